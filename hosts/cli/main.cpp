@@ -1,0 +1,44 @@
+// The tintara command: dispatches to one subcommand per file (info, bins, render).
+#include "hosts/cli/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+void PrintUsage(std::FILE* out)
+{
+    std::fputs(
+        "usage: tintara <command> [options]\n"
+        "\n"
+        "commands:\n"
+        "  info     open spatial data and print what was read as JSON\n"
+        "  bins     classify a TSV file of user data and print the bins as JSON\n"
+        "  render   paint a map to PNG, SVG or PDF\n"
+        "\n"
+        "Run 'tintara <command> --help' for the options of a command.\n",
+        out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const tintara::cli::Command& c : tintara::cli::Commands()) {
+        if (command == c.name)
+            return c.run(argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "tintara: unknown command '%s'\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+}

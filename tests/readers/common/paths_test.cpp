@@ -1,0 +1,67 @@
+#include "readers/common/file_paths.h"
+#include "readers/common/spatial_data_name.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SplitSpatialDataName, QuotedAndUnquotedNames)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitSpatialDataName("/data/world.tab"), V{"/data/world.tab"});
+    EXPECT_EQ(SplitSpatialDataName("/data/my world.tab"), V{"/data/my world.tab"});
+    EXPECT_EQ(SplitSpatialDataName("\"a.tab\" \"b c.tab\""), (V{"a.tab", "b c.tab"}));
+    EXPECT_EQ(SplitSpatialDataName("\"a.tab\" trailing text"), V{"a.tab"});
+    EXPECT_EQ(SplitSpatialDataName("lead \"a.tab\",\"b.tab\""), (V{"a.tab", "b.tab"}));
+    EXPECT_EQ(SplitSpatialDataName("\"a.tab\" \"unclosed"), (V{"a.tab", "unclosed"}));
+    EXPECT_EQ(SplitSpatialDataName("\"\""), V{""});
+    EXPECT_EQ(SplitSpatialDataName(""), V{""});
+}
+
+TEST(BackslashesToSlashes, ConvertsEverySeparator)
+{
+    EXPECT_EQ(BackslashesToSlashes("..\\data\\States.TAB"), "../data/States.TAB");
+    EXPECT_EQ(BackslashesToSlashes("a/b"), "a/b");
+}
+
+class FindFileNoCaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("tintara-paths-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_ / "Data");
+        std::ofstream(dir_ / "Data" / "World.MAP") << "map";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(FindFileNoCaseTest, FindsFilesAndDirectoriesInAnyCase)
+{
+    std::string exact = (dir_ / "Data" / "World.MAP").string();
+    EXPECT_EQ(FindFileNoCase(exact), exact);
+    EXPECT_EQ(FindFileNoCase((dir_ / "Data" / "world.map").string()), exact);
+    EXPECT_EQ(FindFileNoCase((dir_ / "DATA" / "WORLD.map").string()), exact);
+    std::string missing = (dir_ / "data" / "other.map").string();
+    EXPECT_EQ(FindFileNoCase(missing), missing);
+}
+
+TEST_F(FindFileNoCaseTest, ReadWholeFileFindsAndReads)
+{
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile((dir_ / "data" / "world.map").string(), text));
+    EXPECT_EQ(text, "map");
+    EXPECT_FALSE(ReadWholeFile((dir_ / "data" / "world.map").string(), text, 2));
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(ReadWholeFile((dir_ / "none").string(), text));
+    EXPECT_FALSE(ReadWholeFile(dir_.string(), text));  // a directory is not a file
+}
+
+}  // namespace

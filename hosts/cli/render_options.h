@@ -1,0 +1,48 @@
+// The command line of `tintara render`: what it asks the container to do, parsed and
+// checked for form only. The values of properties are checked by the control itself
+// when they are put, so that the command reports the control's own messages.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tintara::cli {
+
+enum class RenderFormat { Png, Svg, Pdf };
+
+// One property put, by automation name, with its value as text.
+struct PropertyPut {
+    std::string name;
+    std::string value;
+    bool operator==(const PropertyPut&) const = default;
+};
+
+struct RenderOptions {
+    std::optional<std::string> spatialDataType;  // --type
+    std::optional<std::string> spatialDataName;  // the NAME argument
+    std::optional<std::string> dataFile;         // --data: pasted as text
+    std::optional<std::string> loadProperties;   // --properties: loaded first
+    std::optional<std::string> saveProperties;   // --save-properties: written last
+    std::vector<PropertyPut> puts;               // --set and its shorthands, in order
+    std::optional<std::pair<double, double>> center;  // --center, data units
+    int width = 800;
+    int height = 600;
+    std::string output;
+    RenderFormat format = RenderFormat::Png;
+};
+
+enum class ParseResult { Ok, Help, BadUsage };
+
+// The largest picture side accepted, in pixels.
+inline constexpr int kMaxPictureSide = 16384;
+
+// Parses argv (argv[0] is the command's name). On BadUsage, error holds one line that
+// says what is wrong.
+ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
+
+// The --help text.
+const char* RenderUsage();
+
+}  // namespace tintara::cli

@@ -1,0 +1,110 @@
+// Style attributes: a small tagged value and the ordered keyed list that carries the
+// style of map objects and layers, and, as a shade list, the thematic colour.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The keys that drawing understands.
+namespace AttrKey {
+inline constexpr std::uint16_t FillColor = 1;   // type 2: solid fill colour, negative = no fill
+inline constexpr std::uint16_t Hatch = 2;       // type 5: {style, colour, reserved 0, background or -1}
+inline constexpr std::uint16_t PenColor = 3;    // type 2: solid one-unit outline, negative = none
+inline constexpr std::uint16_t Pen = 4;         // type 4: {style, colour, background or -1, reserved 0, width}
+inline constexpr std::uint16_t ShadeColor = 5;  // type 2: thematic colour (shade lists only)
+}  // namespace AttrKey
+
+// Value types of CAttrValue.
+namespace AttrType {
+inline constexpr std::int32_t Short = 1;   // one 16-bit integer
+inline constexpr std::int32_t Long = 2;    // one 32-bit integer (colours)
+inline constexpr std::int32_t Pair = 3;    // two 32-bit integers
+inline constexpr std::int32_t Pen = 4;     // five 32-bit integers
+inline constexpr std::int32_t Hatch = 5;   // four 32-bit integers
+}  // namespace AttrType
+
+// Pen styles of the Pen record (the GDI pen styles).
+enum : std::int32_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psNone = 5 };
+// Hatch styles of the Hatch record (the GDI hatch styles).
+enum : std::int32_t {
+    hsHorizontal = 0, hsVertical = 1, hsForwardDiagonal = 2, hsBackwardDiagonal = 3, hsCross = 4,
+    hsDiagonalCross = 5
+};
+
+struct CPenRecord {
+    std::int32_t style = psSolid;
+    std::int32_t color = 0;
+    std::int32_t background = -1;   // colour of the gaps of broken styles, -1 = none
+    std::int32_t reserved = 0;
+    std::int32_t width = 1;         // device units
+};
+
+struct CHatchRecord {
+    std::int32_t style = hsHorizontal;
+    std::int32_t color = 0;
+    std::int32_t reserved = 0;
+    std::int32_t background = -1;   // -1 = transparent gaps
+};
+
+// A tagged union of up to five int32 words. Copying copies the type and exactly the
+// words its type defines; a type outside 1..5 carries no data (its words read as 0).
+class CAttrValue {
+public:
+    CAttrValue() = default;
+    CAttrValue(const CAttrValue& o) { CopyFrom(o); }
+    CAttrValue& operator=(const CAttrValue& o) { if (this != &o) CopyFrom(o); return *this; }
+
+    static CAttrValue MakeShort(std::int16_t v);
+    static CAttrValue MakeLong(std::int32_t v);
+    static CAttrValue MakePair(std::int32_t a, std::int32_t b);
+    static CAttrValue MakePen(const CPenRecord& pen);
+    static CAttrValue MakeHatch(const CHatchRecord& hatch);
+    // A value of any type with the given words (only those the type defines are kept).
+    static CAttrValue Make(std::int32_t type, const std::int32_t* words, int count);
+
+    std::int32_t Type() const { return type; }
+    // Number of data words that a type defines (0 for an unknown type).
+    static int WordCount(std::int32_t type);
+    std::int32_t Word(int i) const { return (i >= 0 && i < 5) ? data[i] : 0; }
+
+    std::int16_t AsShort() const { return static_cast<std::int16_t>(data[0]); }
+    std::int32_t AsLong() const { return data[0]; }
+    CPenRecord AsPen() const { return {data[0], data[1], data[2], data[3], data[4]}; }
+    CHatchRecord AsHatch() const { return {data[0], data[1], data[2], data[3]}; }
+
+    bool operator==(const CAttrValue& o) const;
+
+private:
+    void CopyFrom(const CAttrValue& o);
+
+    std::int32_t type = 0;
+    std::int32_t data[5] = {0, 0, 0, 0, 0};
+};
+
+struct CAttrEntry {
+    std::uint16_t key = 0;
+    CAttrValue value;
+};
+
+// Ordered list of keyed attributes; a key occurs at most once when built through Set.
+class CAttrList {
+public:
+    // Overwrites the first entry with this key, or appends a new entry at the end.
+    void Set(std::uint16_t key, const CAttrValue& value);
+    void SetColor(std::uint16_t key, std::int32_t color) { Set(key, CAttrValue::MakeLong(color)); }
+    // Copies the value of the first entry with this key into out and returns true;
+    // returns false and leaves out untouched when the key is absent.
+    bool Get(std::uint16_t key, CAttrValue& out) const;
+    bool Has(std::uint16_t key) const { return Find(key) != nullptr; }
+    const CAttrValue* Find(std::uint16_t key) const;
+
+    bool IsEmpty() const { return entries.empty(); }
+    std::size_t Size() const { return entries.size(); }
+    const std::vector<CAttrEntry>& Entries() const { return entries; }
+    void Clear() { entries.clear(); }
+
+    bool operator==(const CAttrList& o) const;
+
+private:
+    std::vector<CAttrEntry> entries;
+};

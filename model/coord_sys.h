@@ -1,0 +1,43 @@
+// The coordinate-system record of a data source. Nothing is projected: the record only
+// decides whether two files may share a source, and gives the ratio of the scales.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct CCoordSys {
+    std::int16_t projectionCode = -1;
+    std::int16_t unitCode = -1;
+    double xScale = 1.0;
+    double yScale = 1.0;
+    double originLongitude = 0.0;
+    double originLatitude = 0.0;
+    double standardParallel1 = 0.0;
+    double standardParallel2 = 0.0;
+    double falseEasting = 0.0;
+    double falseNorthing = 0.0;
+    double scaleFactor = 0.0;
+    double azimuth = 0.0;
+    // Clarke 1866; never changed from the default.
+    double semiMajorAxis = 6378206.4;
+    double semiMinorAxis = 6356583.8;
+    double eccentricity = std::sqrt(0.006768657997291205);   // of eccentricitySquared
+    double eccentricitySquared = 0.006768657997291205;
+    double further[3] = {0.0, 0.0, 0.0};
+
+    static constexpr std::size_t kMapHeaderSize = 512;
+    static constexpr std::size_t kAtlasBlockSize = 248;
+
+    // Fills the record from the 512-byte header of a MapInfo map file. Returns false and
+    // leaves the record unchanged when fewer than 512 bytes are given.
+    bool FromMapHeader(std::span<const std::uint8_t> header);
+    // Fills the record from the 248-byte coordinate-system block of an AtlasGIS file set.
+    // Returns false and leaves the record unchanged when fewer than 248 bytes are given.
+    bool FromAtlasBlock(std::span<const std::uint8_t> block);
+};
+
+// True when the projection and unit codes and the eight doubles xScale..falseNorthing
+// are exactly equal; scale factor, azimuth, ellipsoid and further values do not count.
+bool SameCoordSys(const CCoordSys& a, const CCoordSys& b);

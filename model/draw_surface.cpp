@@ -1,0 +1,3 @@
+#include "model/draw_surface.h"
+
+CDrawSurface::~CDrawSurface() = default;

@@ -1,0 +1,581 @@
+#include "model/gdi_draw_surface.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+std::int32_t Sat32(std::int64_t v)
+{
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+std::int64_t Abs64(std::int32_t v) { return std::llabs(static_cast<std::int64_t>(v)); }
+
+bool OutOf16(std::int32_t v) { return Abs64(v) > CGdiDrawSurface::kLimit16; }
+
+// Colours of pens, brushes and text are matched against the control's palette.
+COLORREF ToPalette(std::int32_t colour) { return PaletteRelative(static_cast<COLORREF>(colour)); }
+
+// Whether the matrix keeps W at 1, so that mapping needs no division.
+bool IsAffine(const CMatrix3& m) { return m.r2.x == 0.0 && m.r2.y == 0.0 && m.r2.z == 1.0; }
+
+}  // namespace
+
+CGdiDrawSurface::CGdiDrawSurface() = default;
+
+CGdiDrawSurface::~CGdiDrawSurface() = default;
+
+// ---- view mapping
+
+bool CGdiDrawSurface::SetMapping(const RECT& d, const RECT& r)
+{
+    const double spanX = static_cast<double>(d.right) - d.left;
+    const double spanY = static_cast<double>(d.bottom) - d.top;
+    const double devW = static_cast<double>(r.right) - r.left;
+    const double devH = static_cast<double>(r.bottom) - r.top;
+    homeCenter = {d.left + spanX * 0.5, d.top + spanY * 0.5};
+
+    // A span that is zero (or negative, an extent holding nothing) cannot be divided by:
+    // such an axis borrows the other axis's scale and is centred on the device; with
+    // both spans zero the point is shown at the centre, one device unit per data unit.
+    const bool hasX = spanX > 0.0;
+    const bool hasY = spanY > 0.0;
+    double sx = hasX ? devW / spanX : 0.0;
+    double sy = hasY ? devH / spanY : 0.0;
+    if (!hasX)
+        sx = hasY ? sy : 1.0;
+    if (!hasY)
+        sy = hasX ? sx : 1.0;
+    const double cdx = (static_cast<double>(r.left) + r.right) / 2.0;
+    const double cdy = (static_cast<double>(r.top) + r.bottom) / 2.0;
+    const double tx = hasX ? r.left - d.left * sx : cdx - homeCenter.x * sx;
+    const double ty = hasY ? d.top * sy + r.bottom : cdy + homeCenter.y * sy;
+    SetMatrix(CMatrix3({sx, 0, tx}, {0, -sy, ty}, {0, 0, 1}));
+
+    deviceRect = r;
+    dataRect = d;
+    center = homeCenter;
+    zoom = 1.0;
+    mapped = true;
+    return true;
+}
+
+void CGdiDrawSurface::SetMatrix(const CMatrix3& m)
+{
+    matrix = m;
+    inverse = m.Inverse();
+    affine = IsAffine(m);
+}
+
+void CGdiDrawSurface::Pan(CPointD o)
+{
+    if (!mapped)
+        return;
+    SetMatrix(matrix * CMatrix3::Translation(o.x, o.y));
+    center = {homeCenter.x - o.x, homeCenter.y - o.y};
+}
+
+void CGdiDrawSurface::Zoom(double z)
+{
+    if (!mapped)
+        return;
+    zoom = z;
+    zoomedIn = z > 100.0;
+    const double cdx = (static_cast<double>(deviceRect.left) + deviceRect.right) / 2.0;
+    const double cdy = (static_cast<double>(deviceRect.top) + deviceRect.bottom) / 2.0;
+    SetMatrix(CMatrix3::Translation(cdx, cdy) * CMatrix3::Scale(z, z) * CMatrix3::Translation(-cdx, -cdy) * matrix);
+}
+
+void CGdiDrawSurface::SetCenter(CPointD& offset, CPointD c)
+{
+    if (mapped) {
+        SetMatrix(matrix * CMatrix3::Translation(-panOffset.x, -panOffset.y));
+        panOffset = {homeCenter.x - c.x, homeCenter.y - c.y};
+        Pan(panOffset);
+    }
+    offset = panOffset;
+}
+
+void CGdiDrawSurface::GetDeviceRect(RECT* rect) const
+{
+    if (rect)
+        *rect = deviceRect;
+}
+
+void CGdiDrawSurface::ResetView()
+{
+    center = homeCenter;
+    panOffset = {0.0, 0.0};
+    mapped = false;
+}
+
+POINT CGdiDrawSurface::Map(const POINT& p) const
+{
+    if (affine) {
+        const double x = p.x, y = p.y;
+        return {TruncToInt32(matrix.r0.x * x + matrix.r0.y * y + matrix.r0.z),
+                TruncToInt32(matrix.r1.x * x + matrix.r1.y * y + matrix.r1.z)};
+    }
+    const CPointD q = matrix.Apply(p.x, p.y);
+    return {TruncToInt32(q.x), TruncToInt32(q.y)};
+}
+
+namespace {
+
+RECT MapRectCorners(const CMatrix3& m, const RECT& r)
+{
+    const CPointD c[4] = {m.Apply(r.left, r.top), m.Apply(r.right, r.top), m.Apply(r.left, r.bottom),
+                          m.Apply(r.right, r.bottom)};
+    double x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+    for (const CPointD& q : c) {
+        x0 = std::fmin(x0, q.x);
+        y0 = std::fmin(y0, q.y);
+        x1 = std::fmax(x1, q.x);
+        y1 = std::fmax(y1, q.y);
+    }
+    return {TruncToInt32(x0), TruncToInt32(y0), TruncToInt32(x1), TruncToInt32(y1)};
+}
+
+}  // namespace
+
+void CGdiDrawSurface::DeviceToDataRect(RECT& rect) const
+{
+    if (mapped)
+        rect = MapRectCorners(inverse, rect);
+}
+
+void CGdiDrawSurface::DeviceToData(POINT& point) const
+{
+    if (!mapped)
+        return;
+    const CPointD q = inverse.Apply(point.x, point.y);
+    point = {TruncToInt32(q.x), TruncToInt32(q.y)};
+}
+
+void CGdiDrawSurface::DataToDevice(POINT& out, const POINT& in) const
+{
+    out = mapped ? Map(in) : in;
+}
+
+void CGdiDrawSurface::DataToDeviceRect(RECT& rect) const
+{
+    if (mapped)
+        rect = MapRectCorners(matrix, rect);
+}
+
+// ---- GDI state and styles
+
+void CGdiDrawSurface::Begin(CDC* d)
+{
+    dc = d;
+    if (!dc)
+        return;
+    dc->SelectStockObject(NULL_PEN);
+    dc->SelectStockObject(NULL_BRUSH);
+    pen = CreatePen(PS_SOLID, 1, 0);
+    penColorCache = 0;
+    penSolidColor = 0;
+    brush = CreateSolidBrush(0x02C0C0C0);
+    brushColorCache = 0x02C0C0C0;
+    dc->SelectObject(pen);
+    dc->SelectObject(brush);
+    font.reset();
+    dc->SelectStockObject(SYSTEM_FONT);
+    fontSelected = false;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(0x020000FF);
+    currentFont.height = 0;
+    currentFont.angle = 0;
+    currentFont.faceName.clear();
+}
+
+void CGdiDrawSurface::SelectSolidPen(COLORREF colour)
+{
+    // A solid one-unit pen of this colour that is still held is selected again rather
+    // than recreated: the device sees the same pen, the heap sees no new object.
+    if (!pen || penSolidColor != static_cast<std::int64_t>(colour)) {
+        pen = CreatePen(PS_SOLID, 1, colour);
+        penSolidColor = colour;
+    }
+    dc->SelectObject(pen);
+}
+
+void CGdiDrawSurface::SelectStyle(const CAttrList& style)
+{
+    if (!dc)
+        return;
+    const CAttrList& l = style.IsEmpty() ? defaultStyle : style;
+
+    dc->SetBkMode(TRANSPARENT);
+
+    dc->SelectStockObject(NULL_PEN);
+    penColorCache = -1;
+    if (const CAttrValue* v = l.Find(AttrKey::Pen)) {
+        const CPenRecord p = v->AsPen();
+        pen = CreatePen(p.style, p.width, ToPalette(p.color));
+        penSolidColor = -1;
+        dc->SelectObject(pen);
+        if (p.background != -1) {
+            dc->SetBkMode(OPAQUE);
+            dc->SetBkColor(static_cast<COLORREF>(p.background));
+        }
+    }
+    if (const CAttrValue* v = l.Find(AttrKey::PenColor)) {
+        const std::int32_t c = v->AsLong();
+        const std::int64_t wanted = c >= 0 ? static_cast<std::int64_t>(ToPalette(c)) : -1;
+        if (wanted != penColorCache) {
+            dc->SelectStockObject(NULL_PEN);
+            if (c >= 0) {
+                SelectSolidPen(ToPalette(c));
+                penColorCache = wanted;
+            } else {
+                penColorCache = -1;
+            }
+        }
+    }
+
+    if (const CAttrValue* v = l.Find(AttrKey::FillColor)) {
+        const std::int32_t c = v->AsLong();
+        const std::int64_t wanted = c >= 0 ? static_cast<std::int64_t>(ToPalette(c)) : -1;
+        if (wanted != brushColorCache) {
+            dc->SelectStockObject(NULL_BRUSH);
+            if (c >= 0) {
+                brushColorCache = wanted;
+                brush = CreateSolidBrush(ToPalette(c));
+                dc->SelectObject(brush);
+            } else {
+                brushColorCache = -1;
+            }
+        }
+    } else {
+        dc->SelectStockObject(NULL_BRUSH);
+        brushColorCache = -1;
+    }
+
+    if (const CAttrValue* v = l.Find(AttrKey::Hatch)) {
+        const CHatchRecord h = v->AsHatch();
+        dc->SelectStockObject(NULL_BRUSH);
+        brushColorCache = -1;
+        brush = CreateHatchBrush(h.style, static_cast<COLORREF>(h.color));
+        dc->SelectObject(brush);
+        if (h.background != -1) {
+            dc->SetBkMode(OPAQUE);
+            dc->SetBkColor(static_cast<COLORREF>(h.background));
+        }
+    }
+}
+
+// ---- fonts
+
+bool CGdiDrawSurface::SelectSymbolFont(const CMapSymbolText& text, const std::string& fallbackFace)
+{
+    if (!dc)
+        return false;
+    CFontSpec& r = fontScratch;
+    r = text.font;
+    if (r.faceName.empty())
+        r.faceName = defaultLabelStyle.font.faceName;
+    const std::int64_t dpi = dc->GetDeviceCaps(LOGPIXELSY);
+    r.height = Sat32(dpi * text.pointSize / 72);
+    return SelectFont(r, fallbackFace);
+}
+
+bool CGdiDrawSurface::SelectScaledFont(const CMapText& text, const std::string& fallbackFace)
+{
+    if (!dc)
+        return false;
+    CFontSpec& r = fontScratch;
+    r = text.font;
+    const CPointD top = matrix.Apply(text.x, static_cast<double>(text.y) + text.height);
+    const CPointD base = matrix.Apply(text.x, text.y);
+    r.height = Sat32(static_cast<std::int64_t>(TruncToInt32(top.y)) - TruncToInt32(base.y));
+    return SelectFont(r, fallbackFace);
+}
+
+bool CGdiDrawSurface::SelectFont(const CFontSpec& r, const std::string& fallbackFace)
+{
+    if (!dc)
+        return false;
+    dc->SetBkMode(TRANSPARENT);
+    bool alignChanged = r.vAlign != currentFont.vAlign || r.hAlign != currentFont.hAlign;
+
+    if (Abs64(r.height) < 8)
+        return false;
+
+    const bool sameFace = r.faceName.empty() ? currentFont.faceName == fallbackFace
+                                             : (!currentFont.faceName.empty() && r.faceName == currentFont.faceName);
+    const bool unchanged = r.height == currentFont.height && r.angle == currentFont.angle && sameFace;
+    if (unchanged) {
+        if (!fontSelected)
+            return false;
+        currentFont.vAlign = r.vAlign;
+        currentFont.hAlign = r.hAlign;
+        currentFont.color = r.color;
+    } else {
+        dc->SelectStockObject(SYSTEM_FONT);
+        font.reset();
+        fontSelected = false;
+        currentFont = r;
+        if (currentFont.faceName.empty())
+            currentFont.faceName = fallbackFace;
+        font = CreateFont(currentFont.height, 0, currentFont.angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                          OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, currentFont.faceName);
+        dc->SelectObject(font);
+        dc->SetBkMode(TRANSPARENT);
+        fontSelected = true;
+        alignChanged = true;
+    }
+
+    if (alignChanged) {
+        UINT align = TA_TOP;
+        if (currentFont.vAlign == vaBaseline)
+            align = TA_BASELINE;
+        else if (currentFont.vAlign == vaBottom)
+            align = TA_BOTTOM;
+        if (currentFont.hAlign == haRight)
+            align |= TA_RIGHT;
+        else if (currentFont.hAlign == haCenter)
+            align |= TA_CENTER;
+        dc->SetTextAlign(align);
+    }
+    dc->SetTextColor(ToPalette(static_cast<std::int32_t>(currentFont.color)));
+    return true;
+}
+
+// ---- primitives
+
+bool CGdiDrawSurface::RectFailsGuard(const RECT& r) const
+{
+    return GuardActive() && (Abs64(r.left) + Abs64(r.right) > kLimit16 || Abs64(r.top) + Abs64(r.bottom) > kLimit16);
+}
+
+bool CGdiDrawSurface::MapIntoBuffer(std::span<const POINT> points)
+{
+    const std::size_t n = points.size();
+    if (pointBuffer.size() < n)
+        pointBuffer.resize(n);
+    POINT* out = pointBuffer.data();
+    if (affine) {
+        const double a = matrix.r0.x, b = matrix.r0.y, c = matrix.r0.z;
+        const double d = matrix.r1.x, e = matrix.r1.y, f = matrix.r1.z;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = points[i].x, y = points[i].y;
+            out[i] = {TruncToInt32(a * x + b * y + c), TruncToInt32(d * x + e * y + f)};
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = Map(points[i]);
+    }
+    if (!GuardActive())
+        return true;
+    for (std::size_t i = 0; i < n; ++i)
+        if (OutOf16(out[i].x) || OutOf16(out[i].y))
+            return false;
+    return true;
+}
+
+std::span<const std::int32_t> CGdiDrawSurface::UsableParts(std::span<const std::int32_t> parts, std::size_t n)
+{
+    std::int64_t sum = 0;
+    bool valid = true;
+    for (const std::int32_t c : parts) {
+        if (c <= 0 || (sum += c) > static_cast<std::int64_t>(n)) {
+            valid = false;
+            break;
+        }
+    }
+    if (valid)
+        return parts;
+    // Counts that do not fit the points: empty parts are dropped and the last part that
+    // overruns is cut at the end of the points.
+    partBuffer.clear();
+    std::int64_t left = static_cast<std::int64_t>(n);
+    for (const std::int32_t c : parts) {
+        if (left == 0)
+            break;
+        if (c <= 0)
+            continue;
+        const std::int64_t take = c < left ? c : left;
+        partBuffer.push_back(static_cast<std::int32_t>(take));
+        left -= take;
+    }
+    return partBuffer;
+}
+
+namespace {
+
+// Device calls take int counts; larger arrays are beyond any device.
+bool CountFits(std::size_t n) { return n > 0 && n <= static_cast<std::size_t>(std::numeric_limits<int>::max()); }
+
+}  // namespace
+
+void CGdiDrawSurface::DrawPolyline(std::span<const POINT> points)
+{
+    if (!dc || !CountFits(points.size()) || !MapIntoBuffer(points))
+        return;
+    dc->Polyline(pointBuffer.data(), static_cast<int>(points.size()));
+}
+
+void CGdiDrawSurface::DrawPolyPolyline(std::span<const POINT> points, std::span<const std::int32_t> partCounts)
+{
+    if (!dc || !CountFits(points.size()) || !MapIntoBuffer(points))
+        return;
+    const std::span<const std::int32_t> parts = UsableParts(partCounts, points.size());
+    if (parts.empty() || !CountFits(parts.size()))
+        return;
+    if (dc->GetDeviceCaps(TECHNOLOGY) == DT_METAFILE) {
+        // Metafiles replay PolyPolyline poorly on old systems: one Polyline per part.
+        const POINT* run = pointBuffer.data();
+        for (const std::int32_t c : parts) {
+            dc->Polyline(run, c);
+            run += c;
+        }
+        return;
+    }
+    dc->PolyPolyline(pointBuffer.data(), parts.data(), static_cast<int>(parts.size()));
+}
+
+void CGdiDrawSurface::DrawPolygon(std::span<const POINT> points)
+{
+    if (!dc || !CountFits(points.size()) || !MapIntoBuffer(points))
+        return;
+    dc->Polygon(pointBuffer.data(), static_cast<int>(points.size()));
+}
+
+void CGdiDrawSurface::DrawPolyPolygon(std::span<const POINT> points, std::span<const std::int32_t> partCounts)
+{
+    if (!dc || !CountFits(points.size()) || !MapIntoBuffer(points))
+        return;
+    const std::span<const std::int32_t> parts = UsableParts(partCounts, points.size());
+    if (parts.empty() || !CountFits(parts.size()))
+        return;
+    dc->PolyPolygon(pointBuffer.data(), parts.data(), static_cast<int>(parts.size()));
+}
+
+void CGdiDrawSurface::DrawEllipse(const RECT& rect)
+{
+    if (!dc)
+        return;
+    RECT r = rect;
+    DataToDeviceRect(r);
+    if (RectFailsGuard(r))
+        return;
+    const HGDIOBJ previous = dc->SelectStockObject(NULL_BRUSH);
+    dc->Ellipse(r.left, r.top, r.right, r.bottom);
+    dc->SelectGdiObject(previous);
+}
+
+void CGdiDrawSurface::DrawEllipseOutline(const RECT& rect)
+{
+    DrawEllipse(rect);
+}
+
+void CGdiDrawSurface::DrawCircle(const POINT& c, int radius)
+{
+    if (!dc)
+        return;
+    const POINT p = Map(c);
+    const RECT r{Sat32(static_cast<std::int64_t>(p.x) - radius), Sat32(static_cast<std::int64_t>(p.y) - radius),
+                 Sat32(static_cast<std::int64_t>(p.x) + radius), Sat32(static_cast<std::int64_t>(p.y) + radius)};
+    if (RectFailsGuard(r))
+        return;
+    dc->Ellipse(r.left, r.top, r.right, r.bottom);
+}
+
+void CGdiDrawSurface::DrawText(const POINT& anchor, const std::string& text)
+{
+    if (!dc)
+        return;
+    POINT p = Map(anchor);
+    if (currentFont.vAlign == vaMiddle) {
+        // Drawn top-aligned, then moved by half the height toward the top of the text.
+        const std::int32_t half = currentFont.height / 2;
+        const std::int32_t a = currentFont.angle / 10;
+        if (a < 45 || a > 315)
+            p.y = Sat32(static_cast<std::int64_t>(p.y) - half);
+        else if (a <= 135)
+            p.x = Sat32(static_cast<std::int64_t>(p.x) - half);
+        else if (a <= 225)
+            p.y = Sat32(static_cast<std::int64_t>(p.y) + half);
+        else
+            p.x = Sat32(static_cast<std::int64_t>(p.x) + half);
+    }
+    if (GuardActive() && (OutOf16(p.x) || OutOf16(p.y)))
+        return;
+    dc->TextOut(p.x, p.y, text);
+}
+
+void CGdiDrawSurface::DrawRectangle(const RECT& rect)
+{
+    if (!dc)
+        return;
+    RECT r = rect;
+    DataToDeviceRect(r);
+    if (RectFailsGuard(r))
+        return;
+    dc->Rectangle(r.left, r.top, r.right, r.bottom);
+}
+
+void CGdiDrawSurface::DrawRoundRect(const RECT& rect, std::int32_t cornerWidth, std::int32_t cornerHeight)
+{
+    if (!dc)
+        return;
+    RECT r = rect;
+    DataToDeviceRect(r);
+    RECT corner{rect.left, rect.top, Sat32(static_cast<std::int64_t>(rect.left) + cornerWidth),
+                Sat32(static_cast<std::int64_t>(rect.top) + cornerHeight)};
+    DataToDeviceRect(corner);
+    const std::int32_t cw = Sat32(static_cast<std::int64_t>(corner.right) - corner.left);
+    const std::int32_t ch = Sat32(static_cast<std::int64_t>(corner.bottom) - corner.top);
+    if (RectFailsGuard(r) || (GuardActive() && (OutOf16(cw) || OutOf16(ch))))
+        return;
+    dc->RoundRect(r.left, r.top, r.right, r.bottom, cw, ch);
+}
+
+void CGdiDrawSurface::DrawArc(const RECT& rect, const POINT& start, const POINT& end)
+{
+    if (!dc)
+        return;
+    RECT r = rect;
+    DataToDeviceRect(r);
+    const POINT s = Map(start);
+    const POINT e = Map(end);
+    if (RectFailsGuard(r) ||
+        (GuardActive() && (OutOf16(s.x) || OutOf16(s.y) || OutOf16(e.x) || OutOf16(e.y))))
+        return;
+    const POINT c{Sat32((static_cast<std::int64_t>(r.left) + r.right) / 2),
+                  Sat32((static_cast<std::int64_t>(r.top) + r.bottom) / 2)};
+    const POINT segment[2] = {s, e};
+    const bool thin = static_cast<std::int64_t>(r.right) - r.left <= 2 || static_cast<std::int64_t>(r.bottom) - r.top <= 2;
+    // Where GDI would draw a degenerate arc, the chord is drawn instead.
+    if (s == c || e == c || thin) {
+        dc->Polyline(segment, 2);
+        return;
+    }
+    if (!(start == end) && s == e) {
+        dc->Polyline(segment, 2);
+        return;
+    }
+    // Equal start and end in data units: GDI draws the whole ellipse.
+    dc->Arc(r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);
+}
+
+void CGdiDrawSurface::DrawAngleArc(const POINT& start, const POINT& center, double startAngle, double sweepAngle)
+{
+    if (!dc)
+        return;
+    const POINT s = Map(start);
+    const POINT c = Map(center);
+    const double dx = static_cast<double>(s.x) - c.x;
+    const double dy = static_cast<double>(s.y) - c.y;
+    const double radius = std::trunc(std::sqrt(dx * dx + dy * dy));
+    dc->MoveTo(s.x, s.y);
+    dc->AngleArc(c.x, c.y, static_cast<DWORD>(std::fmin(radius, 4294967295.0)), static_cast<float>(startAngle),
+                 static_cast<float>(sweepAngle));
+}

@@ -1,0 +1,548 @@
+#include "model/map_object.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "model/draw_surface.h"
+#include "model/pick_test.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+std::int32_t Sat32(std::int64_t v)
+{
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
+
+POINT MapPoint(const CMatrix3& m, std::int32_t x, std::int32_t y)
+{
+    const CPointD q = m.Apply(x, y);
+    return {TruncToInt32(q.x), TruncToInt32(q.y)};
+}
+
+// Tenths of a degree added to a font's escapement by a rotation in radians.
+std::int32_t RotationTenths(double rotation)
+{
+    return TruncToInt32(rotation / kPi * 1800.0);
+}
+
+// Subtracts 2*pi while the angle is at least 2*pi (negative angles stay). Angles that
+// would take many steps (hostile data, infinities) are reduced with fmod instead.
+double ReduceAngle(double a)
+{
+    for (int i = 0; i < 16 && a >= kTwoPi; ++i)
+        a -= kTwoPi;
+    if (a >= kTwoPi)
+        a = std::isfinite(a) ? std::fmod(a, kTwoPi) : 0.0;
+    return a;
+}
+
+// Depth of nested block expansion on this thread (Transformed and ComputeBounds of
+// block references recurse through block contents).
+thread_local int blockNesting = 0;
+
+struct NestingScope {
+    NestingScope() { ++blockNesting; }
+    ~NestingScope() { --blockNesting; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+};
+
+}  // namespace
+
+CMapObject::~CMapObject() = default;
+
+void CMapObject::SelectShadedStyle(CDrawSurface& s, const CAttrList* shade, std::uint16_t shadeKey) const
+{
+    if (!shade) {
+        s.SelectStyle(attrs);
+        return;
+    }
+    // One working list per thread, reused: assigning into it keeps its storage, so
+    // shaded drawing allocates nothing per object.
+    thread_local CAttrList work;
+    if (!attrs.IsEmpty())
+        work = attrs;
+    else
+        s.GetDefaultStyle(work);
+    CAttrValue colour;
+    if (shade->Get(AttrKey::ShadeColor, colour))
+        work.Set(shadeKey, colour);
+    s.SelectStyle(work);
+}
+
+// ---- CMapPoint
+
+std::unique_ptr<CMapObject> CMapPoint::Clone() const
+{
+    return std::make_unique<CMapPoint>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapPoint::Transformed(const CMatrix3& m, const CTransformParams&) const
+{
+    auto out = std::make_unique<CMapPoint>(*this);
+    const POINT q = MapPoint(m, x, y);
+    out->x = q.x;
+    out->y = q.y;
+    out->ComputeBounds();
+    return out;
+}
+
+void CMapPoint::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::FillColor);
+    s.DrawCircle({x, y}, 3);
+}
+
+bool CMapPoint::HitTest(const RECT& r) const
+{
+    return PointPicked(x, y, r);
+}
+
+void CMapPoint::ComputeBounds()
+{
+    bounds = {x, y, x, y};
+}
+
+// ---- CMapRect, CMapRoundRect
+
+std::unique_ptr<CMapObject> CMapRect::Clone() const
+{
+    return std::make_unique<CMapRect>(*this);
+}
+
+RECT CMapRect::TransformedBounds(const CMatrix3& m, const CTransformParams& p) const
+{
+    const std::int64_t cx0 = (static_cast<std::int64_t>(bounds.left) + bounds.right) / 2;
+    const std::int64_t cy0 = (static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2;
+    const CPointD c = m.Apply(static_cast<double>(cx0), static_cast<double>(cy0));
+    const std::int64_t cx = TruncToInt32(c.x);
+    const std::int64_t cy = TruncToInt32(c.y);
+    const std::int64_t w = TruncToInt32(std::fabs((static_cast<double>(bounds.right) - bounds.left) * p.scaleX));
+    const std::int64_t h = TruncToInt32(std::fabs((static_cast<double>(bounds.bottom) - bounds.top) * p.scaleY));
+    return {Sat32(cx - w / 2), Sat32(cy - h / 2), Sat32(cx + w / 2), Sat32(cy + h / 2)};
+}
+
+std::unique_ptr<CMapObject> CMapRect::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    auto out = std::make_unique<CMapRect>(*this);
+    out->bounds = TransformedBounds(m, p);
+    return out;
+}
+
+void CMapRect::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::FillColor);
+    s.DrawRectangle(bounds);
+}
+
+bool CMapRect::HitTest(const RECT& r) const
+{
+    return !IsEmptyRect(bounds) && RectInside(bounds, r);
+}
+
+std::unique_ptr<CMapObject> CMapRoundRect::Clone() const
+{
+    return std::make_unique<CMapRoundRect>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapRoundRect::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    auto out = std::make_unique<CMapRoundRect>(*this);
+    out->bounds = TransformedBounds(m, p);
+    out->cornerWidth = TruncToInt32(cornerWidth * p.scaleX);
+    out->cornerHeight = TruncToInt32(cornerHeight * p.scaleY);
+    return out;
+}
+
+void CMapRoundRect::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::FillColor);
+    s.DrawRoundRect(bounds, cornerWidth, cornerHeight);
+}
+
+// ---- CMapEllipse
+
+std::unique_ptr<CMapObject> CMapEllipse::Clone() const
+{
+    return std::make_unique<CMapEllipse>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapEllipse::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    auto out = std::make_unique<CMapEllipse>(*this);
+    const POINT c = MapPoint(m, centerX, centerY);
+    out->centerX = c.x;
+    out->centerY = c.y;
+    out->radiusX = TruncToInt32(std::fabs(radiusX * p.scaleX));
+    out->radiusY = TruncToInt32(std::fabs(radiusY * p.scaleY));
+    out->ComputeBounds();
+    return out;
+}
+
+void CMapEllipse::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::FillColor);
+    s.DrawEllipse(bounds);
+}
+
+bool CMapEllipse::HitTest(const RECT& r) const
+{
+    return EllipsePicked(centerX, centerY, radiusX, radiusY, r);
+}
+
+void CMapEllipse::ComputeBounds()
+{
+    bounds = {Sat32(static_cast<std::int64_t>(centerX) - radiusX), Sat32(static_cast<std::int64_t>(centerY) - radiusY),
+              Sat32(static_cast<std::int64_t>(centerX) + radiusX), Sat32(static_cast<std::int64_t>(centerY) + radiusY)};
+}
+
+// ---- CMapArc
+
+std::unique_ptr<CMapObject> CMapArc::Clone() const
+{
+    return std::make_unique<CMapArc>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapArc::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    double a0 = startAngle;
+    double a1 = endAngle;
+    if (p.scaleX < 0) {   // mirrored across the vertical axis: the arc runs the other way
+        const double t0 = 3 * kPi - a1;
+        a1 = 3 * kPi - a0;
+        a0 = t0;
+    }
+    if (p.scaleY < 0) {
+        const double t0 = kTwoPi - a1;
+        a1 = kTwoPi - a0;
+        a0 = t0;
+    }
+    a0 += p.rotation;
+    a1 += p.rotation;
+    a0 = ReduceAngle(a0);
+    a1 = ReduceAngle(a1);
+
+    auto out = std::make_unique<CMapArc>(*this);
+    out->startAngle = a0;
+    out->endAngle = a1;
+    const POINT c = MapPoint(m, centerX, centerY);
+    out->centerX = c.x;
+    out->centerY = c.y;
+    out->radius = TruncToInt32(std::fabs(radius * p.scaleX));
+    const double r = out->radius;
+    out->startX = Sat32(static_cast<std::int64_t>(c.x) + TruncToInt32(std::cos(a0) * r));
+    out->startY = Sat32(static_cast<std::int64_t>(c.y) + TruncToInt32(std::sin(a0) * r));
+    out->endX = Sat32(static_cast<std::int64_t>(c.x) + TruncToInt32(std::cos(a1) * r));
+    out->endY = Sat32(static_cast<std::int64_t>(c.y) + TruncToInt32(std::sin(a1) * r));
+    out->ComputeBounds();
+    return out;
+}
+
+void CMapArc::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::PenColor);
+    s.DrawArc(bounds, {startX, startY}, {endX, endY});
+}
+
+bool CMapArc::HitTest(const RECT& r) const
+{
+    return ArcPicked(centerX, centerY, startX, startY, endX, endY, r);
+}
+
+void CMapArc::ComputeBounds()
+{
+    bounds = {Sat32(static_cast<std::int64_t>(centerX) - radius), Sat32(static_cast<std::int64_t>(centerY) - radius),
+              Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)};
+}
+
+// ---- CMapPolyline, CMapRegion
+
+namespace {
+
+RECT BoundsOfPoints(const std::vector<POINT>& points)
+{
+    RECT b = kEmptyRect;
+    for (const POINT& q : points)
+        GrowRect(b, q.x, q.y);
+    return b;
+}
+
+void MapPoints(std::vector<POINT>& points, const CMatrix3& m)
+{
+    for (POINT& q : points)
+        q = MapPoint(m, q.x, q.y);
+}
+
+}  // namespace
+
+std::unique_ptr<CMapObject> CMapPolyline::Clone() const
+{
+    return std::make_unique<CMapPolyline>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapPolyline::Transformed(const CMatrix3& m, const CTransformParams&) const
+{
+    auto out = std::make_unique<CMapPolyline>(*this);
+    MapPoints(out->points, m);
+    out->ComputeBounds();
+    return out;
+}
+
+void CMapPolyline::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::PenColor);
+    if (partCounts.empty())
+        s.DrawPolyline(points);
+    else
+        s.DrawPolyPolyline(points, partCounts);
+}
+
+bool CMapPolyline::HitTest(const RECT& r) const
+{
+    return PolylinePicked(points, partCounts, bounds, r);
+}
+
+void CMapPolyline::ComputeBounds()
+{
+    bounds = BoundsOfPoints(points);
+}
+
+std::unique_ptr<CMapObject> CMapRegion::Clone() const
+{
+    return std::make_unique<CMapRegion>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapRegion::Transformed(const CMatrix3& m, const CTransformParams&) const
+{
+    auto out = std::make_unique<CMapRegion>(*this);
+    MapPoints(out->points, m);
+    out->ComputeBounds();
+    return out;
+}
+
+void CMapRegion::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    SelectShadedStyle(s, shade, AttrKey::FillColor);
+    if (partCounts.empty())
+        s.DrawPolygon(points);
+    else
+        s.DrawPolyPolygon(points, partCounts);
+}
+
+bool CMapRegion::HitTest(const RECT& r) const
+{
+    return RegionPicked(points, partCounts, bounds, r);
+}
+
+void CMapRegion::ComputeBounds()
+{
+    bounds = BoundsOfPoints(points);
+}
+
+void CMapRegion::AppendRegion(const CMapRegion& other)
+{
+    GrowRect(bounds, other.bounds);
+    if (partCounts.empty())
+        partCounts.push_back(static_cast<std::int32_t>(points.size()));
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    if (other.partCounts.empty())
+        partCounts.push_back(static_cast<std::int32_t>(other.points.size()));
+    else
+        partCounts.insert(partCounts.end(), other.partCounts.begin(), other.partCounts.end());
+}
+
+// ---- CMapGroup
+
+CMapGroup::CMapGroup() : CMapObject(kEmptyRect) {}
+
+CMapGroup::CMapGroup(const CMapGroup& o) : CMapObject(o)
+{
+    children.reserve(o.children.size());
+    for (const auto& c : o.children)
+        children.push_back(c ? c->Clone() : nullptr);
+}
+
+CMapGroup& CMapGroup::operator=(const CMapGroup& o)
+{
+    if (this != &o) {
+        CMapGroup copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+std::unique_ptr<CMapObject> CMapGroup::Clone() const
+{
+    return std::make_unique<CMapGroup>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapGroup::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    auto out = std::make_unique<CMapGroup>();
+    for (const auto& c : children)
+        if (c)
+            out->AddChild(c->Transformed(m, p));
+    return out;
+}
+
+void CMapGroup::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    for (const auto& c : children)
+        if (c)
+            c->Draw(s, shade);
+}
+
+bool CMapGroup::HitTest(const RECT& r) const
+{
+    for (const auto& c : children)
+        if (c && c->HitTest(r))
+            return true;
+    return false;
+}
+
+void CMapGroup::ComputeBounds()
+{
+    bounds = kEmptyRect;
+    for (const auto& c : children) {
+        if (!c)
+            continue;
+        c->ComputeBounds();
+        GrowRect(bounds, c->bounds);
+    }
+}
+
+void CMapGroup::AddChild(std::unique_ptr<CMapObject> child)
+{
+    if (child)
+        GrowRect(bounds, child->bounds);
+    children.push_back(std::move(child));
+}
+
+void CMapGroup::AppendGroup(const CMapGroup& other)
+{
+    GrowRect(bounds, other.bounds);
+    children.reserve(children.size() + other.children.size());
+    for (const auto& c : other.children)
+        children.push_back(c ? c->Clone() : nullptr);
+}
+
+// ---- CMapBlockRef
+
+CMapBlock::~CMapBlock() = default;
+
+std::unique_ptr<CMapObject> CMapBlockRef::Clone() const
+{
+    return std::make_unique<CMapBlockRef>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapBlockRef::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    const POINT origin = MapPoint(m, insertX, insertY);
+    const double sx = scaleX * p.scaleX;
+    const double sy = scaleY * p.scaleY;
+    const double rot = rotation + p.rotation;
+
+    // The plain group copy: attribute texts cloned unchanged.
+    auto out = std::make_unique<CMapGroup>(static_cast<const CMapGroup&>(*this));
+    if (!block || !block->content || blockNesting >= kMaxNesting)
+        return out;
+
+    NestingScope scope;
+    const CMatrix3 place = CMatrix3::Translation(origin.x, origin.y) * CMatrix3::Rotation(0, 0, rot / kPi * 180.0) *
+                           CMatrix3::Scale(sx, sy);
+    const CTransformParams params{origin, sx, sy, rot};
+    std::unique_ptr<CMapObject> t = block->content->Transformed(place, params);
+    if (const auto* g = dynamic_cast<const CMapGroup*>(t.get()))
+        out->AppendGroup(*g);
+    return out;
+}
+
+void CMapBlockRef::Draw(CDrawSurface& s, const CAttrList* shade) const
+{
+    const std::unique_ptr<CMapObject> placed = Transformed(CMatrix3::Identity(), CTransformParams{});
+    placed->Draw(s, shade);
+}
+
+void CMapBlockRef::ComputeBounds()
+{
+    if (!block || !block->content || blockNesting >= kMaxNesting)
+        return;
+    NestingScope scope;
+    block->content->ComputeBounds();
+    const RECT b = block->content->bounds;
+    if (IsEmptyRect(b))
+        return;
+    const std::int64_t x0 = static_cast<std::int64_t>(TruncToInt32(b.left * scaleX)) + insertX;
+    const std::int64_t y0 = static_cast<std::int64_t>(TruncToInt32(b.top * scaleY)) + insertY;
+    const std::int64_t x1 = static_cast<std::int64_t>(TruncToInt32(b.right * scaleX)) + insertX;
+    const std::int64_t y1 = static_cast<std::int64_t>(TruncToInt32(b.bottom * scaleY)) + insertY;
+    // A negative scale mirrors the box; keep it normalised so that it still meets the view.
+    const RECT placed{Sat32(std::min(x0, x1)), Sat32(std::min(y0, y1)), Sat32(std::max(x0, x1)),
+                      Sat32(std::max(y0, y1))};
+    GrowRect(bounds, placed);
+}
+
+// ---- texts
+
+void CMapTextBase::ComputeBounds()
+{
+    bounds = {x, y, x, y};
+}
+
+std::unique_ptr<CMapObject> CMapText::Clone() const
+{
+    return std::make_unique<CMapText>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapText::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    // A tagged text yields a plain text: the tag is not carried into placed copies.
+    auto out = std::make_unique<CMapText>(static_cast<const CMapText&>(*this));
+    const POINT q = MapPoint(m, x, y);
+    out->x = q.x;
+    out->y = q.y;
+    out->height = TruncToInt32(std::fabs(height * p.scaleY));
+    out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
+    out->ComputeBounds();   // the bounds follow the moved anchor
+    return out;
+}
+
+void CMapText::Draw(CDrawSurface& s, const CAttrList*) const
+{
+    if (s.SelectScaledFont(*this, kTextFallbackFace))
+        s.DrawText({x, y}, text);
+}
+
+std::unique_ptr<CMapObject> CMapTaggedText::Clone() const
+{
+    return std::make_unique<CMapTaggedText>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapSymbolText::Clone() const
+{
+    return std::make_unique<CMapSymbolText>(*this);
+}
+
+std::unique_ptr<CMapObject> CMapSymbolText::Transformed(const CMatrix3& m, const CTransformParams& p) const
+{
+    auto out = std::make_unique<CMapSymbolText>(*this);
+    const POINT q = MapPoint(m, x, y);
+    out->x = q.x;
+    out->y = q.y;
+    out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
+    out->ComputeBounds();
+    return out;
+}
+
+void CMapSymbolText::Draw(CDrawSurface& s, const CAttrList*) const
+{
+    if (s.SelectSymbolFont(*this, kTextFallbackFace))
+        s.DrawText({x, y}, text);
+}

@@ -1,0 +1,32 @@
+#include "model/nocase.h"
+
+#include <algorithm>
+
+unsigned char FoldCase1252(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)   // À..Þ except the multiplication sign
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: return 0x9A;   // Š
+    case 0x8C: return 0x9C;   // Œ
+    case 0x8E: return 0x9E;   // Ž
+    case 0x9F: return 0xFF;   // Ÿ
+    default: return c;
+    }
+}
+
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = FoldCase1252(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = FoldCase1252(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}

@@ -1,0 +1,378 @@
+#include "readers/atlasgis/atlas_file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "model/file_moniker.h"
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
+#include "readers/atlasgis/atlas_geometry.h"
+#include "readers/common/byte_cursor.h"
+#include "readers/common/file_paths.h"
+
+namespace {
+
+// Header fields of the geographic file (absolute offsets). The header block is the
+// 140 bytes from 0x74; the magic number before it is read on its own.
+constexpr std::size_t kMagicOffset = 0x72;
+constexpr std::size_t kHeaderOffset = 0x74;
+constexpr std::size_t kHeaderSize = 140;
+constexpr std::size_t kLayerCountOffset = 0xA0;
+constexpr std::size_t kExtentOffset = 0xA2;
+constexpr std::size_t kRecordCountOffset = 0xB2;
+constexpr std::size_t kDeletedCountOffset = 0xB6;
+constexpr std::size_t kLayerTableOffset = 0xC4;
+constexpr std::size_t kCoordSysOffset = 0xCA;
+constexpr std::size_t kFixupOffset = 0xE2;
+
+// The path of the file beside `path` with `extension`: the extension of the file name
+// is replaced when its last '.' lies within its last four characters. A file that does
+// not exist under that exact name is looked up without regard to case.
+std::string SiblingPath(const std::string& path, const char* extension)
+{
+    const std::size_t slash = path.find_last_of("\\/:");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string base = path;
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart && dot + 4 >= base.size())
+        base.erase(dot);
+    return FindFileNoCase(base + extension);
+}
+
+// Reads the whole stream into `bytes`; false on a read error. The buffer grows only
+// with the bytes that arrive.
+bool ReadStream(IStream& stream, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    std::vector<std::uint8_t> chunk(65536);
+    for (;;) {
+        ULONG read = 0;
+        if (FAILED(stream.Read(chunk.data(), static_cast<ULONG>(chunk.size()), &read))) {
+            bytes.clear();
+            return false;
+        }
+        if (read == 0)
+            return true;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+    }
+}
+
+// Binds the moniker to a stream and reads the whole file; false when it is missing or
+// unreadable.
+bool LoadMoniker(IBindCtx* bindContext, IMoniker& moniker, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    ComPtr<IStream> stream;
+    if (FAILED(moniker.BindToStorage(bindContext, nullptr, IID_IStream, stream.ReleaseAndGetVoidAddress())) ||
+        !stream)
+        return false;
+    return ReadStream(*stream, bytes);
+}
+
+// Makes a file moniker for `path` and reads the whole file through it.
+bool LoadPath(IBindCtx* bindContext, const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    const std::wstring wide = AnsiToWide(path);
+    ComPtr<IMoniker> moniker;
+    if (FAILED(MakeFileMoniker(nullptr, wide.c_str(), moniker.ReleaseAndGetAddressOf())) || !moniker)
+        return false;
+    return LoadMoniker(bindContext, *moniker, bytes);
+}
+
+bool HasMagic(const std::vector<std::uint8_t>& bytes, std::uint16_t magic)
+{
+    CByteCursor cursor(bytes);
+    cursor.Seek(kMagicOffset);
+    const std::uint16_t value = cursor.ReadU16();
+    return cursor.Ok() && value == magic;
+}
+
+// The point-symbol label style of a new point layer: character 0x22 of "Carta S".
+CMapSymbolText DefaultPointStyle()
+{
+    CMapSymbolText symbol;
+    symbol.text = std::string(1, '\x22');
+    symbol.pointSize = 12;
+    symbol.font.height = 0;
+    symbol.font.angle = 0;
+    symbol.font.vAlign = vaMiddle;
+    symbol.font.hAlign = haCenter;
+    symbol.font.color = 0xFF0000;
+    symbol.font.faceName = "Carta S";
+    return symbol;
+}
+
+// A new map layer for a layer table entry of known kind, with its default style.
+CMapLayer MakeLayer(const CAtlasLayerEntry& entry)
+{
+    CMapLayer layer(entry.name);
+    switch (entry.kind) {
+    case akRegion:
+        layer.layerType = kAtlasRegionLayer;
+        layer.style.SetColor(AttrKey::PenColor, 0x000000);
+        layer.style.SetColor(AttrKey::FillColor, -1);
+        break;
+    case akLine: {
+        layer.layerType = kAtlasLineLayer;
+        CPenRecord pen;
+        pen.style = psSolid;
+        pen.color = 0x000080;
+        pen.background = -1;
+        pen.reserved = 0;
+        pen.width = 2;
+        layer.style.Set(AttrKey::Pen, CAttrValue::MakePen(pen));
+        break;
+    }
+    default:
+        layer.layerType = kAtlasPointLayer;
+        layer.labelStyle = DefaultPointStyle();
+        break;
+    }
+    return layer;
+}
+
+}  // namespace
+
+CAtlasFile::CAtlasFile() = default;
+
+CAtlasFile::~CAtlasFile() = default;
+
+bool CAtlasFile::Open(const std::string& path)
+{
+    Close();
+    const std::wstring wide = AnsiToWide(path);
+    ComPtr<IMoniker> moniker;
+    ComPtr<IBindCtx> bindContext;
+    if (path.empty() || FAILED(MakeFileMoniker(nullptr, wide.c_str(), moniker.ReleaseAndGetAddressOf())) ||
+        FAILED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf())))
+        return false;
+    return Open(bindContext.Get(), moniker.Get());
+}
+
+bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
+{
+    Close();
+    keywords = &CAtlasKeywords::Get();
+    DWORD kind = MKSYS_NONE;
+    if (bindContext == nullptr || moniker == nullptr || moniker->IsSystemMoniker(&kind) != S_OK ||
+        kind != MKSYS_FILEMONIKER)
+        return false;
+    OLECHAR* name = nullptr;
+    if (FAILED(moniker->GetDisplayName(bindContext, nullptr, &name)) || name == nullptr)
+        return false;
+    geographicPath = WideToAnsi(name);
+    CoTaskMemFree(name);
+
+    if (!LoadMoniker(bindContext, *moniker, geographic) || !HasMagic(geographic, kGeographicMagic)) {
+        Close();
+        return false;
+    }
+
+    CByteCursor bytes(geographic);
+    if (!bytes.Fits(kHeaderOffset, kHeaderSize)) {
+        Close();
+        return false;
+    }
+    const std::uint8_t* h = geographic.data();
+    entryCount = LoadLEI16(h + kLayerCountOffset);
+    extent = RECT{LoadLEI32(h + kExtentOffset), LoadLEI32(h + kExtentOffset + 4), LoadLEI32(h + kExtentOffset + 8),
+                  LoadLEI32(h + kExtentOffset + 12)};
+    recordCount = LoadLEI32(h + kRecordCountOffset);
+    deletedCount = LoadLEI32(h + kDeletedCountOffset);
+    const std::int32_t tableOffset = LoadLEI32(h + kLayerTableOffset);
+    const std::int32_t coordSysOffset = LoadLEI32(h + kCoordSysOffset);
+    const bool kindDigitFixup = LoadLEI32(h + kFixupOffset) != 0;
+
+    // The coordinate-system block must lie wholly inside the file.
+    if (coordSysOffset < 0 || !bytes.Fits(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize) ||
+        !coordSys.FromAtlasBlock(
+            std::span(geographic).subspan(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize))) {
+        Close();
+        return false;
+    }
+
+    // The layer table: the entries of the stated count that the file holds. A table
+    // that should hold entries but starts outside the file rejects the file.
+    const std::size_t wanted = entryCount > 0 ? static_cast<std::size_t>(entryCount) : 0;
+    if (wanted > 0 && (tableOffset < 0 || static_cast<std::size_t>(tableOffset) > geographic.size())) {
+        Close();
+        return false;
+    }
+    if (wanted > 0) {
+        const std::size_t start = static_cast<std::size_t>(tableOffset);
+        const std::size_t held = (geographic.size() - start) / CAtlasLayerEntry::kSize;
+        const std::size_t entries = std::min(held, wanted);
+        layerTable.reserve(entries);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::uint8_t* p = geographic.data() + start + i * CAtlasLayerEntry::kSize;
+            layerTable.push_back(CAtlasLayerEntry::Parse(
+                std::span<const std::uint8_t, CAtlasLayerEntry::kSize>(p, CAtlasLayerEntry::kSize), kindDigitFixup));
+        }
+    }
+
+    // The index file beside it.
+    if (!LoadPath(bindContext, SiblingPath(geographicPath, ".aif"), index) || !HasMagic(index, kIndexMagic)) {
+        Close();
+        state = kIndexMissing;
+        return false;
+    }
+    state = kOpened;
+    return true;
+}
+
+void CAtlasFile::Close()
+{
+    geographic.clear();
+    geographic.shrink_to_fit();
+    index.clear();
+    index.shrink_to_fit();
+    layerTable.clear();
+    layerTable.shrink_to_fit();
+    geographicPath.clear();
+    extent = kEmptyRect;
+    recordCount = 0;
+    deletedCount = 0;
+    entryCount = 0;
+    firstLayer = 0;
+    state = kNotOpened;
+}
+
+std::size_t CAtlasFile::HeldRecords() const
+{
+    if (index.size() <= CAtlasRecord::kFirstOffset)
+        return 0;
+    const std::size_t held = (index.size() - CAtlasRecord::kFirstOffset) / CAtlasRecord::kSize;
+    return recordCount > 0 ? std::min<std::size_t>(held, static_cast<std::size_t>(recordCount)) : 0;
+}
+
+bool CAtlasFile::RecordAt(std::size_t i, CAtlasRecord& record) const
+{
+    if (i >= HeldRecords())
+        return false;
+    const std::uint8_t* p = index.data() + CAtlasRecord::kFirstOffset + i * CAtlasRecord::kSize;
+    record = CAtlasRecord::Parse(std::span<const std::uint8_t, CAtlasRecord::kSize>(p, CAtlasRecord::kSize));
+    return true;
+}
+
+bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
+{
+    if (state != kOpened)
+        return false;
+    if (static_cast<std::int64_t>(recordCount) - deletedCount <= 0)
+        return true;
+
+    const std::size_t first = layers.size();
+    firstLayer = static_cast<std::int32_t>(std::min<std::size_t>(first, std::numeric_limits<std::int32_t>::max()));
+
+    // Room for features is reserved by the live records that name each entry, never
+    // by the counts of the table.
+    const std::size_t records = HeldRecords();
+    std::vector<std::size_t> recordsOfEntry(layerTable.size(), 0);
+    CAtlasRecord record;
+    for (std::size_t i = 0; i < records; ++i) {
+        if (RecordAt(i, record) && !record.IsDeleted() && record.layerIndex < layerTable.size())
+            ++recordsOfEntry[record.layerIndex];
+    }
+
+    // The map layer made from each table entry, or -1.
+    std::vector<std::ptrdiff_t> layerOfEntry(layerTable.size(), -1);
+    for (std::size_t e = 0; e < layerTable.size(); ++e) {
+        const CAtlasLayerEntry& entry = layerTable[e];
+        if (entry.LiveCount() == 0 || !entry.HasKnownKind())
+            continue;
+        CMapLayer layer = MakeLayer(entry);
+        layer.features.reserve(recordsOfEntry[e]);
+        layerOfEntry[e] = static_cast<std::ptrdiff_t>(layers.size());
+        layers.push_back(std::move(layer));
+    }
+
+    std::vector<std::uint8_t> settings;
+    ComPtr<IBindCtx> bindContext;
+    if (SUCCEEDED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf())) &&
+        LoadPath(bindContext.Get(), SiblingPath(geographicPath, ".lay"), settings)) {
+        CTextReader in(std::string_view(reinterpret_cast<const char*>(settings.data()), settings.size()));
+        ReadLayerSettings(in, layers, first);
+    }
+
+    for (std::size_t i = 0; i < records; ++i) {
+        if (!RecordAt(i, record) || record.IsDeleted())
+            continue;
+        // A record that names no entry of the table has no layer to go to.
+        if (record.layerIndex >= layerTable.size())
+            continue;
+        const CAtlasLayerEntry& entry = layerTable[record.layerIndex];
+        if (!entry.HasKnownKind()) {
+            // The file cannot be read whole: take back what it added, so that no
+            // half-read file is shown outside the source's extent.
+            layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(first), layers.end());
+            return false;
+        }
+        const std::ptrdiff_t target = layerOfEntry[record.layerIndex];
+        if (target < 0)
+            continue;
+        CMapLayer& layer = layers[static_cast<std::size_t>(target)];
+        std::unique_ptr<CMapObject> object;
+        switch (entry.kind) {
+        case akRegion:
+            object = ReadAtlasRegion(record);
+            break;
+        case akLine:
+            object = ReadAtlasPolyline(record);
+            break;
+        default: {
+            auto symbol = std::make_unique<CMapSymbolText>(layer.labelStyle);
+            symbol->font.faceName.clear();  // drawn with the layer's face
+            symbol->x = record.pointX;
+            symbol->y = record.pointY;
+            symbol->ComputeBounds();
+            object = std::move(symbol);
+            break;
+        }
+        }
+        layer.AddFeature(std::move(object), ReadFeatureName(record.nameOffset, record.nameLength));
+    }
+    return true;
+}
+
+std::string CAtlasFile::ReadFeatureName(std::int32_t offset, std::int16_t length) const
+{
+    if (offset <= 0 || length <= 0 || static_cast<std::size_t>(offset) >= geographic.size())
+        return {};
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                    geographic.size() - static_cast<std::size_t>(offset));
+    return DecodeAtlasName(std::span(geographic).subspan(static_cast<std::size_t>(offset), count));
+}
+
+std::span<const std::uint8_t> CAtlasFile::GeometryBlock(const CAtlasRecord& record) const
+{
+    if (record.geometryOffset < 0 || record.geometrySize <= 0 ||
+        static_cast<std::size_t>(record.geometryOffset) >= geographic.size())
+        return {};
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(record.geometrySize),
+                                                    geographic.size() - static_cast<std::size_t>(record.geometryOffset));
+    return std::span(geographic).subspan(static_cast<std::size_t>(record.geometryOffset), count);
+}
+
+std::unique_ptr<CMapRegion> CAtlasFile::ReadAtlasRegion(const CAtlasRecord& record) const
+{
+    auto region = std::make_unique<CMapRegion>();
+    DecodeAtlasBlock(GeometryBlock(record), true, region->points, region->partCounts);
+    region->ComputeBounds();
+    return region;
+}
+
+std::unique_ptr<CMapPolyline> CAtlasFile::ReadAtlasPolyline(const CAtlasRecord& record) const
+{
+    auto line = std::make_unique<CMapPolyline>();
+    if (record.flags & arTwoPoint) {
+        const bool swapX = (record.flags & arSwapX) != 0;
+        const bool swapY = (record.flags & arSwapY) != 0;
+        line->points.push_back({swapX ? record.maxX : record.minX, swapY ? record.maxY : record.minY});
+        line->points.push_back({swapX ? record.minX : record.maxX, swapY ? record.minY : record.maxY});
+    } else {
+        DecodeAtlasBlock(GeometryBlock(record), false, line->points, line->partCounts);
+    }
+    line->ComputeBounds();
+    return line;
+}

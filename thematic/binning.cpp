@@ -1,0 +1,216 @@
+#include "thematic/binning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "thematic/no_case.h"
+#include "thematic/number_text.h"
+#include "thematic/user_data_table.h"
+
+namespace {
+
+constexpr double kMaxSpan = 4294967295.0;
+
+// 10^e for e >= 0 by repeated squaring.
+double PowerOfTen(int e)
+{
+    double result = 1.0;
+    double base = 10.0;
+    for (unsigned k = static_cast<unsigned>(e); k != 0; k >>= 1) {
+        if (k & 1u)
+            result *= base;
+        if (k > 1)
+            base *= base;
+    }
+    return result;
+}
+
+// The largest magnitude whose truncation is safe in an int64 with room for the span.
+constexpr double kMaxStart = 4611686018427387904.0;  // 2^62
+
+// What Default and Equal Interval share once the ends are known: the scale, the span
+// check, the integer breakpoints and their Values.
+CRangeBinValues RangeBins(const CBinWorkingSets& sets, int binCount, double lo, double hi, bool ceilSpan)
+{
+    CRangeBinValues values(static_cast<std::size_t>(std::max(binCount, 0)));
+    if (binCount < 1)
+        return values;
+    double scale = PowerOfTen(sets.decimals);
+    const double range = hi - lo;
+    // Ends that are not finite (NaN, infinities) or too far apart leave every bin empty.
+    if (!(range <= kMaxSpan) || !std::isfinite(lo))
+        return values;
+    if (scale * range > kMaxSpan)
+        scale = 1.0;
+    const double span = ceilSpan ? std::ceil(scale * range) : std::trunc(scale * range);
+    const double startValue = std::trunc(lo * scale);
+    if (!(std::fabs(startValue) < kMaxStart) || span < 0.0)
+        return values;
+    const auto n = static_cast<std::int64_t>(span);
+    const auto start = static_cast<std::int64_t>(startValue);
+    const auto count = static_cast<std::int64_t>(sets.valueCounts.size());
+    const std::int64_t m = std::min<std::int64_t>(std::max(n, count - 1), binCount);
+    const std::vector<std::int64_t> b = DistributeEvenly(m, n, start);
+    if (b.empty())
+        return values;
+    for (std::int64_t i = 0; i < binCount && i <= m; ++i) {
+        const std::int64_t k = i < m ? i + 1 : m;
+        values[static_cast<std::size_t>(i)] = static_cast<double>(b[static_cast<std::size_t>(k)]) / scale;
+    }
+    return values;
+}
+
+}  // namespace
+
+CBinWorkingSets CollectBinWorkingSets(const CUserDataTable& table, CBinNeeds needs)
+{
+    CBinWorkingSets sets;
+    std::vector<double> values;
+    std::vector<std::string_view> texts;
+    if (needs.values)
+        values.reserve(table.RowCount());
+    if (needs.texts)
+        texts.reserve(table.RowCount());
+    for (const CUserDataRow& row : table.Rows()) {
+        const std::string& text = row.ValueText();
+        if (text.empty())
+            continue;
+        const std::optional<double> x = ParseUserNumber(text);
+        if (!x)
+            sets.dataIsAlphaNumeric = true;
+        else if (needs.values)
+            values.push_back(*x);
+        if (needs.texts)
+            texts.push_back(text);
+    }
+    if (needs.values) {
+        // Stable, so that of 0 and -0 the first to arrive leads its run.
+        std::stable_sort(values.begin(), values.end());
+        for (std::size_t i = 0; i < values.size();) {
+            std::size_t j = i + 1;
+            while (j < values.size() && values[j] == values[i])
+                ++j;
+            sets.valueCounts.emplace_back(values[i], static_cast<std::int64_t>(j - i));
+            sets.decimals = std::max(sets.decimals, SignificantDecimals(values[i]));
+            i = j;
+        }
+    }
+    if (needs.texts) {
+        const std::vector<std::size_t> order = NoCaseOrder(texts);
+        for (std::size_t i = 0; i < order.size();) {
+            const std::string_view first = texts[order[i]];
+            std::size_t j = i + 1;
+            while (j < order.size() && EqualsTextNoCase(texts[order[j]], first))
+                ++j;
+            sets.textCounts.emplace_back(std::string(first), static_cast<std::int64_t>(j - i));
+            i = j;
+        }
+    }
+    return sets;
+}
+
+double NiceRound(double x, bool down)
+{
+    const int e = x > 0.0 ? static_cast<int>(std::floor(std::log10(x))) : 0;
+    double p = PowerOfTen(std::abs(e));
+    if (e < 0)
+        p = 1.0 / p;
+    const double q = x / p;
+    return down ? p * std::floor(q) : p * std::ceil(q);
+}
+
+std::vector<std::int64_t> DistributeEvenly(std::int64_t m, std::int64_t n, std::int64_t start)
+{
+    std::vector<std::int64_t> b;
+    if (m < 1 || n < 0)
+        return b;
+    const std::int64_t step = n / m;
+    const std::int64_t rem = n % m;
+    std::int64_t err = 2 * rem - m;
+    std::int64_t v = start;
+    b.reserve(static_cast<std::size_t>(m) + 1);
+    for (std::int64_t k = 0; k <= m; ++k) {
+        b.push_back(v);
+        if (err < 0) {
+            v += step;
+            err += 2 * rem;
+        } else {
+            v += step + 1;
+            err += 2 * (rem - m);
+        }
+    }
+    return b;
+}
+
+CRangeBinValues DefaultBins(const CBinWorkingSets& sets, int binCount)
+{
+    if (sets.valueCounts.empty())
+        return CRangeBinValues(static_cast<std::size_t>(std::max(binCount, 0)));
+    const double min = sets.valueCounts.front().first;
+    const double max = sets.valueCounts.back().first;
+    if (min == max)
+        return CRangeBinValues(static_cast<std::size_t>(std::max(binCount, 0)));
+    return RangeBins(sets, binCount, NiceRound(min, true), NiceRound(max, false), false);
+}
+
+CRangeBinValues EqualIntervalBins(const CBinWorkingSets& sets, int binCount)
+{
+    if (sets.valueCounts.empty())
+        return CRangeBinValues(static_cast<std::size_t>(std::max(binCount, 0)));
+    const double min = sets.valueCounts.front().first;
+    const double max = sets.valueCounts.back().first;
+    if (min == max)
+        return CRangeBinValues(static_cast<std::size_t>(std::max(binCount, 0)));
+    return RangeBins(sets, binCount, min, max, true);
+}
+
+CRangeBinValues EqualCountBins(const CBinWorkingSets& sets, int binCount)
+{
+    CRangeBinValues values(static_cast<std::size_t>(std::max(binCount, 0)));
+    const auto distinct = static_cast<std::int64_t>(sets.valueCounts.size());
+    const std::int64_t k = std::min<std::int64_t>(distinct, binCount);
+    if (k < 1)
+        return values;
+    std::int64_t total = 0;
+    for (const auto& [value, count] : sets.valueCounts)
+        total += count;
+    const std::int64_t q = total / k;
+    const std::int64_t r = total - q * k;
+    auto cursor = sets.valueCounts.begin();
+    for (std::int64_t i = 0; i < k; ++i) {
+        if (cursor == sets.valueCounts.end())
+            break;
+        const std::int64_t quota = i < r ? q + 1 : q;
+        std::int64_t c = cursor->second;
+        bool exhausted = false;
+        while (quota > c) {
+            ++cursor;
+            if (cursor == sets.valueCounts.end()) {
+                exhausted = true;
+                break;
+            }
+            c += cursor->second;
+        }
+        if (exhausted) {
+            values[static_cast<std::size_t>(i)] = sets.valueCounts.back().first;
+            break;
+        }
+        values[static_cast<std::size_t>(i)] = cursor->first;
+        ++cursor;
+    }
+    return values;
+}
+
+CTextBinValues ExactMatchBins(const CBinWorkingSets& sets, int binCount)
+{
+    CTextBinValues values(static_cast<std::size_t>(std::max(binCount, 0)));
+    std::size_t i = 0;
+    for (const auto& [text, count] : sets.textCounts) {
+        if (i >= values.size())
+            break;
+        values[i++] = text;
+    }
+    return values;
+}

@@ -1,0 +1,76 @@
+// The style map: feature name, compared without regard to case (CompareTextNoCase), to
+// the shade list that drawing hands to the feature. ApplyShading rebuilds it as a whole;
+// drawing looks names up.
+//
+// Held as a sorted array over one buffer of names, with the few distinct shade lists (one
+// per bin) stored once, so that a map of a million names builds in one sort and takes one
+// allocation per kind of data rather than one per name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/attr_list.h"
+
+class CStyleMap {
+public:
+    bool IsEmpty() const { return entries_.empty(); }
+    std::size_t Size() const { return entries_.size(); }
+    void Clear();
+
+    // The list stored under name (without regard to case), or null.
+    const CAttrList* Find(std::string_view name) const;
+
+    // Entry i (0 <= i < Size()) in key order: its name, spelled as when it was first
+    // stored, and its list.
+    std::string_view NameAt(std::size_t i) const;
+    const CAttrList& ListAt(std::size_t i) const;
+
+    // Stores list under name; a name already present (without regard to case) keeps its
+    // spelling and takes the new list. Costs a shift of the entries after it: for single
+    // edits; ApplyShading builds through CStyleMapBuilder.
+    void Assign(std::string_view name, const CAttrList& list);
+
+    bool operator==(const CStyleMap& other) const;
+
+private:
+    friend class CStyleMapBuilder;
+
+    struct Entry {
+        std::size_t nameOffset;
+        std::size_t nameSize;
+        std::size_t list;  // index into lists_
+    };
+
+    std::size_t LowerBound(std::string_view name) const;
+    std::size_t InternList(const CAttrList& list);
+
+    std::string names_;
+    std::vector<Entry> entries_;
+    std::vector<CAttrList> lists_;
+};
+
+// Collects a sequence of assignments name = list and builds the map they leave: per name
+// (without regard to case) the spelling of its first assignment and the list of its last,
+// exactly as if each had been stored in turn. The names must outlive Build.
+class CStyleMapBuilder {
+public:
+    // Registers a list and returns its handle for Assign.
+    std::size_t AddList(const CAttrList& list);
+    void Assign(std::string_view name, std::size_t list) { assignments_.push_back({name, list}); }
+    void Reserve(std::size_t assignments) { assignments_.reserve(assignments); }
+
+    // Replaces the content of map with the result.
+    void Build(CStyleMap& map) const;
+
+private:
+    struct Assignment {
+        std::string_view name;
+        std::size_t list;
+    };
+    std::vector<CAttrList> lists_;
+    std::vector<Assignment> assignments_;
+};

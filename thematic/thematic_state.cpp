@@ -1,0 +1,251 @@
+#include "thematic/thematic_state.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "thematic/binning.h"
+#include "thematic/number_text.h"
+
+CThematicState::CThematicState() : bins(kDefaultBinCount) {}
+
+short CThematicState::DataFieldType() const
+{
+    if (userData.IsEmpty())
+        return dtNone;
+    return dataIsAlphaNumeric ? dtAlphaNumeric : dtNumeric;
+}
+
+bool CThematicState::IsExactMode() const
+{
+    return binAlgorithm == baExactMatch || binAlgorithm == baManualExactMatch ||
+           (binAlgorithm == baDefault && dataIsAlphaNumeric);
+}
+
+void CThematicState::ResizeBins(int count)
+{
+    bins.resize(static_cast<std::size_t>(std::max(count, 0)));
+}
+
+void CThematicState::SetAlias(const std::string& featureName, const std::string& alias)
+{
+    const auto old = aliasByName.find(featureName);
+    if (old != aliasByName.end()) {
+        const auto [first, last] = namesByAlias.equal_range(old->second);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == featureName) {
+                namesByAlias.erase(it);
+                break;
+            }
+        }
+    }
+    if (alias.empty()) {
+        if (old != aliasByName.end())
+            aliasByName.erase(old);
+        return;
+    }
+    aliasByName[featureName] = alias;
+    namesByAlias.emplace(alias, featureName);
+}
+
+void CThematicState::LoadAlias(const std::string& featureName, const std::string& alias)
+{
+    const auto it = aliasByName.try_emplace(featureName, alias).first;
+    namesByAlias.emplace(it->second, it->first);
+}
+
+void CThematicState::ClearAliases()
+{
+    aliasByName.clear();
+    namesByAlias.clear();
+}
+
+bool CThematicState::FlushUserData()
+{
+    if (userData.IsEmpty())
+        return false;
+    userData.Clear();
+    RecomputeBins();
+    return true;
+}
+
+const std::string* CThematicState::AliasOf(const std::string& featureName) const
+{
+    const auto it = aliasByName.find(featureName);
+    return it == aliasByName.end() ? nullptr : &it->second;
+}
+
+COLORREF CThematicState::Translate(OLE_COLOR color) const
+{
+    return site_ != nullptr ? site_->TranslateBinColor(color) : color;
+}
+
+void BuildColorRamp(COLORREF startColor, std::vector<CBinRecord>& bins, bool reverse, const CRampPalette& palette)
+{
+    const std::vector<std::uint32_t> colors = RampColors(startColor, static_cast<int>(bins.size()), reverse, palette);
+    const std::size_t n = std::min(colors.size(), bins.size());
+    for (std::size_t i = 0; i < n; ++i)
+        bins[i].Color = colors[i];
+}
+
+void CThematicState::RecomputeBins()
+{
+    if (bins.empty())
+        return;
+    const bool manual = binAlgorithm == baManualRange || binAlgorithm == baManualExactMatch;
+    if (!userData.IsEmpty() && !manual) {
+        // Each algorithm reads one of the sets; Default learns only after the pass whether
+        // it needs the texts, and gathers them in a second pass when it does.
+        const bool exactMatch = binAlgorithm == baExactMatch;
+        CBinWorkingSets sets = CollectBinWorkingSets(userData, CBinNeeds{!exactMatch, exactMatch});
+        if (binAlgorithm == baDefault && sets.dataIsAlphaNumeric)
+            sets = CollectBinWorkingSets(userData, CBinNeeds{false, true});
+        dataIsAlphaNumeric = sets.dataIsAlphaNumeric;
+        const int n = static_cast<int>(bins.size());
+        for (CBinRecord& bin : bins)
+            bin.Value = VARIANT(std::string(kEmptyBinText));
+        std::optional<CRangeBinValues> ranges;
+        std::optional<CTextBinValues> texts;
+        switch (binAlgorithm) {
+        case baDefault:
+            if (sets.dataIsAlphaNumeric)
+                texts = ExactMatchBins(sets, n);
+            else
+                ranges = DefaultBins(sets, n);
+            break;
+        case baEqualInterval:
+            ranges = EqualIntervalBins(sets, n);
+            break;
+        case baEqualCount:
+            ranges = EqualCountBins(sets, n);
+            break;
+        case baExactMatch:
+            texts = ExactMatchBins(sets, n);
+            break;
+        default:
+            break;
+        }
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            if (ranges && i < ranges->size() && (*ranges)[i])
+                bins[i].Value = VARIANT(*(*ranges)[i]);
+            if (texts && i < texts->size() && (*texts)[i])
+                bins[i].Value = VARIANT(*(*texts)[i]);
+        }
+    }
+    if (colorAlgorithm != caManual)
+        BuildColorRamp(RampStartColor(colorAlgorithm), bins, reverseColorOrder);
+    shadingStale = true;
+    if (site_ != nullptr)
+        site_->OnBinsRecomputed();
+}
+
+namespace {
+
+// What the walk of one row needs of a bin, worked out once per ApplyShading.
+struct CBinKey {
+    // Range mode: the bin takes part (its Value is not empty text and converts to a
+    // double), its bound, and whether the next bin is "{Empty}".
+    bool usable = false;
+    double bound = 0.0;
+    bool nextIsEmpty = false;
+    // Exact mode: the Value as text, when it converts.
+    bool hasText = false;
+    std::string text;
+};
+
+std::vector<CBinKey> BinKeys(const std::vector<CBinRecord>& bins, bool exact)
+{
+    std::vector<CBinKey> keys(bins.size());
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        CBinKey& key = keys[i];
+        const VARIANT& value = bins[i].Value;
+        VARIANT converted;
+        if (exact) {
+            if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR))) {
+                key.hasText = true;
+                key.text = converted.bstrVal;
+            }
+            continue;
+        }
+        const BSTR* text = VariantString(value);
+        if (text != nullptr && text->empty())
+            continue;
+        if (FAILED(VariantChangeType(&converted, &value, 0, VT_R8)))
+            continue;
+        key.usable = true;
+        key.bound = converted.dblVal;
+        key.nextIsEmpty = i + 1 < bins.size() && bins[i + 1].IsEmptyBin();
+    }
+    return keys;
+}
+
+// The bin of a value text in range mode, or -1.
+int RangeBinOf(const std::string& valueText, const std::vector<CBinKey>& keys)
+{
+    const int last = static_cast<int>(keys.size()) - 1;
+    std::optional<double> x;
+    bool parsed = false;
+    for (int b = 0; b <= last; ++b) {
+        const CBinKey& key = keys[static_cast<std::size_t>(b)];
+        if (!key.usable)
+            continue;
+        if (!parsed) {
+            if (valueText.empty())
+                return -1;
+            x = ParseUserNumber(valueText);
+            parsed = true;
+        }
+        if (!x)
+            return -1;
+        if (*x < key.bound || b == last || key.nextIsEmpty)
+            return b;
+    }
+    return -1;
+}
+
+// The bin of a value text in exact mode, or -1.
+int ExactBinOf(const std::string& valueText, const std::vector<CBinKey>& keys)
+{
+    for (std::size_t b = 0; b < keys.size(); ++b) {
+        if (keys[b].hasText && EqualsTextNoCase(valueText, keys[b].text))
+            return static_cast<int>(b);
+    }
+    return -1;
+}
+
+}  // namespace
+
+void CThematicState::ApplyShading()
+{
+    const bool exact = IsExactMode();
+    const std::vector<CBinKey> keys = BinKeys(bins, exact);
+    CStyleMapBuilder builder;
+    builder.Reserve(userData.RowCount());
+    // One shade list per bin, built when first needed.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> lists(bins.size(), kNone);
+    for (const CUserDataRow& row : userData.Rows()) {
+        const int b = exact ? ExactBinOf(row.ValueText(), keys) : RangeBinOf(row.ValueText(), keys);
+        if (b < 0)
+            continue;
+        std::size_t& list = lists[static_cast<std::size_t>(b)];
+        if (list == kNone) {
+            CAttrList shade;
+            shade.SetColor(AttrKey::ShadeColor,
+                           static_cast<std::int32_t>(Translate(bins[static_cast<std::size_t>(b)].Color)));
+            list = builder.AddList(shade);
+        }
+        const std::string& name = row.Name();
+        const auto [first, last] = namesByAlias.equal_range(name);
+        if (first == last) {
+            builder.Assign(name, list);
+            continue;
+        }
+        for (auto it = first; it != last; ++it) {
+            builder.Assign(it->second, list);
+            if (!exact)
+                builder.Assign(name, list);
+        }
+    }
+    builder.Build(styleMap);
+    shadingStale = false;
+}

@@ -1,0 +1,144 @@
+// The thematic state that the control owns: the user data, the bins and their settings,
+// the aliases and the style map, with the operations that turn data into shading:
+// RecomputeBins (bin Values by the binning algorithm, Colors by the ramp) and
+// ApplyShading (each row's bin colour under the feature names it reaches).
+//
+// What these operations need from the control reaches it through IThematicSite, so the
+// engine builds and runs without one (the CLI and the tests use no site).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/attr_list.h"
+#include "platform/gdi/gdi_types.h"
+#include "thematic/bin_record.h"
+#include "thematic/color_ramp.h"
+#include "thematic/no_case.h"
+#include "thematic/style_map.h"
+#include "thematic/user_data_table.h"
+
+// BinAlgorithmConstants.
+enum BinAlgorithmConstants : short {
+    baDefault = 0,
+    baEqualInterval = 1,
+    baEqualCount = 2,
+    baExactMatch = 3,
+    baManualRange = 4,
+    baManualExactMatch = 5,
+};
+
+// DataFieldTypeConstants.
+enum DataFieldTypeConstants : short {
+    dtNone = 0,
+    dtNumeric = 1,
+    dtAlphaNumeric = 2,
+};
+
+// The number of bins a new control has.
+inline constexpr int kDefaultBinCount = 5;
+// The bin counts BinCount accepts.
+inline constexpr int kMinBinCount = 1;
+inline constexpr int kMaxBinCount = 16;
+
+// What the thematic engine asks of the control that owns it.
+class IThematicSite {
+public:
+    // RecomputeBins has set new Values and Colors: mark the picture stale (`needsRedraw`),
+    // mark the control modified, and request a repaint of the whole control with erase.
+    virtual void OnBinsRecomputed() = 0;
+    // A bin Color as drawing uses it: COleControl::TranslateColor with the control's
+    // palette (system colours and palette indices resolved).
+    virtual COLORREF TranslateBinColor(OLE_COLOR color) = 0;
+
+protected:
+    ~IThematicSite() = default;
+};
+
+// Feature name to alias.
+using CAliasByName = std::map<std::string, std::string>;
+// Alias (without regard to case) to feature name; entries of one alias in insertion order.
+using CNamesByAlias = std::multimap<std::string, std::string, CTextNoCaseLess>;
+
+class CThematicState {
+public:
+    // Five default bins, baDefault, caCyans, no data.
+    CThematicState();
+
+    // The site is not owned; null (the default) means: no callbacks, colours unchanged.
+    void SetSite(IThematicSite* site) { site_ = site; }
+    IThematicSite* Site() const { return site_; }
+
+    // Recomputes the bin Values (unless the table is empty or the mode is manual) and the
+    // Colors (unless caManual), sets `shadingStale` and tells the site. Does nothing when
+    // there are no bins. Never fails: data it cannot use leave bins "{Empty}".
+    void RecomputeBins();
+
+    // Rebuilds `styleMap` from `userData` and `bins`, then clears `shadingStale`. Rows
+    // that reach no bin (unparsable values, values no bin takes) are not entered; when
+    // several rows reach one name, the last in table order decides its list.
+    void ApplyShading();
+
+    // The shade list that drawing hands to a feature of a shadable layer: the entry of
+    // `styleMap` under its name, or null.
+    const CAttrList* ShadeListOf(std::string_view featureName) const
+    {
+        return styleMap.IsEmpty() ? nullptr : styleMap.Find(featureName);
+    }
+
+    // Empties `userData` and runs RecomputeBins; returns false, doing nothing, when the
+    // table is already empty.
+    bool FlushUserData();
+
+    // dtNone without rows, else dtAlphaNumeric when some value is not a number, else
+    // dtNumeric.
+    short DataFieldType() const;
+
+    // ApplyShading matches value texts to bin texts (baExactMatch, baManualExactMatch, and
+    // baDefault on alphanumeric data) rather than values to ranges.
+    bool IsExactMode() const;
+
+    // Resizes `bins` to count entries (default bins appended, extra ones removed); the
+    // caller validates the count (1 to 16) and runs RecomputeBins.
+    void ResizeBins(int count);
+
+    // Gives a feature an alias, keeping `aliasByName` and `namesByAlias` in step: the
+    // entry under the old alias goes (the first whose name equals featureName byte for
+    // byte); an empty alias removes the feature's alias.
+    void SetAlias(const std::string& featureName, const std::string& alias);
+    // The feature's alias, or null when it has none.
+    const std::string* AliasOf(const std::string& featureName) const;
+    // Adds a stored alias as loading does: a name that already has one keeps it, and
+    // `namesByAlias` receives the pair as it stands in `aliasByName` either way.
+    void LoadAlias(const std::string& featureName, const std::string& alias);
+    // Empties `aliasByName` and `namesByAlias`.
+    void ClearAliases();
+
+    CUserDataTable userData;
+    // 1 to 16 entries on a control; index 0 first.
+    std::vector<CBinRecord> bins;
+    short binAlgorithm = baDefault;
+    short colorAlgorithm = caCyans;
+    bool reverseColorOrder = false;
+    // Set by RecomputeBins when some non-empty value text is not a number; kept as it
+    // was while the table is empty or the mode is manual.
+    bool dataIsAlphaNumeric = false;
+    CAliasByName aliasByName;
+    CNamesByAlias namesByAlias;
+    CStyleMap styleMap;
+    // Invariant: set whenever bins or data changed since styleMap was last rebuilt.
+    bool shadingStale = false;
+
+private:
+    COLORREF Translate(OLE_COLOR color) const;
+
+    IThematicSite* site_ = nullptr;
+};
+
+// Gives the first min(bins, 16) bins the colours of the ramp that starts with
+// startColor (see RampColors); at least one bin is expected.
+void BuildColorRamp(COLORREF startColor, std::vector<CBinRecord>& bins, bool reverse,
+                    const CRampPalette& palette = RampPalette());

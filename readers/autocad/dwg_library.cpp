@@ -1,0 +1,334 @@
+// The calls of our DWG library over a drawing decoded from DXF: loading, header
+// variables, tables, and the entity sequences handed out one record at a time.
+#include "readers/autocad/dwg_library.h"
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <limits>
+
+#include "readers/autocad/dxf_drawing.h"
+
+struct DwgDrawing {
+    CDxfDrawing dxf;
+    int eedFilter = 0;
+    const std::vector<std::uint32_t>* sequence = nullptr;   // the walk of dwgEntFirst/Next
+    std::size_t next = 0;                                   // position after the current entity
+};
+
+namespace {
+
+// Whole files are read into memory; drawings beyond this size are refused rather than
+// exhausting memory.
+constexpr std::uintmax_t kMaxDrawingBytes = std::uintmax_t{1} << 31;
+
+bool ReadWholeFile(const char* path, std::string& data, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot be opened";
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0) {
+        why = "cannot be read";
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(size) > kMaxDrawingBytes) {
+        why = "is too large";
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    data.resize(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(data.data(), size)) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+DwgEntity EntityAt(const DwgDrawing* d, std::size_t pos)
+{
+    if (!d->sequence || pos >= d->sequence->size())
+        return 0;
+    return (*d->sequence)[pos] + 1;
+}
+
+}  // namespace
+
+void dwgInit() {}
+void dwgTerm() {}
+
+DwgHandle dwgLoadMemory(std::string_view data, std::string* reason)
+{
+    auto drawing = std::make_unique<DwgDrawing>();
+    std::string error;
+    if (!DecodeDxf(data, drawing->dxf, error)) {
+        if (reason)
+            *reason = error;
+        return nullptr;
+    }
+    return drawing.release();
+}
+
+DwgHandle dwgLoad(const char* path, int /*flags*/, std::string* reason)
+{
+    if (!path || !*path) {
+        if (reason)
+            *reason = "no drawing named";
+        return nullptr;
+    }
+    std::string data, why;
+    if (!ReadWholeFile(path, data, why)) {
+        if (reason)
+            *reason = std::string(path) + " " + why;
+        return nullptr;
+    }
+    std::string error;
+    DwgHandle h = dwgLoadMemory(data, &error);
+    if (!h && reason) {
+        if (error == "is a DWG drawing")
+            *reason = std::string(path) + " is a DWG drawing; this build reads AutoCAD drawings saved as DXF";
+        else
+            *reason = std::string(path) + ": " + error;
+    }
+    return h;
+}
+
+void dwgFree(DwgHandle drawing) { delete drawing; }
+
+void dwgSetLayerFilter(DwgHandle /*drawing*/, int /*filter*/) {}
+
+void dwgSetEEDFilter(DwgHandle drawing, int filter)
+{
+    if (drawing)
+        drawing->eedFilter = filter;
+}
+
+int dwgGetExtents(DwgHandle drawing, int /*space*/, double min[3], double max[3])
+{
+    if (!drawing || !min || !max)
+        return -1;
+    const CDxfDrawing& d = drawing->dxf;
+    min[0] = d.extentsMin.x, min[1] = d.extentsMin.y, min[2] = d.extentsMin.z;
+    max[0] = d.extentsMax.x, max[1] = d.extentsMax.y, max[2] = d.extentsMax.z;
+    return 0;
+}
+
+int dwgGetHeaderVar(DwgHandle drawing, const char* name, DwgHeaderBuffer* out)
+{
+    if (!drawing || !name || !out)
+        return -1;
+    const CDxfDrawing& d = drawing->dxf;
+    std::string_view var(name);
+    if (var == "$ANGDIR")
+        out->Put<std::int16_t>(0, d.angDir);
+    else if (var == "$AUNITS")
+        out->Put<std::int16_t>(0, d.aUnits);
+    else if (var == "$ANGBASE")
+        out->Put<double>(0, d.angBase);
+    else if (var == "$EXTMIN" && d.hasExtMin)
+        out->PutPoint(0, d.extMin);
+    else if (var == "$EXTMAX" && d.hasExtMax)
+        out->PutPoint(0, d.extMax);
+    else if (var == "$ACADVER" && !d.acadVersion.empty())
+        out->PutText(0, sizeof out->bytes, d.acadVersion);
+    else
+        return -1;
+    return 0;
+}
+
+int dwgLayerCount(DwgHandle drawing)
+{
+    return drawing ? static_cast<int>(drawing->dxf.layers.size()) : 0;
+}
+
+int dwgLayerGet(DwgHandle drawing, int index, DwgLayerRecord* record)
+{
+    if (!drawing || !record || index < 0 || static_cast<std::size_t>(index) >= drawing->dxf.layers.size())
+        return -1;
+    const CDxfLayer& l = drawing->dxf.layers[static_cast<std::size_t>(index)];
+    *record = DwgLayerRecord{};
+    record->PutText(DwgLayerField::Name, DwgLayerField::NameSize, l.name);
+    record->Put<std::uint8_t>(DwgLayerField::Flags, l.flags);
+    record->Put<std::int16_t>(DwgLayerField::Color, l.color);
+    return 0;
+}
+
+int dwgAppidCount(DwgHandle drawing)
+{
+    return drawing ? static_cast<int>(drawing->dxf.appids.size()) : 0;
+}
+
+int dwgAppidFind(DwgHandle drawing, const char* name, std::int16_t* id)
+{
+    if (!drawing || !name || !id)
+        return -1;
+    const std::vector<std::string>& apps = drawing->dxf.appids;
+    std::string_view want(name);
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        const std::string& a = apps[i];
+        if (a.size() != want.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < a.size() && same; ++k) {
+            auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+            same = up(a[k]) == up(want[k]);
+        }
+        if (same) {
+            *id = static_cast<std::int16_t>(i);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int dwgBlockCount(DwgHandle drawing)
+{
+    return drawing ? static_cast<int>(drawing->dxf.blocks.size()) : 0;
+}
+
+DwgEntity dwgEntFirst(DwgHandle drawing, int block)
+{
+    if (!drawing)
+        return 0;
+    CDxfDrawing& d = drawing->dxf;
+    if (block == -1)
+        drawing->sequence = &d.modelSpace;
+    else if (block >= 0 && static_cast<std::size_t>(block) < d.blocks.size())
+        drawing->sequence = &d.blocks[static_cast<std::size_t>(block)].sequence;
+    else
+        drawing->sequence = nullptr;
+    drawing->next = 1;
+    return EntityAt(drawing, 0);
+}
+
+DwgEntity dwgEntNext(DwgHandle drawing)
+{
+    if (!drawing || !drawing->sequence)
+        return 0;
+    DwgEntity e = EntityAt(drawing, drawing->next);
+    if (e != 0)
+        ++drawing->next;
+    return e;
+}
+
+int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
+{
+    if (!drawing || !record || entity == 0 || entity > drawing->dxf.entities.size())
+        return -1;
+    const CDxfEntity& e = drawing->dxf.entities[entity - 1];
+    DwgEntityRecord& r = *record;
+    r = DwgEntityRecord{};
+    r.Put<std::uint8_t>(DwgField::Type, e.type);
+    r.Put<std::uint16_t>(DwgField::Layer, e.layer);
+    r.Put<std::int16_t>(DwgField::Color, e.color);
+    r.Put<std::uint16_t>(DwgField::Word, e.word);
+    if (drawing->eedFilter == 1 && e.eedLength != 0) {
+        r.Put<std::uint16_t>(DwgField::EedLength, e.eedLength);
+        r.Put<std::uint32_t>(DwgField::EedPointer, e.eedOffset + 1);
+    }
+    r.PutPoint(DwgField::Point, e.p[0]);
+
+    switch (e.type) {
+    case DwgType::Line:
+        r.PutPoint(DwgField::LineEnd, e.p[1]);
+        break;
+    case DwgType::Circle:
+    case DwgType::Arc:
+        r.Put<double>(DwgField::Radius, e.real40);
+        r.Put<double>(DwgField::ArcStart, e.angle50);
+        r.Put<double>(DwgField::ArcEnd, e.angle51);
+        break;
+    case DwgType::Trace:
+    case DwgType::Solid:
+    case DwgType::Face3D:
+        r.PutPoint(DwgField::Corner2, e.p[1]);
+        r.PutPoint(DwgField::Corner3, e.p[2]);
+        r.PutPoint(DwgField::Corner4, e.p[3]);
+        break;
+    case DwgType::Text:
+        r.Put<double>(DwgField::TextHeight, e.real40);
+        r.PutText(DwgField::TextValue, kDwgTextFieldSize, e.text);
+        r.Put<double>(DwgField::TextRotation, e.angle50);
+        r.Put<double>(DwgField::TextWidthFactor, e.real41);
+        r.Put<std::uint8_t>(DwgField::TextHJust, e.hjust);
+        r.Put<std::uint8_t>(DwgField::TextVJust, e.vjust);
+        r.PutPoint(DwgField::TextAlign, e.p[1]);
+        break;
+    case DwgType::BlockStart:
+        r.Put<std::int16_t>(DwgField::BlockFlags, static_cast<std::int16_t>(e.flags));
+        r.PutText(DwgField::BlockName, kDwgTextFieldSize, e.tag);
+        r.PutText(DwgField::BlockText, kDwgTextFieldSize, e.prompt);
+        break;
+    case DwgType::Insert:
+        r.Put<std::int32_t>(DwgField::InsertBlock, e.block);
+        r.Put<double>(DwgField::InsertScaleX, e.real41);
+        r.Put<double>(DwgField::InsertScaleY, e.real42);
+        r.Put<double>(DwgField::InsertScaleZ, e.real43);
+        r.Put<double>(DwgField::InsertRotation, e.angle50);
+        r.Put<std::int16_t>(DwgField::InsertAttribs, e.attribsFollow);
+        break;
+    case DwgType::Attribute:
+        r.Put<double>(DwgField::AttribHeight, e.real40);
+        r.PutText(DwgField::AttribValue, kDwgTextFieldSize, e.text);
+        r.PutText(DwgField::AttribTag, kDwgTextFieldSize, e.tag);
+        r.Put<std::uint8_t>(DwgField::AttribFlags, static_cast<std::uint8_t>(e.flags));
+        r.Put<double>(DwgField::AttribRotation, e.angle50);
+        r.Put<std::uint8_t>(DwgField::AttribHJust, e.hjust);
+        r.Put<std::uint8_t>(DwgField::AttribVJust, e.vjust);
+        r.PutPoint(DwgField::AttribAlign, e.p[1]);
+        break;
+    case DwgType::AttributeDef:
+        r.Put<double>(DwgField::AttdefHeight, e.real40);
+        r.PutText(DwgField::AttdefDefault, kDwgTextFieldSize, e.text);
+        r.PutText(DwgField::AttdefPrompt, kDwgTextFieldSize, e.prompt);
+        r.PutText(DwgField::AttdefTag, kDwgTextFieldSize, e.tag);
+        r.Put<std::uint8_t>(DwgField::AttdefFlags, static_cast<std::uint8_t>(e.flags));
+        r.Put<double>(DwgField::AttdefRotation, e.angle50);
+        r.Put<std::uint8_t>(DwgField::AttdefHJust, e.hjust);
+        r.Put<std::uint8_t>(DwgField::AttdefVJust, e.vjust);
+        r.PutPoint(DwgField::AttdefAlign, e.p[1]);
+        break;
+    case DwgType::Polyline:
+        r.Put<std::int16_t>(DwgField::PolylineFlags, static_cast<std::int16_t>(e.flags));
+        r.Put<std::int16_t>(DwgField::PolylineCountM, e.int71);
+        r.Put<std::int16_t>(DwgField::PolylineCountN, e.int72);
+        break;
+    case DwgType::Vertex:
+        r.Put<std::uint8_t>(DwgField::VertexFlags, static_cast<std::uint8_t>(e.flags));
+        r.Put<std::int16_t>(DwgField::VertexFace1, e.int71);
+        r.Put<std::int16_t>(DwgField::VertexFace2, e.int72);
+        r.Put<std::int16_t>(DwgField::VertexFace3, e.int73);
+        r.Put<std::int16_t>(DwgField::VertexFace4, e.int74);
+        r.Put<double>(DwgField::VertexBulge, e.real42);
+        r.Put<double>(DwgField::VertexStartWidth, e.real40);
+        r.Put<double>(DwgField::VertexEndWidth, e.real41);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void dwgEntFree(DwgEntityRecord* record)
+{
+    // The extended data belong to the drawing; the record only lets go of them.
+    if (!record)
+        return;
+    record->Put<std::uint16_t>(DwgField::EedLength, 0);
+    record->Put<std::uint32_t>(DwgField::EedPointer, 0);
+}
+
+std::string_view DwgEedData(DwgHandle drawing, const DwgEntityRecord& record)
+{
+    if (!drawing)
+        return {};
+    const std::vector<std::uint8_t>& pool = drawing->dxf.eedPool;
+    std::uint32_t ref = record.Get<std::uint32_t>(DwgField::EedPointer);
+    std::size_t length = record.Get<std::uint16_t>(DwgField::EedLength);
+    if (ref == 0 || ref - 1 > pool.size() || pool.size() - (ref - 1) < length)
+        return {};
+    return {reinterpret_cast<const char*>(pool.data()) + (ref - 1), length};
+}

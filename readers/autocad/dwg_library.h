@@ -1,0 +1,251 @@
+// Our DWG library: the calls through which the drawing reader reads an AutoCAD
+// drawing, and the record layouts it relies on. Behind the calls, the drawing is
+// decoded from AutoCAD's interchange format, DXF (ASCII or binary); a binary DWG file
+// is recognised and refused with a clear reason.
+//
+// A drawing holds layers, registered applications, block definitions and the entities
+// of model space. Entities are read one sequence at a time (the drawing, or one block
+// definition whose sequence starts with its block-start entity and ends with its
+// block-end entity); a polyline is followed by its vertices and a sequence end, and an
+// insert whose attributes follow by its attributes and a sequence end.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+struct DwgDrawing;
+using DwgHandle = DwgDrawing*;     // null: no drawing
+using DwgEntity = std::uint32_t;   // 0: no entity
+
+// Entity type codes of the drawing database.
+namespace DwgType {
+inline constexpr std::uint8_t Line = 1;
+inline constexpr std::uint8_t Point = 2;
+inline constexpr std::uint8_t Circle = 3;
+inline constexpr std::uint8_t Text = 7;
+inline constexpr std::uint8_t Arc = 8;
+inline constexpr std::uint8_t Trace = 9;
+inline constexpr std::uint8_t Solid = 11;
+inline constexpr std::uint8_t BlockStart = 12;
+inline constexpr std::uint8_t BlockEnd = 13;
+inline constexpr std::uint8_t Insert = 14;
+inline constexpr std::uint8_t AttributeDef = 15;
+inline constexpr std::uint8_t Attribute = 16;
+inline constexpr std::uint8_t SequenceEnd = 17;
+inline constexpr std::uint8_t Polyline = 19;
+inline constexpr std::uint8_t Vertex = 20;
+inline constexpr std::uint8_t Face3D = 22;         // converted as a solid
+inline constexpr std::uint8_t PolyfaceVertex = 25; // counted as a vertex
+}  // namespace DwgType
+
+// The layer record: 38 bytes.
+inline constexpr std::size_t kDwgLayerRecordSize = 38;
+namespace DwgLayerField {
+inline constexpr std::size_t Name = 0;       // char[32], NUL-terminated
+inline constexpr std::size_t NameSize = 32;
+inline constexpr std::size_t Flags = 32;     // byte: 1 frozen, 2 frozen in new viewports, 4 locked
+inline constexpr std::size_t Color = 34;     // int16, negative when the layer is off
+inline constexpr std::size_t Linetype = 36;  // int16, reserved (0)
+}  // namespace DwgLayerField
+
+// The entity record. Callers supply kDwgEntityRecordSize bytes; the fields of the
+// entity types lie at the offsets below (all little-endian, unaligned).
+inline constexpr std::size_t kDwgEntityRecordSize = 912;
+inline constexpr std::size_t kDwgTextFieldSize = 256;   // text fields, NUL-terminated
+namespace DwgField {
+// Every entity.
+inline constexpr std::size_t Type = 0;        // byte
+inline constexpr std::size_t Layer = 2;       // uint16 layer index
+inline constexpr std::size_t Color = 4;       // int16: 0 by block, 256 by layer
+inline constexpr std::size_t Word = 6;        // uint16: 1 paper space, 2 invisible
+inline constexpr std::size_t EedLength = 0x32;   // uint16 bytes of extended data
+// uint32 reference to the extended data held by the drawing (0: none); DwgEedData
+// turns it into the bytes.
+inline constexpr std::size_t EedPointer = 0x34;
+inline constexpr std::size_t Point = 0x38;    // first point (3 doubles)
+// Line.
+inline constexpr std::size_t LineEnd = 0x50;
+// Circle and arc.
+inline constexpr std::size_t Radius = 0x50;
+inline constexpr std::size_t ArcStart = 0x58;  // radians, counterclockwise
+inline constexpr std::size_t ArcEnd = 0x60;
+// Trace, solid, 3D face: four corners.
+inline constexpr std::size_t Corner1 = 0x38;
+inline constexpr std::size_t Corner2 = 0x50;
+inline constexpr std::size_t Corner3 = 0x68;
+inline constexpr std::size_t Corner4 = 0x80;
+// Text.
+inline constexpr std::size_t TextHeight = 0x50;
+inline constexpr std::size_t TextValue = 0x58;
+inline constexpr std::size_t TextRotation = 0x158;
+inline constexpr std::size_t TextWidthFactor = 0x160;
+inline constexpr std::size_t TextHJust = 0x172;   // byte
+inline constexpr std::size_t TextVJust = 0x173;   // byte
+inline constexpr std::size_t TextAlign = 0x174;   // alignment point
+// Block start.
+inline constexpr std::size_t BlockFlags = 0x50;   // int16
+inline constexpr std::size_t BlockName = 0x58;
+inline constexpr std::size_t BlockText = 0x158;   // external reference path, else description
+// Insert.
+inline constexpr std::size_t InsertBlock = 0x50;  // int32 block index, -1 when unusable
+inline constexpr std::size_t InsertScaleX = 0x54;
+inline constexpr std::size_t InsertScaleY = 0x5c;
+inline constexpr std::size_t InsertScaleZ = 0x64;
+inline constexpr std::size_t InsertRotation = 0x6c;
+inline constexpr std::size_t InsertAttribs = 0x88; // int16: attributes follow
+// Attribute.
+inline constexpr std::size_t AttribHeight = 0x50;
+inline constexpr std::size_t AttribValue = 0x58;
+inline constexpr std::size_t AttribTag = 0x158;
+inline constexpr std::size_t AttribFlags = 0x258;  // byte
+inline constexpr std::size_t AttribRotation = 0x25c;
+inline constexpr std::size_t AttribHJust = 0x276;  // byte
+inline constexpr std::size_t AttribVJust = 0x277;  // byte
+inline constexpr std::size_t AttribAlign = 0x278;
+// Attribute definition.
+inline constexpr std::size_t AttdefHeight = 0x50;
+inline constexpr std::size_t AttdefDefault = 0x58;
+inline constexpr std::size_t AttdefPrompt = 0x158;
+inline constexpr std::size_t AttdefTag = 0x258;
+inline constexpr std::size_t AttdefFlags = 0x358;  // byte
+inline constexpr std::size_t AttdefRotation = 0x35c;
+inline constexpr std::size_t AttdefHJust = 0x376;  // byte
+inline constexpr std::size_t AttdefVJust = 0x377;  // byte
+inline constexpr std::size_t AttdefAlign = 0x378;  // ends at 0x390 = 912
+// Polyline.
+inline constexpr std::size_t PolylineFlags = 0x50;  // int16: 1 closed, 64 polyface mesh
+inline constexpr std::size_t PolylineCountM = 0x52; // int16
+inline constexpr std::size_t PolylineCountN = 0x54; // int16
+// Vertex.
+inline constexpr std::size_t VertexFlags = 0x50;    // byte: 128 with 64 clear = face record
+inline constexpr std::size_t VertexFace1 = 0x52;    // int16 vertex numbers of a face record
+inline constexpr std::size_t VertexFace2 = 0x54;
+inline constexpr std::size_t VertexFace3 = 0x56;
+inline constexpr std::size_t VertexFace4 = 0x58;
+inline constexpr std::size_t VertexBulge = 0x62;
+inline constexpr std::size_t VertexStartWidth = 0x6a;
+inline constexpr std::size_t VertexEndWidth = 0x72;
+}  // namespace DwgField
+
+struct DwgPoint3 {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// Fixed-size records with bounded field access: a field that would lie outside the
+// record reads as zero and is not written.
+template <std::size_t N>
+struct DwgRecord {
+    alignas(8) unsigned char bytes[N] = {};
+
+    template <class T>
+    T Get(std::size_t offset) const {
+        T v{};
+        if (offset <= N && N - offset >= sizeof(T)) std::memcpy(&v, bytes + offset, sizeof(T));
+        return v;
+    }
+    template <class T>
+    void Put(std::size_t offset, T v) {
+        if (offset <= N && N - offset >= sizeof(T)) std::memcpy(bytes + offset, &v, sizeof(T));
+    }
+    DwgPoint3 GetPoint(std::size_t offset) const {
+        return {Get<double>(offset), Get<double>(offset + 8), Get<double>(offset + 16)};
+    }
+    void PutPoint(std::size_t offset, const DwgPoint3& p) {
+        Put(offset, p.x);
+        Put(offset + 8, p.y);
+        Put(offset + 16, p.z);
+    }
+    // A NUL-terminated text of at most size - 1 bytes.
+    std::string GetText(std::size_t offset, std::size_t size) const {
+        if (offset >= N) return {};
+        std::size_t limit = std::min(size, N - offset);
+        const char* p = reinterpret_cast<const char*>(bytes + offset);
+        std::size_t len = 0;
+        while (len < limit && p[len] != '\0') ++len;
+        return std::string(p, len);
+    }
+    void PutText(std::size_t offset, std::size_t size, std::string_view text) {
+        if (offset >= N || size == 0) return;
+        std::size_t limit = std::min(size, N - offset);
+        std::size_t len = std::min(text.size(), limit - 1);
+        std::memcpy(bytes + offset, text.data(), len);
+        bytes[offset + len] = 0;
+    }
+};
+
+using DwgLayerRecord = DwgRecord<kDwgLayerRecordSize>;
+using DwgEntityRecord = DwgRecord<kDwgEntityRecordSize>;
+
+// Header variable values: a 16-bit integer, a double, three doubles (a point) or a
+// NUL-terminated string at the start of the buffer.
+using DwgHeaderBuffer = DwgRecord<264>;
+
+// Extended-data item codes: each item is a code byte followed by its value.
+namespace DwgEed {
+inline constexpr std::uint8_t String = 0;    // length byte, then bytes
+inline constexpr std::uint8_t AppId = 1;     // int16 registered-application id
+inline constexpr std::uint8_t Control = 2;   // one byte: 0 '{', 1 '}'
+inline constexpr std::uint8_t Layer = 3;     // int16 layer index (-1 unknown layer)
+inline constexpr std::uint8_t Chunk = 4;     // length byte, then bytes
+inline constexpr std::uint8_t Handle = 5;    // 8 bytes
+inline constexpr std::uint8_t PointFirst = 10, PointLast = 13;  // 3 doubles
+inline constexpr std::uint8_t RealFirst = 40, RealLast = 42;    // double
+inline constexpr std::uint8_t Int16 = 70;
+inline constexpr std::uint8_t Int32 = 71;
+}  // namespace DwgEed
+
+// The extended data attached to a record by dwgEntGet (empty when none or when the
+// record does not come from this drawing). The bytes belong to the drawing and stay
+// valid until dwgFree.
+std::string_view DwgEedData(DwgHandle drawing, const DwgEntityRecord& record);
+
+// --- The calls -------------------------------------------------------------------
+
+void dwgInit();
+void dwgTerm();
+
+// Opens the drawing at path. Returns null on failure; when reason is given it then
+// receives one line that says why (missing file, a DWG drawing, not a DXF drawing,
+// a corrupt or truncated one).
+DwgHandle dwgLoad(const char* path, int flags, std::string* reason = nullptr);
+// Decodes a drawing held in memory; otherwise as dwgLoad.
+DwgHandle dwgLoadMemory(std::string_view data, std::string* reason = nullptr);
+void dwgFree(DwgHandle drawing);
+
+// Accepted for the calls' sake: every layer's entities are delivered.
+void dwgSetLayerFilter(DwgHandle drawing, int filter);
+// 1: extended data are delivered with the entities; 0 (the default): not.
+void dwgSetEEDFilter(DwgHandle drawing, int filter);
+
+// The drawing's extents: the header's $EXTMIN and $EXTMAX, or the extents of the
+// model-space entities when the header leaves them unset. Returns 0 on success.
+int dwgGetExtents(DwgHandle drawing, int space, double min[3], double max[3]);
+
+// "$ANGDIR", "$AUNITS" (int16), "$ANGBASE" (double, radians), "$EXTMIN", "$EXTMAX"
+// (3 doubles), "$ACADVER" (string). Returns 0 when the drawing knows the variable;
+// otherwise the buffer is left unchanged.
+int dwgGetHeaderVar(DwgHandle drawing, const char* name, DwgHeaderBuffer* out);
+
+int dwgLayerCount(DwgHandle drawing);
+// Fills record with layer index; returns 0 on success.
+int dwgLayerGet(DwgHandle drawing, int index, DwgLayerRecord* record);
+
+int dwgAppidCount(DwgHandle drawing);
+// Finds a registered application by name (without regard to case); 0 when found.
+int dwgAppidFind(DwgHandle drawing, const char* name, std::int16_t* id);
+
+int dwgBlockCount(DwgHandle drawing);
+
+// Starts the sequence of the drawing (-1) or of block definition index; returns its
+// first entity, 0 when there is none.
+DwgEntity dwgEntFirst(DwgHandle drawing, int block);
+// The next entity of the current sequence, 0 at its end.
+DwgEntity dwgEntNext(DwgHandle drawing);
+// Fills record with entity; returns 0 on success.
+int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record);
+// Releases what the record references (its extended data).
+void dwgEntFree(DwgEntityRecord* record);

@@ -1,0 +1,959 @@
+// The DXF decoder behind our DWG library: sections, tables, blocks, entities and
+// extended data, read group by group with one group of look-ahead and no recursion.
+#include "readers/autocad/dxf_drawing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <unordered_map>
+
+#include "readers/autocad/dxf_group_reader.h"
+
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+std::string UpperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::int16_t ClampInt16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+std::int32_t ClampInt32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool Finite(const DwgPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The special codes of texts: %%d degree, %%p plus-minus, %%c diameter, %%% percent,
+// %%nnn a character by number; the toggles %%u, %%o and %%k are dropped.
+std::string ExpandTextCodes(const std::string& s) {
+    if (s.find("%%") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%' || i + 2 >= s.size() || s[i + 1] != '%') {
+            out.push_back(s[i]);
+            continue;
+        }
+        char c = s[i + 2];
+        switch (c) {
+        case 'd': case 'D': out.push_back('\xB0'); i += 2; continue;
+        case 'p': case 'P': out.push_back('\xB1'); i += 2; continue;
+        case 'c': case 'C': out.push_back('\xD8'); i += 2; continue;
+        case '%': out.push_back('%'); i += 2; continue;
+        case 'u': case 'U': case 'o': case 'O': case 'k': case 'K': i += 2; continue;
+        default: break;
+        }
+        if (i + 4 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 2])) &&
+            std::isdigit(static_cast<unsigned char>(s[i + 3])) &&
+            std::isdigit(static_cast<unsigned char>(s[i + 4]))) {
+            int n = (s[i + 2] - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0');
+            if (n > 0 && n < 256) out.push_back(static_cast<char>(n));
+            i += 4;
+            continue;
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The object coordinate system of an extrusion direction (the arbitrary axis rule).
+struct Ocs {
+    bool identity = true;
+    DwgPoint3 ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
+
+    static Ocs Of(DwgPoint3 n) {
+        Ocs o;
+        double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (!std::isfinite(len) || len < 1e-12) return o;
+        n = {n.x / len, n.y / len, n.z / len};
+        if (std::fabs(n.x) < 1e-12 && std::fabs(n.y) < 1e-12 && n.z > 0) return o;
+        auto cross = [](const DwgPoint3& a, const DwgPoint3& b) {
+            return DwgPoint3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        };
+        auto unit = [](DwgPoint3 v) {
+            double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            return DwgPoint3{v.x / l, v.y / l, v.z / l};
+        };
+        constexpr double kLimit = 1.0 / 64.0;
+        DwgPoint3 ax = (std::fabs(n.x) < kLimit && std::fabs(n.y) < kLimit)
+                           ? cross(DwgPoint3{0, 1, 0}, n)
+                           : cross(DwgPoint3{0, 0, 1}, n);
+        o.identity = false;
+        o.az = n;
+        o.ax = unit(ax);
+        o.ay = unit(cross(n, o.ax));
+        return o;
+    }
+    DwgPoint3 ToWorld(const DwgPoint3& p) const {
+        if (identity) return p;
+        return {p.x * ax.x + p.y * ay.x + p.z * az.x, p.x * ax.y + p.y * ay.y + p.z * az.y,
+                p.x * ax.z + p.y * ay.z + p.z * az.z};
+    }
+    // The world angle (in the x-y plane) of the object direction at angle a.
+    double AngleToWorld(double a) const {
+        if (identity) return a;
+        double c = std::cos(a), s = std::sin(a);
+        return std::atan2(c * ax.y + s * ay.y, c * ax.x + s * ay.x);
+    }
+    bool Mirrored() const { return !identity && az.z < 0; }
+};
+
+// One object of a section: its type (the value of its 0 group) and its other groups.
+struct Object {
+    std::string_view type;
+    std::vector<CDxfGroup> groups;
+};
+
+std::string_view TextOf(const Object& o, int code) {
+    for (const CDxfGroup& g : o.groups) {
+        if (g.code == 1001) break;
+        if (g.code == code) return g.text;
+    }
+    return {};
+}
+
+class Decoder {
+public:
+    Decoder(std::string_view data, CDxfDrawing& d) : reader_(data), d_(d) {}
+
+    bool Run(std::string& error);
+
+private:
+    // The state of an entity sequence: an open polyline or attribute run.
+    struct Sequence {
+        std::vector<std::uint32_t>* indices = nullptr;
+        enum { None, Vertices, Attributes } open = None;
+        std::uint16_t layer = 0;
+        std::int16_t color = 256;   // the open polyline's colour
+        Ocs vertexOcs;   // the object system of an open 2D polyline's vertices
+    };
+
+    bool ReadObject(Object& o);
+    bool Corrupt(std::string& error, const std::string& what);
+    void ReadHeader(const Object& section);
+    bool ReadTables(std::string& error);
+    bool ReadBlocks(std::string& error);
+    bool ReadEntities(std::string& error);
+    bool SkipSection(std::string& error);
+
+    std::uint16_t LayerIndex(std::string_view name);
+    std::int16_t FindLayer(std::string_view name) const;
+    std::int16_t AppIndex(std::string_view name);
+    std::string Ansi(std::string_view s) const { return DxfToAnsi(s, utf8_); }
+
+    // Adds the entity of object o to seq; returns false when o is no entity we deliver.
+    void AddEntity(Sequence& seq, const Object& o, bool modelSpace);
+    void Append(Sequence& seq, CDxfEntity&& e);
+    void CloseOpen(Sequence& seq);
+    void ParseCommon(const Object& o, CDxfEntity& e, DwgPoint3& extrusion, bool& hasAlign,
+                     std::size_t& xdataStart);
+    void EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e);
+    void AddLwPolyline(Sequence& seq, const Object& o);
+
+    void ResolveBlocks();
+    void ComputeExtents();
+
+    CDxfGroupReader reader_;
+    CDxfDrawing& d_;
+    bool utf8_ = false;
+    bool inSection_ = false;
+    std::unordered_map<std::string, std::uint16_t> layerByName_;
+    std::unordered_map<std::string, std::int16_t> appByName_;
+    std::vector<std::pair<std::uint32_t, std::string>> insertBlockNames_;  // insert index, block name
+};
+
+bool Decoder::Corrupt(std::string& error, const std::string& what) {
+    error = what;
+    return false;
+}
+
+bool Decoder::ReadObject(Object& o) {
+    o.groups.clear();
+    CDxfGroup g;
+    while (true) {
+        if (!reader_.Next(g)) return false;
+        if (g.code == 0) break;
+        // A group outside an object (or a comment) is skipped.
+    }
+    o.type = g.text;
+    while (reader_.Next(g)) {
+        if (g.code == 0) {
+            reader_.PushBack();
+            return true;
+        }
+        if (g.code == 999) continue;
+        o.groups.push_back(std::move(g));
+    }
+    return !reader_.Failed();
+}
+
+void Decoder::ReadHeader(const Object& section) {
+    std::string_view var;
+    for (const CDxfGroup& g : section.groups) {
+        if (g.code == 9) {
+            var = g.text;
+            if (var == "$EXTMIN") d_.hasExtMin = true;
+            if (var == "$EXTMAX") d_.hasExtMax = true;
+            continue;
+        }
+        if (var == "$ACADVER" && g.code == 1) {
+            d_.acadVersion = std::string(g.text);
+            utf8_ = d_.acadVersion >= "AC1021";
+        } else if (var == "$EXTMIN" || var == "$EXTMAX") {
+            DwgPoint3& p = var == "$EXTMIN" ? d_.extMin : d_.extMax;
+            if (g.code == 10) p.x = g.real;
+            if (g.code == 20) p.y = g.real;
+            if (g.code == 30) p.z = g.real;
+        } else if (var == "$ANGDIR" && g.code == 70) {
+            d_.angDir = ClampInt16(g.integer);
+        } else if (var == "$AUNITS" && g.code == 70) {
+            d_.aUnits = ClampInt16(g.integer);
+        } else if (var == "$ANGBASE" && g.code == 50) {
+            d_.angBase = g.real * kDegree;
+        }
+    }
+}
+
+std::uint16_t Decoder::LayerIndex(std::string_view name) {
+    if (name.empty()) name = "0";
+    std::string key = UpperAscii(name);
+    auto it = layerByName_.find(key);
+    if (it != layerByName_.end()) return it->second;
+    // An entity on a layer the table lacks: the layer exists with the defaults.
+    if (d_.layers.size() >= 65535) return 0;
+    CDxfLayer layer;
+    layer.name = Ansi(name);
+    d_.layers.push_back(std::move(layer));
+    auto index = static_cast<std::uint16_t>(d_.layers.size() - 1);
+    layerByName_.emplace(std::move(key), index);
+    return index;
+}
+
+std::int16_t Decoder::FindLayer(std::string_view name) const {
+    auto it = layerByName_.find(UpperAscii(name));
+    return it == layerByName_.end() ? std::int16_t{-1} : static_cast<std::int16_t>(it->second);
+}
+
+std::int16_t Decoder::AppIndex(std::string_view name) {
+    std::string key = UpperAscii(name);
+    auto it = appByName_.find(key);
+    if (it != appByName_.end()) return it->second;
+    // Extended data of an application the table lacks register it.
+    if (d_.appids.size() >= 32767) return -1;
+    d_.appids.push_back(Ansi(name));
+    auto id = static_cast<std::int16_t>(d_.appids.size() - 1);
+    appByName_.emplace(std::move(key), id);
+    return id;
+}
+
+bool Decoder::ReadTables(std::string& error) {
+    Object o;
+    std::string_view table;
+    while (ReadObject(o)) {
+        if (o.type == "ENDSEC") return true;
+        if (o.type == "TABLE") {
+            table = TextOf(o, 2);
+        } else if (o.type == "ENDTAB") {
+            table = {};
+        } else if (o.type == "LAYER" && table == "LAYER") {
+            std::string_view name = TextOf(o, 2);
+            std::string key = UpperAscii(name);
+            if (layerByName_.count(key) || d_.layers.size() >= 65535) continue;
+            CDxfLayer layer;
+            layer.name = Ansi(name);
+            for (const CDxfGroup& g : o.groups) {
+                if (g.code == 1001) break;
+                if (g.code == 70) layer.flags = static_cast<std::uint8_t>(g.integer & 0xFF);
+                if (g.code == 62) layer.color = ClampInt16(g.integer);
+            }
+            d_.layers.push_back(std::move(layer));
+            layerByName_.emplace(std::move(key), static_cast<std::uint16_t>(d_.layers.size() - 1));
+        } else if (o.type == "APPID" && table == "APPID") {
+            std::string_view name = TextOf(o, 2);
+            if (!name.empty()) AppIndex(name);
+        }
+    }
+    return Corrupt(error, reader_.Failed() ? reader_.Error() : "the TABLES section is cut short");
+}
+
+bool Decoder::SkipSection(std::string& error) {
+    Object o;
+    while (ReadObject(o)) {
+        if (o.type == "ENDSEC") return true;
+    }
+    return Corrupt(error, reader_.Failed() ? reader_.Error() : "a section is cut short");
+}
+
+void Decoder::ParseCommon(const Object& o, CDxfEntity& e, DwgPoint3& extrusion, bool& hasAlign,
+                          std::size_t& xdataStart) {
+    xdataStart = o.groups.size();
+    bool embedded = false;
+    std::string_view layerName;
+    for (std::size_t i = 0; i < o.groups.size(); ++i) {
+        const CDxfGroup& g = o.groups[i];
+        if (g.code == 1001) {
+            xdataStart = i;
+            break;
+        }
+        if (g.code == 101) embedded = true;   // an embedded object's groups follow
+        if (embedded) continue;
+        switch (g.code) {
+        case 8: layerName = g.text; break;
+        case 62: e.color = ClampInt16(g.integer); break;
+        case 67: if (g.integer != 0) e.word |= 1; break;
+        case 60: if (g.integer != 0) e.word |= 2; break;
+        case 10: case 11: case 12: case 13: e.p[g.code - 10].x = g.real; if (g.code == 11) hasAlign = true; break;
+        case 20: case 21: case 22: case 23: e.p[g.code - 20].y = g.real; break;
+        case 30: case 31: case 32: case 33: e.p[g.code - 30].z = g.real; break;
+        case 40: e.real40 = g.real; break;
+        case 41: e.real41 = g.real; break;
+        case 42: e.real42 = g.real; break;
+        case 43: e.real43 = g.real; break;
+        case 50: e.angle50 = g.real * kDegree; break;
+        case 51: e.angle51 = g.real * kDegree; break;
+        case 66: e.attribsFollow = ClampInt16(g.integer); break;
+        case 70: e.flags = ClampInt32(g.integer); break;
+        case 71: e.int71 = ClampInt16(g.integer); break;
+        case 72: e.int72 = ClampInt16(g.integer); break;
+        case 73: e.int73 = ClampInt16(g.integer); break;
+        case 74: e.int74 = ClampInt16(g.integer); break;
+        case 1: e.text = Ansi(g.text); break;
+        case 2: e.tag = Ansi(g.text); break;
+        case 3: e.prompt = Ansi(g.text); break;
+        case 210: extrusion.x = g.real; break;
+        case 220: extrusion.y = g.real; break;
+        case 230: extrusion.z = g.real; break;
+        default: break;
+        }
+    }
+    e.layer = LayerIndex(layerName);
+}
+
+void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
+    if (start >= o.groups.size()) return;
+    std::vector<std::uint8_t> out;
+    auto put16 = [&](std::int64_t v) {
+        auto u = static_cast<std::uint16_t>(ClampInt16(v));
+        out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(u >> 8));
+    };
+    auto put32 = [&](std::int64_t v) {
+        auto u = static_cast<std::uint32_t>(ClampInt32(v));
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
+    };
+    auto putReal = [&](double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+    };
+    auto putBytes = [&](std::string_view s) {
+        std::size_t n = std::min<std::size_t>(s.size(), 255);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+
+    bool inApp = false;
+    for (std::size_t i = start; i < o.groups.size(); ++i) {
+        const CDxfGroup& g = o.groups[i];
+        std::size_t before = out.size();
+        if (g.code == 1001) {
+            std::int16_t id = AppIndex(g.text);
+            inApp = id >= 0;
+            if (inApp) {
+                out.push_back(DwgEed::AppId);
+                put16(id);
+            }
+        } else if (!inApp) {
+            continue;
+        } else if (g.code == 1000) {
+            out.push_back(DwgEed::String);
+            putBytes(Ansi(g.text));
+        } else if (g.code == 1002) {
+            if (g.text != "{" && g.text != "}") continue;
+            out.push_back(DwgEed::Control);
+            out.push_back(g.text == "{" ? 0 : 1);
+        } else if (g.code == 1003) {
+            out.push_back(DwgEed::Layer);
+            put16(FindLayer(g.text));
+        } else if (g.code == 1004) {
+            out.push_back(DwgEed::Chunk);
+            putBytes(g.bytes);
+        } else if (g.code == 1005) {
+            std::uint64_t handle = 0;
+            for (char c : g.text) {
+                int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                if (v < 0) break;
+                handle = (handle << 4) | static_cast<std::uint64_t>(v);
+            }
+            out.push_back(DwgEed::Handle);
+            for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(handle >> (8 * k)));
+        } else if (g.code >= 1010 && g.code <= 1013) {
+            DwgPoint3 p{g.real, 0.0, 0.0};
+            // The y and z groups follow the x group.
+            for (std::size_t k = i + 1; k < o.groups.size() && k <= i + 2; ++k) {
+                if (o.groups[k].code == g.code + 10) p.y = o.groups[k].real;
+                else if (o.groups[k].code == g.code + 20) p.z = o.groups[k].real;
+                else break;
+                i = k;
+            }
+            out.push_back(static_cast<std::uint8_t>(g.code - 1000));
+            putReal(p.x);
+            putReal(p.y);
+            putReal(p.z);
+        } else if (g.code >= 1040 && g.code <= 1042) {
+            out.push_back(static_cast<std::uint8_t>(g.code - 1000));
+            putReal(g.real);
+        } else if (g.code == 1070) {
+            out.push_back(DwgEed::Int16);
+            put16(g.integer);
+        } else if (g.code == 1071) {
+            out.push_back(DwgEed::Int32);
+            put32(g.integer);
+        }
+        if (out.size() > 65535) {   // the length field holds 16 bits
+            out.resize(before);
+            break;
+        }
+    }
+    if (out.empty() || d_.eedPool.size() > UINT32_MAX - out.size()) return;
+    e.eedOffset = static_cast<std::uint32_t>(d_.eedPool.size());
+    e.eedLength = static_cast<std::uint16_t>(out.size());
+    d_.eedPool.insert(d_.eedPool.end(), out.begin(), out.end());
+}
+
+void Decoder::Append(Sequence& seq, CDxfEntity&& e) {
+    if (d_.entities.size() >= UINT32_MAX - 1) return;
+    seq.indices->push_back(static_cast<std::uint32_t>(d_.entities.size()));
+    d_.entities.push_back(std::move(e));
+}
+
+void Decoder::CloseOpen(Sequence& seq) {
+    if (seq.open == Sequence::None) return;
+    CDxfEntity end;
+    end.type = DwgType::SequenceEnd;
+    end.layer = seq.layer;
+    Append(seq, std::move(end));
+    seq.open = Sequence::None;
+}
+
+void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
+    static const std::unordered_map<std::string_view, std::uint8_t> kTypes = {
+        {"LINE", DwgType::Line},       {"POINT", DwgType::Point},
+        {"CIRCLE", DwgType::Circle},   {"TEXT", DwgType::Text},
+        {"ARC", DwgType::Arc},         {"TRACE", DwgType::Trace},
+        {"SOLID", DwgType::Solid},     {"INSERT", DwgType::Insert},
+        {"ATTDEF", DwgType::AttributeDef}, {"ATTRIB", DwgType::Attribute},
+        {"SEQEND", DwgType::SequenceEnd},  {"POLYLINE", DwgType::Polyline},
+        {"VERTEX", DwgType::Vertex},   {"3DFACE", DwgType::Face3D}};
+
+    if (o.type == "LWPOLYLINE") {
+        if (modelSpace) {
+            for (const CDxfGroup& g : o.groups) {
+                if (g.code == 1001) break;
+                if (g.code == 67 && g.integer != 0) return;
+            }
+        }
+        CloseOpen(seq);
+        AddLwPolyline(seq, o);
+        return;
+    }
+    auto it = kTypes.find(o.type);
+    std::uint8_t type = it == kTypes.end() ? std::uint8_t{0} : it->second;
+
+    // An open run ends at the first entity that does not belong to it.
+    if (seq.open == Sequence::Vertices && type != DwgType::Vertex) {
+        if (type == DwgType::SequenceEnd) {
+            CloseOpen(seq);
+            return;
+        }
+        CloseOpen(seq);
+    } else if (seq.open == Sequence::Attributes && type != DwgType::Attribute) {
+        if (type == DwgType::SequenceEnd) {
+            CloseOpen(seq);
+            return;
+        }
+        CloseOpen(seq);
+    }
+    if (type == 0) return;
+    // Vertices, attributes and sequence ends outside their runs are dropped.
+    if (seq.open == Sequence::None &&
+        (type == DwgType::Vertex || type == DwgType::Attribute || type == DwgType::SequenceEnd)) {
+        return;
+    }
+
+    CDxfEntity e;
+    e.type = type;
+    if (type == DwgType::Insert) e.real41 = e.real42 = e.real43 = 1.0;
+    if (type == DwgType::Text || type == DwgType::Attribute || type == DwgType::AttributeDef) e.real41 = 1.0;
+    DwgPoint3 extrusion{0, 0, 1};
+    bool hasAlign = false;
+    std::size_t xdataStart = 0;
+    ParseCommon(o, e, extrusion, hasAlign, xdataStart);
+    if (modelSpace && (e.word & 1) != 0) return;   // paper space is not part of the map
+
+    Ocs ocs = Ocs::Of(extrusion);
+    switch (type) {
+    case DwgType::Circle:
+        e.p[0] = ocs.ToWorld(e.p[0]);
+        break;
+    case DwgType::Arc: {
+        e.p[0] = ocs.ToWorld(e.p[0]);
+        double a0 = ocs.AngleToWorld(e.angle50), a1 = ocs.AngleToWorld(e.angle51);
+        // Seen from the other side, the counterclockwise arc runs the other way.
+        if (ocs.Mirrored()) std::swap(a0, a1);
+        e.angle50 = a0;
+        e.angle51 = a1;
+        break;
+    }
+    case DwgType::Text:
+    case DwgType::Attribute:
+    case DwgType::AttributeDef:
+        if (!hasAlign) e.p[1] = e.p[0];
+        e.p[0] = ocs.ToWorld(e.p[0]);
+        e.p[1] = ocs.ToWorld(e.p[1]);
+        e.angle50 = ocs.AngleToWorld(e.angle50);
+        e.hjust = static_cast<std::uint8_t>(std::clamp<int>(e.int72, 0, 255));
+        e.vjust = static_cast<std::uint8_t>(
+            std::clamp<int>(type == DwgType::Text ? e.int73 : e.int74, 0, 255));
+        e.text = ExpandTextCodes(e.text);
+        break;
+    case DwgType::Trace:
+    case DwgType::Solid:
+    case DwgType::Face3D: {
+        bool hasFourth = false;
+        for (std::size_t i = 0; i < xdataStart; ++i) {
+            if (o.groups[i].code == 13) hasFourth = true;
+        }
+        if (!hasFourth) e.p[3] = e.p[2];   // three corners: the fourth repeats the third
+        if (type != DwgType::Face3D) {
+            for (DwgPoint3& p : e.p) p = ocs.ToWorld(p);
+        }
+        break;
+    }
+    case DwgType::Insert:
+        e.p[0] = ocs.ToWorld(e.p[0]);
+        if (!ocs.identity) {
+            e.angle50 = ocs.AngleToWorld(e.angle50);
+            if (ocs.Mirrored()) e.real42 = -e.real42;
+        }
+        break;
+    case DwgType::Polyline:
+        seq.vertexOcs = (e.flags & (8 | 16 | 64)) != 0 ? Ocs{} : ocs;
+        break;
+    case DwgType::Vertex:
+        // A vertex takes its polyline's colour unless it has one of its own, as in
+        // the drawing database (and as lightweight polylines deliver theirs).
+        if (e.color == 256) e.color = seq.color;
+        if ((e.flags & 128) == 0 || (e.flags & 64) != 0) {
+            e.p[0] = seq.vertexOcs.ToWorld(e.p[0]);
+            if (seq.vertexOcs.Mirrored()) e.real42 = -e.real42;
+        }
+        break;
+    default:
+        break;
+    }
+    EncodeXdata(o, xdataStart, e);
+
+    std::string blockName = type == DwgType::Insert ? e.tag : std::string();
+    if (type == DwgType::Insert) e.tag.clear();
+    std::uint16_t layer = e.layer;
+    std::int16_t color = e.color;
+    bool opensVertices = type == DwgType::Polyline;
+    bool opensAttributes = type == DwgType::Insert && e.attribsFollow != 0;
+    Append(seq, std::move(e));
+    if (type == DwgType::Insert) {
+        insertBlockNames_.emplace_back(static_cast<std::uint32_t>(d_.entities.size() - 1), std::move(blockName));
+    }
+    if (opensVertices || opensAttributes) {
+        seq.open = opensVertices ? Sequence::Vertices : Sequence::Attributes;
+        seq.layer = layer;
+        seq.color = color;
+    }
+}
+
+// A lightweight polyline becomes a polyline, its vertices and a sequence end.
+void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
+    CDxfEntity pl;
+    pl.type = DwgType::Polyline;
+    DwgPoint3 extrusion{0, 0, 1};
+    bool hasAlign = false;
+    std::size_t xdataStart = 0;
+    ParseCommon(o, pl, extrusion, hasAlign, xdataStart);
+    double elevation = 0.0;
+    struct Vtx { double x = 0, y = 0, w0 = 0, w1 = 0, bulge = 0; };
+    std::vector<Vtx> vertices;
+    for (std::size_t i = 0; i < xdataStart; ++i) {
+        const CDxfGroup& g = o.groups[i];
+        switch (g.code) {
+        case 38: elevation = g.real; break;
+        case 10: vertices.push_back(Vtx{g.real}); break;
+        case 20: if (!vertices.empty()) vertices.back().y = g.real; break;
+        case 40: if (!vertices.empty()) vertices.back().w0 = g.real; break;
+        case 41: if (!vertices.empty()) vertices.back().w1 = g.real; break;
+        case 42: if (!vertices.empty()) vertices.back().bulge = g.real; break;
+        default: break;
+        }
+    }
+    Ocs ocs = Ocs::Of(extrusion);
+    pl.flags = (pl.flags & 1) ? 1 : 0;
+    pl.p[0] = DwgPoint3{0, 0, elevation};
+    pl.real40 = pl.real41 = pl.real42 = pl.real43 = 0.0;
+    pl.angle50 = pl.angle51 = 0.0;
+    pl.int71 = pl.int72 = pl.int73 = pl.int74 = 0;
+    pl.attribsFollow = 1;
+    pl.text.clear();
+    pl.tag.clear();
+    pl.prompt.clear();
+    EncodeXdata(o, xdataStart, pl);
+    std::uint16_t layer = pl.layer;
+    std::int16_t color = pl.color;
+    std::uint16_t word = pl.word;
+    Append(seq, std::move(pl));
+    for (const Vtx& v : vertices) {
+        CDxfEntity ve;
+        ve.type = DwgType::Vertex;
+        ve.layer = layer;
+        ve.color = color;
+        ve.word = word;
+        ve.p[0] = ocs.ToWorld(DwgPoint3{v.x, v.y, elevation});
+        ve.real40 = v.w0;
+        ve.real41 = v.w1;
+        ve.real42 = ocs.Mirrored() ? -v.bulge : v.bulge;
+        Append(seq, std::move(ve));
+    }
+    seq.open = Sequence::Vertices;
+    seq.layer = layer;
+    CloseOpen(seq);
+}
+
+bool Decoder::ReadBlocks(std::string& error) {
+    Object o;
+    Sequence seq;
+    bool open = false;
+    auto endBlock = [&]() {
+        if (!open) return;
+        CloseOpen(seq);
+        CDxfEntity end;
+        end.type = DwgType::BlockEnd;
+        end.layer = seq.layer;
+        Append(seq, std::move(end));
+        open = false;
+    };
+    while (ReadObject(o)) {
+        if (o.type == "ENDSEC") {
+            endBlock();
+            return true;
+        }
+        if (o.type == "BLOCK") {
+            endBlock();
+            if (d_.blocks.size() >= INT32_MAX) continue;
+            CDxfEntity start;
+            start.type = DwgType::BlockStart;
+            DwgPoint3 extrusion{0, 0, 1};
+            bool hasAlign = false;
+            std::size_t xdataStart = 0;
+            ParseCommon(o, start, extrusion, hasAlign, xdataStart);
+            CDxfBlock block;
+            block.name = start.tag;
+            if (block.name.empty()) block.name = start.prompt;   // group 3 repeats the name
+            block.base = start.p[0];
+            // The block-start record: name, and as second text the external
+            // reference path (group 1), else the description (group 4).
+            start.prompt = start.text.empty() ? Ansi(TextOf(o, 4)) : start.text;
+            start.tag = block.name;
+            start.text.clear();
+            EncodeXdata(o, xdataStart, start);
+            d_.blocks.push_back(std::move(block));
+            seq = Sequence{};
+            seq.indices = &d_.blocks.back().sequence;
+            seq.layer = start.layer;
+            Append(seq, std::move(start));
+            open = true;
+        } else if (o.type == "ENDBLK") {
+            endBlock();
+        } else if (open) {
+            AddEntity(seq, o, false);
+        }
+    }
+    endBlock();
+    return Corrupt(error, reader_.Failed() ? reader_.Error() : "the BLOCKS section is cut short");
+}
+
+bool Decoder::ReadEntities(std::string& error) {
+    Object o;
+    Sequence seq;
+    seq.indices = &d_.modelSpace;
+    while (ReadObject(o)) {
+        if (o.type == "ENDSEC") {
+            CloseOpen(seq);
+            return true;
+        }
+        AddEntity(seq, o, true);
+    }
+    CloseOpen(seq);
+    return Corrupt(error, reader_.Failed() ? reader_.Error() : "the ENTITIES section is cut short");
+}
+
+// Inserts find their blocks by name. An insert that would close a cycle of blocks,
+// nest deeper than kDxfMaxBlockDepth or make its block stand for more than
+// kDxfMaxBlockExpansion entities loses its block (index -1).
+void Decoder::ResolveBlocks() {
+    std::unordered_map<std::string, std::int32_t> byName;
+    for (std::size_t k = 0; k < d_.blocks.size(); ++k) {
+        byName.emplace(UpperAscii(d_.blocks[k].name), static_cast<std::int32_t>(k));
+    }
+    for (const auto& [index, name] : insertBlockNames_) {
+        if (index >= d_.entities.size() || d_.entities[index].type != DwgType::Insert) continue;
+        auto it = byName.find(UpperAscii(name));
+        d_.entities[index].block = it == byName.end() ? -1 : it->second;
+    }
+
+    // Depth-first walk without recursion over the blocks an insert refers to.
+    const std::size_t n = d_.blocks.size();
+    enum : std::uint8_t { White, Grey, Black };
+    std::vector<std::uint8_t> colour(n, White);
+    std::vector<int> depth(n, 1);
+    std::vector<std::uint64_t> size(n, 0);
+    struct Frame { std::size_t block; std::size_t next; };
+    std::vector<Frame> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (colour[root] != White) continue;
+        colour[root] = Grey;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const std::vector<std::uint32_t>& seqIdx = d_.blocks[f.block].sequence;
+            if (f.next < seqIdx.size()) {
+                CDxfEntity& e = d_.entities[seqIdx[f.next++]];
+                if (e.type != DwgType::Insert || e.block < 0) continue;
+                auto child = static_cast<std::size_t>(e.block);
+                if (colour[child] == Grey) {
+                    e.block = -1;          // a cycle
+                } else if (colour[child] == White) {
+                    --f.next;              // visit the child, then look at this insert again
+                    colour[child] = Grey;
+                    stack.push_back({child, 0});
+                } else if (depth[child] + 1 > kDxfMaxBlockDepth ||
+                           size[child] > kDxfMaxBlockExpansion - size[f.block]) {
+                    e.block = -1;          // too deep or too large
+                } else {
+                    depth[f.block] = std::max(depth[f.block], depth[child] + 1);
+                    size[f.block] += size[child];
+                }
+                continue;
+            }
+            // All inserts seen: count the block's own entities.
+            std::uint64_t own = seqIdx.size();
+            size[f.block] = std::min<std::uint64_t>(size[f.block] + own, kDxfMaxBlockExpansion);
+            colour[f.block] = Black;
+            stack.pop_back();
+        }
+    }
+}
+
+struct Box {
+    bool empty = true;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    void Add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (empty) {
+            minX = maxX = x;
+            minY = maxY = y;
+            empty = false;
+            return;
+        }
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+};
+
+void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
+                  const std::vector<CDxfBlock>& blocks, Box& box) {
+    switch (e.type) {
+    case DwgType::Line:
+        box.Add(e.p[0].x, e.p[0].y);
+        box.Add(e.p[1].x, e.p[1].y);
+        break;
+    case DwgType::Point:
+    case DwgType::Vertex:
+        if (e.type == DwgType::Vertex && (e.flags & 128) != 0 && (e.flags & 64) == 0) break;
+        box.Add(e.p[0].x, e.p[0].y);
+        break;
+    case DwgType::Circle:
+    case DwgType::Arc: {
+        double r = std::fabs(e.real40);
+        box.Add(e.p[0].x - r, e.p[0].y - r);
+        box.Add(e.p[0].x + r, e.p[0].y + r);
+        break;
+    }
+    case DwgType::Text:
+    case DwgType::Attribute:
+    case DwgType::AttributeDef:
+        box.Add(e.p[0].x, e.p[0].y);
+        if (e.hjust != 0 || e.vjust != 0) box.Add(e.p[1].x, e.p[1].y);
+        break;
+    case DwgType::Trace:
+    case DwgType::Solid:
+    case DwgType::Face3D:
+        for (const DwgPoint3& p : e.p) box.Add(p.x, p.y);
+        break;
+    case DwgType::Insert: {
+        if (e.block < 0 || static_cast<std::size_t>(e.block) >= blockBoxes.size() ||
+            blockBoxes[static_cast<std::size_t>(e.block)].empty) {
+            box.Add(e.p[0].x, e.p[0].y);
+            break;
+        }
+        const Box& b = blockBoxes[static_cast<std::size_t>(e.block)];
+        const DwgPoint3& base = blocks[static_cast<std::size_t>(e.block)].base;
+        double c = std::cos(e.angle50), s = std::sin(e.angle50);
+        const double xs[2] = {b.minX - base.x, b.maxX - base.x};
+        const double ys[2] = {b.minY - base.y, b.maxY - base.y};
+        for (double x : xs) {
+            for (double y : ys) {
+                double sx = x * e.real41, sy = y * e.real42;
+                box.Add(e.p[0].x + sx * c - sy * s, e.p[0].y + sx * s + sy * c);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Decoder::ComputeExtents() {
+    // Block extents, children first: a block's inserts refer only to blocks whose
+    // extents are known once the walk below has handled them (cycles were cut).
+    const std::size_t n = d_.blocks.size();
+    std::vector<Box> boxes(n);
+    std::vector<std::uint8_t> done(n, 0);
+    struct Frame { std::size_t block; std::size_t next; };
+    std::vector<Frame> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (done[root]) continue;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const std::vector<std::uint32_t>& seqIdx = d_.blocks[f.block].sequence;
+            if (f.next < seqIdx.size()) {
+                const CDxfEntity& e = d_.entities[seqIdx[f.next++]];
+                if (e.type == DwgType::Insert && e.block >= 0 && !done[static_cast<std::size_t>(e.block)] &&
+                    stack.size() <= n) {
+                    stack.push_back({static_cast<std::size_t>(e.block), 0});
+                }
+                continue;
+            }
+            std::size_t k = f.block;
+            stack.pop_back();
+            if (done[k]) continue;
+            for (std::uint32_t idx : seqIdx) {
+                const CDxfEntity& e = d_.entities[idx];
+                if (e.type == DwgType::BlockStart) continue;
+                AddEntityBox(e, boxes, d_.blocks, boxes[k]);
+            }
+            done[k] = 1;
+        }
+    }
+
+    Box model;
+    for (std::uint32_t idx : d_.modelSpace) AddEntityBox(d_.entities[idx], boxes, d_.blocks, model);
+
+    auto valid = [](const DwgPoint3& p) { return Finite(p) && std::fabs(p.x) < 1e20 && std::fabs(p.y) < 1e20; };
+    bool headerSet = d_.hasExtMin && d_.hasExtMax && valid(d_.extMin) && valid(d_.extMax) &&
+                     d_.extMin.x <= d_.extMax.x && d_.extMin.y <= d_.extMax.y;
+    if (headerSet) {
+        d_.extentsMin = d_.extMin;
+        d_.extentsMax = d_.extMax;
+        // Extents saved before the last edit may miss entities: grow them.
+        if (!model.empty) {
+            d_.extentsMin.x = std::min(d_.extentsMin.x, model.minX);
+            d_.extentsMin.y = std::min(d_.extentsMin.y, model.minY);
+            d_.extentsMax.x = std::max(d_.extentsMax.x, model.maxX);
+            d_.extentsMax.y = std::max(d_.extentsMax.y, model.maxY);
+        }
+    } else if (!model.empty) {
+        d_.extentsMin = DwgPoint3{model.minX, model.minY, 0.0};
+        d_.extentsMax = DwgPoint3{model.maxX, model.maxY, 0.0};
+    }
+}
+
+bool Decoder::Run(std::string& error) {
+    Object o;
+    bool sawSection = false;
+    while (ReadObject(o)) {
+        if (o.type == "EOF") break;
+        if (o.type != "SECTION") {
+            if (!sawSection) return Corrupt(error, "not a DXF drawing");
+            return Corrupt(error, "an object outside any section at " +
+                                      std::string(reader_.IsBinary() ? "byte " : "line ") +
+                                      std::to_string(reader_.Where()));
+        }
+        sawSection = true;
+        std::string_view name = TextOf(o, 2);
+        bool ok = true;
+        if (name == "HEADER") {
+            ReadHeader(o);
+            ok = SkipSection(error);
+        } else if (name == "TABLES") {
+            ok = ReadTables(error);
+        } else if (name == "BLOCKS") {
+            ok = ReadBlocks(error);
+        } else if (name == "ENTITIES") {
+            ok = ReadEntities(error);
+        } else {
+            ok = SkipSection(error);
+        }
+        if (!ok) {
+            if (error.find(" at ") == std::string::npos && !reader_.Failed()) {
+                error += " (the file ends early)";
+            }
+            return false;
+        }
+    }
+    if (reader_.Failed()) return Corrupt(error, sawSection ? reader_.Error() : "not a DXF drawing");
+    if (!sawSection) return Corrupt(error, "not a DXF drawing");
+    if (d_.layers.empty()) LayerIndex("0");
+    ResolveBlocks();
+    ComputeExtents();
+    return true;
+}
+
+}  // namespace
+
+bool LooksLikeDwg(std::string_view data) {
+    if (data.size() < 6) return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (data.substr(0, 2) == "AC") {
+        // "AC1015" and the other release marks, and the early "AC1.50", "AC2.10".
+        std::string_view rest = data.substr(2, 4);
+        return std::all_of(rest.begin(), rest.end(), [&](char c) { return digit(c) || c == '.'; });
+    }
+    return data.substr(0, 5) == "MC0.0";
+}
+
+bool DecodeDxf(std::string_view data, CDxfDrawing& drawing, std::string& error) {
+    drawing = CDxfDrawing{};
+    if (LooksLikeDwg(data)) {
+        error = "is a DWG drawing";
+        return false;
+    }
+    Decoder decoder(data, drawing);
+    if (!decoder.Run(error)) {
+        drawing = CDxfDrawing{};
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+// A drawing decoded from DXF, as our DWG library holds it: header values, layers,
+// registered applications, block definitions and the entity sequences of model space
+// and of each block. Coordinates are in the world coordinate system (entities given
+// in an object coordinate system are brought into it), angles in radians.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readers/autocad/dwg_library.h"
+
+struct CDxfLayer {
+    std::string name;
+    std::uint8_t flags = 0;   // 1 frozen, 2 frozen in new viewports, 4 locked
+    std::int16_t color = 7;   // negative: off
+};
+
+// One entity with the fields its type uses (see dwgEntGet for the record it fills).
+struct CDxfEntity {
+    std::uint8_t type = 0;
+    std::uint16_t layer = 0;
+    std::int16_t color = 256;   // 0 by block, 256 by layer
+    std::uint16_t word = 0;     // 1 paper space, 2 invisible
+    DwgPoint3 p[4];             // points 10 to 13
+    double real40 = 0.0;        // radius, text height, vertex start width
+    double real41 = 0.0;        // insert x scale, text width factor, vertex end width
+    double real42 = 0.0;        // insert y scale, vertex bulge
+    double real43 = 0.0;        // insert z scale
+    double angle50 = 0.0;       // arc start, rotation
+    double angle51 = 0.0;       // arc end
+    std::int32_t flags = 0;     // 70
+    std::int16_t int71 = 0, int72 = 0, int73 = 0, int74 = 0;  // face numbers, mesh counts
+    std::uint8_t hjust = 0, vjust = 0;
+    std::int16_t attribsFollow = 0;
+    std::int32_t block = -1;    // insert: block index; -1 missing, cyclic or too deep
+    std::string text;           // text value, attribute value, default value
+    std::string tag;            // attribute tag; block name of a block start
+    std::string prompt;         // attribute prompt; second text of a block start
+    std::uint32_t eedOffset = 0;
+    std::uint16_t eedLength = 0;
+};
+
+struct CDxfBlock {
+    std::string name;
+    DwgPoint3 base;
+    std::vector<std::uint32_t> sequence;   // entity indices: block start ... block end
+};
+
+struct CDxfDrawing {
+    std::string acadVersion;     // $ACADVER, e.g. "AC1009"
+    bool hasExtMin = false, hasExtMax = false;
+    DwgPoint3 extMin, extMax;    // header values
+    std::int16_t angDir = 0;     // $ANGDIR
+    std::int16_t aUnits = 0;     // $AUNITS
+    double angBase = 0.0;        // $ANGBASE, radians
+
+    DwgPoint3 extentsMin, extentsMax;  // what dwgGetExtents reports
+
+    std::vector<CDxfLayer> layers;
+    std::vector<std::string> appids;
+    std::vector<CDxfBlock> blocks;
+    std::vector<CDxfEntity> entities;
+    std::vector<std::uint32_t> modelSpace;  // entity indices
+    std::vector<std::uint8_t> eedPool;      // encoded extended data of all entities
+};
+
+// Limits on block nesting: an insert that would nest deeper, or make one block stand
+// for more entities than this when expanded, is delivered without its block.
+inline constexpr int kDxfMaxBlockDepth = 16;
+inline constexpr std::uint64_t kDxfMaxBlockExpansion = 4000000;
+
+// Decodes data (a whole DXF file, ASCII or binary) into drawing. Returns false with
+// one line in error when the data are not a DXF drawing, are a binary DWG drawing, or
+// are corrupt or cut short (a section without its end).
+bool DecodeDxf(std::string_view data, CDxfDrawing& drawing, std::string& error);
+
+// True when data start like a binary DWG drawing ("AC1015" and the like).
+bool LooksLikeDwg(std::string_view data);

@@ -1,0 +1,292 @@
+#include "readers/autocad/dxf_group_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool InRange(int code, int lo, int hi) { return code >= lo && code <= hi; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseInteger(std::string_view s, std::int64_t& out) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseReal(std::string_view s, double& out) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Overflow or underflow: keep the sign and the rough size.
+        out = (s.front() == '-') ? -HUGE_VAL : HUGE_VAL;
+        return p == s.data() + s.size();
+    }
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::int64_t TruncateToInteger(double v) {
+    if (!std::isfinite(v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<std::int64_t>(v);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Unicode code points of Windows-1252 bytes 0x80 to 0x9F (0 where the byte is unused).
+constexpr std::uint16_t kCp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+    0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+char AnsiOf(std::uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+    for (int i = 0; i < 32; ++i) {
+        if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
+}  // namespace
+
+DxfValueKind DxfKindOfCode(int code) {
+    if (code == 1004 || InRange(code, 310, 319)) return DxfValueKind::Bytes;
+    if (InRange(code, 10, 59) || InRange(code, 110, 149) || InRange(code, 210, 239) ||
+        InRange(code, 460, 469) || InRange(code, 1010, 1059)) {
+        return DxfValueKind::Real;
+    }
+    if (InRange(code, 60, 79) || InRange(code, 90, 99) || InRange(code, 160, 179) ||
+        InRange(code, 270, 299) || InRange(code, 370, 389) || InRange(code, 400, 409) ||
+        InRange(code, 420, 429) || InRange(code, 440, 459) || InRange(code, 1060, 1071)) {
+        return DxfValueKind::Integer;
+    }
+    return DxfValueKind::String;
+}
+
+int DxfBinaryIntegerWidth(int code) {
+    if (InRange(code, 290, 299)) return 1;
+    if (InRange(code, 90, 99) || InRange(code, 420, 429) || InRange(code, 440, 459) || code == 1071) {
+        return 4;
+    }
+    if (InRange(code, 160, 169)) return 8;
+    return 2;
+}
+
+CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data) {
+    if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+        binary_ = true;
+        pos_ = kBinarySentinel.size();
+        // The first group is (0, "SECTION"): two zero bytes before the 'S' mean
+        // two-byte group codes, one zero byte the one-byte codes of R12 and before.
+        wideCodes_ = !(pos_ + 1 < data_.size() && data_[pos_] == 0 && data_[pos_ + 1] != 0);
+    }
+}
+
+bool CDxfGroupReader::Fail(const std::string& what) {
+    error_ = what + (binary_ ? " at byte " : " at line ") + std::to_string(where_);
+    return false;
+}
+
+bool CDxfGroupReader::Next(CDxfGroup& g) {
+    if (pushedBack_) {
+        pushedBack_ = false;
+        g = last_;
+        return true;
+    }
+    if (Failed()) return false;
+    bool ok = binary_ ? NextBinary(g) : NextAscii(g);
+    if (ok) last_ = g;
+    return ok;
+}
+
+bool CDxfGroupReader::ReadLine(std::string_view& line) {
+    if (pos_ >= data_.size()) return false;
+    std::size_t end = data_.find('\n', pos_);
+    if (end == std::string_view::npos) end = data_.size();
+    line = data_.substr(pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos_ = end < data_.size() ? end + 1 : end;
+    ++line_;
+    return true;
+}
+
+bool CDxfGroupReader::NextAscii(CDxfGroup& g) {
+    std::string_view codeLine;
+    // Blank lines between groups are tolerated at the end of the file only.
+    if (!ReadLine(codeLine)) return false;
+    where_ = line_;
+    std::int64_t code = 0;
+    if (!ParseInteger(codeLine, code)) {
+        if (Trim(codeLine).empty() && pos_ >= data_.size()) return false;
+        return Fail("not a group code");
+    }
+    if (code < -32768 || code > 32767) return Fail("group code out of range");
+    std::string_view value;
+    if (!ReadLine(value)) return Fail("group without a value");
+
+    g = CDxfGroup{};
+    g.code = static_cast<int>(code);
+    g.kind = DxfKindOfCode(g.code);
+    switch (g.kind) {
+    case DxfValueKind::String:
+        g.text = value;
+        break;
+    case DxfValueKind::Real:
+        if (!ParseReal(value, g.real)) return Fail("not a number");
+        g.integer = TruncateToInteger(g.real);
+        break;
+    case DxfValueKind::Integer:
+        if (!ParseInteger(value, g.integer)) {
+            // Some writers put integral values in real form ("1.0").
+            double r = 0.0;
+            if (!ParseReal(value, r) || !std::isfinite(r)) return Fail("not an integer");
+            g.integer = TruncateToInteger(r);
+        }
+        g.real = static_cast<double>(g.integer);
+        break;
+    case DxfValueKind::Bytes: {
+        std::string_view hex = Trim(value);
+        if (hex.size() % 2 != 0) return Fail("odd number of hex digits");
+        g.bytes.reserve(hex.size() / 2);
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+            if (hi < 0 || lo < 0) return Fail("not a hex digit");
+            g.bytes.push_back(static_cast<char>(hi * 16 + lo));
+        }
+        break;
+    }
+    }
+    return true;
+}
+
+bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
+    if (pos_ >= data_.size()) return false;
+    where_ = pos_;
+    auto have = [&](std::size_t n) { return data_.size() - pos_ >= n; };
+    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(data_[i]); };
+
+    int code = 0;
+    if (wideCodes_) {
+        if (!have(2)) return Fail("group code cut short");
+        code = static_cast<std::int16_t>(byteAt(pos_) | (byteAt(pos_ + 1) << 8));
+        pos_ += 2;
+    } else {
+        code = byteAt(pos_);
+        pos_ += 1;
+        if (code == 255) {
+            if (!have(2)) return Fail("group code cut short");
+            code = static_cast<std::int16_t>(byteAt(pos_) | (byteAt(pos_ + 1) << 8));
+            pos_ += 2;
+        }
+    }
+
+    g = CDxfGroup{};
+    g.code = code;
+    g.kind = DxfKindOfCode(code);
+    switch (g.kind) {
+    case DxfValueKind::String: {
+        std::size_t end = data_.find('\0', pos_);
+        if (end == std::string_view::npos) return Fail("string without its end");
+        g.text = data_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        break;
+    }
+    case DxfValueKind::Real: {
+        if (!have(8)) return Fail("real cut short");
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | byteAt(pos_ + i);
+        std::memcpy(&g.real, &bits, sizeof bits);
+        g.integer = TruncateToInteger(g.real);
+        pos_ += 8;
+        break;
+    }
+    case DxfValueKind::Integer: {
+        int width = DxfBinaryIntegerWidth(code);
+        if (!have(static_cast<std::size_t>(width))) return Fail("integer cut short");
+        std::uint64_t bits = 0;
+        for (int i = width - 1; i >= 0; --i) bits = (bits << 8) | byteAt(pos_ + i);
+        switch (width) {
+        case 1: g.integer = static_cast<std::uint8_t>(bits); break;
+        case 2: g.integer = static_cast<std::int16_t>(bits); break;
+        case 4: g.integer = static_cast<std::int32_t>(bits); break;
+        default: g.integer = static_cast<std::int64_t>(bits); break;
+        }
+        g.real = static_cast<double>(g.integer);
+        pos_ += static_cast<std::size_t>(width);
+        break;
+    }
+    case DxfValueKind::Bytes: {
+        if (!have(1)) return Fail("chunk cut short");
+        std::size_t n = byteAt(pos_);
+        ++pos_;
+        if (!have(n)) return Fail("chunk cut short");
+        g.bytes.assign(data_.data() + pos_, n);
+        pos_ += n;
+        break;
+    }
+    }
+    return true;
+}
+
+std::string DxfToAnsi(std::string_view text, bool utf8) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // \U+XXXX: a Unicode character in a drawing of an 8-bit code page.
+        if (text[i] == '\\' && text.size() - i >= 7 &&
+            (text[i + 1] == 'U' || text[i + 1] == 'u') && text[i + 2] == '+') {
+            std::uint32_t cp = 0;
+            bool ok = true;
+            for (std::size_t k = 3; k < 7; ++k) {
+                int d = HexDigit(text[i + k]);
+                if (d < 0) { ok = false; break; }
+                cp = cp * 16 + static_cast<std::uint32_t>(d);
+            }
+            if (ok) {
+                out.push_back(AnsiOf(cp));
+                i += 7;
+                continue;
+            }
+        }
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!utf8 || c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // UTF-8 sequence; a malformed one yields '?' per byte.
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        std::uint32_t cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        bool ok = len != 0 && text.size() - i >= static_cast<std::size_t>(len);
+        for (int k = 1; ok && k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (!ok) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        out.push_back(AnsiOf(cp));
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}

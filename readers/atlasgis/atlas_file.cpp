@@ -153,6 +153,9 @@ bool CAtlasFile::Open(const std::string& path)
 bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
 {
     Close();
+    // Every file set starts from the default record: a projection name that matches
+    // nothing must not inherit the record of the set opened before.
+    coordSys = CCoordSys{};
     keywords = &CAtlasKeywords::Get();
     DWORD kind = MKSYS_NONE;
     if (bindContext == nullptr || moniker == nullptr || moniker->IsSystemMoniker(&kind) != S_OK ||

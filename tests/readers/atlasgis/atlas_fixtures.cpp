@@ -181,11 +181,26 @@ Fixture World()
     return fx;
 }
 
+Fixture UnknownKind()
+{
+    Fixture fx;
+    fx.base = "unknown_kind";
+    FileSetSpec& s = fx.spec;
+    s.coordSys = TransverseMercator("TM");
+    s.extent = {-500, -500, -400, -400};
+    s.layers = {{"Parcels", 0, 1, 0}, {"Labels", 7, 1, 0}};
+    s.features = {
+        Region(0, "Lot 1", OnePart({{-500, -500}, {-400, -500}, {-400, -400}})),
+        Point(1, "Label", -450, -450),
+    };
+    return fx;
+}
+
 }  // namespace
 
 std::vector<Fixture> AllFixtures()
 {
-    return {States(), Counties(), World()};
+    return {States(), Counties(), World(), UnknownKind()};
 }
 
 Fixture FixtureNamed(const std::string& base)
@@ -199,7 +214,7 @@ Fixture FixtureNamed(const std::string& base)
 
 std::filesystem::path FixtureDir()
 {
-    return std::filesystem::path(TINTARA_SOURCE_DIR) / "tests/readers/atlasgis/data";
+    return std::filesystem::path(TINTARA_SOURCE_DIR) / "tests/fixtures/atlasgis";
 }
 
 std::filesystem::path FixturePath(const std::string& base, const std::string& extension)

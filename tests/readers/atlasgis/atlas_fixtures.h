@@ -1,6 +1,6 @@
-// The committed fixture file sets of tests/readers/atlasgis/data, described for the
+// The committed fixture file sets of tests/fixtures/atlasgis, described for the
 // test-only writer. atlas_fixtures_test.cpp checks that the files on disk are what
-// these descriptions write (set TINTARA_REGENERATE_FIXTURES=1 to rewrite them).
+// these descriptions write (run it with TINTARA_REGENERATE_FIXTURES=1 to rewrite them).
 #pragma once
 
 #include <filesystem>
@@ -26,6 +26,7 @@ struct Fixture {
 // "counties": one region layer in the same coordinate system, with a version 3
 // settings file (which changes nothing).
 // "world": one point layer whose coordinate system names "tm" (matching nothing).
+// "unknown_kind": a region layer and a layer entry of kind 7 that a record names.
 std::vector<Fixture> AllFixtures();
 Fixture FixtureNamed(const std::string& base);
 

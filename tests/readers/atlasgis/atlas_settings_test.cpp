@@ -206,13 +206,27 @@ TEST(AtlasSettings, ClosingBraceLineClosesItsBlock)
         {"empty layer block", "  Layer {\n  }\n"},
         {"ObjAttr after an unknown one-line keyword",
          "  Layer {\n    LyrName States\n    Comment none\n    ObjAttr {\n" + kRegionValues + "\n    }\n  }\n"},
+        {"unknown one-line keyword last in its layer block",
+         "  Layer {\n    LyrName States\n    LyrType Region\n    Comment none\n  }\n"},
+        {"ObjAttr block closed before its values are complete",
+         "  Layer {\n    LyrName States\n    LyrType Region\n    ObjAttr {\n 5 2 27\n    }\n  }\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         auto layers = Apply(Settings(c.first + LayerBlock("Rivers", "Line", kLineValues) +
                                      LayerBlock("Cities", "Point", kPointValues)));
+        EXPECT_TRUE(layers[0].style == Layers()[0].style) << c.what;
         ExpectLineSet(layers[1]);
         ExpectPointSet(layers[2]);
     }
+}
+
+TEST(AtlasSettings, ValuesOnTheLineOfTheOpeningBrace)
+{
+    auto layers = Apply(Settings("  Layer {\n    LyrName States\n    LyrType Region\n    ObjAttr { " + kRegionValues +
+                                 " }\n  }\n" + LayerBlock("Rivers", "Line", kLineValues)));
+    ExpectRegionSet(layers[0]);
+    ExpectLineSet(layers[1]);
 }
 
 TEST(AtlasSettings, ClosedSettingsBlockReturnsToTheOuterLevel)

@@ -1,0 +1,141 @@
+#include "readers/mapinfo/attr_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "readers/common/byte_cursor.h"
+#include "readers/common/text_tokenizer.h"
+#include "readers/mapinfo/tab_keywords.h"
+
+CAttrFile::~CAttrFile() = default;
+
+bool CAttrFile::ReadRecordsHeader(std::vector<std::uint8_t> file, int maxFields)
+{
+    file_ = std::move(file);
+    fields.clear();
+    record_ = nullptr;
+    CByteCursor in(file_.data(), file_.size());
+    in.Skip(4);
+    recordCount = in.ReadI32();
+    headerLength = in.ReadI16();
+    recordLength = in.ReadI16();
+    in.Skip(20);
+    if (in.HasError() || headerLength < 32 || recordLength < 1)
+        return false;
+    int descriptorCount = (headerLength - 32) / 32;
+    // The walk stops after maxFields kept fields: with 0 no descriptor is read, so the
+    // terminator must follow the header at once.
+    std::int64_t runningOffset = 1;
+    for (int read = 0; read < descriptorCount && static_cast<int>(fields.size()) < maxFields; ++read) {
+        std::span<const std::uint8_t> d = in.ReadSpan(32);
+        if (d.empty())
+            return false;
+        int width = d[16];
+        char type = static_cast<char>(d[11]);
+        if (type != 'M' && type != 'm') {
+            CAttrField field;
+            field.width = static_cast<std::int16_t>(width);
+            field.offset = static_cast<std::int32_t>(runningOffset);
+            std::size_t nameLen = 0;
+            while (nameLen < 11 && d[nameLen] != 0)
+                ++nameLen;
+            field.name.assign(reinterpret_cast<const char*>(d.data()), nameLen);
+            fields.push_back(std::move(field));
+        }
+        runningOffset += width;
+    }
+    if (in.ReadU8() != 0x0D || in.HasError())
+        return false;
+    return true;
+}
+
+bool CAttrFile::ReadRecord(std::int32_t n)
+{
+    record_ = nullptr;
+    if (n < 1 || n > recordCount)
+        return false;
+    std::uint64_t start = static_cast<std::uint64_t>(headerLength) +
+                          static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(recordLength);
+    if (start > file_.size() || static_cast<std::uint64_t>(recordLength) > file_.size() - start)
+        return false;
+    record_ = file_.data() + start;
+    return true;
+}
+
+std::int32_t CAttrFile::RecordsPresent() const
+{
+    if (recordCount <= 0 || recordLength <= 0 || static_cast<std::size_t>(headerLength) > file_.size())
+        return 0;
+    std::size_t whole = (file_.size() - static_cast<std::size_t>(headerLength)) / static_cast<std::size_t>(recordLength);
+    return whole < static_cast<std::size_t>(recordCount) ? static_cast<std::int32_t>(whole) : recordCount;
+}
+
+bool CAttrFile::FieldBytes(int index, std::string& out) const
+{
+    out.clear();
+    if (!record_ || index < 0 || index >= FieldCount() || record_[0] != ' ')
+        return false;
+    const CAttrField& field = fields[static_cast<std::size_t>(index)];
+    std::int64_t begin = field.offset;
+    std::int64_t end = begin + (field.width < 255 ? field.width : 255);
+    if (end > recordLength)
+        end = recordLength;
+    if (begin < end)
+        out.assign(reinterpret_cast<const char*>(record_ + begin), static_cast<std::size_t>(end - begin));
+    return true;
+}
+
+namespace {
+
+// The text up to its first NUL, as the C string view of the value.
+std::string UpToNul(const std::string& bytes)
+{
+    std::size_t nul = bytes.find('\0');
+    return nul == std::string::npos ? bytes : bytes.substr(0, nul);
+}
+
+}  // namespace
+
+bool CDbfAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) const
+{
+    std::string bytes;
+    if (!FieldBytes(index, bytes))
+        return false;
+    std::string text = UpToNul(bytes);
+    switch (fieldType) {
+    case ftInteger:
+    case ftSmallint:
+        out.integer = static_cast<std::int32_t>(LeadingLong(text));
+        break;
+    case ftFloat:
+        out.real = std::atof(text.c_str());
+        break;
+    default:
+        out.text = std::move(text);
+    }
+    return true;
+}
+
+bool CDatAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) const
+{
+    std::string bytes;
+    if (!FieldBytes(index, bytes))
+        return false;
+    // Numbers shorter than their type read as if padded with zero bytes.
+    std::uint8_t raw[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(raw, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
+    switch (fieldType) {
+    case ftInteger:
+        out.integer = LoadLEI32(raw);
+        break;
+    case ftSmallint:
+        out.integer = LoadLEI16(raw);
+        break;
+    case ftFloat:
+        out.real = LoadLEDouble(raw);
+        break;
+    default:
+        out.text = UpToNul(bytes);
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+// Attribute files of MapInfo tables: the native .dat and the dBase .dbf. Both have the
+// dBase layout; they differ in how numeric values are stored.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CAttrField {
+    std::int16_t width = 0;
+    std::int32_t offset = 0;   // position in the record; byte 0 is the deletion flag
+    std::string name;
+};
+
+// A converted field value.
+struct CFieldValue {
+    std::int32_t integer = 0;   // Integer and Smallint
+    double real = 0.0;          // Float
+    std::string text;           // every other type
+};
+
+class CAttrFile {
+public:
+    virtual ~CAttrFile();
+
+    // Takes the whole file and reads its header, keeping the first maxFields non-memo
+    // fields (memo fields are stepped over). Returns false when the header is short or
+    // inconsistent, or the descriptors read are not followed by 0x0D; so the table's
+    // field count must not be below the number of non-memo descriptors.
+    bool ReadRecordsHeader(std::vector<std::uint8_t> file, int maxFields);
+    // Loads record n (1-based); false when it lies outside the file.
+    bool ReadRecord(std::int32_t n);
+    // Converts field `index` of the loaded record by the FieldType code. False when the
+    // index is not below the field count, no record is loaded or it is not live.
+    virtual bool GetFieldValue(int index, int fieldType, CFieldValue& out) const = 0;
+
+    std::int32_t RecordCount() const { return recordCount; }
+    // The number of whole records the file holds, at most RecordCount().
+    std::int32_t RecordsPresent() const;
+    int FieldCount() const { return static_cast<int>(fields.size()); }
+    const std::vector<CAttrField>& Fields() const { return fields; }
+
+protected:
+    // The field's bytes of the loaded record, cut at 255 and at the record's end; false
+    // when the record is not live or the index is out of range.
+    bool FieldBytes(int index, std::string& out) const;
+
+private:
+    std::vector<std::uint8_t> file_;
+    std::int32_t recordCount = 0;
+    std::int32_t recordLength = 0;
+    std::int32_t headerLength = 0;
+    std::vector<CAttrField> fields;
+    const std::uint8_t* record_ = nullptr;   // the loaded record inside file_, or null
+};
+
+// dBase: every value is stored as text.
+class CDbfAttrFile : public CAttrFile {
+public:
+    bool GetFieldValue(int index, int fieldType, CFieldValue& out) const override;
+};
+
+// Native MapInfo: numbers are stored in binary.
+class CDatAttrFile : public CAttrFile {
+public:
+    bool GetFieldValue(int index, int fieldType, CFieldValue& out) const override;
+};

@@ -1,0 +1,129 @@
+// The map file (.map) of a MapInfo table: 512-byte blocks holding the header, the style
+// definitions (tool blocks), the objects (data blocks) and their coordinates
+// (coordinate blocks). The reader walks the data blocks in file order and turns each
+// live object into a map object.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/attr_list.h"
+#include "model/coord_sys.h"
+#include "model/geometry.h"
+
+class CFeatureEntry;
+class CMapObject;
+
+class CMapFile {
+public:
+    static constexpr std::size_t kBlockSize = 512;
+    static constexpr std::int32_t kMagic = 42424242;
+
+    struct PenDef { std::uint8_t width, pattern; std::int32_t color; };
+    struct BrushDef { std::uint8_t pattern, transparency; std::int32_t foreground, background; };
+    struct SymbolDef { std::int16_t number, size; std::int32_t color; };
+
+    CMapFile() = default;
+    CMapFile(const CMapFile&) = delete;
+    CMapFile& operator=(const CMapFile&) = delete;
+
+    // Takes the bytes of the whole file; reads the header, the tool chain and finds the
+    // first data block. False (and the reader closed) when the header is short, its
+    // magic number is wrong, or there is no readable data block.
+    bool ReadHeader(std::vector<std::uint8_t> file);
+
+    // Decodes the next live object into `entry` (replacing its object) and gives its
+    // attribute row number. Objects that yield no map object (deleted, malformed,
+    // custom symbols and the like) are stepped over. False at the end of the objects or
+    // when the blocks can no longer be read.
+    bool ReadNextObject(CFeatureEntry& entry, std::int32_t& row);
+
+    // The style list of a pen and a brush number (1-based; others select the defaults).
+    CAttrList MakeStyle(int pen, int brush) const;
+
+    const RECT& Bounds() const { return bounds_; }
+    const CCoordSys& CoordSys() const { return coordSys_; }
+    // Sum of the header's four object counts, saturated to int32.
+    std::int32_t ObjectCount() const;
+    const std::array<std::int32_t, 4>& ObjectCounts() const { return objectCounts_; }
+    // X scale over Y scale of the coordinate system (1 when the Y scale is 0).
+    double ScaleRatio() const;
+    std::uint8_t Quadrant() const { return quadrant_; }
+    bool NegatesX() const { return negateX_; }
+    bool NegatesY() const { return negateY_; }
+    std::size_t FileSize() const { return file_.size(); }
+
+    const std::vector<PenDef>& Pens() const { return pens_; }
+    const std::vector<BrushDef>& Brushes() const { return brushes_; }
+    const std::vector<SymbolDef>& Symbols() const { return symbols_; }
+    const std::vector<std::string>& Fonts() const { return fonts_; }
+
+    void Close();
+
+private:
+    struct ChainBlock {
+        std::size_t offset;     // file offset of the block
+        std::size_t dataEnd;    // 8 + used bytes
+    };
+    struct Record;
+
+    void ReadToolChain(std::size_t first);
+    // Moves to the next data block at or after nextBlockPos_ and loads its coordinate
+    // chain. False (objectPos_ = -1) on a short read, a data block with more than 492
+    // used bytes, a broken chain, or an unknown block type when the block size is odd.
+    bool NextDataBlock();
+    // Copies up to `count` coordinate bytes at file offset `offset`, following the
+    // chain of the current data block. Returns the number of bytes copied.
+    std::size_t ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std::size_t count);
+    // Bytes of the chain available from `offset` (0 when it lies in no chain block).
+    std::size_t CoordBytesAvailable(std::int64_t offset);
+    // Reads `count` coordinate bytes into coordBuf_; false unless all were present.
+    bool ReadCoords(std::int64_t offset, std::int64_t count);
+
+    // Decodes one record (bytes at `rec`, `room` bytes to the end of the block).
+    std::unique_ptr<CMapObject> DecodeObject(int type, const std::uint8_t* rec, std::size_t room);
+    std::unique_ptr<CMapObject> MakeSectioned(const Record& r, bool region);
+    std::unique_ptr<CMapObject> MakeSymbol(const Record& r) const;
+    std::unique_ptr<CMapObject> MakeFontSymbol(const Record& r) const;
+    std::unique_ptr<CMapObject> MakeArc(const Record& r) const;
+    std::unique_ptr<CMapObject> MakeText(const Record& r);
+
+    POINT MapPoint(std::int64_t x, std::int64_t y) const;
+    RECT MapRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const;
+    std::string FontFace(int font, const char* fallback) const;
+
+    std::vector<std::uint8_t> file_;
+    bool latLong_ = false;
+    std::uint8_t quadrant_ = 1;
+    bool negateX_ = false;
+    bool negateY_ = false;
+    std::array<std::int32_t, 4> objectCounts_{0, 0, 0, 0};
+    std::array<std::uint8_t, 256> objectLengths_{};
+    int lengthCount_ = 0;
+    RECT bounds_ = kEmptyRect;
+    std::int16_t blockSizeField_ = 512;
+    std::int64_t maxCoordSize_ = 0;   // 0 = no limit beyond the data present
+    std::size_t nextBlockPos_ = kBlockSize;
+    std::int32_t objectPos_ = -1;     // -1 = no current data block
+    const std::uint8_t* dataBlock_ = nullptr;
+    std::int32_t dataUsed_ = 0;
+    std::int32_t centerX_ = 0;
+    std::int32_t centerY_ = 0;
+    std::vector<ChainBlock> chain_;
+    std::vector<std::size_t> chainSuffix_;   // bytes available from chain block i onward
+    std::size_t lastChainHit_ = 0;
+    std::vector<std::uint32_t> chainVisit_;   // per block: stamp of the last chain that used it
+    std::uint32_t chainStamp_ = 0;
+    std::vector<std::uint8_t> coordBuf_;
+    std::vector<std::uint8_t> expandBuf_;
+    std::vector<PenDef> pens_;
+    std::vector<BrushDef> brushes_;
+    std::vector<SymbolDef> symbols_;
+    std::vector<std::string> fonts_;
+    std::array<int, 4> defLimits_{0, 0, 0, 0};   // header counts: pens, brushes, symbols, fonts
+    CCoordSys coordSys_;
+};

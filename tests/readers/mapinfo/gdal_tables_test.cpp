@@ -1,0 +1,217 @@
+// Tables written by GDAL's "MapInfo File" driver (tests/fixtures/mapinfo/gdal, made by
+// source/make.sh from the GeoJSON beside it) and the world sample.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/readers/mapinfo/mapinfo_fixtures.h"
+
+using namespace mi_test;
+
+namespace {
+
+struct Opened {
+    CMapInfoSource source;
+    bool ok = false;
+};
+
+std::unique_ptr<Opened> OpenTable(const std::filesystem::path& tab)
+{
+    auto o = std::make_unique<Opened>();
+    o->ok = o->source.Open(Quoted(tab));
+    return o;
+}
+
+const CFeatureEntry* Find(const CMapLayer& layer, const std::string& name)
+{
+    for (const CFeatureEntry& e : layer.features) {
+        if (e.name == name)
+            return &e;
+    }
+    return nullptr;
+}
+
+std::vector<std::int32_t> Parts(const CMapObject* o)
+{
+    if (auto* r = dynamic_cast<const CMapRegion*>(o))
+        return r->partCounts;
+    if (auto* l = dynamic_cast<const CMapPolyline*>(o))
+        return l->partCounts.empty() ? std::vector<std::int32_t>{static_cast<std::int32_t>(l->points.size())}
+                                     : l->partCounts;
+    return {};
+}
+
+}  // namespace
+
+TEST(GdalTables, OpenWithNamesClassesAndParts)
+{
+    struct Case {
+        const char* table;
+        const char* layerName;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"points", "name", {"Paris", "Abidjan, C\xF4te d'Ivoire", "Suva", "Lima"}},
+        {"lines", "name", {"Two points", "Long road", "River parts", "Small parts", "Tiny line"}},
+        {"polygons", "name", {"Square", "Square with hole", "Islands", "Small lake", "Small pair"}},
+        {"utm", "name", {"Field A", "Field B", "Track", "Well"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        auto o = OpenTable(GdalDir() / (std::string(c.table) + ".tab"));
+        ASSERT_TRUE(o->ok) << o->source.FailureReason();
+        ASSERT_EQ(o->source.layers.size(), 1u);
+        const CMapLayer& layer = o->source.layers[0];
+        EXPECT_EQ(layer.name, c.layerName);
+        EXPECT_EQ(FeatureNames(layer), c.names);
+        EXPECT_FALSE(IsEmptyRect(o->source.extent));
+    }
+}
+
+TEST(GdalTables, GeometryOfEachObjectKind)
+{
+    // Longitude/latitude tables from GDAL: 1e6 units per degree, X not negated.
+    auto lines = OpenTable(GdalDir() / "lines.tab");
+    ASSERT_TRUE(lines->ok);
+    const CMapLayer& l = lines->source.layers[0];
+    struct LineCase {
+        const char* name;
+        std::vector<std::int32_t> parts;
+    };
+    const LineCase lineCases[] = {
+        {"Two points", {2}},        // a line object
+        {"Long road", {4}},         // a polyline
+        {"River parts", {3, 2}},    // a multi-part polyline
+        {"Small parts", {3, 2}},    // the same, compressed
+        {"Tiny line", {3}},         // a compressed polyline
+    };
+    for (const LineCase& c : lineCases) {
+        SCOPED_TRACE(c.name);
+        const CFeatureEntry* e = Find(l, c.name);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(dynamic_cast<const CMapPolyline*>(e->object.get()), nullptr);
+        EXPECT_EQ(Parts(e->object.get()), c.parts);
+    }
+    auto* road = dynamic_cast<const CMapPolyline*>(Find(l, "Long road")->object.get());
+    EXPECT_NEAR(road->points[0].x, -120000000, 2);
+    EXPECT_NEAR(road->points[0].y, 30000000, 2);
+    auto* tiny = dynamic_cast<const CMapPolyline*>(Find(l, "Tiny line")->object.get());
+    EXPECT_NEAR(tiny->points[1].x, 5002000, 2);
+    EXPECT_NEAR(tiny->points[1].y, 45003000, 2);
+
+    auto polygons = OpenTable(GdalDir() / "polygons.tab");
+    ASSERT_TRUE(polygons->ok);
+    const CMapLayer& p = polygons->source.layers[0];
+    struct RegionCase {
+        const char* name;
+        std::vector<std::int32_t> parts;
+        RECT bounds;   // degrees
+    };
+    const RegionCase regionCases[] = {
+        {"Square", {5}, {0, 0, 10, 10}},
+        {"Square with hole", {5, 5}, {20, 0, 30, 10}},
+        {"Islands", {4, 5, 5, 5}, {-60, -10, -20, 0}},
+        {"Small lake", {5, 5}, {7, 46, 7, 46}},    // compressed, with a hole
+        {"Small pair", {4, 5}, {8, 46, 8, 46}},    // compressed, two parts
+    };
+    for (const RegionCase& c : regionCases) {
+        SCOPED_TRACE(c.name);
+        const CFeatureEntry* e = Find(p, c.name);
+        ASSERT_NE(e, nullptr);
+        auto* region = dynamic_cast<const CMapRegion*>(e->object.get());
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->partCounts, c.parts);
+        std::size_t total = 0;
+        for (std::int32_t n : c.parts)
+            total += static_cast<std::size_t>(n);
+        EXPECT_EQ(region->points.size(), total);
+        const RECT& b = region->GetBounds();
+        EXPECT_EQ(b.left / 1000000, c.bounds.left);
+        EXPECT_EQ(b.top / 1000000, c.bounds.top);
+        EXPECT_EQ(b.right / 1000000, c.bounds.right);
+        EXPECT_EQ(b.bottom / 1000000, c.bounds.bottom);
+        for (const POINT& pt : region->points) {
+            EXPECT_GE(pt.x, b.left - 1);
+            EXPECT_LE(pt.x, b.right + 1);
+            EXPECT_GE(pt.y, b.top - 1);
+            EXPECT_LE(pt.y, b.bottom + 1);
+        }
+    }
+    auto* lake = dynamic_cast<const CMapRegion*>(Find(p, "Small lake")->object.get());
+    EXPECT_NEAR(lake->points[1].x, 7010000, 2);
+    EXPECT_NEAR(lake->points[6].y, 46008000, 2);   // the hole's second vertex
+}
+
+TEST(GdalTables, PointsAreSymbolsAtTheirPlaces)
+{
+    auto o = OpenTable(GdalDir() / "points.tab");
+    ASSERT_TRUE(o->ok);
+    auto* paris = dynamic_cast<const CMapSymbolText*>(Find(o->source.layers[0], "Paris")->object.get());
+    ASSERT_NE(paris, nullptr);
+    EXPECT_NEAR(paris->x, 2352200, 2);
+    EXPECT_NEAR(paris->y, 48856600, 2);
+    EXPECT_EQ(paris->font.faceName, "MapInfo Symbols");
+    EXPECT_EQ(o->source.coordSys.projectionCode, 1);
+}
+
+TEST(GdalTables, ProjectedTableKeepsItsCoordinateSystemAndShapes)
+{
+    auto o = OpenTable(GdalDir() / "utm.tab");
+    ASSERT_TRUE(o->ok);
+    EXPECT_EQ(o->source.coordSys.projectionCode, 8);   // transverse Mercator
+    EXPECT_EQ(o->source.coordSys.scaleFactor, 0.9996);
+    EXPECT_EQ(o->source.coordSys.originLongitude, 15.0);
+    const CMapLayer& layer = o->source.layers[0];
+    EXPECT_NE(dynamic_cast<const CMapRegion*>(Find(layer, "Field B")->object.get()), nullptr);
+    EXPECT_EQ(Parts(Find(layer, "Field B")->object.get()), (std::vector<std::int32_t>{5, 5}));
+    EXPECT_NE(dynamic_cast<const CMapPolyline*>(Find(layer, "Track")->object.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const CMapSymbolText*>(Find(layer, "Well")->object.get()), nullptr);
+    // Field B lies north-east of Field A in stored units too.
+    const RECT& a = Find(layer, "Field A")->object->GetBounds();
+    const RECT& b = Find(layer, "Field B")->object->GetBounds();
+    EXPECT_GT(b.left, a.right);
+    EXPECT_GT(b.top, a.bottom);
+}
+
+TEST(GdalTables, ManyDataBlocksWithIndexBlocksBetween)
+{
+    auto o = OpenTable(GdalDir() / "grid.tab");
+    ASSERT_TRUE(o->ok);
+    const CMapLayer& layer = o->source.layers[0];
+    ASSERT_EQ(layer.features.size(), 150u);
+    for (std::size_t i = 0; i < layer.features.size(); ++i) {
+        EXPECT_EQ(layer.features[i].name, "Cell " + std::to_string(i + 1));
+        auto* r = dynamic_cast<const CMapRegion*>(layer.features[i].object.get());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->points.size(), 5u);
+    }
+}
+
+TEST(WorldSample, CountriesWithNamesAndFranceEastOfTheUnitedStates)
+{
+    auto o = OpenTable(SamplesDir() / "world.tab");
+    ASSERT_TRUE(o->ok) << o->source.FailureReason();
+    ASSERT_EQ(o->source.layers.size(), 1u);
+    const CMapLayer& layer = o->source.layers[0];
+    EXPECT_EQ(layer.name, "name");
+    EXPECT_EQ(layer.features.size(), 177u);
+    const CFeatureEntry* france = Find(layer, "France");
+    const CFeatureEntry* usa = Find(layer, "United States of America");
+    ASSERT_NE(france, nullptr);
+    ASSERT_NE(usa, nullptr);
+    ASSERT_NE(Find(layer, "Fiji"), nullptr);
+    ASSERT_NE(Find(layer, "C\xF4te d'Ivoire"), nullptr);
+    for (const CFeatureEntry& e : layer.features)
+        ASSERT_NE(e.object, nullptr) << e.name;
+    // France's mainland lies east of every point of the contiguous United States.
+    auto* fr = dynamic_cast<const CMapRegion*>(france->object.get());
+    ASSERT_NE(fr, nullptr);
+    EXPECT_GT(fr->GetBounds().right, 0);
+    EXPECT_LT(usa->object->GetBounds().left, -100000000);
+    EXPECT_GT(fr->GetBounds().right, usa->object->GetBounds().left);
+    const RECT paris{2300000, 48800000, 2400000, 48900000};
+    EXPECT_TRUE(RectsMeet(fr->GetBounds(), paris));
+    // The extent spans the globe with west negative.
+    EXPECT_EQ(o->source.extent.left, -180000000);
+    EXPECT_EQ(o->source.extent.right, 180000000);
+}

@@ -146,7 +146,7 @@ bool CAtlasFile::Open(const std::string& path)
     ComPtr<IBindCtx> bindContext;
     if (path.empty() || FAILED(MakeFileMoniker(nullptr, wide.c_str(), moniker.ReleaseAndGetAddressOf())) ||
         FAILED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf())))
-        return false;
+        return Fail("not a file name");
     return Open(bindContext.Get(), moniker.Get());
 }
 
@@ -158,25 +158,24 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     coordSys = CCoordSys{};
     keywords = &CAtlasKeywords::Get();
     DWORD kind = MKSYS_NONE;
-    if (bindContext == nullptr || moniker == nullptr || moniker->IsSystemMoniker(&kind) != S_OK ||
-        kind != MKSYS_FILEMONIKER)
-        return false;
     OLECHAR* name = nullptr;
-    if (FAILED(moniker->GetDisplayName(bindContext, nullptr, &name)) || name == nullptr)
+    if (bindContext == nullptr || moniker == nullptr || moniker->IsSystemMoniker(&kind) != S_OK ||
+        kind != MKSYS_FILEMONIKER || FAILED(moniker->GetDisplayName(bindContext, nullptr, &name)) ||
+        name == nullptr) {
+        failure = "not a file name";
         return false;
+    }
     geographicPath = WideToAnsi(name);
     CoTaskMemFree(name);
 
-    if (!LoadMoniker(bindContext, *moniker, geographic) || !HasMagic(geographic, kGeographicMagic)) {
-        Close();
-        return false;
-    }
+    if (!LoadMoniker(bindContext, *moniker, geographic))
+        return Fail("no such file");
+    if (!HasMagic(geographic, kGeographicMagic))
+        return Fail("not an AtlasGIS geographic file");
 
     CByteCursor bytes(geographic);
-    if (!bytes.Fits(kHeaderOffset, kHeaderSize)) {
-        Close();
-        return false;
-    }
+    if (!bytes.Fits(kHeaderOffset, kHeaderSize))
+        return Fail("its header is cut short");
     const std::uint8_t* h = geographic.data();
     entryCount = LoadLEI16(h + kLayerCountOffset);
     extent = RECT{LoadLEI32(h + kExtentOffset), LoadLEI32(h + kExtentOffset + 4), LoadLEI32(h + kExtentOffset + 8),
@@ -190,18 +189,14 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     // The coordinate-system block must lie wholly inside the file.
     if (coordSysOffset < 0 || !bytes.Fits(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize) ||
         !coordSys.FromAtlasBlock(
-            std::span(geographic).subspan(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize))) {
-        Close();
-        return false;
-    }
+            std::span(geographic).subspan(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize)))
+        return Fail("its coordinate-system block lies outside the file");
 
     // The layer table: the entries of the stated count that the file holds. A table
     // that should hold entries but starts outside the file rejects the file.
     const std::size_t wanted = entryCount > 0 ? static_cast<std::size_t>(entryCount) : 0;
-    if (wanted > 0 && (tableOffset < 0 || static_cast<std::size_t>(tableOffset) > geographic.size())) {
-        Close();
-        return false;
-    }
+    if (wanted > 0 && (tableOffset < 0 || static_cast<std::size_t>(tableOffset) > geographic.size()))
+        return Fail("its layer table lies outside the file");
     if (wanted > 0) {
         const std::size_t start = static_cast<std::size_t>(tableOffset);
         const std::size_t held = (geographic.size() - start) / CAtlasLayerEntry::kSize;
@@ -215,8 +210,13 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     }
 
     // The index file beside it.
-    if (!LoadPath(bindContext, SiblingPath(geographicPath, ".aif"), index) || !HasMagic(index, kIndexMagic)) {
-        Close();
+    if (!LoadPath(bindContext, SiblingPath(geographicPath, ".aif"), index)) {
+        Fail("its index file (.aif) is missing");
+        state = kIndexMissing;
+        return false;
+    }
+    if (!HasMagic(index, kIndexMagic)) {
+        Fail("its index file (.aif) is not an AtlasGIS index file");
         state = kIndexMissing;
         return false;
     }
@@ -224,8 +224,16 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     return true;
 }
 
+bool CAtlasFile::Fail(const char* why)
+{
+    Close();
+    failure = why;
+    return false;
+}
+
 void CAtlasFile::Close()
 {
+    failure.clear();
     geographic.clear();
     geographic.shrink_to_fit();
     index.clear();
@@ -260,8 +268,10 @@ bool CAtlasFile::RecordAt(std::size_t i, CAtlasRecord& record) const
 
 bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
 {
-    if (state != kOpened)
+    if (state != kOpened) {
+        failure = "not open";
         return false;
+    }
     if (static_cast<std::int64_t>(recordCount) - deletedCount <= 0)
         return true;
 
@@ -309,6 +319,7 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
             // The file cannot be read whole: take back what it added, so that no
             // half-read file is shown outside the source's extent.
             layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(first), layers.end());
+            failure = "a record names a layer of unknown kind " + std::to_string(entry.kind);
             return false;
         }
         const std::ptrdiff_t target = layerOfEntry[record.layerIndex];

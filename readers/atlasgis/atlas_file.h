@@ -77,8 +77,12 @@ public:
     const CAtlasKeywords* keywords = nullptr;
     CCoordSys coordSys;
     std::int32_t state = kNotOpened;
+    // Why the last Open or ReadLayers failed, in a few words; empty after success.
+    std::string failure;
 
 private:
+    // Closes the set, notes why and returns false.
+    bool Fail(const char* why);
     // The geometry block of a record: the bytes of it that lie inside the file.
     std::span<const std::uint8_t> GeometryBlock(const CAtlasRecord& record) const;
     // The index record i, or false when the index file does not hold it whole.

@@ -8,28 +8,52 @@
 
 CAtlasSource::~CAtlasSource() = default;
 
+void CAtlasSource::Close()
+{
+    CSpatialDataSource::Close();
+    failure.clear();
+}
+
 bool CAtlasSource::Open(const std::string& spatialDataName)
 {
+    failure.clear();
+    auto note = [this](const std::string& path, const std::string& why) {
+        if (!failure.empty())
+            failure += "; ";
+        failure += "\"" + path + "\": " + why;
+    };
     CAtlasKeywords::Get();
     CAtlasFile file;
+    bool named = false;
     for (const std::string& path : SplitSpatialDataName(spatialDataName)) {
         if (path.empty())
             continue;
+        named = true;
         const std::wstring wide = AnsiToWide(path);
         ComPtr<IMoniker> moniker;
         ComPtr<IBindCtx> bindContext;
         if (FAILED(MakeFileMoniker(nullptr, wide.c_str(), moniker.ReleaseAndGetAddressOf())) ||
-            FAILED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf())))
+            FAILED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf()))) {
+            note(path, "not a file name");
             continue;
-        if (file.Open(bindContext.Get(), moniker.Get())) {
+        }
+        if (!file.Open(bindContext.Get(), moniker.Get())) {
+            note(path, file.failure);
+        } else {
             if (isOpen != 1)
                 coordSys = file.coordSys;
-            if (SameCoordSys(file.coordSys, coordSys) && file.ReadLayers(layers)) {
+            if (!SameCoordSys(file.coordSys, coordSys)) {
+                note(path, "its coordinate system differs from that of the first file set");
+            } else if (!file.ReadLayers(layers)) {
+                note(path, file.failure);
+            } else {
                 GrowExtent(file.extent);
                 isOpen = 1;
             }
         }
         file.Close();
     }
+    if (!named)
+        failure = "no file set named";
     return isOpen == 1;
 }

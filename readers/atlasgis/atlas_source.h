@@ -16,4 +16,12 @@ public:
     // file set that cannot be opened or read, or has another coordinate system, adds
     // nothing, and the other paths are still tried. Returns true when isOpen is 1.
     bool Open(const std::string& spatialDataName) override;
+    void Close() override;
+
+    // Why file sets of the last Open were left out, one "path: reason" per set joined
+    // by "; "; empty when every set was read.
+    const std::string& FailureReason() const { return failure; }
+
+private:
+    std::string failure;
 };

@@ -188,6 +188,8 @@ TEST(AtlasBadInput, MissingIndexFile)
     CAtlasSource source;
     EXPECT_FALSE(source.Open(agf.string()));
     EXPECT_TRUE(source.layers.empty());
+    EXPECT_NE(source.FailureReason().find("set.agf\": its index file (.aif) is missing"), std::string::npos)
+        << source.FailureReason();
 }
 
 TEST(AtlasBadInput, SiblingFilesFoundWithoutRegardToCase)

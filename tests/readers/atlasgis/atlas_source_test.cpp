@@ -33,6 +33,7 @@ struct SourceCase {
     std::vector<std::string> layers;
     RECT extent;
     int16_t projection;
+    std::string reason;  // held by FailureReason; empty: no reason given
 };
 
 TEST(AtlasSource, OpensTheFileSetsItsNameLists)
@@ -45,22 +46,27 @@ TEST(AtlasSource, OpensTheFileSetsItsNameLists)
         return a;
     };
     const SourceCase cases[] = {
-        {"one unquoted path", FixturePath("states").string(), true, statesLayers, states, 8},
+        {"one unquoted path", FixturePath("states").string(), true, statesLayers, states, 8, ""},
         {"two sets in one coordinate system", Quoted("states") + " " + Quoted("counties"), true,
-         plus(statesLayers, {"Counties"}), {0, 0, 600, 300}, 8},
+         plus(statesLayers, {"Counties"}), {0, 0, 600, 300}, 8, ""},
         {"another coordinate system is left out", Quoted("states") + Quoted("world") + Quoted("counties"), true,
-         plus(statesLayers, {"Counties"}), {0, 0, 600, 300}, 8},
+         plus(statesLayers, {"Counties"}), {0, 0, 600, 300}, 8,
+         "world.agf\": its coordinate system differs from that of the first file set"},
         {"the first set decides the coordinate system", Quoted("world") + Quoted("states"), true, {"Capitals"},
-         {-1000, -1000, 1000, 1000}, -1},
-        {"a missing set is skipped", Quoted("missing") + Quoted("counties"), true, {"Counties"}, counties, 8},
+         {-1000, -1000, 1000, 1000}, -1, "states.agf\": its coordinate system differs"},
+        {"a missing set is skipped", Quoted("missing") + Quoted("counties"), true, {"Counties"}, counties, 8,
+         "missing.agf\": no such file"},
         {"an unknown layer kind leaves its set out", Quoted("unknown_kind") + Quoted("counties"), true,
-         {"Counties"}, counties, 8},
+         {"Counties"}, counties, 8, "unknown_kind.agf\": a record names a layer of unknown kind 7"},
         {"a set with an unknown kind after a read one", Quoted("counties") + Quoted("unknown_kind"), true,
-         {"Counties"}, counties, 8},
-        {"empty quoted paths are skipped", "\"\" " + Quoted("counties") + " \"\"", true, {"Counties"}, counties, 8},
-        {"nothing opens", Quoted("missing") + Quoted("unknown_kind"), false, {}, kEmptyRect, 8},
+         {"Counties"}, counties, 8, "unknown kind 7"},
+        {"empty quoted paths are skipped", "\"\" " + Quoted("counties") + " \"\"", true, {"Counties"}, counties, 8,
+         ""},
+        {"nothing opens", Quoted("missing") + Quoted("unknown_kind"), false, {}, kEmptyRect, 8,
+         "missing.agf\": no such file; \""},
         {"an index file given as the set", Quoted("states").replace(Quoted("states").size() - 4, 3, "aif"), false,
-         {}, kEmptyRect, -1},
+         {}, kEmptyRect, -1, "states.aif\": not an AtlasGIS geographic file"},
+        {"no path at all", "\"\"", false, {}, kEmptyRect, -1, "no file set named"},
     };
     for (const SourceCase& c : cases) {
         CAtlasSource source;
@@ -72,6 +78,12 @@ TEST(AtlasSource, OpensTheFileSetsItsNameLists)
         EXPECT_EQ(source.extent.right, c.extent.right) << c.what;
         EXPECT_EQ(source.extent.bottom, c.extent.bottom) << c.what;
         EXPECT_EQ(source.coordSys.projectionCode, c.projection) << c.what;
+        if (c.reason.empty()) {
+            EXPECT_EQ(source.FailureReason(), "") << c.what;
+        } else {
+            EXPECT_NE(source.FailureReason().find(c.reason), std::string::npos)
+                << c.what << ": " << source.FailureReason();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // resets its persisted properties through the PX_ operations, whatever the direction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ public:
     // true; loading copies the stored text into text and returns true, or returns false
     // (text unchanged) when the name is absent; resetting returns false.
     bool ExchangeText(std::string_view name, std::string& text);
+
+    // The number of values the loaded data hold (0 when saving or resetting): an upper
+    // bound for counts read from them, so that a hostile count allocates nothing.
+    std::size_t StoredCount() const { return loadBag ? loadBag->Size() : 0; }
 
 private:
     CPropExchange(Direction d, CPropertyBag* out, const CPropertyBag* in) : direction(d), saveBag(out), loadBag(in) {}

@@ -1,0 +1,237 @@
+// CTesselCtrl: the map control. It owns the three spatial data sources, the drawing
+// surface, the display palette and the thematic state; it draws the map into a cached
+// bitmap, fires Change after the paint that follows a change of the view or the data,
+// and saves and loads its properties through one exchange routine.
+//
+// Hosts drive it through the C++ members below, named after the automation interface
+// (GetScaleFactor/SetScaleFactor for ScaleFactor, ...). Puts validate as automation does
+// and raise CDispatchException with the control's own message on a bad value; a put
+// that fails changes nothing. A new control receives its defaults from OnResetState (or
+// its stored state from LoadProperties*): the host calls one of them after construction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/gdi_draw_surface.h"
+#include "model/transform.h"
+#include "platform/olectl/ole_control.h"
+#include "thematic/thematic_state.h"
+
+class CSpatialDataSource;
+struct CSpatialSources;
+
+// DISPIDs of the control's automation interface.
+enum TesselDispid : DISPID {
+    dispidNameField = 1,
+    dispidDataField = 2,
+    dispidReverseColorOrder = 3,
+    dispidScaleFactor = 4,
+    dispidCurDataX = 5,
+    dispidCurDataY = 6,
+    dispidDataSource = 7,
+    dispidBins = 8,
+    dispidBinAlgorithm = 9,
+    dispidColorAlgorithm = 10,
+    dispidBinCount = 11,
+    dispidLayers = 12,
+    dispidPickedFeatures = 13,
+    dispidZoomAmount = 14,
+    dispidCenter = 15,
+    dispidRegionOfInterest = 16,
+    dispidTotalDataExtent = 17,
+    dispidSpatialDataName = 18,
+    dispidSpatialDataType = 19,
+    dispidDataFieldType = 20,
+    dispidEnableContextMenu = 21,
+    dispidCopy = 22,
+    dispidPaste = 23,
+    dispidFlushUserData = 24,
+    dispidReloadUserData = 25,
+    dispidKeepAspect = 26,
+};
+
+// DISPID of the Change event.
+inline constexpr DISPID eventidChange = 1;
+
+// ChangeEventConstants: the reason that Change reports.
+enum ChangeEventConstants : short {
+    ceNone = 0,
+    ceCenter = 1,
+    ceScale = 2,
+    ceCenterAndScale = 3,
+    ceThematicData = 4,
+};
+
+// A rectangle in data units as the view properties exchange it (OleRectangle).
+struct CDataRect {
+    double minX = 0.0;
+    double minY = 0.0;
+    double maxX = 0.0;
+    double maxY = 0.0;
+    friend bool operator==(const CDataRect&, const CDataRect&) = default;
+};
+
+// The version of the persisted state (major 1, minor 1).
+inline constexpr std::uint32_t kTesselPersistVersion = 0x00010001;
+
+class CTesselCtrl : public COleControl, private IThematicSite {
+public:
+    CTesselCtrl();
+    ~CTesselCtrl() override;
+
+    // --- general properties ----------------------------------------------------
+    double GetScaleFactor() const { return scaleFactor; }
+    // Any finite value, zero and negative ones included, is stored; a put of the current
+    // value changes nothing. Infinity and NaN raise CTL_E_INVALIDPROPERTYVALUE.
+    void SetScaleFactor(double value);
+    double GetZoomAmount() const { return zoomAmount; }
+    // At least 1.0 and finite, else "Number must be greater than or equal to 1.0!".
+    void SetZoomAmount(double value);
+    bool GetKeepAspect() const { return keepAspect; }
+    void SetKeepAspect(bool value);
+    bool GetEnableContextMenu() const { return enableContextMenu; }
+    void SetEnableContextMenu(bool value);
+    // BackColor, Refresh: COleControl::GetBackColor, SetBackColor, Refresh.
+
+    // --- spatial data and view -------------------------------------------------
+    const std::string& GetSpatialDataName() const { return spatialDataName; }
+    // A new name or type closes the data, resets the view and opens the data again.
+    void SetSpatialDataName(const std::string& value);
+    const std::string& GetSpatialDataType() const { return spatialDataType; }
+    void SetSpatialDataType(const std::string& value);
+    // The view centre in data units.
+    CPointD GetCenter() const;
+    // Makes point the view centre (Change reason 1). Non-finite coordinates raise
+    // CTL_E_INVALIDPROPERTYVALUE.
+    void SetCenter(CPointD point);
+    // The rectangle last drawn, in data units.
+    CDataRect GetRegionOfInterest() const;
+    // Centres the view on the rectangle and scales it to fit along its longer side
+    // (Change reason 3). A side of zero takes the scale from the other side; a
+    // rectangle without area keeps the scale factor. Non-finite bounds raise
+    // CTL_E_INVALIDPROPERTYVALUE.
+    void SetRegionOfInterest(const CDataRect& rect);
+    // The open data's extent (the empty extent when none is open).
+    CDataRect GetTotalDataExtent() const;
+    // Closes the current source and opens spatialDataName with the source that
+    // spatialDataType chooses; no repaint, no Change reason.
+    void LoadSpatialData();
+    // Scale 1, no pan, the whole extent (Change reason 3).
+    void RestoreDefaultView();
+    // The strings a property browser offers for dispid (SpatialDataType: "MapInfo",
+    // "AtlasGIS", "AutoCAD" with cookies 0, 1, 2). False when it offers none.
+    bool OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>& strings, std::vector<DWORD>& cookies) const;
+    // The value of a cookie of OnGetPredefinedStrings (an empty string for an unknown one).
+    bool OnGetPredefinedValue(DISPID dispid, DWORD cookie, VARIANT& value) const;
+
+    // --- thematic properties ---------------------------------------------------
+    bool GetReverseColorOrder() const { return thematic.reverseColorOrder; }
+    void SetReverseColorOrder(bool value);
+    short GetBinAlgorithm() const { return thematic.binAlgorithm; }
+    // 0..5, else "Value must be between 0 and 5!".
+    void SetBinAlgorithm(short value);
+    short GetColorAlgorithm() const { return thematic.colorAlgorithm; }
+    // 0..7, else "Value must be between 0 and 7!".
+    void SetColorAlgorithm(short value);
+    std::int32_t GetBinCount() const { return static_cast<std::int32_t>(thematic.bins.size()); }
+    // 1..16, else "Value must be between 1 and 16!".
+    void SetBinCount(std::int32_t value);
+    short GetDataFieldType() const { return thematic.DataFieldType(); }
+    void FlushUserData();
+
+    // --- clipboard -------------------------------------------------------------
+    // Replaces the user data with the text on the container's clipboard (Change reason
+    // 4). False when the clipboard holds no text.
+    bool Paste();
+
+    // --- drawing ---------------------------------------------------------------
+    // Paints through the cached bitmap: the map is redrawn only when stale, otherwise
+    // the bitmap is copied. Fires Change at the end when a reason is pending.
+    void OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid) override;
+    void OnDraw(CDC* dc, const RECT& bounds) { OnDraw(dc, bounds, bounds); }
+    // Draws straight into dc (vector output): no bitmap, no Change event.
+    void OnDrawMetafile(CDC* dc, const RECT& bounds) override;
+    // The whole map within bounds; features wholly outside clip (device units) are skipped.
+    void DrawMap(CDC* dc, const RECT& bounds, const RECT& clip);
+    // The device rectangle the map occupies within bounds (the KeepAspect letterbox).
+    RECT MapDeviceRect(const RECT& bounds) const;
+    // Palette messages, with a context on the control. True when entries changed.
+    bool OnQueryNewPalette(CDC* clientDc);
+    // changedBySelf: the window that changed the palette is the control or a child.
+    void OnPaletteChanged(CDC* clientDc, bool changedBySelf);
+
+    // --- frame -----------------------------------------------------------------
+    DWORD GetControlFlags() const override;
+    bool OnGetColorSet(LOGPALETTE& colorSet) const override;
+    void DoPropExchange(CPropExchange* px) override;
+
+    // The fixed logical palette of 256 entries behind the display palette.
+    static const LOGPALETTE& DisplayLogPalette();
+    const HPALETTE& Palette() const { return palette; }
+
+    // --- state for the automation objects, pages and tests ---------------------
+    CSpatialDataSource& CurrentSource() { return *currentSource; }
+    const CSpatialDataSource& CurrentSource() const { return *currentSource; }
+    CThematicState& Thematic() { return thematic; }
+    const CThematicState& Thematic() const { return thematic; }
+    const CGdiDrawSurface& Surface() const { return surface; }
+    CPointD GetPanOffset() const { return panOffset; }
+    bool NeedsRedraw() const { return needsRedraw; }
+    short PendingChange() const { return pendingChange; }
+    std::uint32_t LoadedVersion() const { return loadedVersion; }
+    const std::string& GetNameField() const { return nameField; }
+    const std::string& GetDataField() const { return dataField; }
+
+protected:
+    void OnBackColorChanged() override;
+
+private:
+    // IThematicSite
+    void OnBinsRecomputed() override;
+    COLORREF TranslateBinColor(OLE_COLOR color) override;
+
+    // A put of SpatialDataName or SpatialDataType that changed the stored string.
+    void SpatialDataChanged(DISPID dispid);
+    // The view changed: stale picture, modified, repaint, reason.
+    void ViewChanged(short reason);
+    // The scale factor the drawing uses: scaleFactor, or the last usable one while
+    // scaleFactor is zero or negative.
+    double DrawingScale() const;
+    void StoreScaleFactor(double value);
+    void ExchangeUserData(CPropExchange* px);
+    void ExchangeBins(CPropExchange* px);
+    void ExchangeAliases(CPropExchange* px);
+
+    // General members.
+    double scaleFactor = 1.0;
+    double lastUsableScale = 1.0;   // the last positive scaleFactor; 1.0 initially
+    double zoomAmount = 2.0;
+    bool keepAspect = false;
+    bool enableContextMenu = true;
+    bool needsRedraw = true;        // the cached picture is out of date
+    short pendingChange = ceNone;   // reason of the next Change, fired by the next paint
+    HPALETTE palette;
+
+    // The cached picture.
+    HBITMAP offscreenBitmap;
+    SIZE bitmapSize{0, 0};
+
+    // Spatial data and view.
+    std::string spatialDataName;
+    std::string spatialDataType;
+    std::unique_ptr<CSpatialSources> sources;
+    CSpatialDataSource* currentSource;  // one of the three sources; never null
+    CGdiDrawSurface surface;
+    CPointD panOffset;                  // extent centre minus view centre, data units
+
+    // Thematic state: user data, bins, aliases, style map.
+    CThematicState thematic;
+    // Column names of the bound data (persisted; the binding uses them).
+    std::string nameField;
+    std::string dataField;
+
+    std::uint32_t loadedVersion = kTesselPersistVersion;
+};

@@ -1,0 +1,186 @@
+// Drawing of the control: the cached bitmap, the map, the letterbox, the palette.
+#include "control/tessel_ctrl.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "model/data_source.h"
+
+namespace {
+
+// floor(v) when the fraction is at most one half, else ceil(v).
+double RoundHalfDown(double v)
+{
+    const double f = std::floor(v);
+    return f + 0.5 >= v ? f : std::ceil(v);
+}
+
+// The data's width and height for the aspect ratio. Data units need not be square:
+// with unequal scales of the coordinate system (units per real unit along x and y) the
+// extent is measured in real units. False when the aspect is undefined (no width or no
+// height).
+bool DataSpans(const CSpatialDataSource& source, double& w, double& h)
+{
+    const RECT& e = source.extent;
+    w = static_cast<double>(e.right) - static_cast<double>(e.left);
+    h = static_cast<double>(e.bottom) - static_cast<double>(e.top);
+    if (!(w > 0.0) || !(h > 0.0)) return false;
+    const double xs = source.coordSys.xScale;
+    const double ys = source.coordSys.yScale;
+    if (std::isfinite(xs) && std::isfinite(ys) && xs > 0.0 && ys > 0.0 && xs != ys) {
+        w /= xs;
+        h /= ys;
+    }
+    return std::isfinite(w / h) && std::isfinite(h / w) && w / h > 0.0 && h / w > 0.0;
+}
+
+// The style map as a layer looks names up in it (empty, find, end, it->second).
+class CStyleMapLookup {
+public:
+    struct Found {
+        const CAttrList& second;
+    };
+    struct Arrow {
+        Found found;
+        const Found* operator->() const { return &found; }
+    };
+    struct Iterator {
+        const CAttrList* list;
+        Arrow operator->() const { return Arrow{Found{*list}}; }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+    };
+
+    explicit CStyleMapLookup(const CStyleMap& map) : map(map) {}
+    bool empty() const { return map.IsEmpty(); }
+    Iterator find(const std::string& name) const { return Iterator{map.Find(name)}; }
+    Iterator end() const { return Iterator{nullptr}; }
+
+private:
+    const CStyleMap& map;
+};
+
+}  // namespace
+
+RECT CTesselCtrl::MapDeviceRect(const RECT& bounds) const
+{
+    if (!keepAspect) return bounds;
+    double dataW = 0.0;
+    double dataH = 0.0;
+    // Data without width or height have no aspect to keep: the map fills the bounds
+    // and the surface scales both axes alike.
+    if (!DataSpans(*currentSource, dataW, dataH)) return bounds;
+
+    const int cx = static_cast<int>((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
+    const int cy = static_cast<int>((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
+    const double boundsW = static_cast<double>(bounds.right) - bounds.left;
+    const double boundsH = static_cast<double>(bounds.bottom) - bounds.top;
+    double w = 0.0;
+    double h = 0.0;
+    if (boundsH < boundsW) {
+        w = dataW / dataH * boundsH;
+        h = (dataH / dataW) * w;
+        if (w > boundsW) {
+            h = (dataH / dataW) * boundsW;
+            w = boundsW;
+        }
+    } else {
+        h = dataH / dataW * boundsW;
+        w = (dataW / dataH) * h;
+        if (boundsH < h) {
+            w = (dataW / dataH) * boundsH;
+            h = boundsH;
+        }
+    }
+    int halfW = static_cast<int>(RoundHalfDown(w)) / 2;
+    int halfH = static_cast<int>(RoundHalfDown(h)) / 2;
+    // A sliver thinner than two pixels would leave the mapping without a scale.
+    if (halfW == 0 && boundsW >= 2) halfW = 1;
+    if (halfH == 0 && boundsH >= 2) halfH = 1;
+    return RECT{cx - halfW, cy - halfH, cx + halfW, cy + halfH};
+}
+
+void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
+{
+    if (dc == nullptr) return;
+    CWaitCursorScope wait(*this);
+    dc->FillRect(bounds, CreateSolidBrush(TranslateColor(GetBackColor(), palette.get())));
+    if (!currentSource->isOpen) return;
+    if (thematic.shadingStale) thematic.ApplyShading();
+
+    dc->SelectPalette(palette, TRUE);
+    dc->RealizePalette();
+    surface.Begin(dc);
+    const RECT r = NormalizedRect(MapDeviceRect(bounds));
+    surface.SetMapping(currentSource->extent, r);
+    surface.Pan(panOffset);
+    surface.Zoom(DrawingScale());
+    RECT dataClip = NormalizedRect(clip);
+    surface.DeviceToDataRect(dataClip);
+    const CStyleMapLookup styles(thematic.styleMap);
+    for (const CMapLayer& layer : currentSource->layers) {
+        surface.SetDefaultStyle(layer.style);
+        surface.SetDefaultLabelStyle(layer.labelStyle);
+        layer.DrawLayer(surface, dataClip, &styles);
+    }
+}
+
+void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
+{
+    if (dc == nullptr) return;
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    std::unique_ptr<CDC> memory = width > 0 && height > 0 ? dc->CreateCompatibleDC() : nullptr;
+
+    if (width != bitmapSize.cx || height != bitmapSize.cy) needsRedraw = true;
+    if (memory && needsRedraw) {
+        offscreenBitmap = dc->CreateCompatibleBitmap(width, height);
+        bitmapSize = offscreenBitmap ? SIZE{width, height} : SIZE{0, 0};
+    }
+    if (memory == nullptr || offscreenBitmap == nullptr) {
+        // No bitmap for this device (or no area): draw straight onto it and keep the
+        // picture stale, so that a later paint that can cache does so.
+        offscreenBitmap = nullptr;
+        bitmapSize = SIZE{0, 0};
+        if (width > 0 && height > 0) DrawMap(dc, bounds, invalid);
+    } else {
+        HBITMAP previous = memory->SelectObject(offscreenBitmap);
+        if (needsRedraw) {
+            const RECT r0{0, 0, width, height};
+            DrawMap(memory.get(), r0, r0);
+            needsRedraw = false;
+        }
+        dc->SelectPalette(palette, TRUE);
+        dc->RealizePalette();
+        dc->BitBlt(bounds.left, bounds.top, width, height, memory.get(), 0, 0, SRCCOPY);
+        if (previous) memory->SelectObject(previous);
+    }
+    if (pendingChange != ceNone) {
+        const short reason = pendingChange;
+        pendingChange = ceNone;
+        FireEvent(eventidChange, {VARIANT::I2(reason)});
+    }
+    if (saved > 0) dc->RestoreDC(saved);
+}
+
+void CTesselCtrl::OnDrawMetafile(CDC* dc, const RECT& bounds) { DrawMap(dc, bounds, bounds); }
+
+bool CTesselCtrl::OnQueryNewPalette(CDC* clientDc)
+{
+    if (clientDc == nullptr) return false;
+    HPALETTE previous = clientDc->SelectPalette(palette, FALSE);
+    const UINT changed = clientDc->RealizePalette();
+    if (previous) clientDc->SelectPalette(previous, FALSE);
+    if (changed > 0) InvalidateControl();
+    return changed > 0;
+}
+
+void CTesselCtrl::OnPaletteChanged(CDC* clientDc, bool changedBySelf)
+{
+    if (changedBySelf || clientDc == nullptr) return;
+    HPALETTE previous = clientDc->SelectPalette(palette, TRUE);
+    const UINT changed = clientDc->RealizePalette();
+    if (previous) clientDc->SelectPalette(previous, TRUE);
+    if (changed > 0) InvalidateControl();
+}

@@ -1,0 +1,184 @@
+// Persistence of the control: one exchange routine saves, loads and resets every
+// persisted property, in a fixed order.
+#include "control/tessel_ctrl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "model/data_source.h"
+#include "resources/string_table.h"
+
+namespace {
+
+// The most bins a stored BinCount may ask for; stored counts are otherwise taken as
+// they are (only the property put validates).
+constexpr std::int32_t kMaxStoredBins = 1024;
+
+std::string Indexed(const char* format, long index)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, index);
+    return buf;
+}
+
+std::string LayerFlagName(const std::string& layer, const char* flag) { return "Layer[" + layer + "]." + flag; }
+
+}  // namespace
+
+void CTesselCtrl::DoPropExchange(CPropExchange* px)
+{
+    const bool loading = px->IsLoading();
+    px->ExchangeVersion(loadedVersion, kTesselPersistVersion, true);
+    COleControl::DoPropExchange(px);
+
+    PX_String(px, "SpatialDataType", spatialDataType, loading ? LoadResString(IDS_MAPINFO) : "");
+    PX_String(px, "SpatialDataName", spatialDataName, "");
+    if (loading) LoadSpatialData();
+
+    if (currentSource->isOpen && !currentSource->layers.empty()) {
+        for (CMapLayer& layer : currentSource->layers) {
+            bool visible = layer.visible != FALSE;
+            bool shadable = layer.shadable != FALSE;
+            bool pickable = layer.pickable != FALSE;
+            PX_Bool(px, LayerFlagName(layer.name, "Visible"), visible, true);
+            PX_Bool(px, LayerFlagName(layer.name, "Shadable"), shadable, true);
+            PX_Bool(px, LayerFlagName(layer.name, "Pickable"), pickable, true);
+            if (loading) {
+                layer.visible = visible ? TRUE : FALSE;
+                layer.shadable = shadable ? TRUE : FALSE;
+                layer.pickable = pickable ? TRUE : FALSE;
+            }
+        }
+    }
+
+    double scale = scaleFactor;
+    PX_Double(px, "ScaleFactor", scale, 1.0);
+    if (loading) StoreScaleFactor(scale);
+    PX_Double(px, "ZoomAmount", zoomAmount, 2.0);
+    PX_Double(px, "CenterX", panOffset.x, 0.0);
+    PX_Double(px, "CenterY", panOffset.y, 0.0);
+
+    ExchangeUserData(px);
+
+    PX_String(px, "NameField", nameField, "");
+    PX_String(px, "DataField", dataField, "");
+
+    ExchangeBins(px);
+    ExchangeAliases(px);
+
+    PX_Bool(px, "EnableContextMenu", enableContextMenu, true);
+
+    if (loading && px->GetVersion() < kTesselPersistVersion) keepAspect = false;
+    if (loading) {
+        surface.ResetView();
+        needsRedraw = true;
+    }
+    SetModifiedFlag(false);
+}
+
+void CTesselCtrl::ExchangeUserData(CPropExchange* px)
+{
+    auto& rows = thematic.userData.Rows();
+    std::int32_t rowCount = static_cast<std::int32_t>(std::min<std::size_t>(rows.size(), INT32_MAX));
+    std::int32_t columns = rows.empty() ? 0 : static_cast<std::int32_t>(rows[0].FieldCount());
+    PX_Long(px, "Rows", rowCount, 0);
+    PX_Long(px, "Columns", columns, 0);
+
+    if (!px->IsLoading()) {
+        for (std::int32_t i = 0; i < rowCount; ++i) {
+            const CUserDataRow& row = rows[static_cast<std::size_t>(i)];
+            std::string text = row.Field(0);
+            for (std::int32_t k = 1; k < columns; ++k) {
+                text += '\t';
+                text += row.Field(static_cast<std::size_t>(k));
+            }
+            PX_String(px, Indexed("Data[%li]", i), text, "");
+        }
+        return;
+    }
+
+    // Every stored row has its own value, so the stored values bound the row count.
+    const std::size_t wanted = rowCount > 0 ? static_cast<std::size_t>(rowCount) : 0;
+    thematic.userData.Clear();
+    rows.resize(std::min(wanted, px->StoredCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string text;
+        PX_String(px, Indexed("Data[%li]", static_cast<long>(i)), text, "");
+        if (text.empty()) break;
+        // A stored row has Columns - 1 TABs, so more fields than the text has bytes
+        // can only be empty ones: the text bounds the count.
+        const std::size_t fields =
+            std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0, text.size() + 1);
+        std::vector<std::string>& out = rows[i].Fields();
+        out.assign(fields, std::string());
+        std::string_view rest = text;
+        for (std::size_t k = 0; k < fields; ++k) {
+            const std::size_t tab = rest.find('\t');
+            if (tab == std::string_view::npos) {
+                out[k] = std::string(rest);
+                break;
+            }
+            out[k] = std::string(rest.substr(0, tab));
+            rest.remove_prefix(tab + 1);
+        }
+    }
+}
+
+void CTesselCtrl::ExchangeBins(CPropExchange* px)
+{
+    const bool loading = px->IsLoading();
+    std::int32_t binCount = GetBinCount();
+    PX_Long(px, "BinCount", binCount, kDefaultBinCount);
+    PX_Short(px, "BinAlgorithm", thematic.binAlgorithm, baDefault);
+    PX_Short(px, "ColorAlgorithm", thematic.colorAlgorithm, caCyans);
+    PX_Bool(px, "ReverseColorOrder", thematic.reverseColorOrder, false);
+    if (loading) thematic.ResizeBins(std::clamp<std::int32_t>(binCount, 0, kMaxStoredBins));
+
+    const bool values = thematic.binAlgorithm == baManualRange || thematic.binAlgorithm == baManualExactMatch;
+    const bool colors = thematic.colorAlgorithm == caManual;
+    if (values || colors) {
+        for (std::size_t i = 0; i < thematic.bins.size(); ++i) {
+            CBinRecord& bin = thematic.bins[i];
+            if (values) {
+                std::string text;
+                if (!loading) {
+                    VARIANT asText;
+                    if (SUCCEEDED(VariantChangeType(&asText, &bin.Value, 0, VT_BSTR))) text = asText.bstrVal;
+                }
+                PX_String(px, Indexed("Bins[%li].Value", static_cast<long>(i)), text,
+                          loading ? LoadResString(IDS_EMPTY_BIN) : "");
+                if (loading) bin.Value = VARIANT(text);
+            }
+            if (colors) PX_Color(px, Indexed("Bins[%li].Color", static_cast<long>(i)), bin.Color, 0);
+        }
+    }
+    if (loading) thematic.RecomputeBins();
+}
+
+void CTesselCtrl::ExchangeAliases(CPropExchange* px)
+{
+    std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(thematic.aliasByName.size(), INT32_MAX));
+    PX_Long(px, "Aliases", count, 0);
+    if (!px->IsLoading()) {
+        long i = 0;
+        for (const auto& [name, alias] : thematic.aliasByName) {
+            std::string text = name + '\t' + alias;
+            PX_String(px, Indexed("Alias[%li]", i++), text, "");
+        }
+        return;
+    }
+    thematic.aliasByName.clear();
+    thematic.namesByAlias.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string text;
+        PX_String(px, Indexed("Alias[%li]", i), text, "");
+        if (text.empty()) break;
+        const std::size_t tab = text.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string name = text.substr(0, tab);
+        auto [it, inserted] = thematic.aliasByName.emplace(name, text.substr(tab + 1));
+        (void)inserted;
+        thematic.namesByAlias.emplace(it->second, it->first);
+    }
+}

@@ -1,0 +1,148 @@
+// COleControl: the base of a control. It holds the stock BackColor, the modified flag
+// and the control size, talks to its container only through IControlSite, raises
+// errors to automation callers as CDispatchException, translates OLE colours, and runs
+// the property exchange in its three directions (save, load, reset) over a property
+// bag, its text form and its binary stream form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/dispatch.h"
+#include "platform/gdi/dc.h"
+#include "platform/olectl/control_site.h"
+#include "platform/olectl/dispatch_map.h"
+#include "platform/olectl/ole_color.h"
+#include "platform/olectl/prop_exchange.h"
+
+// Stock DISPIDs.
+inline constexpr DISPID DISPID_BACKCOLOR = -501;
+inline constexpr DISPID DISPID_REFRESH = -550;
+inline constexpr DISPID DISPID_ABOUTBOX = -552;
+inline constexpr DISPID DISPID_CLICK = -600;
+inline constexpr DISPID DISPID_DBLCLICK = -601;
+inline constexpr DISPID DISPID_KEYDOWN = -602;
+inline constexpr DISPID DISPID_KEYPRESS = -603;
+inline constexpr DISPID DISPID_KEYUP = -604;
+inline constexpr DISPID DISPID_MOUSEDOWN = -605;
+inline constexpr DISPID DISPID_MOUSEMOVE = -606;
+inline constexpr DISPID DISPID_MOUSEUP = -607;
+
+class COleControl {
+public:
+    // How the control wants to be drawn and activated (GetControlFlags).
+    enum ControlFlags : DWORD {
+        fastBeginPaint = 0x0001,
+        clipPaintDC = 0x0002,
+        pointerInactive = 0x0004,
+        noFlickerActivate = 0x0008,
+        windowlessActivate = 0x0010,
+        canOptimizeDraw = 0x0020,
+    };
+
+    COleControl();
+    virtual ~COleControl();
+    COleControl(const COleControl&) = delete;
+    COleControl& operator=(const COleControl&) = delete;
+
+    // The container; not owned, may be null (a control without container still works:
+    // requests then go nowhere, AmbientUserMode is true).
+    void SetClientSite(IControlSite* site) { clientSite = site; }
+    IControlSite* GetClientSite() const { return clientSite; }
+
+    // --- stock BackColor ---------------------------------------------------------
+    OLE_COLOR GetBackColor() const { return backColor; }
+    // Stores the colour, marks the control modified, calls OnBackColorChanged and
+    // notifies DISPID_BACKCOLOR.
+    void SetBackColor(OLE_COLOR color);
+
+    // --- state and container requests ------------------------------------------
+    void SetModifiedFlag(bool modified = true);
+    bool IsModified() const { return modified; }
+    // Asks the container to repaint rect (null: the whole control).
+    void InvalidateControl(const RECT* rect = nullptr, bool erase = true);
+    // The stock Refresh: invalidates the whole control and has it painted at once.
+    void Refresh();
+    void BoundPropertyChanged(DISPID dispid);
+    void FireEvent(DISPID dispid, std::vector<VARIANT> args);
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
+    // --- errors ----------------------------------------------------------------
+    // Raises CDispatchException with sc and description. An sc from 1 to 0xFFFF is a
+    // control error number and becomes 0x800A0000 | sc (380 -> 0x800A017C).
+    [[noreturn]] void ThrowError(SCODE sc, std::string_view description, DWORD helpContext = 0) const;
+    // The standard errors of a put of a read-only property (CTL_E_SETNOTSUPPORTED,
+    // "Property is read-only") and of a get of a write-only one (CTL_E_GETNOTSUPPORTED).
+    [[noreturn]] void SetNotSupported() const;
+    [[noreturn]] void GetNotSupported() const;
+
+    // --- ambient properties ------------------------------------------------------
+    bool AmbientUserMode() const;
+    OLE_COLOR AmbientBackColor() const;
+
+    // --- colours ---------------------------------------------------------------
+    // OleTranslateColor through palette; black when the colour cannot be translated.
+    COLORREF TranslateColor(OLE_COLOR color, const CPalette* palette = nullptr) const;
+
+    // --- size ------------------------------------------------------------------
+    // The size a new control takes (in pixels); also makes it the current size.
+    void SetInitialSize(int width, int height);
+    // False (nothing changes) for a negative size; repaints on a change.
+    bool SetControlSize(int width, int height);
+    void GetControlSize(int* width, int* height) const;
+    RECT GetClientRect() const { return RECT{0, 0, width, height}; }
+
+    virtual DWORD GetControlFlags() const { return clipPaintDC; }
+    // The colours the control draws with, for the container's palette. False: none.
+    virtual bool OnGetColorSet(LOGPALETTE& colorSet) const;
+
+    // --- drawing ---------------------------------------------------------------
+    // Paints the control into dc within bounds; invalid is the part to repaint. The
+    // base fills bounds with BackColor.
+    virtual void OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid);
+    // Draws into a metafile context; the base calls OnDraw.
+    virtual void OnDrawMetafile(CDC* dc, const RECT& bounds);
+
+    // --- persistence -----------------------------------------------------------
+    // The base exchanges the stock BackColor ("BackColor", default AmbientBackColor).
+    virtual void DoPropExchange(CPropExchange* px);
+    // A new control: DoPropExchange in reset mode, then a repaint.
+    virtual void OnResetState();
+    // The entries of the container. Saving clears the modified flag; loading replaces
+    // the persisted state and repaints.
+    void SaveProperties(CPropertyBag& bag);
+    void LoadProperties(const CPropertyBag& bag);
+    std::string SavePropertiesText();
+    void LoadPropertiesText(std::string_view text);
+    std::vector<std::uint8_t> SavePropertiesStream();
+    // False, changing nothing, when the bytes are not a property stream.
+    bool LoadPropertiesStream(const std::uint8_t* data, std::size_t size);
+
+protected:
+    // Called after the stock BackColor changed; the base repaints.
+    virtual void OnBackColorChanged();
+
+private:
+    IControlSite* clientSite = nullptr;  // not owned
+    OLE_COLOR backColor = SystemColor(COLOR_WINDOW);
+    bool modified = false;
+    int width = 0;
+    int height = 0;
+    int waitCursorDepth = 0;
+};
+
+// Shows the wait cursor for a scope.
+class CWaitCursorScope {
+public:
+    explicit CWaitCursorScope(COleControl& control) : control(control) { control.BeginWaitCursor(); }
+    ~CWaitCursorScope() { control.EndWaitCursor(); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    COleControl& control;
+};

@@ -69,6 +69,8 @@ CBinWorkingSets CollectBinWorkingSets(const CUserDataTable& table, CBinNeeds nee
     CBinWorkingSets sets;
     std::vector<double> values;
     std::vector<std::string_view> texts;
+    double firstZero = 0.0;
+    bool seenZero = false;
     if (needs.values)
         values.reserve(table.RowCount());
     if (needs.texts)
@@ -78,34 +80,38 @@ CBinWorkingSets CollectBinWorkingSets(const CUserDataTable& table, CBinNeeds nee
         if (text.empty())
             continue;
         const std::optional<double> x = ParseUserNumber(text);
-        if (!x)
+        if (!x) {
             sets.dataIsAlphaNumeric = true;
-        else if (needs.values)
+        } else if (needs.values) {
+            if (*x == 0.0 && !seenZero) {
+                firstZero = *x;
+                seenZero = true;
+            }
             values.push_back(*x);
+        }
         if (needs.texts)
             texts.push_back(text);
     }
     if (needs.values) {
-        // Stable, so that of 0 and -0 the first to arrive leads its run.
-        std::stable_sort(values.begin(), values.end());
+        std::sort(values.begin(), values.end());
         for (std::size_t i = 0; i < values.size();) {
             std::size_t j = i + 1;
             while (j < values.size() && values[j] == values[i])
                 ++j;
-            sets.valueCounts.emplace_back(values[i], static_cast<std::int64_t>(j - i));
-            sets.decimals = std::max(sets.decimals, SignificantDecimals(values[i]));
+            // 0 and -0 are one value, spelled as the first to arrive.
+            const double value = values[i] == 0.0 ? firstZero : values[i];
+            sets.valueCounts.emplace_back(value, static_cast<std::int64_t>(j - i));
+            sets.decimals = std::max(sets.decimals, SignificantDecimals(value));
             i = j;
         }
     }
     if (needs.texts) {
-        const std::vector<std::size_t> order = NoCaseOrder(texts);
-        for (std::size_t i = 0; i < order.size();) {
-            const std::string_view first = texts[order[i]];
-            std::size_t j = i + 1;
-            while (j < order.size() && EqualsTextNoCase(texts[order[j]], first))
-                ++j;
-            sets.textCounts.emplace_back(std::string(first), static_cast<std::int64_t>(j - i));
-            i = j;
+        const CNoCaseOrder sorted = SortNoCase(texts);
+        std::size_t begin = 0;
+        for (const std::size_t end : sorted.runEnds) {
+            sets.textCounts.emplace_back(std::string(texts[sorted.order[begin]]),
+                                         static_cast<std::int64_t>(end - begin));
+            begin = end;
         }
     }
     return sets;

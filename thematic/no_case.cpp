@@ -22,14 +22,17 @@ int CompareTextNoCase(std::string_view a, std::string_view b)
 namespace {
 
 // One text to sort: its first 16 folded bytes as two big-endian words (zero-padded), so
-// that most comparisons are two integer comparisons; the rest of the folded text lives in
-// a shared buffer.
+// that most comparisons are two integer comparisons on a small key; the size and the
+// rest of the folded text are looked up by position when the heads are equal.
 struct CSortKey {
     std::uint64_t head0;
     std::uint64_t head1;
-    std::size_t tailOffset;
-    std::size_t size;
     std::size_t position;
+};
+
+struct CSortTail {
+    std::size_t offset;  // into the buffer of folded tails
+    std::size_t size;    // of the whole text
 };
 
 constexpr std::size_t kHeadBytes = 16;
@@ -44,7 +47,7 @@ std::uint64_t PackHead(const unsigned char* folded, std::size_t size, std::size_
 
 }  // namespace
 
-std::vector<std::size_t> NoCaseOrder(std::span<const std::string_view> texts)
+CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
 {
     // Folding ASCII letters byte by byte keeps the order of CompareTextNoCase: comparing
     // folded texts as unsigned bytes, a shorter prefix first, gives the same result.
@@ -55,35 +58,55 @@ std::vector<std::size_t> NoCaseOrder(std::span<const std::string_view> texts)
     tails.reserve(tailBytes);
     std::vector<CSortKey> keys;
     keys.reserve(texts.size());
+    std::vector<CSortTail> rest;
+    rest.reserve(texts.size());
     unsigned char head[kHeadBytes];
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string_view t = texts[i];
         const std::size_t n = std::min(t.size(), kHeadBytes);
         for (std::size_t k = 0; k < n; ++k)
             head[k] = FoldAsciiCase(static_cast<unsigned char>(t[k]));
-        CSortKey key{PackHead(head, n, 0), PackHead(head, n, 8), tails.size(), t.size(), i};
+        keys.push_back({PackHead(head, n, 0), PackHead(head, n, 8), i});
+        rest.push_back({tails.size(), t.size()});
         for (std::size_t k = n; k < t.size(); ++k)
             tails.push_back(static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(t[k]))));
-        keys.push_back(key);
     }
     const char* const tailData = tails.data();
-    std::sort(keys.begin(), keys.end(), [tailData](const CSortKey& a, const CSortKey& b) {
+    const CSortTail* const tailOf = rest.data();
+    // Three-way comparison of the folded texts, position aside.
+    const auto compare = [tailData, tailOf](const CSortKey& a, const CSortKey& b) {
         if (a.head0 != b.head0)
-            return a.head0 < b.head0;
+            return a.head0 < b.head0 ? -1 : 1;
         if (a.head1 != b.head1)
-            return a.head1 < b.head1;
-        const std::size_t ta = a.size > kHeadBytes ? a.size - kHeadBytes : 0;
-        const std::size_t tb = b.size > kHeadBytes ? b.size - kHeadBytes : 0;
-        const int c = std::string_view(tailData + a.tailOffset, ta).compare(std::string_view(tailData + b.tailOffset, tb));
+            return a.head1 < b.head1 ? -1 : 1;
+        const CSortTail& x = tailOf[a.position];
+        const CSortTail& y = tailOf[b.position];
+        const std::size_t tx = x.size > kHeadBytes ? x.size - kHeadBytes : 0;
+        const std::size_t ty = y.size > kHeadBytes ? y.size - kHeadBytes : 0;
+        const int c = std::string_view(tailData + x.offset, tx).compare(std::string_view(tailData + y.offset, ty));
         if (c != 0)
-            return c < 0;
-        if (a.size != b.size)
-            return a.size < b.size;
-        return a.position < b.position;
+            return c;
+        if (x.size != y.size)
+            return x.size < y.size ? -1 : 1;
+        return 0;
+    };
+    std::sort(keys.begin(), keys.end(), [&compare](const CSortKey& a, const CSortKey& b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.position < b.position;
     });
-    std::vector<std::size_t> order;
-    order.reserve(keys.size());
-    for (const CSortKey& key : keys)
-        order.push_back(key.position);
-    return order;
+    CNoCaseOrder result;
+    result.order.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && compare(keys[i - 1], keys[i]) != 0)
+            result.runEnds.push_back(i);
+        result.order.push_back(keys[i].position);
+    }
+    if (!keys.empty())
+        result.runEnds.push_back(keys.size());
+    return result;
+}
+
+std::vector<std::size_t> NoCaseOrder(std::span<const std::string_view> texts)
+{
+    return SortNoCase(texts).order;
 }

@@ -89,21 +89,26 @@ void CStyleMapBuilder::Build(CStyleMap& map) const
         names.push_back(a.name);
         bytes += a.name.size();
     }
-    const std::vector<std::size_t> order = NoCaseOrder(names);
+    // Every name is copied in assignment order, which reads the names in the order they
+    // lie in memory; entries refer to the copy of the first spelling of their name.
+    std::vector<std::size_t> offsets;
+    offsets.reserve(names.size());
     map.names_.reserve(bytes);
-    map.entries_.reserve(order.size());
+    for (const std::string_view name : names) {
+        offsets.push_back(map.names_.size());
+        map.names_.append(name);
+    }
+    const CNoCaseOrder sorted = SortNoCase(names);
+    map.entries_.reserve(sorted.runEnds.size());
     std::vector<std::size_t> listIndex(lists_.size(), static_cast<std::size_t>(-1));
-    for (std::size_t i = 0; i < order.size();) {
+    std::size_t begin = 0;
+    for (const std::size_t end : sorted.runEnds) {
         // A run of one name: the first assignment gives the spelling, the last the list.
-        const std::string_view first = names[order[i]];
-        std::size_t j = i + 1;
-        while (j < order.size() && EqualsTextNoCase(names[order[j]], first))
-            ++j;
-        const std::size_t list = assignments_[order[j - 1]].list;
+        const std::size_t first = sorted.order[begin];
+        const std::size_t list = assignments_[sorted.order[end - 1]].list;
         if (listIndex[list] == static_cast<std::size_t>(-1))
             listIndex[list] = map.InternList(lists_[list]);
-        map.entries_.push_back({map.names_.size(), first.size(), listIndex[list]});
-        map.names_.append(first);
-        i = j;
+        map.entries_.push_back({offsets[first], names[first].size(), listIndex[list]});
+        begin = end;
     }
 }

@@ -792,11 +792,28 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
         if (e.type == DwgType::Vertex && (e.flags & 128) != 0 && (e.flags & 64) == 0) break;
         box.Add(e.p[0].x, e.p[0].y);
         break;
-    case DwgType::Circle:
-    case DwgType::Arc: {
+    case DwgType::Circle: {
         double r = std::fabs(e.real40);
         box.Add(e.p[0].x - r, e.p[0].y - r);
         box.Add(e.p[0].x + r, e.p[0].y + r);
+        break;
+    }
+    case DwgType::Arc: {
+        // The ends, and the axis points that the counterclockwise sweep passes.
+        const double r = std::fabs(e.real40), twoPi = 2.0 * std::numbers::pi;
+        const double a0 = e.angle50, a1 = e.angle51;
+        if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(r)) break;
+        box.Add(e.p[0].x + r * std::cos(a0), e.p[0].y + r * std::sin(a0));
+        box.Add(e.p[0].x + r * std::cos(a1), e.p[0].y + r * std::sin(a1));
+        double start = std::fmod(a0, twoPi);
+        if (start < 0) start += twoPi;
+        double sweep = std::fmod(a1 - a0, twoPi);
+        if (sweep <= 0) sweep += twoPi;
+        for (int k = 0; k < 8; ++k) {
+            const double axis = k * std::numbers::pi / 2;
+            if (axis > start && axis < start + sweep)
+                box.Add(e.p[0].x + r * std::cos(axis), e.p[0].y + r * std::sin(axis));
+        }
         break;
     }
     case DwgType::Text:

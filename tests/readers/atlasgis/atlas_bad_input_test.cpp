@@ -192,6 +192,18 @@ TEST(AtlasBadInput, MissingIndexFile)
         << source.FailureReason();
 }
 
+TEST(AtlasBadInput, NoMonikerOrNoPath)
+{
+    CAtlasFile file;
+    EXPECT_FALSE(file.Open(nullptr, nullptr));
+    EXPECT_EQ(file.failure, "not a file name");
+    EXPECT_FALSE(file.Open(std::string()));
+    EXPECT_EQ(file.state, CAtlasFile::kNotOpened);
+    std::vector<CMapLayer> layers;
+    EXPECT_FALSE(file.ReadLayers(layers));
+    EXPECT_TRUE(layers.empty());
+}
+
 TEST(AtlasBadInput, SiblingFilesFoundWithoutRegardToCase)
 {
     TempDir dir;

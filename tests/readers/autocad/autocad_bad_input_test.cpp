@@ -1,0 +1,146 @@
+// Truncated, corrupted and hostile drawings: the library and the reader must neither
+// crash, hang nor read out of bounds (run under the sanitizer preset too), and a
+// drawing the decoder refuses leaves the source closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "readers/autocad/autocad_source.h"
+#include "readers/autocad/dwg_library.h"
+#include "tests/readers/autocad/autocad_test_util.h"
+
+using namespace autocad_test;
+
+namespace {
+
+std::vector<std::string> FixtureNames()
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(FixturePath("")))
+        if (e.path().extension() == ".dxf")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Walks every sequence of a loaded drawing and reads each record's extended data.
+std::size_t WalkAll(DwgHandle h)
+{
+    std::size_t records = 0;
+    dwgSetEEDFilter(h, 1);
+    for (int block = -1; block < dwgBlockCount(h); ++block) {
+        for (DwgEntity e = dwgEntFirst(h, block); e != 0; e = dwgEntNext(h)) {
+            DwgEntityRecord r;
+            if (dwgEntGet(h, e, &r) != 0)
+                continue;
+            ++records;
+            DwgFeatureName(DwgEedData(h, r), 0);
+            dwgEntFree(&r);
+        }
+    }
+    return records;
+}
+
+// Loads data through the library and, when it loads, through the reader as a file.
+void Exercise(const std::string& data, const std::string& tempName)
+{
+    std::string reason;
+    DwgHandle h = dwgLoadMemory(data, &reason);
+    if (!h) {
+        EXPECT_FALSE(reason.empty());
+        return;
+    }
+    WalkAll(h);
+    dwgFree(h);
+    CAutoCadSource src;
+    if (src.Open(WriteTemp(tempName, data)))
+        EXPECT_EQ(1, src.isOpen);
+    else
+        EXPECT_EQ(0, src.isOpen);
+}
+
+TEST(AutoCadBadInput, EveryFixtureCutAtManyOffsets)
+{
+    const auto names = FixtureNames();
+    ASSERT_GE(names.size(), 10u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string data = ReadFile(FixturePath(name));
+        ASSERT_FALSE(data.empty());
+        DwgHandle whole = dwgLoadMemory(data);
+        ASSERT_NE(nullptr, whole) << "the whole drawing loads";
+        dwgFree(whole);
+        const std::size_t step = std::max<std::size_t>(1, data.size() / 150);
+        for (std::size_t cut = 0; cut < data.size(); cut += step)
+            Exercise(data.substr(0, cut), "cut.dxf");
+        for (std::size_t cut = data.size() - std::min<std::size_t>(data.size(), 40); cut < data.size(); ++cut)
+            Exercise(data.substr(0, cut), "cut.dxf");
+    }
+}
+
+TEST(AutoCadBadInput, EveryFixtureWithCorruptedBytes)
+{
+    std::uint32_t seed = 12345;
+    auto rnd = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const char kHostile[] = {'\0', '\xff', '-', '9', '\n', '0', 'e', '\x1a'};
+    for (const std::string& name : FixtureNames()) {
+        SCOPED_TRACE(name);
+        const std::string data = ReadFile(FixturePath(name));
+        for (int round = 0; round < 120; ++round) {
+            std::string bad = data;
+            const int flips = 1 + static_cast<int>(rnd() % 4);
+            for (int k = 0; k < flips; ++k)
+                bad[rnd() % bad.size()] = kHostile[rnd() % sizeof kHostile];
+            Exercise(bad, "corrupt.dxf");
+        }
+    }
+}
+
+TEST(AutoCadBadInput, HostileDrawings)
+{
+    struct Case {
+        const char* what;
+        std::string dxf;
+    };
+    const std::string selfInsert =
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nLOOP\n10\n0\n20\n0\n70\n0\n0\nINSERT\n2\nLOOP\n10\n1\n20\n1\n"
+        "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\nA\n2\nLOOP\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    const std::string mutual =
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n10\n1\n20\n1\n0\nENDBLK\n"
+        "0\nBLOCK\n2\nB\n10\n0\n20\n0\n0\nINSERT\n2\nA\n10\n1\n20\n1\n0\nENDBLK\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\nL\n2\nA\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    const Case cases[] = {
+        {"block inserting itself", selfInsert},
+        {"blocks inserting each other", mutual},
+        {"insert of a missing block", MinimalDxf("0\nINSERT\n8\nL\n2\nNOWHERE\n10\n1\n20\n1\n66\n1\n"
+                                                 "0\nATTRIB\n8\nL\n10\n1\n20\n1\n40\n1\n1\nv\n2\nT\n0\nSEQEND\n")},
+        {"faces naming vertices that do not exist",
+         MinimalDxf("0\nPOLYLINE\n8\nL\n66\n1\n70\n64\n0\nVERTEX\n8\nL\n10\n0\n20\n0\n70\n192\n"
+                    "0\nVERTEX\n8\nL\n10\n1\n20\n0\n70\n192\n"
+                    "0\nVERTEX\n8\nL\n10\n0\n20\n0\n70\n128\n71\n1\n72\n-32768\n73\n32767\n74\n-2\n0\nSEQEND\n")},
+        {"vertices without their polyline", MinimalDxf("0\nVERTEX\n8\nL\n10\n0\n20\n0\n0\nSEQEND\n")},
+        {"polyline without its sequence end", MinimalDxf("0\nPOLYLINE\n8\nL\n66\n1\n0\nVERTEX\n8\nL\n10\n0\n20\n0\n")},
+        {"huge and odd numbers",
+         MinimalDxf("0\nLINE\n8\nL\n10\n1e308\n20\n-1e308\n11\nnan\n21\ninf\n0\nCIRCLE\n8\nL\n10\n0\n20\n0\n40\n1e300\n"
+                    "0\nARC\n8\nL\n10\n0\n20\n0\n40\n5\n50\n1e300\n51\n-1e300\n"
+                    "0\nTEXT\n8\nL\n10\n0\n20\n0\n40\n1\n1\nx\n72\n300\n73\n-5\n")},
+        {"bulges of every size",
+         MinimalDxf("0\nLWPOLYLINE\n8\nL\n90\n4\n10\n0\n20\n0\n42\n1e300\n10\n0\n20\n0\n42\n-1\n10\n5\n20\n5\n42\n1e-300\n10\n6\n20\n6\n")},
+        {"extended data cut and odd",
+         MinimalDxf("0\nPOINT\n8\nL\n10\n0\n20\n0\n1001\nACAD\n1002\n}\n1002\n}\n1002\n{\n1000\nNAME='\n1010\n1\n1003\nNOLAYER\n"
+                    "1005\nZZZZ\n1004\n0102\n1071\n99999999999\n1070\n70000\n")},
+        {"group code beyond range", "0\nSECTION\n2\nENTITIES\n99999999\nx\n0\nENDSEC\n0\nEOF\n"},
+        {"section without end", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nL\n10\n0\n"},
+        {"binary sentinel only", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22)},
+        {"binary string without end", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION", 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exercise(c.dxf, "hostile.dxf");
+    }
+}
+
+}  // namespace

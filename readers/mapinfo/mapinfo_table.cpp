@@ -30,6 +30,17 @@ bool IsAbsoluteName(std::string_view name)
     return name.size() >= 2 && name[1] == ':';
 }
 
+// The table name of a member path: its file name without the extension.
+std::string TableNameOf(std::string_view file)
+{
+    std::size_t start = file.find_last_of("\\/:");
+    std::string_view name = start == std::string_view::npos ? file : file.substr(start + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
 }  // namespace
 
 bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes)
@@ -225,6 +236,11 @@ bool CMapInfoTable::ParseViewJoin(CTextReader& in)
         }
         for (COpenTableRef& ref : openTables) {
             if (EqualsNoCase(ref.file, word))
+                return &ref;
+        }
+        // A member opened by path is named in the join by its table name.
+        for (COpenTableRef& ref : openTables) {
+            if (EqualsNoCase(TableNameOf(ref.file), word))
                 return &ref;
         }
         return nullptr;

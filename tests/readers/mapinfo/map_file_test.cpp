@@ -1,0 +1,383 @@
+// Map file decoding on hand-made files: every object type in both forms, the axis
+// orientation by quadrant, sectioned objects, styles and the skipping rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "tests/readers/mapinfo/mapinfo_fixtures.h"
+
+using namespace mi_test;
+
+namespace {
+
+MapWriter Plain()
+{
+    MapWriter w;
+    w.maxCoordSize = -1;
+    w.counts = {-1, 0, 0, 0};
+    return w;
+}
+
+std::vector<ReadObject> ReadOne(Obj o, std::int32_t cx = 0, std::int32_t cy = 0, std::uint8_t quadrant = 1)
+{
+    MapWriter w = Plain();
+    w.quadrant = quadrant;
+    w.Block(cx, cy);
+    w.Add(std::move(o));
+    return ReadAll(w.Build());
+}
+
+RECT R(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
+{
+    return RECT{a, b, c, d};
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+TEST(MapFileObjects, EachTypeInBothForms)
+{
+    // Compressed forms store int16 offsets from the data block's centre (1000, 2000)
+    // or, for polylines and sectioned objects, from their own centre.
+    const std::int32_t cx = 1000, cy = 2000;
+    struct Case {
+        const char* what;
+        Obj obj;
+        RECT bounds;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"symbol", Symbol(1, 1100, 2200, 0), R(1100, 2200, 1100, 2200)});
+    cases.push_back({"symbol, compressed", SymbolC(1, 100, 200, 0), R(1100, 2200, 1100, 2200)});
+    cases.push_back({"line", Line(1, {10, 20}, {30, 5}, 0), R(10, 5, 30, 20)});
+    cases.push_back({"line, compressed", LineC(1, {10, 20}, {30, 5}, 0), R(1010, 2005, 1030, 2020)});
+    cases.push_back({"polyline", Polyline(1, {{0, 0}, {10, 10}, {20, 0}}, 0), R(0, 0, 20, 10)});
+    cases.push_back({"polyline, compressed", PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, 0}}, 0), R(500, 500, 520, 510)});
+    cases.push_back({"region", Region(1, {Sec{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}}, 0, 0), R(0, 0, 10, 10)});
+    cases.push_back({"region, compressed", RegionC(1, 100, 100, {Sec{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}}, 0, 0), R(100, 100, 110, 110)});
+    cases.push_back({"multi-part polyline", MultiPolyline(1, {Sec{{{0, 0}, {5, 5}}}, Sec{{{6, 6}, {9, 9}, {9, 0}}}}, 0), R(0, 0, 9, 9)});
+    cases.push_back({"multi-part polyline, compressed", MultiPolylineC(1, 50, 50, {Sec{{{0, 0}, {5, 5}}}}, 0), R(50, 50, 55, 55)});
+    cases.push_back({"arc", Arc(1, 0, 900, {0, 0, 100, 100}, 0), R(0, 0, 100, 100)});
+    cases.push_back({"arc, compressed", ArcC(1, 0, 900, {0, 0, 100, 100}, 0), R(1000, 2000, 1100, 2100)});
+    cases.push_back({"text", Text(1, "Label", 0, 40, 0, {0, 0, 200, 40}), R(0, 0, 200, 40)});
+    cases.push_back({"text, compressed", TextC(1, "Label", 0, 40, 0, {0, 0, 200, 40}), R(1000, 2000, 1200, 2040)});
+    cases.push_back({"rectangle", Rect(1, {1, 2, 3, 4}, 0, 0), R(1, 2, 3, 4)});
+    cases.push_back({"rectangle, compressed", RectC(1, {1, 2, 3, 4}, 0, 0), R(1001, 2002, 1003, 2004)});
+    cases.push_back({"rounded rectangle", RoundRect(1, 5, 6, {1, 2, 30, 40}, 0, 0), R(1, 2, 30, 40)});
+    cases.push_back({"rounded rectangle, compressed", RoundRectC(1, 5, 6, {1, 2, 30, 40}, 0, 0), R(1001, 2002, 1030, 2040)});
+    cases.push_back({"ellipse", Ellipse(1, {0, 0, 40, 20}, 0, 0), R(0, 0, 40, 20)});
+    cases.push_back({"ellipse, compressed", EllipseC(1, {0, 0, 40, 20}, 0, 0), R(1000, 2000, 1040, 2020)});
+    cases.push_back({"font symbol", FontSymbol(1, 65, 14, 7, 8, 0), R(7, 8, 7, 8)});
+    cases.push_back({"font symbol, compressed", FontSymbolC(1, 65, 14, 7, 8, 0), R(1007, 2008, 1007, 2008)});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto objects = ReadOne(std::move(c.obj), cx, cy);
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].row, 1);
+        const RECT& b = objects[0].object->GetBounds();
+        EXPECT_TRUE(SameRect(b, c.bounds)) << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+    }
+}
+
+TEST(MapFileObjects, DetailsOfTheMadeObjects)
+{
+    auto pl = ReadOne(PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, -5}}, 0));
+    auto* line = As<CMapPolyline>(pl[0]);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->points.size(), 3u);   // 12 compressed bytes give 3 points
+    EXPECT_EQ(line->points[2].x, 520);
+    EXPECT_EQ(line->points[2].y, 495);
+
+    auto rr = ReadOne(RoundRectC(1, 5, 6, {0, 0, 30, 40}, 0, 0));
+    auto* round = As<CMapRoundRect>(rr[0]);
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(round->cornerWidth, 5);
+    EXPECT_EQ(round->cornerHeight, 6);   // the int16 at offset 7
+
+    auto el = ReadOne(Ellipse(1, {0, 0, 41, 20}, 0, 0));
+    auto* ellipse = As<CMapEllipse>(el[0]);
+    ASSERT_NE(ellipse, nullptr);
+    EXPECT_EQ(ellipse->centerX, 20);
+    EXPECT_EQ(ellipse->centerY, 10);
+    EXPECT_EQ(ellipse->radiusX, 20);
+    EXPECT_EQ(ellipse->radiusY, 10);
+
+    auto ar = ReadOne(Arc(1, 0, 900, {0, 0, 100, 100}, 0));
+    auto* arc = As<CMapArc>(ar[0]);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->centerX, 50);
+    EXPECT_EQ(arc->radius, 50);
+    EXPECT_DOUBLE_EQ(arc->startAngle, 0.0);
+    EXPECT_DOUBLE_EQ(arc->endAngle, std::numbers::pi / 2);
+    EXPECT_EQ(arc->startX, 100);
+    EXPECT_EQ(arc->endY, 100);
+
+    auto tx = ReadOne(Text(1, "Hello", 900, 40, 0, {0, 0, 200, 40}, {0, 0, 255}));
+    auto* text = As<CMapText>(tx[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "Hello");
+    EXPECT_EQ(text->height, 40);
+    EXPECT_EQ(text->font.faceName, "Ariel");   // font number 0
+    EXPECT_EQ(text->font.angle, 900);
+    EXPECT_EQ(text->font.color, 0xFF0000u);
+    EXPECT_EQ(text->font.vAlign, vaBottom);
+    EXPECT_EQ(text->font.hAlign, haCenter);
+    // Anchor: centre (100, 20) moved by sin(90 deg) * 40 / 2 in x.
+    EXPECT_EQ(text->x, 120);
+    EXPECT_EQ(text->y, 20);
+
+    auto sy = ReadOne(Symbol(1, 5, 6, 0));
+    auto* symbol = As<CMapSymbolText>(sy[0]);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->text, std::string(1, '\x18'));   // character 24 without a definition
+    EXPECT_EQ(symbol->pointSize, 12);
+    EXPECT_EQ(symbol->font.color, 0u);
+    EXPECT_EQ(symbol->font.faceName, "MapInfo Symbols");
+
+    auto fs = ReadOne(FontSymbol(1, 65, 14, 7, 8, 0, 450));
+    auto* fontSymbol = As<CMapSymbolText>(fs[0]);
+    ASSERT_NE(fontSymbol, nullptr);
+    EXPECT_EQ(fontSymbol->text, "A");
+    EXPECT_EQ(fontSymbol->pointSize, 14);
+    EXPECT_EQ(fontSymbol->font.angle, 450);
+    EXPECT_EQ(fontSymbol->font.color, 0xFF0000u);
+    EXPECT_EQ(fontSymbol->font.faceName, "MapInfo Symbols");
+}
+
+TEST(MapFileObjects, RegionSectionsAcceptedByVertexCount)
+{
+    const Sec tri{{{0, 0}, {10, 0}, {0, 10}}};
+    const Sec quad{{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}};
+    struct Case {
+        const char* what;
+        std::vector<Sec> sections;
+        std::vector<std::int32_t> parts;
+    };
+    const Case cases[] = {
+        {"one 3-vertex section is kept", {tri}, {3}},
+        {"a 3-vertex section among others is dropped", {tri, quad}, {5}},
+        {"holes and parts keep their order", {quad, quad, quad}, {5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool compressed : {false, true}) {
+            auto objects = ReadOne(compressed ? RegionC(1, 0, 0, c.sections, 0, 0) : Region(1, c.sections, 0, 0));
+            ASSERT_EQ(objects.size(), 1u);
+            auto* region = As<CMapRegion>(objects[0]);
+            ASSERT_NE(region, nullptr);
+            EXPECT_EQ(region->partCounts, c.parts);
+        }
+    }
+}
+
+TEST(MapFileObjects, CompressedSectionsReadWhicheverSizeTheRecordStores)
+{
+    // GDAL stores the bytes actually stored; the other convention stores the
+    // expanded size. Both read the same, sections and vertices alike.
+    const std::vector<Sec> sections{Sec{{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}},
+                                    Sec{{{10, 10}, {10, 90}, {90, 90}, {90, 10}, {10, 10}}}};
+    for (bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded size" : "stored size");
+        auto regions = ReadOne(RegionC(1, 1000, 1000, sections, 0, 0, expanded));
+        ASSERT_EQ(regions.size(), 1u);
+        auto* region = As<CMapRegion>(regions[0]);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->partCounts, (std::vector<std::int32_t>{5, 5}));
+        EXPECT_EQ(region->points[6].x, 1010);
+        EXPECT_EQ(region->points[6].y, 1090);
+        auto lines = ReadOne(MultiPolylineC(1, 1000, 1000, sections, 0, expanded));
+        ASSERT_EQ(lines.size(), 1u);
+        auto* line = As<CMapPolyline>(lines[0]);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->partCounts, (std::vector<std::int32_t>{5, 5}));
+    }
+}
+
+TEST(MapFileObjects, CoordinatesContinueAcrossTheBlocksOfTheChain)
+{
+    // 300 vertices (2400 bytes) span five coordinate blocks.
+    std::vector<Pt> pts;
+    for (int i = 0; i < 300; ++i)
+        pts.push_back({i, i * 2});
+    auto objects = ReadOne(Polyline(1, pts, 0));
+    ASSERT_EQ(objects.size(), 1u);
+    auto* line = As<CMapPolyline>(objects[0]);
+    ASSERT_EQ(line->points.size(), 300u);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(line->points[static_cast<std::size_t>(i)].x, i);
+        ASSERT_EQ(line->points[static_cast<std::size_t>(i)].y, i * 2);
+    }
+}
+
+TEST(MapFileObjects, AxisOrientationFollowsTheQuadrant)
+{
+    struct Case {
+        std::uint8_t quadrant;
+        POINT symbol;     // stored (-100, 40)
+        RECT rect;        // stored (-120, 30, -110, 40)
+    };
+    const Case cases[] = {
+        {1, {-100, 40}, R(-120, 30, -110, 40)},
+        {2, {100, 40}, R(110, 30, 120, 40)},
+        {3, {100, -40}, R(110, -40, 120, -30)},
+        {4, {-100, -40}, R(-120, -40, -110, -30)},
+        {0, {100, -40}, R(110, -40, 120, -30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.quadrant));
+        MapWriter w = Plain();
+        w.quadrant = c.quadrant;
+        w.projection = 1;
+        w.bounds = {-120, 30, -110, 40};
+        w.Block();
+        w.Add(Symbol(1, -100, 40, 0));
+        w.Add(Rect(2, {-120, 30, -110, 40}, 0, 0));
+        CMapFile file;
+        ASSERT_TRUE(file.ReadHeader(w.Build()));
+        EXPECT_TRUE(SameRect(file.Bounds(), c.rect));
+        auto objects = ReadAll(w.Build());
+        ASSERT_EQ(objects.size(), 2u);
+        auto* symbol = As<CMapSymbolText>(objects[0]);
+        EXPECT_EQ(symbol->x, c.symbol.x);
+        EXPECT_EQ(symbol->y, c.symbol.y);
+        EXPECT_TRUE(SameRect(objects[1].object->GetBounds(), c.rect));
+    }
+}
+
+TEST(MapFileObjects, ArcAnglesMirrorWithTheNegatedAxis)
+{
+    // Stored 0..90 degrees. Negating X (quadrant 2) turns it into 90..180, negating Y
+    // (quadrant 4) into 270..360, both (quadrant 3) into 180..270.
+    struct Case {
+        std::uint8_t quadrant;
+        double start, end;   // degrees
+    };
+    const Case cases[] = {{1, 0, 90}, {2, 90, 180}, {4, 270, 360}, {3, 180, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.quadrant));
+        auto objects = ReadOne(Arc(1, 0, 900, {0, 0, 100, 100}, 0), 0, 0, c.quadrant);
+        auto* arc = As<CMapArc>(objects[0]);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_NEAR(arc->startAngle * 180 / std::numbers::pi, c.start, 1e-9);
+        EXPECT_NEAR(arc->endAngle * 180 / std::numbers::pi, c.end, 1e-9);
+    }
+}
+
+TEST(MapFileObjects, SkippingRules)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Obj>> blocks;
+        std::vector<std::int32_t> rows;
+    };
+    auto raw = [](std::vector<std::uint8_t> bytes) { return Obj{std::move(bytes), {}, -1, 0}; };
+    std::vector<Case> cases;
+    cases.push_back({"a deleted object is skipped, the next one read",
+                     {{Symbol(1, 0, 0, 0), Deleted(Symbol(2, 0, 0, 0)), Symbol(3, 0, 0, 0)}}, {1, 3}});
+    cases.push_back({"an unlisted type byte skips the rest of its block",
+                     {{Symbol(1, 0, 0, 0), raw({3, 2, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}}, {1, 4}});
+    cases.push_back({"objects without a map object are stepped over",
+                     {{Polyline(1, {{0, 0}}, 0), Symbol(2, 0, 0, 0), FontSymbol(3, 20, 10, 0, 0, 0),
+                       FontSymbol(4, 200, 10, 0, 0, 0), CustomSymbol(5, 0, 0), CustomSymbolC(6, 0, 0),
+                       MultiPolyline(7, {Sec{{{0, 0}}}}, 0), Symbol(8, 0, 0, 0)}},
+                     {2, 8}});
+    cases.push_back({"type byte 0 skips the rest of the block",
+                     {{Symbol(1, 0, 0, 0), raw({0, 0, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}}, {1, 4}});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapWriter w = Plain();
+        for (auto& block : c.blocks) {
+            w.Block();
+            for (Obj& o : block)
+                w.Add(std::move(o));
+        }
+        EXPECT_EQ(Rows(ReadAll(w.Build())), c.rows);
+    }
+}
+
+TEST(MapFileObjects, ZeroLengthTypeEndsItsBlockInsteadOfLooping)
+{
+    MapWriter w = Plain();
+    w.lengths[2 - 1] = 0;   // symbols have no length
+    w.Block();
+    w.Add(Symbol(1, 0, 0, 0));
+    w.Block();
+    w.Add(Line(2, {0, 0}, {1, 1}, 0));
+    EXPECT_EQ(Rows(ReadAll(w.Build())), (std::vector<std::int32_t>{2}));
+}
+
+TEST(MapFileObjects, RecordRowNumberKeepsItsFlagBits)
+{
+    MapWriter w = Plain();
+    w.Block();
+    w.Add(Symbol(0x20000005, 0, 0, 0));
+    EXPECT_EQ(Rows(ReadAll(w.Build())), (std::vector<std::int32_t>{0x20000005}));
+}
+
+TEST(MapFileHeader, FailsWithoutMagicOrDataBlockAndSkipsOddBlocks)
+{
+    MapWriter w = Plain();
+    w.Block();
+    w.Add(Symbol(1, 0, 0, 0));
+    Bytes good = w.Build();
+    bool ok = false;
+    ReadAll(good, &ok);
+    EXPECT_TRUE(ok);
+
+    Bytes badMagic = good;
+    badMagic[0x100] ^= 1;
+    ReadAll(badMagic, &ok);
+    EXPECT_FALSE(ok);
+
+    ReadAll(Bytes(good.begin(), good.begin() + 511), &ok);
+    EXPECT_FALSE(ok);
+
+    MapWriter toolsOnly = Plain();
+    toolsOnly.pens.push_back({});
+    ReadAll(toolsOnly.Build(), &ok);
+    EXPECT_FALSE(ok) << "a map file with tool blocks but no data block";
+
+    // An unknown block type before the data is skipped when the block size is 512,
+    // and ends the scan otherwise.
+    MapWriter odd = Plain();
+    odd.extraBlocksBeforeData.push_back(Bytes{9, 0});
+    odd.Block();
+    odd.Add(Symbol(1, 0, 0, 0));
+    EXPECT_EQ(ReadAll(odd.Build(), &ok).size(), 1u);
+    odd.blockSize = 1024;
+    ReadAll(odd.Build(), &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(MapFileHeader, DataBlockWithTooManyUsedBytesEndsTheObjects)
+{
+    MapWriter w = Plain();
+    w.Block();
+    w.Add(Symbol(1, 0, 0, 0));
+    w.Block().usedOverride = 493;
+    w.Add(Symbol(2, 0, 0, 0));
+    EXPECT_EQ(Rows(ReadAll(w.Build())), (std::vector<std::int32_t>{1}));
+}
+
+TEST(MapFileHeader, CoordinateSystemCountsAndScaleRatio)
+{
+    MapWriter w = Plain();
+    w.projection = 8;
+    w.xScale = 2.0;
+    w.yScale = 4.0;
+    w.params = {15.0, 0.0, 0.9996, 500000.0, 0.0, 0.0};
+    w.counts = {3, 4, 5, 6};
+    w.Block();
+    w.Add(Symbol(1, 0, 0, 0));
+    CMapFile file;
+    ASSERT_TRUE(file.ReadHeader(w.Build()));
+    EXPECT_EQ(file.CoordSys().projectionCode, 8);
+    EXPECT_EQ(file.CoordSys().scaleFactor, 0.9996);
+    EXPECT_EQ(file.CoordSys().falseEasting, 500000.0);
+    EXPECT_EQ(file.ObjectCount(), 18);
+    EXPECT_DOUBLE_EQ(file.ScaleRatio(), 0.5);
+}

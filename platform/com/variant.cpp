@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "platform/com/dispatch.h"
@@ -93,9 +92,13 @@ BSTR FormatG(double value, int digits)
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0.0) return "0";  // also negative zero
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
-    return buf;
+    // to_chars is printf's %g in the "C" locale, whatever locale the host set.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    std::string text(buf, res.ptr);
+    for (char& c : text)
+        if (c == 'e') c = 'E';
+    return text;
 }
 
 // The numeric value of a scalar variant (not by reference, not text). False when the

@@ -1,0 +1,286 @@
+// tintara bins: classifies a TSV file of user data as the control would and prints the
+// bins (and, on request, the shading of each name) as JSON.
+#include "hosts/cli/commands.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/cli/json.h"
+#include "thematic/thematic_state.h"
+#include "thematic/user_data_text.h"
+
+namespace tintara::cli {
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: tintara bins [--bins N] [--bin-algorithm NAME|N] [--color-algorithm NAME|N]\n"
+    "                    [--reverse] [--shading] FILE.tsv\n"
+    "\n"
+    "Reads FILE as pasted user data (one row per line: name TAB value), computes the\n"
+    "bins and their colours, and prints them as JSON. The manual modes keep the bins'\n"
+    "Values and the manual colours keep their Colors, here those of new bins\n"
+    "(\"{Empty}\" and 0).\n"
+    "\n"
+    "options:\n"
+    "  --bins N                 number of bins, 1 to 16 (default 5)\n"
+    "  --bin-algorithm A        default, equal-interval, equal-count, exact-match,\n"
+    "                           manual-range, manual-exact-match, or 0 to 5 (default 0)\n"
+    "  --color-algorithm C      reds, blues, greens, grays, yellows, magentas, cyans,\n"
+    "                           manual, or 0 to 7 (default cyans)\n"
+    "  --reverse                reverse the colour order (bin 0 darkest)\n"
+    "  --shading                also print the colour that each name gets\n"
+    "  -h, --help               show this help\n"
+    "\n"
+    "Exit status: 0 success, 1 the file cannot be read, 2 bad usage.\n";
+
+constexpr const char* kBinAlgorithms[] = {"default",      "equal-interval", "equal-count",
+                                          "exact-match",  "manual-range",   "manual-exact-match"};
+constexpr const char* kColorAlgorithms[] = {"reds",     "blues",    "greens", "grays",
+                                            "yellows",  "magentas", "cyans",  "manual"};
+
+struct Options {
+    int binCount = kDefaultBinCount;
+    short binAlgorithm = baDefault;
+    short colorAlgorithm = caCyans;
+    bool reverse = false;
+    bool shading = false;
+    std::string file;
+};
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "tintara bins: %s\n", message.c_str());
+    std::fputs("Run 'tintara bins --help' for the options.\n", stderr);
+    return 2;
+}
+
+std::optional<int> ParseInt(std::string_view text, int min, int max)
+{
+    int value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// A name from `names` (exactly as listed) or its index as a number.
+template <std::size_t N>
+std::optional<short> ParseChoice(std::string_view text, const char* const (&names)[N])
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text == names[i])
+            return static_cast<short>(i);
+    }
+    if (const std::optional<int> n = ParseInt(text, 0, static_cast<int>(N) - 1))
+        return static_cast<short>(*n);
+    return std::nullopt;
+}
+
+template <std::size_t N>
+std::string ChoiceList(const char* const (&names)[N])
+{
+    std::string list;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i != 0)
+            list += ", ";
+        list += names[i];
+    }
+    return list + " or 0 to " + std::to_string(N - 1);
+}
+
+// Parses the arguments after the command name. Returns an exit code when the command is
+// done (help shown, or a usage error), nullopt to go on.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
+{
+    bool haveFile = false;
+    bool endOfOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (endOfOptions || arg.size() < 2 || arg[0] != '-') {
+            if (haveFile)
+                return UsageError("more than one file given: '" + options.file + "' and '" + std::string(arg) + "'");
+            options.file = std::string(arg);
+            haveFile = true;
+            continue;
+        }
+        if (arg == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--reverse") {
+            options.reverse = true;
+            continue;
+        }
+        if (arg == "--shading") {
+            options.shading = true;
+            continue;
+        }
+        // Options with a value: "--name value" or "--name=value".
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (name != "--bins" && name != "--bin-algorithm" && name != "--color-algorithm")
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        if (!value) {
+            if (i + 1 >= argc)
+                return UsageError("option '" + std::string(name) + "' needs a value");
+            value = argv[++i];
+        }
+        if (name == "--bins") {
+            const std::optional<int> n = ParseInt(*value, kMinBinCount, kMaxBinCount);
+            if (!n)
+                return UsageError("--bins must be a whole number from 1 to 16, not '" + std::string(*value) + "'");
+            options.binCount = *n;
+        } else if (name == "--bin-algorithm") {
+            const std::optional<short> a = ParseChoice(*value, kBinAlgorithms);
+            if (!a)
+                return UsageError("unknown bin algorithm '" + std::string(*value) + "' (use " +
+                                  ChoiceList(kBinAlgorithms) + ")");
+            options.binAlgorithm = *a;
+        } else {
+            const std::optional<short> c = ParseChoice(*value, kColorAlgorithms);
+            if (!c)
+                return UsageError("unknown colour algorithm '" + std::string(*value) + "' (use " +
+                                  ChoiceList(kColorAlgorithms) + ")");
+            options.colorAlgorithm = *c;
+        }
+    }
+    if (!haveFile)
+        return UsageError("no input file given");
+    return std::nullopt;
+}
+
+// The whole file, or nullopt with errno's message in `error`.
+std::optional<std::string> ReadFile(const std::string& path, std::string& error)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        bytes.append(buffer, n);
+        if (n < sizeof buffer)
+            break;
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int readErrno = errno;
+    std::fclose(f);
+    if (failed) {
+        error = std::strerror(readErrno);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string HexColor(std::uint32_t color)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(color));
+    return text;
+}
+
+std::string RgbColor(std::uint32_t color)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(color & 0xFF),
+                  static_cast<unsigned>((color >> 8) & 0xFF), static_cast<unsigned>((color >> 16) & 0xFF));
+    return text;
+}
+
+void WriteBinValue(JsonWriter& json, const VARIANT& value)
+{
+    if (value.vt == VT_R8) {
+        json.Double(value.dblVal);
+        return;
+    }
+    if (const BSTR* text = VariantString(value)) {
+        json.String(Cp1252ToUtf8(*text));
+        return;
+    }
+    VARIANT converted;
+    if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR)))
+        json.String(Cp1252ToUtf8(converted.bstrVal));
+    else
+        json.Null();
+}
+
+}  // namespace
+
+int RunBins(int argc, char** argv)
+{
+    Options options;
+    if (const std::optional<int> done = ParseOptions(argc, argv, options))
+        return *done;
+
+    std::string error;
+    const std::optional<std::string> text = ReadFile(options.file, error);
+    if (!text) {
+        std::fprintf(stderr, "tintara bins: cannot read '%s': %s\n", options.file.c_str(), error.c_str());
+        return 1;
+    }
+
+    CThematicState state;
+    ReadUserDataText(*text, state.userData);
+    state.ResizeBins(options.binCount);
+    state.binAlgorithm = options.binAlgorithm;
+    state.colorAlgorithm = options.colorAlgorithm;
+    state.reverseColorOrder = options.reverse;
+    state.RecomputeBins();
+
+    JsonWriter json(2);
+    json.BeginObject();
+    json.Key("dataFieldType").Int(state.DataFieldType());
+    json.Key("rows").Int(static_cast<std::int64_t>(state.userData.RowCount()));
+    json.Key("bins").BeginArray();
+    for (const CBinRecord& bin : state.bins) {
+        json.BeginObject();
+        json.Key("value");
+        WriteBinValue(json, bin.Value);
+        json.Key("color").String(HexColor(bin.Color));
+        json.Key("rgb").String(RgbColor(bin.Color));
+        json.EndObject();
+    }
+    json.EndArray();
+    if (options.shading) {
+        state.ApplyShading();
+        json.Key("shading").BeginArray();
+        for (std::size_t i = 0; i < state.styleMap.Size(); ++i) {
+            CAttrValue shade;
+            if (!state.styleMap.ListAt(i).Get(AttrKey::ShadeColor, shade))
+                continue;
+            json.BeginObject();
+            json.Key("name").String(Cp1252ToUtf8(state.styleMap.NameAt(i)));
+            json.Key("color").String(HexColor(static_cast<std::uint32_t>(shade.AsLong())));
+            json.EndObject();
+        }
+        json.EndArray();
+    }
+    json.EndObject();
+    std::string out = json.TakeText();
+    out += '\n';
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tintara bins: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tintara::cli

@@ -47,6 +47,18 @@ bool CFileMoniker::SetPath(const OLECHAR* p)
     return true;
 }
 
+HRESULT CFileMoniker::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IMoniker))
+        return E_NOINTERFACE;
+    *object = static_cast<IMoniker*>(this);
+    AddRef();
+    return S_OK;
+}
+
 HRESULT CFileMoniker::GetClassID(CLSID*) { return E_NOTIMPL; }
 HRESULT CFileMoniker::IsDirty() { return E_NOTIMPL; }
 HRESULT CFileMoniker::Load(IStream*) { return E_NOTIMPL; }
@@ -128,6 +140,18 @@ HRESULT CFileStream::Open(const OLECHAR* p, UINT)
         return E_FAIL;
     }
     fd = f;
+    return S_OK;
+}
+
+HRESULT CFileStream::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IStream))
+        return E_NOINTERFACE;
+    *object = static_cast<IStream*>(this);
+    AddRef();
     return S_OK;
 }
 

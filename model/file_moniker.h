@@ -24,6 +24,9 @@ public:
     // Copies the path; false when it cannot be allocated.
     bool SetPath(const OLECHAR* path);
 
+    // IID_IUnknown and IID_IMoniker only.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+
     HRESULT GetClassID(CLSID* classId) override;
     HRESULT IsDirty() override;
     HRESULT Load(IStream* stream) override;
@@ -60,6 +63,9 @@ public:
     // Copies the path and opens the file for reading. E_OUTOFMEMORY if the copy fails;
     // E_FAIL if the file cannot be opened (missing, unreadable or not a regular file).
     HRESULT Open(const OLECHAR* path, UINT flags);
+
+    // IID_IUnknown and IID_IStream only.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
 
     // STG_E_INVALIDPOINTER for a null buffer or count pointer; S_OK with fewer bytes
     // (or none) at the end of the file; STG_E_READFAULT on a read error.

@@ -495,7 +495,9 @@ void CGdiDrawSurface::DrawText(const POINT& anchor, const std::string& text)
     POINT p = Map(anchor);
     if (currentFont.vAlign == vaMiddle) {
         // Drawn top-aligned, then moved by half the height toward the top of the text.
-        const std::int32_t half = currentFont.height / 2;
+        // Map-scaled texts carry a negative height (the character height): the move is
+        // by half its magnitude, so that they too end up centred on the anchor.
+        const std::int32_t half = Sat32(Abs64(currentFont.height) / 2);
         const std::int32_t a = currentFont.angle / 10;
         if (a < 45 || a > 315)
             p.y = Sat32(static_cast<std::int64_t>(p.y) - half);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <locale.h>
+#include <random>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -271,6 +273,43 @@ TEST(ExactMatchBins, FoldsOnlyAsciiLetters)
     const CBinWorkingSets sets = CollectBinWorkingSets(TableOfValues({"\xE4", "\xC4", "Z", "_"}));
     const CTextBinValues expected = {std::string("_"), std::string("Z"), std::string("\xC4"), std::string("\xE4")};
     EXPECT_EQ(ExactMatchBins(sets, 4), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The C library's own verdict, the oracle of ParseUserNumber.
+std::optional<double> StrtodVerdict(const std::string& text)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char* stop = nullptr;
+    const double x = strtod_l(text.c_str(), &stop, c);
+    freelocale(c);
+    if (stop == text.c_str() || stop != text.c_str() + text.size() || !std::isfinite(x))
+        return std::nullopt;
+    return x;
+}
+
+TEST(ParseUserNumber, AgreesWithStrtodOnNumberLikeTexts)
+{
+    const char alphabet[] = "0123456789..eE+-+- \txXpPa1infINFnaN";
+    std::mt19937 random(11);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const std::size_t n = 1 + random() % 12;
+        for (std::size_t k = 0; k < n; ++k)
+            text.push_back(alphabet[random() % (sizeof alphabet - 1)]);
+        if (random() % 3 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+        const std::optional<double> ours = ParseUserNumber(text);
+        const std::optional<double> theirs = StrtodVerdict(text);
+        ASSERT_EQ(ours.has_value(), theirs.has_value()) << '"' << text << '"';
+        if (ours) {
+            ASSERT_EQ(*ours, *theirs) << '"' << text << '"';
+            ASSERT_EQ(std::signbit(*ours), std::signbit(*theirs)) << '"' << text << '"';
+        }
+    }
 }
 
 }  // namespace

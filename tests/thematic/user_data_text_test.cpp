@@ -1,6 +1,7 @@
 // Reading and writing the text form of the user data.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,44 @@ TEST(CUserDataRow, MissingFieldsReadEmpty)
     EXPECT_EQ(one.Name(), "Ohio");
     EXPECT_EQ(one.ValueText(), "");
     EXPECT_EQ(one.Field(7), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadUserDataText, ArbitraryBytesGiveOnlyRowsTheRulesAllow)
+{
+    const char alphabet[] = {'a', 'B', '\t', '\t', '\n', '\r', '\0', '"', '\xFF', '1'};
+    std::mt19937 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const std::size_t n = random() % 40;
+        for (std::size_t k = 0; k < n; ++k)
+            text.push_back(alphabet[random() % sizeof alphabet]);
+        CUserDataTable table;
+        ReadUserDataText(text, table);
+        for (const CUserDataRow& row : table.Rows()) {
+            ASSERT_GE(row.FieldCount(), 2u) << testing::PrintToString(text);
+            for (const std::string& field : row.Fields()) {
+                ASSERT_EQ(field.find_first_of(std::string("\n\r\0", 3)), std::string::npos)
+                    << testing::PrintToString(text);
+            }
+        }
+        // What is written reads back as the same rows, unless a field is one the writer
+        // cannot express: empty (a quoted "" read as nothing), starting with a quote (the
+        // writer adds none, the reader takes one off) or holding a TAB.
+        bool inexpressible = false;
+        for (const CUserDataRow& row : table.Rows())
+            for (const std::string& field : row.Fields())
+                inexpressible = inexpressible || field.empty() || field[0] == '"' ||
+                                field.find('\t') != std::string::npos;
+        if (inexpressible)
+            continue;
+        CUserDataTable again;
+        ReadUserDataText(WriteUserDataText(table), again);
+        ASSERT_EQ(again, table) << testing::PrintToString(text);
+    }
 }
 
 }  // namespace

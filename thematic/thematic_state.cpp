@@ -79,7 +79,7 @@ COLORREF CThematicState::Translate(OLE_COLOR color) const
     return site_ != nullptr ? site_->TranslateBinColor(color) : color;
 }
 
-void BuildColorRamp(COLORREF startColor, std::vector<CBinRecord>& bins, bool reverse, const CRampPalette& palette)
+void BuildColorRamp(COLORREF startColor, std::vector<CBinRecord>& bins, bool reverse, const LOGPALETTE& palette)
 {
     const std::vector<std::uint32_t> colors = RampColors(startColor, static_cast<int>(bins.size()), reverse, palette);
     const std::size_t n = std::min(colors.size(), bins.size());

@@ -141,4 +141,4 @@ private:
 // Gives the first min(bins, 16) bins the colours of the ramp that starts with
 // startColor (see RampColors); at least one bin is expected.
 void BuildColorRamp(COLORREF startColor, std::vector<CBinRecord>& bins, bool reverse,
-                    const CRampPalette& palette = RampPalette());
+                    const LOGPALETTE& palette = RampPalette());

@@ -14,16 +14,16 @@ struct Rgb {
 
 Rgb Shade(int ramp, int j)
 {
-    const CRampShade& s = RampPalette().entries[static_cast<std::size_t>(16 * ramp + j)];
-    return {s.red, s.green, s.blue};
+    const PALETTEENTRY& s = RampPalette().palPalEntry.at(static_cast<std::size_t>(16 * ramp + j));
+    return {s.peRed, s.peGreen, s.peBlue};
 }
 
 TEST(RampPalette, IsALogicalPaletteOf112Entries)
 {
-    EXPECT_EQ(RampPalette().version, 0x300);
-    EXPECT_EQ(RampPalette().entries.size(), 112u);
-    for (const CRampShade& s : RampPalette().entries)
-        EXPECT_EQ(s.flags, 0);
+    EXPECT_EQ(RampPalette().palVersion, 0x300);
+    EXPECT_EQ(RampPalette().palPalEntry.size(), 112u);
+    for (const PALETTEENTRY& s : RampPalette().palPalEntry)
+        EXPECT_EQ(s.peFlags, 0);
 }
 
 struct ShadeCase {
@@ -130,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         ColorsCase{0x0000005D, false, {0x02FAFAFF, 0x0200005D}},
         // no ramp starts with this colour: gray
         ColorsCase{0x02123456, false, {0x02FFFFFF, 0x02000000}}));
+
+TEST(RampColors, ReadsMissingEntriesOfAShortPaletteAsBlack)
+{
+    LOGPALETTE shortPalette;
+    shortPalette.palPalEntry.resize(20, PALETTEENTRY{1, 2, 3, 0});
+    // No ramp starts with (93, 0, 0) here: gray, whose entries are missing.
+    EXPECT_EQ(RampColors(0x0200005D, 2, false, shortPalette), (std::vector<std::uint32_t>{0x02000000, 0x02000000}));
+    EXPECT_EQ(RampColors(0x02030201, 2, false, shortPalette), (std::vector<std::uint32_t>{0x02030201, 0x02030201}));
+}
 
 TEST(RampColors, ColoursAtMostSixteenBins)
 {

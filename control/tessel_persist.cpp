@@ -14,6 +14,9 @@ namespace {
 // The most bins a stored BinCount may ask for; stored counts are otherwise taken as
 // they are (only the property put validates).
 constexpr std::int32_t kMaxStoredBins = 1024;
+// Stored rows are padded with empty fields up to Columns, or up to this many fields
+// when Columns exceeds what the row's text could hold.
+constexpr std::size_t kMaxPaddedFields = 256;
 
 std::string Indexed(const char* format, long index)
 {
@@ -106,10 +109,10 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
         std::string text;
         PX_String(px, Indexed("Data[%li]", static_cast<long>(i)), text, "");
         if (text.empty()) break;
-        // A stored row has Columns - 1 TABs, so more fields than the text has bytes
-        // can only be empty ones: the text bounds the count.
-        const std::size_t fields =
-            std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0, text.size() + 1);
+        // A stored row has Columns - 1 TABs, so fields beyond the text's bytes can only
+        // be empty ones: past a generous padding the text bounds the count.
+        const std::size_t fields = std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0,
+                                            std::max(text.size() + 1, kMaxPaddedFields));
         std::vector<std::string>& out = rows[i].Fields();
         out.assign(fields, std::string());
         std::string_view rest = text;

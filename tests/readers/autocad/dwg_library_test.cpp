@@ -95,8 +95,9 @@ TEST_P(LibraryForms, HeaderExtentsAndApplications)
     ASSERT_NE(nullptr, d.h) << d.reason;
     double mn[3], mx[3];
     ASSERT_EQ(0, dwgGetExtents(d.h, 0, mn, mx));
+    // The header's (0, 0)-(420, 297), grown to the line that starts below it.
     EXPECT_EQ(0.0, mn[0]);
-    EXPECT_EQ(0.0, mn[1]);
+    EXPECT_EQ(-0.75, mn[1]);
     EXPECT_EQ(420.0, mx[0]);
     EXPECT_EQ(297.0, mx[1]);
 

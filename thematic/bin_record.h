@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/com/variant.h"
-
-// An OLE colour: 0x00BBGGRR, palette-relative 0x02BBGGRR, palette index 0x01000000 | i, or
-// a system colour 0x800000nn.
-using OLE_COLOR = std::uint32_t;
+#include "platform/olectl/ole_color.h"
 
 // The Value of a bin that received nothing; compared byte for byte.
 inline constexpr const char kEmptyBinText[] = "{Empty}";

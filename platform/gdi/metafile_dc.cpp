@@ -112,8 +112,13 @@ void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
         case GdiOp::SelectStockObject: target.SelectStockObject(arg(r, 0)); break;
         case GdiOp::SelectPen:
         case GdiOp::SelectBrush:
-        case GdiOp::SelectFont:
-        case GdiOp::SelectBitmap: target.SelectGdiObject(r.object); break;
+        case GdiOp::SelectFont: target.SelectGdiObject(r.object); break;
+        case GdiOp::SelectBitmap:
+            // A fresh bitmap of the recorded size: replay never draws into the
+            // recording's own objects.
+            if (const CBitmap* b = r.Bitmap(); b != nullptr)
+                if (HBITMAP fresh = target.CreateCompatibleBitmap(b->Width(), b->Height())) target.SelectObject(fresh);
+            break;
         case GdiOp::SelectPalette:
             if (const CPalette* p = r.Palette(); p != nullptr)
                 target.SelectPalette(std::static_pointer_cast<const CPalette>(r.object), arg(r, 0));
@@ -199,8 +204,15 @@ HGDIOBJ CMetaFileDC::SelectStockObject(int index)
     HGDIOBJ stock = GetStockObject(index);
     if (!stock) return nullptr;
     Add(GdiOp::SelectStockObject, {index}).object = stock;
-    if (index == DEFAULT_PALETTE) return CDC::SelectPalette(GetStockPalette(), FALSE);
-    return CDC::SelectGdiObject(stock);
+    // The base's selects change the state without recording again.
+    switch (stock->Type()) {
+    case GdiObjectType::Pen: return CDC::SelectObject(std::static_pointer_cast<const CPen>(stock));
+    case GdiObjectType::Brush: return CDC::SelectObject(std::static_pointer_cast<const CBrush>(stock));
+    case GdiObjectType::Font: return CDC::SelectObject(std::static_pointer_cast<const CFont>(stock));
+    case GdiObjectType::Palette: return CDC::SelectPalette(std::static_pointer_cast<const CPalette>(stock), FALSE);
+    case GdiObjectType::Bitmap: break;
+    }
+    return nullptr;
 }
 
 HPEN CMetaFileDC::SelectObject(const HPEN& pen)

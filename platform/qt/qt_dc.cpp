@@ -19,6 +19,8 @@ static_assert(sizeof(POINT) == sizeof(QPoint));
 namespace {
 // Widest pen drawn; wider requests (from hostile styles) are drawn at this width.
 constexpr int kMaxPenWidth = 4096;
+// Tallest font made; taller requests are drawn at this height.
+constexpr int kMaxFontHeight = 4096;
 
 // GDI's hatch patterns: 8 rows, bit 0x80 is the leftmost pixel.
 constexpr std::uint8_t kHatchRows[6][8] = {
@@ -581,7 +583,7 @@ const CQtDC::FontInfo& CQtDC::CurrentFontInfo()
 
     // Negative heights ask for the character (em) height, positive ones for the cell
     // height (ascent + descent), zero for the default of 16 units of cell height.
-    const int height = std::min(std::abs(log.lfHeight == 0 ? 16 : log.lfHeight), 16384);
+    const int height = std::min(std::abs(log.lfHeight == 0 ? 16 : log.lfHeight), kMaxFontHeight);
     q.setPixelSize(std::max(height, 1));
     if (log.lfHeight >= 0) {
         const QFontMetricsF m(q);

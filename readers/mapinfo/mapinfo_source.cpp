@@ -8,22 +8,36 @@ CMapInfoSource::~CMapInfoSource() = default;
 void CMapInfoSource::Close()
 {
     CSpatialDataSource::Close();
-    failure.clear();
+    failures.clear();
+    tablesNamed = 0;
+}
+
+std::string CMapInfoSource::FailureReason() const
+{
+    if (tablesNamed == 0)
+        return "no table named";
+    if (tablesNamed == 1 && failures.size() == 1)
+        return failures[0].second;
+    std::string text;
+    for (const auto& [path, why] : failures) {
+        if (!text.empty())
+            text += "; ";
+        text += "\"" + path + "\": " + why;
+    }
+    return text;
 }
 
 bool CMapInfoSource::Open(const std::string& spatialDataName)
 {
-    failure.clear();
+    failures.clear();
+    tablesNamed = 0;
     const CTabKeywords* keywords = &CTabKeywords::Get();
-    auto note = [this](const std::string& path, const std::string& why) {
-        if (!failure.empty())
-            failure += "; ";
-        failure += "\"" + path + "\": " + why;
-    };
+    auto note = [this](const std::string& path, const std::string& why) { failures.emplace_back(path, why); };
     std::vector<std::string> paths = SplitSpatialDataName(spatialDataName);
     for (const std::string& path : paths) {
         if (path.empty())
             continue;
+        ++tablesNamed;
         CMapInfoTable table;
         if (table.OpenWithViews(path, keywords) != 1) {
             note(path, table.failure.empty() ? "could not be opened" : table.failure);
@@ -45,7 +59,5 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
         }
         table.Close();
     }
-    if (paths.empty() || (failure.empty() && isOpen != 1))
-        failure = "no table named";
     return isOpen == 1;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/data_source.h"
 
@@ -17,10 +19,12 @@ public:
     bool Open(const std::string& spatialDataName) override;
     void Close() override;
 
-    // Why tables of the last Open were left out, one "path: reason" per table joined
-    // by "; "; empty when every table was read.
-    const std::string& FailureReason() const { return failure; }
+    // Why tables of the last Open were left out: the reason alone when one table was
+    // named, else "path": reason per table left out, joined by "; ". Empty when every
+    // named table was read.
+    std::string FailureReason() const;
 
 private:
-    std::string failure;
+    std::vector<std::pair<std::string, std::string>> failures;   // path, reason
+    std::size_t tablesNamed = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "model/file_moniker.h"
@@ -373,7 +374,8 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     tablePath = FindFileNoCase(tablePath);
     std::vector<std::uint8_t> text;
     if (!LoadTableFile(tablePath, text)) {
-        failure = "no such file or not readable: \"" + tablePath + "\"";
+        std::error_code ec;
+        failure = std::filesystem::exists(tablePath, ec) ? "the file could not be read" : "no such file";
         return 0;
     }
     int parsed = ParseHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));

@@ -1,0 +1,277 @@
+// `tintara info`: opens spatial data with the source its type selects and prints what
+// was read as one JSON document.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "hosts/cli/commands.h"
+#include "hosts/cli/json.h"
+#include "hosts/cli/sources.h"
+#include "model/data_source.h"
+#include "model/map_object.h"
+
+namespace tintara::cli {
+
+namespace {
+
+constexpr const char* kInfoUsage =
+    "usage: tintara info [--type TYPE] [--summary] NAME\n"
+    "\n"
+    "Opens the spatial data NAME and prints what was read as JSON: the source, its\n"
+    "extent and coordinate system, and each layer with its flags, styles and features\n"
+    "(class, name, bounds, parts and points). Names are converted from Windows-1252\n"
+    "to UTF-8.\n"
+    "\n"
+    "NAME is the spatial data name as the control takes it: one or more paths each in\n"
+    "double quotes (quote the whole argument for the shell), or one unquoted path.\n"
+    "\n"
+    "options:\n"
+    "  --type TYPE   the spatial data type: one containing \"AutoCAD\" opens a drawing,\n"
+    "                else one containing \"AtlasGIS\" an AtlasGIS file set, else (and by\n"
+    "                default) MapInfo tables\n"
+    "  --summary     leave out the features; layers keep their featureCount\n"
+    "  -h, --help    show this help\n"
+    "\n"
+    "exit status: 0 when the data opened, 1 when nothing could be read, 2 on bad usage\n";
+
+int UsageError(const char* message, const char* detail = nullptr)
+{
+    if (detail)
+        std::fprintf(stderr, "tintara info: %s '%s'\n", message, detail);
+    else
+        std::fprintf(stderr, "tintara info: %s\n", message);
+    std::fputs("Run 'tintara info --help' for the options.\n", stderr);
+    return 2;
+}
+
+const char* ClassName(const CMapObject& o)
+{
+    // Most derived classes first.
+    if (dynamic_cast<const CMapTaggedText*>(&o))
+        return "CMapTaggedText";
+    if (dynamic_cast<const CMapText*>(&o))
+        return "CMapText";
+    if (dynamic_cast<const CMapSymbolText*>(&o))
+        return "CMapSymbolText";
+    if (dynamic_cast<const CMapRoundRect*>(&o))
+        return "CMapRoundRect";
+    if (dynamic_cast<const CMapRect*>(&o))
+        return "CMapRect";
+    if (dynamic_cast<const CMapEllipse*>(&o))
+        return "CMapEllipse";
+    if (dynamic_cast<const CMapArc*>(&o))
+        return "CMapArc";
+    if (dynamic_cast<const CMapRegion*>(&o))
+        return "CMapRegion";
+    if (dynamic_cast<const CMapPolyline*>(&o))
+        return "CMapPolyline";
+    if (dynamic_cast<const CMapBlockRef*>(&o))
+        return "CMapBlockRef";
+    if (dynamic_cast<const CMapGroup*>(&o))
+        return "CMapGroup";
+    if (dynamic_cast<const CMapPoint*>(&o))
+        return "CMapPoint";
+    return "CMapObject";
+}
+
+// The part counts and the number of points of an object; a group sums its children.
+void Shape(const CMapObject& o, std::vector<std::int32_t>& parts, std::int64_t& points, int depth = 0)
+{
+    auto counted = [&](const std::vector<POINT>& pts, const std::vector<std::int32_t>& counts) {
+        if (counts.empty())
+            parts.push_back(static_cast<std::int32_t>(pts.size()));
+        else
+            parts.insert(parts.end(), counts.begin(), counts.end());
+        points += static_cast<std::int64_t>(pts.size());
+    };
+    if (auto* region = dynamic_cast<const CMapRegion*>(&o)) {
+        counted(region->points, region->partCounts);
+    } else if (auto* line = dynamic_cast<const CMapPolyline*>(&o)) {
+        counted(line->points, line->partCounts);
+    } else if (auto* group = dynamic_cast<const CMapGroup*>(&o)) {
+        if (depth < 64) {
+            for (const auto& child : group->children) {
+                if (child)
+                    Shape(*child, parts, points, depth + 1);
+            }
+        }
+    } else if (dynamic_cast<const CMapTextBase*>(&o) || dynamic_cast<const CMapPoint*>(&o)) {
+        points += 1;
+    }
+}
+
+void WriteRect(JsonWriter& json, const RECT& r)
+{
+    json.BeginArray().Int(r.left).Int(r.top).Int(r.right).Int(r.bottom).EndArray();
+}
+
+void WriteAttrs(JsonWriter& json, const CAttrList& attrs)
+{
+    json.BeginArray();
+    for (const CAttrEntry& e : attrs.Entries()) {
+        json.BeginObject().Key("key").Int(e.key).Key("type").Int(e.value.Type()).Key("values").BeginArray();
+        for (int i = 0; i < CAttrValue::WordCount(e.value.Type()); ++i)
+            json.Int(e.value.Word(i));
+        json.EndArray().EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteFont(JsonWriter& json, const CFontSpec& font)
+{
+    json.BeginObject()
+        .Key("height").Int(font.height)
+        .Key("angle").Int(font.angle)
+        .Key("vAlign").Int(font.vAlign)
+        .Key("hAlign").Int(font.hAlign)
+        .Key("color").Int(font.color)
+        .Key("faceName").String(Cp1252ToUtf8(font.faceName))
+        .EndObject();
+}
+
+void WriteCoordSys(JsonWriter& json, const CCoordSys& c)
+{
+    json.BeginObject()
+        .Key("projectionCode").Int(c.projectionCode)
+        .Key("unitCode").Int(c.unitCode)
+        .Key("xScale").Double(c.xScale)
+        .Key("yScale").Double(c.yScale)
+        .Key("originLongitude").Double(c.originLongitude)
+        .Key("originLatitude").Double(c.originLatitude)
+        .Key("standardParallel1").Double(c.standardParallel1)
+        .Key("standardParallel2").Double(c.standardParallel2)
+        .Key("falseEasting").Double(c.falseEasting)
+        .Key("falseNorthing").Double(c.falseNorthing)
+        .Key("scaleFactor").Double(c.scaleFactor)
+        .Key("azimuth").Double(c.azimuth)
+        .Key("semiMajorAxis").Double(c.semiMajorAxis)
+        .Key("semiMinorAxis").Double(c.semiMinorAxis)
+        .Key("eccentricity").Double(c.eccentricity)
+        .Key("eccentricitySquared").Double(c.eccentricitySquared)
+        .Key("further").BeginArray().Double(c.further[0]).Double(c.further[1]).Double(c.further[2]).EndArray()
+        .EndObject();
+}
+
+void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
+{
+    json.BeginObject()
+        .Key("name").String(Cp1252ToUtf8(layer.name))
+        .Key("layerType").Int(layer.layerType)
+        .Key("visible").Bool(layer.visible != 0)
+        .Key("shadable").Bool(layer.shadable != 0)
+        .Key("pickable").Bool(layer.pickable != 0)
+        .Key("featureCount").Int(static_cast<std::int64_t>(layer.features.size()));
+    json.Key("style");
+    WriteAttrs(json, layer.style);
+    const CMapSymbolText& label = layer.labelStyle;
+    json.Key("labelStyle").BeginObject()
+        .Key("text").String(Cp1252ToUtf8(label.text))
+        .Key("pointSize").Int(label.pointSize)
+        .Key("font");
+    WriteFont(json, label.font);
+    json.EndObject();
+    if (!summary) {
+        json.Key("features").BeginArray();
+        for (const CFeatureEntry& e : layer.features) {
+            json.BeginObject().Key("name").String(Cp1252ToUtf8(e.name));
+            if (!e.object) {
+                json.Key("class").Null().EndObject();
+                continue;
+            }
+            std::vector<std::int32_t> parts;
+            std::int64_t points = 0;
+            Shape(*e.object, parts, points);
+            json.Key("class").String(ClassName(*e.object)).Key("bounds");
+            WriteRect(json, e.object->GetBounds());
+            json.Key("parts").BeginArray();
+            for (std::int32_t n : parts)
+                json.Int(n);
+            json.EndArray().Key("points").Int(points).EndObject();
+        }
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
+// The name as it appears in messages: in quotes unless it brings its own.
+std::string Shown(const std::string& name)
+{
+    if (name.find('"') != std::string::npos)
+        return name;
+    return "\"" + name + "\"";
+}
+
+}  // namespace
+
+int RunInfo(int argc, char** argv)
+{
+    std::string type;
+    bool summary = false;
+    const char* name = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kInfoUsage, stdout);
+            return 0;
+        }
+        if (arg == "--summary") {
+            summary = true;
+        } else if (arg == "--type") {
+            if (i + 1 >= argc)
+                return UsageError("--type needs a value");
+            type = argv[++i];
+        } else if (arg.starts_with("--type=")) {
+            type = std::string(arg.substr(7));
+        } else if (arg == "--") {
+            if (i + 2 != argc || name)
+                return UsageError("expected exactly one NAME after '--'");
+            name = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option", argv[i]);
+        } else if (name) {
+            return UsageError("expected one NAME (quote several paths inside one argument), got another:", argv[i]);
+        } else {
+            name = argv[i];
+        }
+    }
+    if (!name)
+        return UsageError("missing NAME");
+
+    const std::string kind(SourceKindForType(type));
+    std::unique_ptr<CSpatialDataSource> source = MakeSourceForType(type);
+    if (!source) {
+        std::fprintf(stderr, "tintara: could not open %s data %s: the %s reader is not part of this build\n",
+                     kind.c_str(), Shown(name).c_str(), kind.c_str());
+        return 1;
+    }
+    source->Close();
+    source->Open(name);
+    std::string why = DescribeOpenFailure(*source);
+    if (source->isOpen != 1) {
+        std::fprintf(stderr, "tintara: could not open %s data %s: %s\n", kind.c_str(), Shown(name).c_str(),
+                     why.empty() ? "nothing could be read" : why.c_str());
+        return 1;
+    }
+    if (!why.empty())
+        std::fprintf(stderr, "tintara: left out of %s data %s: %s\n", kind.c_str(), Shown(name).c_str(), why.c_str());
+
+    JsonWriter json(2);
+    json.BeginObject()
+        .Key("type").String(kind)
+        .Key("isOpen").Bool(true)
+        .Key("extent");
+    WriteRect(json, source->extent);
+    json.Key("coordSys");
+    WriteCoordSys(json, source->coordSys);
+    json.Key("layers").BeginArray();
+    for (const CMapLayer& layer : source->layers)
+        WriteLayer(json, layer, summary);
+    json.EndArray().EndObject();
+    std::string text = json.TakeText();
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace tintara::cli

@@ -1,0 +1,174 @@
+// `tintara info` on MapInfo tables: the JSON document, the conversion of names to
+// UTF-8, the exit codes and the error line.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunTintara(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TINTARA_CLI), args);
+    CliRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString Source(const char* relative)
+{
+    return QStringLiteral(TINTARA_SOURCE_DIR) + "/" + relative;
+}
+
+QJsonObject Parse(const CliRun& run)
+{
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.left(400).toStdString();
+    return doc.object();
+}
+
+std::vector<int> Ints(const QJsonValue& value)
+{
+    std::vector<int> ints;
+    for (const QJsonValue& v : value.toArray())
+        ints.push_back(v.toInt());
+    return ints;
+}
+
+QJsonObject Feature(const QJsonObject& layer, const QString& name)
+{
+    for (const QJsonValue& v : layer["features"].toArray()) {
+        if (v.toObject()["name"].toString() == name)
+            return v.toObject();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(MapInfoInfo, WorldSampleWithUtf8NamesAndFranceEastOfTheUnitedStates)
+{
+    const CliRun run = RunTintara({"info", Source("samples/world.tab")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject root = Parse(run);
+    EXPECT_EQ(root["type"].toString(), "MapInfo");
+    EXPECT_TRUE(root["isOpen"].toBool());
+    EXPECT_EQ(Ints(root["extent"]), (std::vector<int>{-180000000, -90000000, 180000000, 83645130}));
+    const QJsonObject coordSys = root["coordSys"].toObject();
+    EXPECT_EQ(coordSys["projectionCode"].toInt(), 1);
+    EXPECT_EQ(coordSys["xScale"].toDouble(), 1e6);
+    for (const char* key : {"unitCode", "yScale", "originLongitude", "originLatitude", "standardParallel1",
+                            "standardParallel2", "falseEasting", "falseNorthing", "scaleFactor", "azimuth",
+                            "semiMajorAxis", "semiMinorAxis", "eccentricity", "eccentricitySquared", "further"})
+        EXPECT_TRUE(coordSys.contains(key)) << key;
+    const QJsonArray layers = root["layers"].toArray();
+    ASSERT_EQ(layers.size(), 1);
+    const QJsonObject layer = layers[0].toObject();
+    EXPECT_EQ(layer["name"].toString(), "name");
+    EXPECT_EQ(layer["featureCount"].toInt(), 177);
+    EXPECT_EQ(layer["features"].toArray().size(), 177);
+    EXPECT_TRUE(layer["visible"].toBool() && layer["shadable"].toBool() && layer["pickable"].toBool());
+    EXPECT_TRUE(layer["style"].isArray());
+    EXPECT_TRUE(layer["labelStyle"].isObject());
+
+    const QJsonObject fiji = Feature(layer, "Fiji");
+    EXPECT_EQ(fiji["class"].toString(), "CMapRegion");
+    EXPECT_EQ(fiji["parts"].toArray().size(), 3);
+    EXPECT_EQ(fiji["points"].toInt(), 22);
+    EXPECT_FALSE(Feature(layer, QString::fromUtf8("C\xC3\xB4te d'Ivoire")).isEmpty()) << "the byte 0xF4 becomes U+00F4";
+    const std::vector<int> france = Ints(Feature(layer, "France")["bounds"]);
+    const std::vector<int> usa = Ints(Feature(layer, "United States of America")["bounds"]);
+    ASSERT_EQ(france.size(), 4u);
+    ASSERT_EQ(usa.size(), 4u);
+    EXPECT_GT(france[2], 0);
+    EXPECT_LT(usa[0], -100000000);
+}
+
+TEST(MapInfoInfo, SummaryLeavesOutTheFeatures)
+{
+    const CliRun run = RunTintara({"info", "--summary", "--type", "MapInfo",
+                                "\"" + Source("tests/fixtures/mapinfo/gdal/points.tab") + "\" \"" +
+                                    Source("tests/fixtures/mapinfo/gdal/lines.tab") + "\""});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray layers = Parse(run)["layers"].toArray();
+    ASSERT_EQ(layers.size(), 2);
+    EXPECT_EQ(layers[0].toObject()["featureCount"].toInt(), 4);
+    EXPECT_EQ(layers[1].toObject()["featureCount"].toInt(), 5);
+    EXPECT_FALSE(layers[0].toObject().contains("features"));
+}
+
+TEST(MapInfoInfo, FeaturesOfEachKind)
+{
+    const CliRun run = RunTintara({"info", Source("tests/fixtures/mapinfo/gdal/lines.tab")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject layer = Parse(run)["layers"].toArray()[0].toObject();
+    const QJsonObject river = Feature(layer, "River parts");
+    EXPECT_EQ(river["class"].toString(), "CMapPolyline");
+    EXPECT_EQ(Ints(river["parts"]), (std::vector<int>{3, 2}));
+    EXPECT_EQ(river["points"].toInt(), 5);
+    EXPECT_EQ(Ints(Feature(layer, "Two points")["bounds"]), (std::vector<int>{10000000, 50000000, 11000000, 51000000}));
+
+    const CliRun points = RunTintara({"info", Source("tests/fixtures/mapinfo/gdal/points.tab")});
+    const QJsonObject paris = Feature(Parse(points)["layers"].toArray()[0].toObject(), "Paris");
+    EXPECT_EQ(paris["class"].toString(), "CMapSymbolText");
+    EXPECT_EQ(paris["points"].toInt(), 1);
+}
+
+TEST(MapInfoInfo, ExitCodesAndTheErrorLine)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        const char* err;
+    };
+    const QString missing = Source("tests/fixtures/mapinfo/none.tab");
+    const Case cases[] = {
+        {"missing file", {"info", missing}, 1, "could not open MapInfo data \""},
+        {"not a table header", {"info", Source("tests/fixtures/mapinfo/gdal/points.dat")}, 1, "not a MapInfo table header"},
+        {"missing NAME", {"info"}, 2, "missing NAME"},
+        {"unknown option", {"info", "--frobnicate", missing}, 2, "unknown option"},
+        {"two NAME arguments", {"info", missing, missing}, 2, "expected one NAME"},
+        {"--type without value", {"info", "--type"}, 2, "--type needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun run = RunTintara(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+    }
+    const CliRun run = RunTintara({"info", missing});
+    EXPECT_EQ(run.err.trimmed().toStdString(),
+              "tintara: could not open MapInfo data \"" + missing.toStdString() + "\": no such file");
+}
+
+TEST(MapInfoInfo, HelpDescribesTheCommand)
+{
+    const CliRun info = RunTintara({"info", "--help"});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_TRUE(info.out.contains("tintara info [--type TYPE] [--summary] NAME"));
+    const CliRun top = RunTintara({"--help"});
+    EXPECT_EQ(top.exitCode, 0);
+    EXPECT_TRUE(top.out.contains("info"));
+}

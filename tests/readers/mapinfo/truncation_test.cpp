@@ -1,0 +1,192 @@
+// Damaged tables: every fixture cut at many offsets and with bytes overwritten opens
+// or fails cleanly (run under the sanitizers too); counts the file cannot back are
+// never trusted.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "readers/common/file_paths.h"
+#include "tests/readers/mapinfo/mapinfo_fixtures.h"
+
+using namespace mi_test;
+
+namespace {
+
+struct TableFiles {
+    std::string name;
+    std::vector<std::pair<std::string, Bytes>> files;   // extension, bytes
+};
+
+Bytes Load(const std::filesystem::path& p)
+{
+    Bytes b;
+    ReadWholeFile(p.string(), b);
+    return b;
+}
+
+std::vector<TableFiles> Fixtures()
+{
+    std::vector<TableFiles> out;
+    auto add = [&](const std::filesystem::path& dir, const std::string& name) {
+        TableFiles t{name, {}};
+        for (const char* ext : {".tab", ".map", ".dat"})
+            t.files.push_back({ext, Load(dir / (name + ext))});
+        out.push_back(std::move(t));
+    };
+    for (const char* name : {"points", "lines", "polygons", "utm", "grid"})
+        add(GdalDir(), name);
+    add(SamplesDir(), "world");
+
+    // A hand-made table with every object type, tool blocks and a long chain.
+    MapWriter w;
+    w.maxCoordSize = -1;
+    w.counts = {-1, 0, 0, 0};
+    w.pens = {{2, 2, 1, 2, 3}};
+    w.brushes = {{3, 0, 1, 2, 3}};
+    w.symbols = {{34, 12, 0, 0, 0}};
+    w.fonts = {"Face"};
+    w.Block(100, 100);
+    std::vector<Pt> many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back({i, -i});
+    int row = 0;
+    for (Obj o : {Symbol(++row, 1, 2, 1), SymbolC(++row, 1, 2, 1), Line(++row, {0, 0}, {5, 5}, 1),
+                  LineC(++row, {0, 0}, {5, 5}, 1), Polyline(++row, many, 1), PolylineC(++row, 9, 9, many, 1),
+                  Region(++row, {Sec{many}, Sec{many}}, 1, 1), RegionC(++row, 5, 5, {Sec{many}, Sec{many}}, 1, 1),
+                  MultiPolyline(++row, {Sec{many}}, 1), MultiPolylineC(++row, 5, 5, {Sec{many}}, 1, true),
+                  Arc(++row, 10, 20, {0, 0, 9, 9}, 1), ArcC(++row, 10, 20, {0, 0, 9, 9}, 1),
+                  Text(++row, "text", 10, 5, 1, {0, 0, 9, 9}), TextC(++row, "text", 10, 5, 1, {0, 0, 9, 9})})
+        w.Add(std::move(o));
+    w.Block(-100, -100);
+    for (Obj o : {Rect(++row, {0, 0, 4, 4}, 1, 1), RectC(++row, {0, 0, 4, 4}, 1, 1), RoundRect(++row, 1, 1, {0, 0, 4, 4}, 1, 1),
+                  RoundRectC(++row, 1, 1, {0, 0, 4, 4}, 1, 1), Ellipse(++row, {0, 0, 4, 4}, 1, 1),
+                  EllipseC(++row, {0, 0, 4, 4}, 1, 1), FontSymbol(++row, 65, 9, 0, 0, 1), FontSymbolC(++row, 65, 9, 0, 0, 1),
+                  CustomSymbol(++row, 0, 0), CustomSymbolC(++row, 0, 0)})
+        w.Add(std::move(o));
+    std::vector<Row> rows;
+    for (int i = 1; i <= row; ++i)
+        rows.push_back(Row{false, {Chars("n" + std::to_string(i)), I16(static_cast<std::int16_t>(i))}});
+    TableFiles t{"made", {}};
+    t.files.push_back({".tab", Chars("!table\nType NATIVE\nFields 2\n  name Char (8) Index 1 ;\n  s Smallint ;\n")});
+    t.files.push_back({".map", w.Build()});
+    t.files.push_back({".dat", Dat({{"NAME", 'C', 8}, {"S", 'C', 2}}, rows)});
+    out.push_back(std::move(t));
+    return out;
+}
+
+class DamagedTables : public ScratchTest {
+protected:
+    // Writes the table with file `damaged` replaced by `bytes` and opens it.
+    std::size_t OpenWith(const TableFiles& t, std::size_t damaged, const Bytes& bytes)
+    {
+        for (std::size_t i = 0; i < t.files.size(); ++i)
+            WriteFile(dir / (t.name + t.files[i].first), i == damaged ? bytes : t.files[i].second);
+        CMapInfoSource source;
+        source.Open(Quoted(dir / (t.name + ".tab")));
+        std::size_t features = 0;
+        for (const CMapLayer& layer : source.layers) {
+            for (const CFeatureEntry& e : layer.features) {
+                // Touch every object so that a bad one shows under the sanitizers.
+                EXPECT_NE(e.object, nullptr);
+                if (e.object)
+                    (void)e.object->GetBounds();
+                ++features;
+            }
+        }
+        return features;
+    }
+};
+
+std::vector<std::size_t> CutOffsets(std::size_t size)
+{
+    std::vector<std::size_t> cuts;
+    const std::size_t steps = 160;
+    for (std::size_t i = 0; i < steps; ++i)
+        cuts.push_back(size * i / steps);
+    // Block boundaries and their neighbours.
+    for (std::size_t b = 0; b <= size; b += 512) {
+        for (std::size_t d : {b, b + 1, b + 19, b + 20, b + 511}) {
+            if (d < size)
+                cuts.push_back(d);
+        }
+    }
+    return cuts;
+}
+
+}  // namespace
+
+TEST_F(DamagedTables, EveryFixtureCutAtManyOffsets)
+{
+    for (const TableFiles& t : Fixtures()) {
+        SCOPED_TRACE(t.name);
+        std::size_t whole = OpenWith(t, t.files.size(), {});
+        EXPECT_GT(whole, 0u);
+        for (std::size_t f = 0; f < t.files.size(); ++f) {
+            SCOPED_TRACE(t.files[f].first);
+            const Bytes& full = t.files[f].second;
+            for (std::size_t cut : CutOffsets(full.size())) {
+                std::size_t n = OpenWith(t, f, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
+                // A cut file never yields more than the whole one.
+                EXPECT_LE(n, whole) << "cut at " << cut;
+            }
+        }
+    }
+}
+
+TEST_F(DamagedTables, OverwrittenBytesNeitherCrashNorLoop)
+{
+    std::mt19937 random(20240611);
+    for (const TableFiles& t : Fixtures()) {
+        SCOPED_TRACE(t.name);
+        for (std::size_t f = 1; f < t.files.size(); ++f) {   // the .map and the .dat
+            const Bytes& full = t.files[f].second;
+            for (int trial = 0; trial < 120; ++trial) {
+                Bytes bytes = full;
+                const int hits = 1 + trial % 8;
+                for (int h = 0; h < hits; ++h) {
+                    std::size_t at = random() % bytes.size();
+                    // Prefer the fields that steer the reading: headers of blocks and records.
+                    if (trial % 3 == 0 && bytes.size() > 512)
+                        at = (at & ~static_cast<std::size_t>(511)) + random() % 40;
+                    if (at < bytes.size())
+                        bytes[at] = static_cast<std::uint8_t>(trial % 2 ? 0xFF : random());
+                }
+                OpenWith(t, f, bytes);
+            }
+        }
+    }
+}
+
+TEST_F(DamagedTables, HugeCountsInHeadersAreNotTrusted)
+{
+    MapWriter w;
+    w.counts = {0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
+    w.maxCoordSize = 0x7FFFFFFF;
+    w.Block();
+    w.Add(Symbol(1, 0, 0, 0));
+    w.Add(Region(2, {Sec{{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}}, 0, 0));
+    Bytes map = w.Build();
+    Bytes dat = Dat({{"NAME", 'C', 8}}, {Row{false, {Chars("a")}}, Row{false, {Chars("b")}}});
+    dat[4] = dat[5] = dat[6] = 0xFF;
+    dat[7] = 0x7F;   // 2^31 - 1 records
+    TableFiles t{"huge", {{".tab", Chars("!table\nType NATIVE\nFields 2147483647\n  name Char (8) ;\n")}, {".map", map}, {".dat", dat}}};
+    EXPECT_EQ(OpenWith(t, 3, {}), 2u);
+
+    // A region whose section count and vertex counts point far beyond its data.
+    MapWriter h;
+    h.Block();
+    Obj region = RegionC(1, 0, 0, {Sec{{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}}, 0, 0);
+    region.record[13] = 0xFF;
+    region.record[14] = 0x7F;   // 32767 sections
+    h.Add(std::move(region));
+    Obj lines = MultiPolyline(2, {Sec{{{0, 0}, {1, 0}}}}, 0);
+    lines.coords[0] = 0xFF;
+    lines.coords[1] = 0x7F;   // 32767 vertices in the first section
+    h.Add(std::move(lines));
+    Obj offset = Polyline(3, {{0, 0}, {1, 1}}, 0);
+    offset.coordOffsetBias = 600;   // outside the coordinate chain
+    h.Add(std::move(offset));
+    h.Add(Symbol(4, 0, 0, 0));
+    EXPECT_EQ(Rows(ReadAll(h.Build())), (std::vector<std::int32_t>{4}));
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "thematic/no_case.h"
@@ -62,6 +63,44 @@ CRangeBinValues RangeBins(const CBinWorkingSets& sets, int binCount, double lo, 
     return values;
 }
 
+// Sorts finite doubles ascending (-0 just before 0) by their bits: a least-significant-
+// digit radix sort in four passes of 16 bits, linear in the count.
+void SortValues(std::vector<double>& values)
+{
+    if (values.size() < 4096) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    // Keys that order as unsigned integers as the doubles do.
+    std::vector<std::uint64_t> keys(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        keys[i] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    }
+    std::vector<std::uint64_t> scratch(keys.size());
+    std::vector<std::size_t> counts(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const std::uint64_t k : keys)
+            ++counts[(k >> shift) & 0xFFFF];
+        std::size_t total = 0;
+        for (std::size_t& c : counts) {
+            const std::size_t n = c;
+            c = total;
+            total += n;
+        }
+        for (const std::uint64_t k : keys)
+            scratch[counts[(k >> shift) & 0xFFFF]++] = k;
+        keys.swap(scratch);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint64_t k = keys[i];
+        const std::uint64_t bits = (k >> 63) != 0 ? k & ~(std::uint64_t{1} << 63) : ~k;
+        std::memcpy(&values[i], &bits, sizeof bits);
+    }
+}
+
 }  // namespace
 
 CBinWorkingSets CollectBinWorkingSets(const CUserDataTable& table, CBinNeeds needs)
@@ -93,7 +132,7 @@ CBinWorkingSets CollectBinWorkingSets(const CUserDataTable& table, CBinNeeds nee
             texts.push_back(text);
     }
     if (needs.values) {
-        std::sort(values.begin(), values.end());
+        SortValues(values);
         for (std::size_t i = 0; i < values.size();) {
             std::size_t j = i + 1;
             while (j < values.size() && values[j] == values[i])

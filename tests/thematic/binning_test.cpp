@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <locale.h>
 #include <random>
 #include <optional>
@@ -310,6 +312,34 @@ TEST(ParseUserNumber, AgreesWithStrtodOnNumberLikeTexts)
             ASSERT_EQ(std::signbit(*ours), std::signbit(*theirs)) << '"' << text << '"';
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CollectBinWorkingSets, CountsManyValuesInOrder)
+{
+    // Enough values for the linear sort: negatives, zeros of both signs, tiny and huge.
+    std::mt19937 random(3);
+    std::vector<std::string> texts;
+    std::map<double, std::int64_t> expected;
+    const double samples[] = {-1e300, -2.5, -1e-300, 0.0, 1e-310, 3.0, 7.25, 1e300};
+    for (int i = 0; i < 20000; ++i) {
+        double x = samples[random() % 8];
+        if (random() % 2 == 0)
+            x = static_cast<double>(static_cast<int>(random() % 2001) - 1000) / 8.0;
+        ++expected[x];
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", x);
+        texts.emplace_back(text);
+    }
+    CUserDataTable table;
+    for (const std::string& t : texts)
+        table.Append(CUserDataRow({"F", t}));
+    const CBinWorkingSets sets = CollectBinWorkingSets(table, CBinNeeds{true, false});
+    const std::vector<std::pair<double, std::int64_t>> want(expected.begin(), expected.end());
+    EXPECT_EQ(sets.valueCounts, want);
 }
 
 }  // namespace

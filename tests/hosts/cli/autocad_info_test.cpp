@@ -1,0 +1,108 @@
+// `tintara info --type AutoCAD`: drawings written by ezdxf read end to end, and a DWG
+// drawing refused in one line.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunTintara(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TINTARA_CLI), args);
+    CliRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString Drawing(const char* file)
+{
+    return QStringLiteral(TINTARA_SOURCE_DIR) + "/tests/fixtures/autocad/" + file;
+}
+
+QJsonObject LayerNamed(const QJsonObject& root, const QString& name)
+{
+    for (const QJsonValue& l : root["layers"].toArray())
+        if (l.toObject()["name"].toString() == name)
+            return l.toObject();
+    return {};
+}
+
+TEST(AutoCadInfo, PrintsLayersAndNamedFeaturesOfEveryForm)
+{
+    for (const char* file : {"entities-r12.dxf", "entities-r2000.dxf", "entities-r2000-binary.dxf"}) {
+        SCOPED_TRACE(file);
+        const CliRun run = RunTintara({"info", "--type", "AutoCAD", Drawing(file)});
+        ASSERT_EQ(0, run.exitCode) << run.err.toStdString();
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(run.out, &error).object();
+        ASSERT_EQ(QJsonParseError::NoError, error.error);
+        EXPECT_EQ("AutoCAD", root["type"].toString());
+        EXPECT_TRUE(root["isOpen"].toBool());
+
+        const QJsonObject off = LayerNamed(root, "OFFLAYER");
+        EXPECT_FALSE(off["visible"].toBool(true));
+        EXPECT_EQ(1, off["featureCount"].toInt());
+        const QJsonObject parcels = LayerNamed(root, "PARCELS");
+        EXPECT_TRUE(parcels["visible"].toBool());
+        bool ohio = false;
+        for (const QJsonValue& f : parcels["features"].toArray()) {
+            const QJsonObject o = f.toObject();
+            if (o["name"].toString() != "Ohio")
+                continue;
+            ohio = true;
+            EXPECT_EQ("CMapRegion", o["class"].toString());
+            EXPECT_EQ(QJsonArray({5, 5}), o["parts"].toArray());
+            EXPECT_EQ(QJsonArray({0, 0, 50000000, 20000000}), o["bounds"].toArray());
+        }
+        EXPECT_TRUE(ohio);
+    }
+}
+
+TEST(AutoCadInfo, DwgDrawingRefusedInOneLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("site.dwg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("AC1032") + QByteArray(250, '\x01'));
+    f.close();
+    const CliRun run = RunTintara({"info", "--type", "AutoCAD", path});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(run.out.isEmpty());
+    const QString err = QString::fromUtf8(run.err).trimmed();
+    EXPECT_FALSE(err.contains('\n')) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(path + " is a DWG drawing; this build reads AutoCAD drawings saved as DXF"))
+        << err.toStdString();
+}
+
+TEST(AutoCadInfo, MissingAndNonDrawingFilesFail)
+{
+    const CliRun missing = RunTintara({"info", "--type", "AutoCAD", "/nonexistent/plan.dxf"});
+    EXPECT_EQ(1, missing.exitCode);
+    EXPECT_TRUE(missing.err.contains("cannot be opened")) << missing.err.toStdString();
+    const CliRun text = RunTintara({"info", "--type", "AutoCAD", Drawing("states-values.tsv")});
+    EXPECT_EQ(1, text.exitCode);
+    EXPECT_TRUE(text.err.contains("not a DXF drawing")) << text.err.toStdString();
+}
+
+}  // namespace

@@ -162,6 +162,26 @@ TEST_F(BinsCommand, AlgorithmsByNameOrNumber)
     }
 }
 
+TEST_F(BinsCommand, ClassifiesTheWorldSamples)
+{
+    const std::string samples = std::string(TINTARA_SOURCE_DIR) + "/samples/";
+    // GDP from 16 to 21433226: Default rounds the ends to 10 and 3e7 and steps by 5999998.
+    const QJsonObject gdp = RunJson({samples + "world-gdp.tsv"});
+    EXPECT_EQ(gdp["rows"].toInt(), 177);
+    EXPECT_EQ(gdp["dataFieldType"].toInt(), 1);
+    std::vector<double> values;
+    for (const QJsonValue& v : gdp["bins"].toArray())
+        values.push_back(v["value"].toDouble());
+    EXPECT_EQ(values, (std::vector<double>{6000008, 12000006, 18000004, 24000002, 30000000}));
+    // 177 distinct populations in four bins of 45, 44, 44 and 44 rows: the 45th, 89th,
+    // 133rd and 177th smallest.
+    const QJsonObject pop = RunJson({"--bin-algorithm", "equal-count", "--bins", "4", samples + "world-pop.tsv"});
+    values.clear();
+    for (const QJsonValue& v : pop["bins"].toArray())
+        values.push_back(v["value"].toDouble());
+    EXPECT_EQ(values, (std::vector<double>{3301000, 10192317, 31825295, 1397715000}));
+}
+
 TEST_F(BinsCommand, ShadingListsEachNameInMapOrderAsUtf8)
 {
     // Names in Windows-1252: 0xF6 is o-umlaut; "KÖLN" in another case is the same name,

@@ -173,6 +173,7 @@ void CTesselCtrl::ExchangeAliases(CPropExchange* px)
     }
     thematic.aliasByName.clear();
     thematic.namesByAlias.clear();
+    thematic.styleMap.Clear();
     for (std::int32_t i = 0; i < count; ++i) {
         std::string text;
         PX_String(px, Indexed("Alias[%li]", i), text, "");

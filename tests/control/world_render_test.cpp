@@ -1,0 +1,120 @@
+// The world sample shaded by population, painted into a bitmap, probed pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "control_fixtures.h"
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_memory_dc.h"
+#include "thematic/number_text.h"
+
+namespace {
+
+constexpr OLE_COLOR kBack = 0x00F0E0D0;  // no ramp colour
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A point well inside the largest part of the named feature (the middle of its box).
+bool InteriorPoint(const CTesselCtrl& c, const std::string& name, POINT& out)
+{
+    for (const CMapLayer& layer : c.CurrentSource().layers)
+        for (const CFeatureEntry& f : layer.features) {
+            if (f.name != name || f.object == nullptr) continue;
+            const auto* region = dynamic_cast<const CMapRegion*>(f.object.get());
+            if (region == nullptr) return false;
+            std::size_t start = 0, best = 0, bestCount = 0;
+            for (std::size_t p = 0; p < region->partCounts.size(); ++p) {
+                const std::size_t n = static_cast<std::size_t>(region->partCounts[p]);
+                if (n > bestCount) {
+                    best = start;
+                    bestCount = n;
+                }
+                start += n;
+            }
+            if (bestCount == 0 || best + bestCount > region->points.size()) return false;
+            RECT box = kEmptyRect;
+            for (std::size_t i = best; i < best + bestCount; ++i) GrowRect(box, region->points[i].x, region->points[i].y);
+            out = POINT{static_cast<std::int32_t>((static_cast<std::int64_t>(box.left) + box.right) / 2),
+                        static_cast<std::int32_t>((static_cast<std::int64_t>(box.top) + box.bottom) / 2)};
+            return true;
+        }
+    return false;
+}
+
+struct WorldMap : ControlInSite {
+    WorldMap()
+    {
+        EnsureQtApplication();
+        control.SetSpatialDataName(SourceDir() + "/samples/world.tab");
+        site.clipboard.SetText(ReadFile(SourceDir() + "/samples/world-pop.tsv"));
+        control.Paste();
+        control.SetBinCount(5);
+        control.SetBinAlgorithm(baEqualCount);
+        control.SetColorAlgorithm(caReds);
+        control.SetKeepAspect(true);
+        control.SetBackColor(kBack);
+    }
+    COLORREF At(const POINT& data) const
+    {
+        POINT device;
+        control.Surface().DataToDevice(device, data);
+        return dc.GetPixel(device.x, device.y) & 0x00FFFFFF;
+    }
+    CQtBitmapDC dc{800, 600};
+};
+
+TEST(WorldRenderTest, FranceTheOceanAndTheLetterbox)
+{
+    WorldMap w;
+    if (!w.control.CurrentSource().isOpen) GTEST_SKIP() << "the MapInfo reader does not open the sample";
+    ASSERT_FALSE(w.control.Thematic().userData.IsEmpty());
+    w.control.OnDraw(&w.dc, RECT{0, 0, 800, 600});
+
+    // France's bin: the first whose exclusive upper bound exceeds its population.
+    const double france = 67059887.0;
+    COLORREF expected = CLR_INVALID;
+    for (const CBinRecord& bin : w.control.Thematic().bins) {
+        VARIANT v;
+        if (FAILED(VariantChangeType(&v, &bin.Value, 0, VT_R8))) continue;
+        if (france < v.dblVal) {
+            expected = w.control.TranslateColor(bin.Color, w.control.Palette().get()) & 0x00FFFFFF;
+            break;
+        }
+    }
+    if (expected == CLR_INVALID)  // in the last bin
+        expected = w.control.TranslateColor(w.control.Thematic().bins.back().Color) & 0x00FFFFFF;
+    POINT inside;
+    ASSERT_TRUE(InteriorPoint(w.control, "France", inside));
+    EXPECT_EQ(w.At(inside), expected);
+    EXPECT_NE(expected, kBack);
+
+    // The ocean off West Africa, between the features' boxes, is the background.
+    const RECT extent = w.control.CurrentSource().extent;
+    const POINT gulf{static_cast<std::int32_t>(extent.left + (extent.right - extent.left) * 0.49),
+                     static_cast<std::int32_t>(extent.top + (extent.bottom - extent.top) * 0.5)};
+    EXPECT_EQ(w.At(gulf), kBack);
+
+    // The world is wider than 4:3: bands above and below the map.
+    const RECT r = w.control.MapDeviceRect(RECT{0, 0, 800, 600});
+    ASSERT_GT(r.top, 2);
+    for (int x : {0, 400, 799}) {
+        EXPECT_EQ(w.dc.GetPixel(x, 0) & 0xFFFFFF, kBack);
+        EXPECT_EQ(w.dc.GetPixel(x, r.top - 2) & 0xFFFFFF, kBack);
+        EXPECT_EQ(w.dc.GetPixel(x, 599) & 0xFFFFFF, kBack);
+        EXPECT_EQ(w.dc.GetPixel(x, r.bottom + 1) & 0xFFFFFF, kBack);
+    }
+
+    // A repaint with nothing stale is a copy of the same picture.
+    const QImage first = w.dc.Image();
+    w.control.OnDraw(&w.dc, RECT{0, 0, 800, 600});
+    EXPECT_TRUE(w.dc.Image() == first);
+}
+
+}  // namespace

@@ -13,3 +13,16 @@ CFeatureEntry& CFeatureEntry::operator=(const CFeatureEntry& o)
     }
     return *this;
 }
+
+void CMapLayer::DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const CAttrList* const> shades) const
+{
+    if (!visible)
+        return;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        const CMapObject* object = features[i].object.get();
+        if (object == nullptr || !RectsMeet(object->bounds, clip))
+            continue;
+        const CAttrList* shade = shadable && i < shades.size() ? shades[i] : nullptr;
+        object->Draw(s, shade);
+    }
+}

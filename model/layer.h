@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/attr_list.h"
@@ -15,10 +16,33 @@
 
 class CDrawSurface;
 
-// A style map as DrawLayer takes it: an ordered or hashed map from feature name to
-// shade list whose keys compare without regard to case (find takes the name as it is).
-// The model's own form; the control may hand in any map of that shape.
-using CNoCaseStyleMap = std::map<std::string, CAttrList, CNoCaseLess>;
+// A style map as DrawLayer takes it: a map from feature name to shade list whose keys
+// compare without regard to case. Either a standard associative container (empty, find,
+// end) or a class with IsEmpty() and Find(name) returning a CAttrList pointer or null.
+// CNoCaseStyleMap is the model's own form, hashed: one probe per drawn feature.
+using CNoCaseStyleMap = std::unordered_map<std::string, CAttrList, CNoCaseHash, CNoCaseEqual>;
+
+namespace style_map_detail {
+template <class StyleMap>
+bool IsEmpty(const StyleMap& m)
+{
+    if constexpr (requires { m.IsEmpty(); })
+        return m.IsEmpty();
+    else
+        return m.empty();
+}
+
+template <class StyleMap>
+const CAttrList* Find(const StyleMap& m, const std::string& name)
+{
+    if constexpr (requires { m.Find(name); }) {
+        return m.Find(name);
+    } else {
+        const auto it = m.find(name);
+        return it == m.end() ? nullptr : &it->second;
+    }
+}
+}  // namespace style_map_detail
 
 // One feature: its map object (owned, may be null) and its name.
 class CFeatureEntry {
@@ -48,6 +72,16 @@ public:
     void DrawLayer(CDrawSurface& s, const RECT& clip, const StyleMap* styleMap) const;
     void DrawLayer(CDrawSurface& s, const RECT& clip) const { DrawLayer<CNoCaseStyleMap>(s, clip, nullptr); }
 
+    // The same drawing with the lookups done beforehand, for callers that draw many
+    // times between changes of the style map: ResolveShades stores the shade list of
+    // every feature (null where there is none) in shades, and DrawResolved draws with
+    // them, one load per feature instead of one search. shades[i] belongs to feature i;
+    // the lists must outlive the drawing (the map must not change in between). The
+    // shadable flag is honoured when drawing, so it may change after resolving.
+    template <class StyleMap>
+    void ResolveShades(const StyleMap* styleMap, std::vector<const CAttrList*>& shades) const;
+    void DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const CAttrList* const> shades) const;
+
     // Appends a feature; the layer owns its object.
     void AddFeature(std::unique_ptr<CMapObject> obj, std::string featureName)
     {
@@ -69,17 +103,23 @@ void CMapLayer::DrawLayer(CDrawSurface& s, const RECT& clip, const StyleMap* sty
 {
     if (!visible)
         return;
-    const bool shading = shadable && styleMap != nullptr && !styleMap->empty();
+    const bool shading = shadable && styleMap != nullptr && !style_map_detail::IsEmpty(*styleMap);
     for (const CFeatureEntry& f : features) {
         const CMapObject* object = f.object.get();
         if (object == nullptr || !RectsMeet(object->bounds, clip))
             continue;
-        const CAttrList* shade = nullptr;
-        if (shading) {
-            const auto it = styleMap->find(f.name);
-            if (it != styleMap->end())
-                shade = &it->second;
-        }
+        const CAttrList* shade = shading ? style_map_detail::Find(*styleMap, f.name) : nullptr;
         object->Draw(s, shade);
     }
+}
+
+template <class StyleMap>
+void CMapLayer::ResolveShades(const StyleMap* styleMap, std::vector<const CAttrList*>& shades) const
+{
+    shades.assign(features.size(), nullptr);
+    if (styleMap == nullptr || style_map_detail::IsEmpty(*styleMap))
+        return;
+    for (std::size_t i = 0; i < features.size(); ++i)
+        if (features[i].object)
+            shades[i] = style_map_detail::Find(*styleMap, features[i].name);
 }

@@ -1,6 +1,7 @@
 #include "model/nocase.h"
 
 #include <algorithm>
+#include <cstdint>
 
 unsigned char FoldCase1252(unsigned char c)
 {
@@ -29,4 +30,19 @@ int CompareNoCase(std::string_view a, std::string_view b)
     if (a.size() == b.size())
         return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+std::size_t CNoCaseHash::operator()(std::string_view s) const noexcept
+{
+    // FNV-1a over the folded bytes, then a final mix so that the low bits that pick a
+    // bucket depend on every byte.
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : s) {
+        h ^= FoldCase1252(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
 }

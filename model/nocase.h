@@ -2,6 +2,7 @@
 // (Windows-1252): ASCII letters and the accented Latin-1 letters fold together.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,4 +17,17 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) { return Compare
 struct CNoCaseLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+
+// Hashing and equality that agree with CompareNoCase, for hashed maps keyed by names.
+struct CNoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept;
+};
+struct CNoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        return a.size() == b.size() && CompareNoCase(a, b) == 0;
+    }
 };

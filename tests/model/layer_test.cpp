@@ -101,7 +101,78 @@ TEST(MapLayer, ShadesByNameWithoutRegardToCase)
         layer.DrawLayer(s, RECT{0, 0, 100, 100}, c.withMap ? &styles : nullptr);
         ASSERT_EQ(s.Ops(), (std::vector<std::string>{"SelectStyle", "DrawPolygon"})) << c.name;
         EXPECT_EQ(FillOf(s.calls[0]), c.fill) << c.name;
+
+        // Resolved beforehand, the drawing is the same.
+        std::vector<const CAttrList*> shades;
+        layer.ResolveShades(c.withMap ? &styles : nullptr, shades);
+        CFakeSurface r;
+        layer.DrawResolved(r, RECT{0, 0, 100, 100}, shades);
+        ASSERT_EQ(r.calls.size(), 2u) << c.name;
+        EXPECT_EQ(FillOf(r.calls[0]), c.fill) << c.name << " (resolved)";
     }
+}
+
+TEST(MapLayer, ResolvedShadesFollowTheFlagsAtDrawTime)
+{
+    CNoCaseStyleMap styles;
+    styles["a"].SetColor(AttrKey::ShadeColor, 0x0000FF);
+    CMapLayer layer("L");
+    layer.AddFeature(Square(0, 0, 10, 10), "A");
+    layer.AddFeature(nullptr, "a");
+    layer.AddFeature(Square(0, 0, 10, 10), "a");
+    std::vector<const CAttrList*> shades;
+    layer.ResolveShades(&styles, shades);
+    ASSERT_EQ(shades.size(), 3u);
+    EXPECT_EQ(shades[1], nullptr) << "no object, no lookup";
+
+    layer.shadable = FALSE;
+    CFakeSurface off;
+    layer.DrawResolved(off, RECT{0, 0, 100, 100}, shades);
+    ASSERT_EQ(off.calls.size(), 4u);
+    EXPECT_EQ(FillOf(off.calls[0]), 0x00AAAA);
+
+    layer.shadable = TRUE;
+    CFakeSurface shortList;
+    layer.DrawResolved(shortList, RECT{0, 0, 100, 100}, std::span(shades).first(1));
+    ASSERT_EQ(shortList.calls.size(), 4u);
+    EXPECT_EQ(FillOf(shortList.calls[0]), 0x0000FF);
+    EXPECT_EQ(FillOf(shortList.calls[2]), 0x00AAAA) << "features past the list are unshaded";
+
+    layer.visible = FALSE;
+    CFakeSurface hidden;
+    layer.DrawResolved(hidden, RECT{0, 0, 100, 100}, shades);
+    EXPECT_TRUE(hidden.calls.empty());
+}
+
+// A style map with the IsEmpty/Find shape (as the thematic engine keeps it).
+class CFindStyleMap {
+public:
+    CNoCaseStyleMap map;
+    mutable int lookups = 0;
+    bool IsEmpty() const { return map.empty(); }
+    const CAttrList* Find(std::string_view name) const
+    {
+        ++lookups;
+        const auto it = map.find(name);
+        return it == map.end() ? nullptr : &it->second;
+    }
+};
+
+TEST(MapLayer, TakesStyleMapsWithFind)
+{
+    CFindStyleMap styles;
+    CMapLayer layer("L");
+    layer.AddFeature(Square(0, 0, 10, 10), "utah");
+    layer.AddFeature(Square(500, 500, 510, 510), "Utah");
+    CFakeSurface empty;
+    layer.DrawLayer(empty, RECT{0, 0, 100, 100}, &styles);
+    EXPECT_EQ(styles.lookups, 0) << "an empty map is not searched";
+    styles.map["UTAH"].SetColor(AttrKey::ShadeColor, 0x123456);
+    CFakeSurface s;
+    layer.DrawLayer(s, RECT{0, 0, 100, 100}, &styles);
+    ASSERT_EQ(s.calls.size(), 2u);
+    EXPECT_EQ(FillOf(s.calls[0]), 0x123456);
+    EXPECT_EQ(styles.lookups, 1) << "culled features are not looked up";
 }
 
 TEST(MapLayer, HiddenLayersAndNullObjectsDrawNothing)

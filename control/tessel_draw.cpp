@@ -122,6 +122,8 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
         surface.SetDefaultLabelStyle(layer.labelStyle);
         layer.DrawLayer(surface, dataClip, &styles);
     }
+    // The context lives for this drawing only; the surface must not keep it.
+    surface.Begin(nullptr);
 }
 
 void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)

@@ -52,7 +52,14 @@ INSTANTIATE_TEST_SUITE_P(Figures, NiceRoundTest,
                                          NiceRoundCase{3, true, 3}, NiceRoundCase{1020, false, 2000},
                                          NiceRoundCase{2.25, false, 3}, NiceRoundCase{0.5, true, 0.5},
                                          NiceRoundCase{1000, true, 1000}, NiceRoundCase{1000, false, 1000},
-                                         NiceRoundCase{-1234.5, false, -1234}));
+                                         NiceRoundCase{-1234.5, false, -1234},
+                                         NiceRoundCase{1.5e308, false, INFINITY}));
+
+TEST(NiceRound, PowersOfTenBeyondTheDoublesGiveNaN)
+{
+    EXPECT_TRUE(std::isnan(NiceRound(1e-310, true)));
+    EXPECT_TRUE(std::isnan(NiceRound(4.9e-324, false)));
+}
 
 struct DistributeCase {
     std::int64_t m, n, start;
@@ -218,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"TinyValues", {"1e-7", "2e-7"}, 3, {0, 0, std::nullopt}},
         RangeCase{"OneBin", {"3", "47", "1020"}, 1, {2000}},
         // start below the range an int64 can hold: nothing
-        RangeCase{"FarFromZero", {"-1e20", "-99999999999999983616"}, 2, {std::nullopt, std::nullopt}}),
+        RangeCase{"FarFromZero", {"-1e20", "-99999999999999983616"}, 2, {std::nullopt, std::nullopt}},
+        // 10^310 overflows, so NiceRound of a value this small is NaN: no bins
+        RangeCase{"SubnormalEnd", {"1e-310", "1"}, 2, {std::nullopt, std::nullopt}}),
     ValuesName);
 
 class EqualIntervalBinsTest : public testing::TestWithParam<RangeCase> {};

@@ -7,6 +7,8 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -32,21 +34,34 @@ constexpr std::uint8_t kHatchRows[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
-QRect GdiBox(int left, int top, int right, int bottom)
+// The path of a GDI box (right and bottom edges excluded) for Qt, in doubles so that
+// no coordinates overflow. With a pen, the one-pixel outline runs through the centres
+// of the box's outermost pixels; without one, the fill covers the pixels whose centres
+// lie inside, which leaves out one more column and row, as GDI does. Empty when the
+// box has no pixels.
+QRectF GdiPathBox(int left, int top, int right, int bottom, bool pen)
 {
-    // GDI boxes exclude the right and bottom edges; QRect(l, t, w, h) drawn with a
-    // one-pixel pen covers w + 1 pixels.
     const RECT r = NormalizedRect(RECT{left, top, right, bottom});
-    return QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+    const double w = static_cast<double>(r.right) - r.left - 1.0;
+    const double h = static_cast<double>(r.bottom) - r.top - 1.0;
+    if (w < 0 || h < 0) return QRectF(0, 0, -1, -1);
+    if (pen) return QRectF(r.left + 0.5, r.top + 0.5, w, h);
+    return QRectF(r.left, r.top, w, h);
 }
 
-// The path of a GDI box for Qt: with a pen, the one-pixel outline runs through the
-// centres of the box's outermost pixels; without one, the fill covers the pixels whose
-// centres lie inside, which leaves out one more column and row, as GDI does.
-QRectF GdiPathBox(const QRect& box, bool pen)
+// The rectangle at (x, y) of width x height, its far edges kept within int32.
+RECT RectAt(int x, int y, int width, int height)
 {
-    if (pen) return QRectF(box.x() + 0.5, box.y() + 0.5, box.width(), box.height());
-    return QRectF(box.x(), box.y(), box.width(), box.height());
+    auto clamp = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{x, y, clamp(std::int64_t{x} + width), clamp(std::int64_t{y} + height)};
+}
+
+// A device rectangle of the pixels of r that lie in bounds; empty when none do.
+QRect PixelsIn(const RECT& r, const RECT& bounds)
+{
+    RECT c{};
+    if (!IntersectRect(&c, NormalizedRect(r), bounds)) return QRect();
+    return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top);
 }
 
 QString AnsiToQString(std::string_view text) { return QString::fromStdString(AnsiToUtf8(text)); }
@@ -351,10 +366,10 @@ BOOL CQtDC::PolyPolygon(const POINT* points, const int* counts, int parts)
 BOOL CQtDC::Ellipse(int left, int top, int right, int bottom)
 {
     if (!IsPainting()) return FALSE;
-    const QRect box = GdiBox(left, top, right, bottom);
-    if (box.width() < 0 || box.height() < 0) return TRUE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = GdiPathBox(box, pen);
+    const QRectF path = GdiPathBox(left, top, right, bottom, pen);
+    if (path.width() < 0) return TRUE;
+    if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
     DrawShape(true, [&] { painter->drawEllipse(path); });
     return TRUE;
 }
@@ -362,22 +377,24 @@ BOOL CQtDC::Ellipse(int left, int top, int right, int bottom)
 BOOL CQtDC::Rectangle(int left, int top, int right, int bottom)
 {
     if (!IsPainting()) return FALSE;
-    const QRect box = GdiBox(left, top, right, bottom);
-    if (box.width() < 0 || box.height() < 0) return TRUE;
-    DrawShape(true, [&] { painter->drawRect(box); });
+    const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
+    const QRectF path = GdiPathBox(left, top, right, bottom, pen);
+    if (path.width() < 0) return TRUE;
+    if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
+    DrawShape(true, [&] { painter->drawRect(path); });
     return TRUE;
 }
 
 BOOL CQtDC::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
 {
     if (!IsPainting()) return FALSE;
-    const QRect box = GdiBox(left, top, right, bottom);
-    if (box.width() < 0 || box.height() < 0) return TRUE;
-    // The corners are quarters of a cornerWidth x cornerHeight ellipse, at most the box.
-    const double rx = std::min(std::abs(static_cast<double>(cornerWidth)), static_cast<double>(box.width())) / 2.0;
-    const double ry = std::min(std::abs(static_cast<double>(cornerHeight)), static_cast<double>(box.height())) / 2.0;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = GdiPathBox(box, pen);
+    const QRectF path = GdiPathBox(left, top, right, bottom, pen);
+    if (path.width() < 0) return TRUE;
+    if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
+    // The corners are quarters of a cornerWidth x cornerHeight ellipse, at most the box.
+    const double rx = std::min(std::abs(static_cast<double>(cornerWidth)), path.width()) / 2.0;
+    const double ry = std::min(std::abs(static_cast<double>(cornerHeight)), path.height()) / 2.0;
     DrawShape(true, [&] { painter->drawRoundedRect(path, rx, ry, Qt::AbsoluteSize); });
     return TRUE;
 }
@@ -385,13 +402,13 @@ BOOL CQtDC::RoundRect(int left, int top, int right, int bottom, int cornerWidth,
 BOOL CQtDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
     if (!IsPainting()) return FALSE;
-    const QRect box = GdiBox(left, top, right, bottom);
-    if (box.width() < 0 || box.height() < 0) return TRUE;
-    const QRectF r = GdiPathBox(box, true);
+    const QRectF r = GdiPathBox(left, top, right, bottom, true);
+    if (r.width() < 0) return TRUE;
     const QPointF c = r.center();
     const double a = r.width() / 2.0, b = r.height() / 2.0;
     const double start = ParametricAngle(xStart - c.x(), yStart - c.y(), a, b);
     const double end = ParametricAngle(xEnd - c.x(), yEnd - c.y(), a, b);
+    if (!std::isfinite(start) || !std::isfinite(end)) return TRUE;
     double span = std::fmod(end - start + 720.0, 360.0);
     if (span <= 1e-9) span = 360.0;  // the same radial: the whole ellipse
     const int start16 = static_cast<int>(std::lround(start * 16.0));
@@ -420,9 +437,18 @@ BOOL CQtDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAn
 void CQtDC::FillRect(const RECT& rect, const HBRUSH& brush)
 {
     if (!brush || !IsPainting()) return;
-    const RECT r = NormalizedRect(rect);
-    if (IsRectEmpty(r)) return;
-    painter->fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), MakeBrush(*brush));
+    const QRect r = PixelsIn(rect, DeviceBounds());
+    if (r.isEmpty()) return;
+    painter->fillRect(r, MakeBrush(*brush));
+}
+
+BOOL CQtDC::ThinBox(const QRectF& path)
+{
+    // A box one pixel wide or high is all outline: a line of pen pixels.
+    PrepareShape();
+    painter->fillRect(QRectF(std::floor(path.x()), std::floor(path.y()), path.width() + 1, path.height() + 1),
+                      shapePen.color());
+    return TRUE;
 }
 
 RECT CQtDC::ClipBox() const
@@ -439,12 +465,16 @@ BOOL CQtDC::RasterBlt(CBitmap& target, int x, int y, int width, int height, cons
                       DWORD rop)
 {
     // The destination rectangle, clipped to the clip box and, through the offsets, to
-    // the source bitmap.
-    RECT dest{x, y, x + width, y + height};
+    // the source bitmap; in 64 bits, then within the device.
+    auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const RECT dest = RectAt(x, y, width, height);
     RECT clipped{};
     if (!IntersectRect(&clipped, dest, ClipBox())) return TRUE;
     if (source != nullptr) {
-        const RECT srcInDest{x - xSrc, y - ySrc, x - xSrc + source->Width(), y - ySrc + source->Height()};
+        const std::int64_t ox = std::int64_t{x} - xSrc, oy = std::int64_t{y} - ySrc;
+        const RECT srcInDest{clamp(ox), clamp(oy), clamp(ox + source->Width()), clamp(oy + source->Height())};
         if (!IntersectRect(&clipped, clipped, srcInDest)) return TRUE;
     }
     std::vector<std::uint32_t> copy;  // the source rows when source and target are one bitmap
@@ -461,15 +491,19 @@ BOOL CQtDC::RasterBlt(CBitmap& target, int x, int y, int width, int height, cons
     const std::size_t stride = static_cast<std::size_t>(target.Width());
     for (int dy = clipped.top; dy < clipped.bottom; ++dy) {
         std::uint32_t* d = target.Bits() + static_cast<std::size_t>(dy) * stride;
+        // Source row and column of the destination pixel dx: dx - x + xSrc, within bounds
+        // by the clipping above.
         const std::uint32_t* s =
-            src ? src + static_cast<std::size_t>(dy - y + ySrc) * srcStride + static_cast<std::size_t>(xSrc - x) : nullptr;
+            src ? src + static_cast<std::size_t>(std::int64_t{dy} - y + ySrc) * srcStride : nullptr;
+        const std::int64_t shift = std::int64_t{xSrc} - x;
         for (int dx = clipped.left; dx < clipped.right; ++dx) {
             std::uint32_t& p = d[dx];
+            const std::uint32_t sp = s ? s[static_cast<std::size_t>(dx + shift)] : 0u;
             switch (rop) {
-            case SRCCOPY: p = s[dx]; break;
-            case SRCINVERT: p = (p ^ s[dx]) | 0xFF000000u; break;
-            case SRCAND: p = (p & s[dx]) | 0xFF000000u; break;
-            case SRCPAINT: p = (p | s[dx]) | 0xFF000000u; break;
+            case SRCCOPY: p = sp; break;
+            case SRCINVERT: p = (p ^ sp) | 0xFF000000u; break;
+            case SRCAND: p = (p & sp) | 0xFF000000u; break;
+            case SRCPAINT: p = (p | sp) | 0xFF000000u; break;
             case BLACKNESS: p = 0xFF000000u; break;
             case WHITENESS: p = 0xFFFFFFFFu; break;
             default: break;
@@ -514,13 +548,14 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
     }
     // Vector devices: the pixels become an image.
     if (!needsSource) {
-        painter->fillRect(QRect(x, y, width, height), rop == BLACKNESS ? Qt::black : Qt::white);
+        const QRect r = PixelsIn(RectAt(x, y, width, height), DeviceBounds());
+        if (!r.isEmpty()) painter->fillRect(r, rop == BLACKNESS ? Qt::black : Qt::white);
         return TRUE;
     }
     if (rop != SRCCOPY) return FALSE;
     const QImage image(reinterpret_cast<const uchar*>(pixels->Bits()), pixels->Width(), pixels->Height(),
                        pixels->BytesPerLine(), QImage::Format_RGB32);
-    const QRect from = QRect(xSrc, ySrc, width, height).intersected(image.rect());
+    const QRect from = PixelsIn(RectAt(xSrc, ySrc, width, height), RECT{0, 0, pixels->Width(), pixels->Height()});
     if (from.isEmpty()) return TRUE;
     painter->drawImage(QPoint(x + from.x() - xSrc, y + from.y() - ySrc), image, from);
     return TRUE;
@@ -538,7 +573,7 @@ void CQtDC::DrawFocusRect(const RECT& rect)
         dots.setDashPattern({1, 1});
         painter->setPen(dots);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(GdiBox(r.left, r.top, r.right, r.bottom));
+        painter->drawRect(GdiPathBox(r.left, r.top, r.right, r.bottom, true));
         painterHoldsShape = false;
         return;
     }
@@ -551,12 +586,15 @@ void CQtDC::DrawFocusRect(const RECT& rect)
         target->Bits()[static_cast<std::size_t>(py) * static_cast<std::size_t>(target->Width()) +
                        static_cast<std::size_t>(px)] ^= 0x00FFFFFFu;
     };
+    // Loops run over the clipped part only, however large the rectangle.
     const int right = r.right - 1, bottom = r.bottom - 1;
-    for (int px = r.left; px <= right; ++px) {
+    const int x0 = std::max(r.left, clip.left), x1 = std::min(right, clip.right - 1);
+    const int y0 = std::max(r.top + 1, clip.top), y1 = std::min(bottom - 1, clip.bottom - 1);
+    for (int px = x0; px <= x1; ++px) {
         invert(px, r.top);
         if (bottom != r.top) invert(px, bottom);
     }
-    for (int py = r.top + 1; py < bottom; ++py) {
+    for (int py = y0; py <= y1; ++py) {
         invert(r.left, py);
         if (right != r.left) invert(right, py);
     }
@@ -618,8 +656,8 @@ BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_v
     }
 
     if (rect != nullptr && (options & ETO_OPAQUE)) {
-        const RECT r = NormalizedRect(*rect);
-        painter->fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), Color(GetBkColor()));
+        const QRect r = PixelsIn(*rect, DeviceBounds());
+        if (!r.isEmpty()) painter->fillRect(r, Color(GetBkColor()));
     }
 
     // Offsets from the reference point to the start of the baseline, in the text's
@@ -637,10 +675,7 @@ BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_v
     }
 
     painter->save();
-    if (rect != nullptr && (options & ETO_CLIPPED)) {
-        const RECT r = NormalizedRect(*rect);
-        painter->setClipRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), Qt::IntersectClip);
-    }
+    if (rect != nullptr && (options & ETO_CLIPPED)) painter->setClipRect(PixelsIn(*rect, DeviceBounds()), Qt::IntersectClip);
     QTransform t;
     t.translate(x, y);
     if (info.escapement != 0) t.rotate(-info.escapement / 10.0);
@@ -685,8 +720,7 @@ void CQtDC::ApplyClip()
         painter->setClipping(false);
         return;
     }
-    const RECT r = NormalizedRect(*clip);
-    painter->setClipRect(QRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)));
+    painter->setClipRect(PixelsIn(*clip, DeviceBounds()));
 }
 
 int CQtDC::IntersectClipRect(int left, int top, int right, int bottom)

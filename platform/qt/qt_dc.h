@@ -103,6 +103,7 @@ private:
     BOOL RasterBlt(CBitmap& target, int x, int y, int width, int height, const CBitmap* source, int xSrc, int ySrc,
                    DWORD rop);
     RECT ClipBox() const;
+    BOOL ThinBox(const QRectF& path);
 
     std::unique_ptr<QPainter> painter;
     bool antialiasing = false;

@@ -44,6 +44,17 @@ TEST(QtRasterDC, RectangleExcludesRightAndBottomEdges)
     EXPECT_EQ(InkBox(bare), (RECT{2, 2, 5, 4}));
 }
 
+TEST(QtRasterDC, OnePixelBoxes)
+{
+    CQtBitmapDC dc(10, 10);
+    dc.Rectangle(3, 3, 4, 4);
+    EXPECT_EQ(InkBox(dc), (RECT{3, 3, 3, 3}));
+    CQtBitmapDC empty(10, 10);
+    empty.Rectangle(3, 3, 3, 8);
+    empty.Ellipse(3, 3, 8, 3);
+    EXPECT_GT(InkBox(empty).left, InkBox(empty).right);
+}
+
 TEST(QtRasterDC, EllipseStaysInsideItsBox)
 {
     CQtBitmapDC dc(40, 40);
@@ -419,6 +430,13 @@ TEST(QtRasterDC, HostileArgumentsAreRefusedOrClipped)
     EXPECT_TRUE(dc.Rectangle(10, 10, 0, 0));  // reversed corners are normalised
     dc.DrawFocusRect(RECT{-100, -100, 1000, 1000});
     EXPECT_TRUE(dc.BitBlt(-100, -100, 1000000, 1000000, &dc, 50, 50, SRCCOPY));
+    EXPECT_TRUE(dc.BitBlt(2000000000, 5, 2000000000, 5, &dc, -2000000000, 0, SRCINVERT));
+    dc.FillRect(RECT{-2000000000, -2000000000, 2000000000, 2000000000}, CreateSolidBrush(kRed));
+    EXPECT_EQ(dc.GetPixel(0, 0), kRed);
+    const RECT wide{-2000000000, 0, 2000000000, 5};
+    EXPECT_TRUE(dc.ExtTextOut(0, 0, ETO_OPAQUE | ETO_CLIPPED, &wide, "x"));
+    EXPECT_EQ(dc.IntersectClipRect(-2000000000, -2000000000, 2000000000, 2000000000), SIMPLEREGION);
+    EXPECT_TRUE(dc.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000));
     EXPECT_FALSE(dc.BitBlt(0, 0, -5, 5, &dc, 0, 0, SRCCOPY));
     CQtBitmapDC huge(1 << 20, 1 << 20);  // refused size: a single pixel
     EXPECT_EQ(huge.Width(), 1);

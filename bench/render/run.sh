@@ -34,6 +34,7 @@ mkdir -p "$data"
 if [ ! -f "$data/world.shp" ]; then
   ogr2ogr -f "ESRI Shapefile" "$data/world.shp" samples/world.tab
 fi
+cp samples/world.tab samples/world.map samples/world.dat samples/world.id "$data/"
 cp samples/world-pop.tsv "$data/world.tsv"
 for n in $regions; do
   if [ ! -f "$data/regions-$n.tab" ] || [ ! -f "$data/regions-$n.shp" ]; then

@@ -1,6 +1,14 @@
 // `tintara render`: its command line, and the whole command run on the samples.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -179,6 +187,281 @@ TEST(RenderOptions, HelpWinsAndDocumentsEveryOption)
           "--reverse", "--keep-aspect", "--back-color", "--scale", "--center", "--size", "--save-properties",
           "-o", "--help", "800x600", ".png", ".svg", ".pdf"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+// --- the whole command --------------------------------------------------------------
+
+struct CommandRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun Tintara(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TINTARA_CLI), args);
+    CommandRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "did not finish";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Sample(const char* name) { return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name); }
+
+QString Describe(QRgb c) { return QColor(c).name(); }
+
+// samples/world.tab spans 360 x 173.64513 degrees (-180..180, -90..83.64513; ogrinfo),
+// stored in millionths of a degree. Painted at 1600 x 1200 with KeepAspect the map is
+// 1600 x 772 pixels (771.76 rounds up), centred: rows 214 to 985; without it the map
+// fills the picture.
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1200;
+struct Placement {
+    double top, height;
+};
+constexpr Placement kLetterboxed{214, 772};
+constexpr Placement kFilled{0, kHeight};
+
+QRgb At(const QImage& image, Placement view, double lon, double lat)
+{
+    const int x = int((lon + 180.0) / 360.0 * kWidth);
+    const int y = int(view.top + (83.64513 - lat) / 173.64513 * view.height);
+    return image.pixel(x, y);
+}
+
+// The colours of caReds with five bins, lowest bin first, as the ramp defines them.
+const QRgb kRedsLowest = qRgb(255, 250, 250);
+const QRgb kRedsHighest = qRgb(93, 0, 0);
+const QRgb kBack = qRgb(0x33, 0x66, 0xCC);
+
+class RenderCommand : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString File(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    // The demo's picture: population in five bins of equal count, reds.
+    QImage RenderWorld(bool keepAspect, const QStringList& more = {})
+    {
+        QStringList args{"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bins", "5",
+                         "--bin-algorithm", "equal-count", "--color-algorithm", "reds", "--back-color", "#3366CC",
+                         "--size", "1600x1200", "-o", File("world.png")};
+        if (keepAspect)
+            args << "--keep-aspect";
+        args << more;
+        CommandRun run = Tintara(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        QImage image(File("world.png"));
+        EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
+        return image;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RenderCommand, WorldShadedByPopulation)
+{
+    QImage image = RenderWorld(true);
+    ASSERT_FALSE(image.isNull());
+    // France (67 million, 21st of 177) is in the highest of five equal-count bins;
+    // Greenland and Iceland (174th and 170th) in the lowest.
+    struct Probe {
+        const char* where;
+        double lon, lat;
+        QRgb expected;
+    };
+    const Probe probes[] = {
+        {"France", 2.5, 46.5, kRedsHighest},
+        {"Greenland", -42.0, 72.0, kRedsLowest},
+        {"Iceland", -19.0, 64.8, kRedsLowest},
+        {"Pacific Ocean", -140.0, 0.0, kBack},
+        {"South Atlantic", -25.0, -30.0, kBack},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(Describe(At(image, kLetterboxed, p.lon, p.lat)), Describe(p.expected)) << p.where;
+    // The letterbox bands above and below the map.
+    for (int y : {0, 100, 210, 990, 1100, kHeight - 1})
+        for (int x : {0, kWidth / 2, kWidth - 1})
+            EXPECT_EQ(Describe(image.pixel(x, y)), Describe(kBack)) << "band pixel " << x << "," << y;
+}
+
+TEST_F(RenderCommand, KeepAspectDecidesWhetherTheMapFillsThePicture)
+{
+    // Northern Greenland lies in the upper band when the aspect is kept.
+    struct Case {
+        bool keepAspect;
+        QRgb expected;
+    };
+    for (const Case& c : {Case{false, kRedsLowest}, Case{true, kBack}}) {
+        QImage image = RenderWorld(c.keepAspect);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(Describe(At(image, kFilled, -42.0, 75.0)), Describe(c.expected)) << "keepAspect " << c.keepAspect;
+        EXPECT_EQ(Describe(At(image, kFilled, 2.5, 46.5)), Describe(c.keepAspect ? kBack : kRedsHighest))
+            << "keepAspect " << c.keepAspect;
+    }
+}
+
+TEST_F(RenderCommand, ViewPropertiesMoveTheView)
+{
+    // Each view centred on France (data units are millionths of a degree) and magnified:
+    // France covers the middle of the picture, the Atlantic lies to its west.
+    const QStringList views[] = {
+        {"--center", "2500000,46500000", "--scale", "8"},
+        {"--scale", "8", "--set", "Center=2500000,46500000"},
+        {"--set", "RegionOfInterest=-7500000,41500000,12500000,51500000"},
+    };
+    for (const QStringList& view : views) {
+        QImage image = RenderWorld(false, view);
+        ASSERT_FALSE(image.isNull());
+        const std::string what = view.join(' ').toStdString();
+        EXPECT_EQ(Describe(image.pixel(kWidth / 2, kHeight / 2)), Describe(kRedsHighest)) << what;
+        EXPECT_EQ(Describe(image.pixel(kWidth / 10, kHeight / 2)), Describe(kBack)) << what;
+    }
+}
+
+TEST_F(RenderCommand, SavedPropertiesGiveTheSamePicture)
+{
+    const QString form = File("saved.form");
+    CommandRun first = Tintara({"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bins", "4",
+                         "--bin-algorithm", "equal-interval", "--color-algorithm", "blues", "--reverse",
+                         "--back-color", "#102030", "--scale", "1.5", "--set", "ZoomAmount=3", "--size", "640x400",
+                         "--save-properties", form, "-o", File("first.png")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    CommandRun second = Tintara({"render", "--properties", form, "--size", "640x400", "--save-properties",
+                          File("again.form"), "-o", File("second.png")});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+
+    QImage a(File("first.png")), b(File("second.png"));
+    ASSERT_FALSE(a.isNull());
+    EXPECT_TRUE(a == b) << "the loaded properties paint another picture";
+    QFile saved(form), again(File("again.form"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_EQ(text, again.readAll()) << "loading and saving again changed the state";
+    for (const char* entry : {"BinCount=4\n", "BinAlgorithm=1\n", "ColorAlgorithm=1\n", "ReverseColorOrder=1\n",
+                              "ScaleFactor=1.5\n", "ZoomAmount=3\n", "Rows=177\n", "Data[0]=Fiji\\t889953\n"})
+        EXPECT_TRUE(text.contains(entry)) << entry;
+
+    // Options after --properties change what was loaded.
+    CommandRun third = Tintara({"render", "--properties", form, "--color-algorithm", "reds", "--size", "640x400", "-o", File("third.png")});
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_FALSE(QImage(File("third.png")) == a);
+}
+
+TEST_F(RenderCommand, VectorOutputs)
+{
+    struct Case {
+        const char* file;
+        const char* start;
+        const char* content;
+    };
+    const Case cases[] = {
+        // The fills of the highest and the lowest bin of reds.
+        {"world.svg", "<?xml", "fill=\"#5d0000\""},
+        {"world.svg", "<?xml", "fill=\"#fffafa\""},
+        {"world.pdf", "%PDF-", "%%EOF"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Tintara({"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bin-algorithm",
+                           "equal-count", "--color-algorithm", "reds", "-o", File(c.file)});
+        ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.err;
+        QFile file(File(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.start)) << c.file;
+        EXPECT_TRUE(bytes.contains(c.content)) << c.file << " lacks " << c.content;
+        EXPECT_FALSE(QFile::exists(File(c.file) + ".part"));
+    }
+}
+
+TEST_F(RenderCommand, FailuresExitWithOneClearLine)
+{
+    QFile garbage(File("garbage.form"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("TNPB\x01\x00\x00\x00\xff\xff\xff\xff", 12));
+    garbage.close();
+
+    const QString world = Sample("world.tab");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{Sample("missing.tab")}, 1, "cannot open the spatial data"},
+        {{Sample("world-pop.tsv")}, 1, "cannot open the spatial data"},
+        {{"--type", "AtlasGIS", world}, 1, "(as AtlasGIS)"},
+        {{world, "--bins", "17"}, 1, "Value must be between 1 and 16!"},
+        {{world, "--bins", "0"}, 1, "Value must be between 1 and 16!"},
+        {{world, "--bin-algorithm", "6"}, 1, "Value must be between 0 and 5!"},
+        {{world, "--color-algorithm", "8"}, 1, "Value must be between 0 and 7!"},
+        {{world, "--set", "ZoomAmount=0.999"}, 1, "Number must be greater than or equal to 1.0!"},
+        {{world, "--set", "BinCount=many"}, 1, "Type mismatch"},
+        {{world, "--set", "DataFieldType=1"}, 1, "read-only"},
+        {{world, "--set", "TotalDataExtent=0,0,1,1"}, 1, "read-only"},
+        {{world, "--set", "Center=1,2,3"}, 1, "Type mismatch"},
+        {{world, "--set", "BackColor=blue"}, 1, "Type mismatch"},
+        {{world, "--data", File("missing.tsv")}, 1, "cannot read the user data"},
+        {{"--properties", File("missing.form"), world}, 1, "cannot read the properties"},
+        {{"--properties", File("garbage.form"), world}, 1, "not a valid property stream"},
+        {{world, "--set", "NoSuchProperty=1"}, 2, "unknown property NoSuchProperty"},
+        {{world, "--bins", "many"}, 2, "--bins needs a whole number"},
+        {{}, 2, "no spatial data"},
+    };
+    for (const Case& c : cases) {
+        QStringList args{"render"};
+        args << c.args << "-o" << File("out.png");
+        CommandRun run = Tintara(args);
+        const std::string line = args.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << line << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << line << "\n" << run.err;
+        EXPECT_EQ(run.err.rfind("tintara render: ", 0), 0u) << run.err;
+        EXPECT_FALSE(QFile::exists(File("out.png"))) << line;
+    }
+    // An output that cannot be written.
+    for (const char* out : {"/nonexistent-dir/x.png", "/nonexistent-dir/x.svg", "/nonexistent-dir/x.pdf"}) {
+        CommandRun run = Tintara({"render", world, "-o", out});
+        EXPECT_EQ(run.exitCode, 1) << out;
+        EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(RenderCommand, HostileInputsDoNotCrash)
+{
+    // Binary files given as user data or as a property form: whatever they yield, the
+    // command finishes with a picture or a clear failure.
+    struct Case {
+        QStringList args;
+    };
+    const Case cases[] = {
+        {{Sample("world.tab"), "--data", Sample("world.map")}},
+        {{Sample("world.tab"), "--properties", Sample("world.map")}},
+        {{Sample("world.map")}},
+        {{Sample("world.dat")}},
+    };
+    for (const Case& c : cases) {
+        QStringList args{"render"};
+        args << c.args << "--size" << "200x100" << "-o" << File("out.png");
+        CommandRun run = Tintara(args);
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << args.join(' ').toStdString() << "\n" << run.err;
+    }
+}
+
+TEST(RenderHelp, DocumentsTheCommand)
+{
+    CommandRun help = Tintara({"render", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--save-properties FORM"), std::string::npos);
+    CommandRun top = Tintara({"--help"});
+    EXPECT_EQ(top.exitCode, 0);
+    EXPECT_NE(top.out.find("render"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,295 @@
+// `tintara render`: a container around one control in the headless site. It loads a
+// saved property bag or resets the control, puts the properties of the command line by
+// their automation names, pastes the user data through the site's clipboard, paints
+// once at the requested size and writes the picture: PNG from the control's cached
+// bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QImage>
+#include <QMessageLogContext>
+#include <QSaveFile>
+#include <QString>
+
+#include "automation/ole_point.h"
+#include "automation/tessel_dispatch.h"
+#include "control/tessel_ctrl.h"
+#include "hosts/cli/commands.h"
+#include "hosts/cli/render_options.h"
+#include "model/data_source.h"
+#include "platform/olectl/dispatch_map.h"
+#include "platform/olectl/headless_site.h"
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_memory_dc.h"
+#include "platform/qt/qt_vector_dc.h"
+
+namespace tintara::cli {
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kPngQuality = 50;
+
+int Failed(const std::string& message)
+{
+    std::fprintf(stderr, "tintara render: %s\n", message.c_str());
+    return kExitFailed;
+}
+
+int BadUsage(const std::string& message)
+{
+    std::fprintf(stderr, "tintara render: %s\nRun 'tintara render --help' for the options.\n", message.c_str());
+    return kExitUsage;
+}
+
+// Paints the control once into a scratch bitmap of the picture's size. The view
+// properties (Center, RegionOfInterest) map through the view the control last drew.
+void PaintScratch(CTesselCtrl& control, const RenderOptions& options)
+{
+    CQtBitmapDC scratch(options.width, options.height);
+    const RECT bounds{0, 0, options.width, options.height};
+    control.OnDraw(&scratch, bounds, bounds);
+}
+
+// Numbers separated by commas, exactly count of them, all finite.
+bool ParseNumbers(std::string_view text, std::size_t count, double* out)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t comma = i + 1 < count ? text.find(',') : text.size();
+        if (comma == std::string_view::npos || !ParsePropDouble(text.substr(0, comma), out[i]))
+            return false;
+        text.remove_prefix(comma == text.size() ? comma : comma + 1);
+    }
+    return true;
+}
+
+// The value of a put as an automation caller passes it: text, which the dispatch table
+// converts to the property's type; the object-valued view properties take an OlePoint
+// ("X,Y") or an OleRectangle ("MinX,MinY,MaxX,MaxY") made from the text.
+VARIANT PutValue(const PropertyPut& put)
+{
+    double v[4];
+    if (DispatchNameEquals(put.name, "Center") && ParseNumbers(put.value, 2, v)) {
+        ComPtr<COlePoint> point = MakeCom<COlePoint>(v[0], v[1]);
+        return VARIANT::Dispatch(point.Get());
+    }
+    if (DispatchNameEquals(put.name, "RegionOfInterest") && ParseNumbers(put.value, 4, v)) {
+        ComPtr<COleRectangle> rect = MakeCom<COleRectangle>(v[0], v[1], v[2], v[3]);
+        return VARIANT::Dispatch(rect.Get());
+    }
+    return VARIANT(put.value);
+}
+
+bool IsViewProperty(const std::string& name)
+{
+    return DispatchNameEquals(name, "Center") || DispatchNameEquals(name, "RegionOfInterest");
+}
+
+enum class PutOutcome { Done, UnknownName, Refused };
+
+// Puts one property; on failure message holds the control's (or the conversion's) text.
+PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& message)
+{
+    try {
+        PutTesselProperty(control, put.name, PutValue(put));
+        return PutOutcome::Done;
+    } catch (const CDispatchException& e) {
+        message = e.Description();
+        return e.Scode() == DISP_E_MEMBERNOTFOUND ? PutOutcome::UnknownName : PutOutcome::Refused;
+    }
+}
+
+// The whole file as bytes; false with message set when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& message)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        message = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        message = "read error";
+        return false;
+    }
+    bytes = std::move(text).str();
+    return true;
+}
+
+// Writes bytes to path through a temporary file, so that a failed write leaves any
+// earlier file of that name as it was.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& message)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        message = file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
+        message = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Paints the control once and writes the picture. False with message set on failure.
+bool WritePicture(CTesselCtrl& control, const RenderOptions& options, std::string& message)
+{
+    const RECT bounds{0, 0, options.width, options.height};
+    if (options.format == RenderFormat::Png) {
+        CQtBitmapDC dc(options.width, options.height);
+        if (dc.Width() != options.width || dc.Height() != options.height) {
+            message = "the picture is too large";
+            return false;
+        }
+        control.OnDraw(&dc, bounds, bounds);
+        QSaveFile file(QString::fromStdString(options.output));
+        if (!file.open(QIODevice::WriteOnly)) {
+            message = file.errorString().toStdString();
+            return false;
+        }
+        // Quality 50 asks zlib for a middle level of compression: about half the time
+        // of Qt's default level for a third more bytes on large maps.
+        if (!dc.Image().save(&file, "PNG", kPngQuality) || !file.commit()) {
+            message = file.errorString().toStdString();
+            return false;
+        }
+        return true;
+    }
+    // The vector writers open their file by name: write beside the target and rename,
+    // so that a failure never leaves a half-written file under the target's name.
+    const std::string partial = options.output + ".part";
+    std::unique_ptr<CQtVectorDC> dc;
+    if (options.format == RenderFormat::Svg)
+        dc = std::make_unique<CQtSvgDC>(partial, options.width, options.height);
+    else
+        dc = std::make_unique<CQtPdfDC>(partial, options.width, options.height);
+    if (!dc->IsOk()) {
+        std::remove(partial.c_str());
+        message = "the file cannot be opened for writing";
+        return false;
+    }
+    control.OnDrawMetafile(dc.get(), bounds);
+    if (!dc->Finish() || std::rename(partial.c_str(), options.output.c_str()) != 0) {
+        message = std::strerror(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Qt's notes about the session it runs in (no runtime directory on a server) are noise
+// for a command; everything else goes to stderr as Qt would print it.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::fprintf(stderr, "tintara render: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int RunRender(int argc, char** argv)
+{
+    RenderOptions options;
+    std::string error;
+    switch (ParseRenderOptions(argc, argv, options, error)) {
+    case ParseResult::Help:
+        std::fputs(RenderUsage(), stdout);
+        return 0;
+    case ParseResult::BadUsage:
+        return BadUsage(error);
+    case ParseResult::Ok:
+        break;
+    }
+
+    qInstallMessageHandler(QtMessage);
+    EnsureQtApplication();
+    CHeadlessSite site;
+    CTesselCtrl control;
+    control.SetClientSite(&site);
+    control.SetControlSize(options.width, options.height);
+
+    // The stored state first, or the defaults of a new control.
+    if (options.loadProperties) {
+        std::string form;
+        if (!ReadWholeFile(*options.loadProperties, form, error))
+            return Failed("cannot read the properties " + *options.loadProperties + ": " + error);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(form.data());
+        if (form.compare(0, 4, "TNPB") == 0) {
+            if (!control.LoadPropertiesStream(bytes, form.size()))
+                return Failed("the properties " + *options.loadProperties + " are not a valid property stream");
+        } else {
+            control.LoadPropertiesText(form);
+        }
+    } else {
+        control.OnResetState();
+    }
+
+    // The spatial data: the type before the name, so that the name opens with it.
+    std::vector<PropertyPut> dataPuts;
+    if (options.spatialDataType)
+        dataPuts.push_back({"SpatialDataType", *options.spatialDataType});
+    if (options.spatialDataName)
+        dataPuts.push_back({"SpatialDataName", *options.spatialDataName});
+    for (const PropertyPut& put : dataPuts) {
+        if (Put(control, put, error) != PutOutcome::Done)
+            return Failed(put.name + ": " + error);
+    }
+    if (control.GetSpatialDataName().empty())
+        return BadUsage("no spatial data: give NAME, or --properties that name it");
+    if (!control.CurrentSource().isOpen) {
+        const std::string& type = control.GetSpatialDataType();
+        return Failed("cannot open the spatial data " + control.GetSpatialDataName() + " (as " +
+                      (type.empty() ? std::string("MapInfo") : type) + ")");
+    }
+
+    // The user data, pasted through the container's clipboard as Paste takes them.
+    if (options.dataFile) {
+        std::string text;
+        if (!ReadWholeFile(*options.dataFile, text, error))
+            return Failed("cannot read the user data " + *options.dataFile + ": " + error);
+        if (!site.clipboard.SetText(std::move(text)) || !control.Paste())
+            return Failed("the user data " + *options.dataFile + " could not be pasted");
+        if (control.Thematic().userData.IsEmpty())
+            std::fprintf(stderr, "tintara render: warning: %s holds no rows of a name, a TAB and a value\n",
+                         options.dataFile->c_str());
+    }
+
+    std::vector<PropertyPut> puts = options.puts;
+    if (options.center)
+        puts.push_back({"Center", FormatPropDouble(options.center->first) + "," +
+                                      FormatPropDouble(options.center->second)});
+    for (const PropertyPut& put : puts) {
+        if (IsViewProperty(put.name))
+            PaintScratch(control, options);
+        switch (Put(control, put, error)) {
+        case PutOutcome::Done:
+            break;
+        case PutOutcome::UnknownName:
+            return BadUsage("unknown property " + put.name);
+        case PutOutcome::Refused:
+            return Failed(put.name + " = " + put.value + ": " + error);
+        }
+    }
+
+    if (!WritePicture(control, options, error))
+        return Failed("cannot write " + options.output + ": " + error);
+
+    if (options.saveProperties) {
+        if (!WriteWholeFile(*options.saveProperties, control.SavePropertiesText(), error))
+            return Failed("cannot write the properties " + *options.saveProperties + ": " + error);
+    }
+    return 0;
+}
+
+}  // namespace tintara::cli

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ struct CDxfDrawing {
     std::vector<CDxfLayer> layers;
     std::vector<std::string> appids;
     std::vector<CDxfBlock> blocks;
-    std::vector<CDxfEntity> entities;
+    std::deque<CDxfEntity> entities;        // a deque: growing never moves what was read
     std::vector<std::uint32_t> modelSpace;  // entity indices
     std::vector<std::uint8_t> eedPool;      // encoded extended data of all entities
 };

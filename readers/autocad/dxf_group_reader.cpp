@@ -95,6 +95,8 @@ CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data) {
         // The first group is (0, "SECTION"): two zero bytes before the 'S' mean
         // two-byte group codes, one zero byte the one-byte codes of R12 and before.
         wideCodes_ = !(pos_ + 1 < data_.size() && data_[pos_] == 0 && data_[pos_ + 1] != 0);
+    } else if (data_.substr(0, 3) == "\xEF\xBB\xBF") {
+        pos_ = 3;   // a UTF-8 byte order mark some writers put first
     }
 }
 

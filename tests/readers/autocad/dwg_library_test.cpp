@@ -398,6 +398,14 @@ TEST(DxfGroupReader, AsciiGroupsAndErrorsNameTheirLine)
     }
 }
 
+TEST(DxfGroupReader, ByteOrderMarkIsSkipped)
+{
+    CDxfGroupReader r("\xEF\xBB\xBF  0\nSECTION\n");
+    CDxfGroup g;
+    ASSERT_TRUE(r.Next(g));
+    EXPECT_TRUE(g.Is(0, "SECTION"));
+}
+
 TEST(DxfGroupReader, BinaryGroupsOfBothCodeWidths)
 {
     const std::string sentinel(CDxfGroupReader::kBinarySentinel);

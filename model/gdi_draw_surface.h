@@ -61,6 +61,7 @@ public:
     void SetLimit16(bool on) { limit16 = on; }
 
     const CMatrix3& GetMatrix() const { return matrix; }
+    const RECT& GetDataRect() const { return dataRect; }
     CPointD GetPanOffset() const { return panOffset; }
     const CAttrList& DefaultStyle() const { return defaultStyle; }
     const CMapSymbolText& DefaultLabelStyle() const { return defaultLabelStyle; }

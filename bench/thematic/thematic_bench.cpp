@@ -100,4 +100,12 @@ void BM_ClassifyExactMatch(benchmark::State& state)
 }
 BENCHMARK(BM_ClassifyExactMatch)->Unit(benchmark::kMillisecond);
 
+void BM_ClassifyExactMatchAllShaded(benchmark::State& state)
+{
+    // 1,000,000 rows over 16 texts: every row finds its bin and is shaded.
+    static const std::string text = MakeText(1000000, true, 16);
+    Classify(state, text, baExactMatch, 16);
+}
+BENCHMARK(BM_ClassifyExactMatchAllShaded)->Unit(benchmark::kMillisecond);
+
 }  // namespace

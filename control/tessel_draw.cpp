@@ -34,31 +34,6 @@ bool DataSpans(const CSpatialDataSource& source, double& w, double& h)
     return std::isfinite(w / h) && std::isfinite(h / w) && w / h > 0.0 && h / w > 0.0;
 }
 
-// The style map as a layer looks names up in it (empty, find, end, it->second).
-class CStyleMapLookup {
-public:
-    struct Found {
-        const CAttrList& second;
-    };
-    struct Arrow {
-        Found found;
-        const Found* operator->() const { return &found; }
-    };
-    struct Iterator {
-        const CAttrList* list;
-        Arrow operator->() const { return Arrow{Found{*list}}; }
-        friend bool operator==(const Iterator&, const Iterator&) = default;
-    };
-
-    explicit CStyleMapLookup(const CStyleMap& map) : map(map) {}
-    bool empty() const { return map.IsEmpty(); }
-    Iterator find(const std::string& name) const { return Iterator{map.Find(name)}; }
-    Iterator end() const { return Iterator{nullptr}; }
-
-private:
-    const CStyleMap& map;
-};
-
 }  // namespace
 
 RECT CTesselCtrl::MapDeviceRect(const RECT& bounds) const
@@ -116,11 +91,10 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
     surface.Zoom(DrawingScale());
     RECT dataClip = NormalizedRect(clip);
     surface.DeviceToDataRect(dataClip);
-    const CStyleMapLookup styles(thematic.styleMap);
     for (const CMapLayer& layer : currentSource->layers) {
         surface.SetDefaultStyle(layer.style);
         surface.SetDefaultLabelStyle(layer.labelStyle);
-        layer.DrawLayer(surface, dataClip, &styles);
+        layer.DrawLayer(surface, dataClip, &thematic.styleMap);
     }
     // The context lives for this drawing only; the surface must not keep it.
     surface.Begin(nullptr);

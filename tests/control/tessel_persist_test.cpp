@@ -1,6 +1,8 @@
 // Persistence: the names and their order, rows, bins, aliases, versions, hostile counts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,60 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
         EXPECT_EQ(again, bag);
         EXPECT_EQ(Picture(u.control), picture);
         EXPECT_EQ(u.control.PendingChange(), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged and hostile stored state loads without a crash and leaves a drawable control.
+TEST(TesselPersistTest, HostileStoredStateLoadsSafely)
+{
+    const char* texts[] = {
+        "Rows=-1\nColumns=-1\nData[0]=\\t\\t\\t\n",
+        "Rows=3\nColumns=1000000000\nData[0]=A\nData[1]=\\t\nData[2]=\\x00\n",
+        "BinCount=99999999999999999999\nBinAlgorithm=-32768\nColorAlgorithm=32767\nReverseColorOrder=2\n",
+        "BinAlgorithm=4\nColorAlgorithm=7\nBinCount=3\nBins[0].Value=\nBins[1].Value=1e400\nBins[2].Color=zz\n",
+        "ScaleFactor=nan\nZoomAmount=inf\nCenterX=1e308\nCenterY=-1e308\n",
+        "Aliases=2147483647\nAlias[0]=\\t\nAlias[1]=\\tX\nAlias[2]=X\\t\n",
+        "_Version=0xFFFFFFFF\nSpatialDataType=AutoCAD\nSpatialDataName=/nonexistent\n",
+        "SpatialDataName=\"\"\"\n=\n==\n\\",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ControlInSite t;
+        t.control.LoadPropertiesText(text);
+        CMetaFileDC dc(SIZE{64, 48});
+        t.control.OnDraw(&dc, RECT{0, 0, 64, 48});
+        EXPECT_TRUE(std::isfinite(t.control.GetScaleFactor()));
+        EXPECT_TRUE(std::isfinite(t.control.GetCenter().x));
+        CPropertyBag saved;
+        t.control.SaveProperties(saved);
+    }
+
+    // Random bytes through the text form and the stream form.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    const char* names[] = {"Rows", "Columns", "Data[0]", "Data[1]", "BinCount", "BinAlgorithm", "ColorAlgorithm",
+                           "Bins[0].Value", "Bins[0].Color", "Aliases", "Alias[0]", "ScaleFactor", "_Version"};
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int line = 0; line < 8; ++line) {
+            text += names[next() % std::size(names)];
+            text += '=';
+            for (std::uint32_t n = next() % 12; n > 0; --n) text += static_cast<char>(next());
+            text += '\n';
+        }
+        ControlInSite t;
+        t.control.LoadPropertiesText(text);
+        CMetaFileDC dc(SIZE{32, 32});
+        t.control.OnDraw(&dc, RECT{0, 0, 32, 32});
+        std::vector<std::uint8_t> stream = t.control.SavePropertiesStream();
+        for (std::size_t i = 0; i < stream.size(); i += 1 + next() % 7) stream[i] = static_cast<std::uint8_t>(next());
+        ControlInSite u;
+        u.control.LoadPropertiesStream(stream.data(), stream.size());
+        u.control.OnDraw(&dc, RECT{0, 0, 32, 32});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/geometry.h"
+#include "readers/atlasgis/atlas_file.h"
 #include "readers/atlasgis/atlas_geometry.h"
 #include "tests/readers/atlasgis/atlas_writer.h"
 
@@ -186,6 +187,47 @@ TEST(AtlasGeometry, BlocksDecodeToPointsAndParts)
             sum += n;
         if (!parts.empty()) {
             EXPECT_EQ(sum, static_cast<int64_t>(points.size())) << c.what;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AtlasPolyline, TwoPointLinesFollowTheirDirectionFlags)
+{
+    struct Case {
+        uint8_t flags;
+        std::vector<POINT> points;
+    } cases[] = {
+        {0x04, {{10, 20}, {30, 40}}},
+        {0x04 | 0x08, {{30, 20}, {10, 40}}},
+        {0x04 | 0x10, {{10, 40}, {30, 20}}},
+        {0x04 | 0x08 | 0x10, {{30, 40}, {10, 20}}},
+        {0x04 | 0x02, {{10, 20}, {30, 40}}},  // the deleted flag is the caller's matter
+        {0x08 | 0x10, {}},                    // without 0x04 the (missing) block is read
+    };
+    const CAtlasFile file;  // not opened: no geometry block lies inside it
+    for (const Case& c : cases) {
+        CAtlasRecord record;
+        record.minX = 10;
+        record.minY = 20;
+        record.maxX = 30;
+        record.maxY = 40;
+        record.flags = c.flags;
+        record.geometryOffset = 0x100;
+        record.geometrySize = 64;
+        const auto line = file.ReadAtlasPolyline(record);
+        ASSERT_EQ(line->points.size(), c.points.size()) << int(c.flags);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(line->points[i].x, c.points[i].x) << int(c.flags);
+            EXPECT_EQ(line->points[i].y, c.points[i].y) << int(c.flags);
+        }
+        EXPECT_TRUE(line->partCounts.empty());
+        if (!c.points.empty()) {
+            EXPECT_EQ(line->GetBounds().left, 10);
+            EXPECT_EQ(line->GetBounds().bottom, 40);
         }
     }
 }

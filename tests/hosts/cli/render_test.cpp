@@ -355,6 +355,34 @@ TEST_F(RenderCommand, SavedPropertiesGiveTheSamePicture)
     EXPECT_FALSE(QImage(File("third.png")) == a);
 }
 
+TEST_F(RenderCommand, EverySourceType)
+{
+    // Fixtures written by ezdxf and by the AtlasGIS fixture writer: each type string
+    // chooses its source and the picture shows more than the background.
+    struct Case {
+        const char* type;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"AutoCAD", "autocad/sample-r12.dxf"},
+        {"AutoCAD", "autocad/sample-r2000.dxf"},
+        {"AtlasGIS", "atlasgis/states.agf"},
+        {"MapInfo", "../../samples/world.tab"},
+    };
+    for (const Case& c : cases) {
+        const QString path = QStringLiteral(TINTARA_SOURCE_DIR "/tests/fixtures/") + QLatin1String(c.file);
+        CommandRun run = Tintara({"render", "--type", c.type, path, "--size", "300x200", "-o", File("source.png")});
+        ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.err;
+        QImage image(File("source.png"));
+        ASSERT_EQ(image.size(), QSize(300, 200)) << c.file;
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(drawn, 100) << c.file;
+    }
+}
+
 TEST_F(RenderCommand, VectorOutputs)
 {
     struct Case {

@@ -70,9 +70,9 @@ std::int32_t CAttrFile::RecordsPresent() const
     return whole < static_cast<std::size_t>(recordCount) ? static_cast<std::int32_t>(whole) : recordCount;
 }
 
-bool CAttrFile::FieldBytes(int index, std::string& out) const
+bool CAttrFile::FieldBytes(int index, std::string_view& out) const
 {
-    out.clear();
+    out = {};
     if (!record_ || index < 0 || index >= FieldCount() || record_[0] != ' ')
         return false;
     const CAttrField& field = fields[static_cast<std::size_t>(index)];
@@ -81,27 +81,27 @@ bool CAttrFile::FieldBytes(int index, std::string& out) const
     if (end > recordLength)
         end = recordLength;
     if (begin < end)
-        out.assign(reinterpret_cast<const char*>(record_ + begin), static_cast<std::size_t>(end - begin));
+        out = std::string_view(reinterpret_cast<const char*>(record_ + begin), static_cast<std::size_t>(end - begin));
     return true;
 }
 
 namespace {
 
 // The text up to its first NUL, as the C string view of the value.
-std::string UpToNul(const std::string& bytes)
+std::string_view UpToNul(std::string_view bytes)
 {
     std::size_t nul = bytes.find('\0');
-    return nul == std::string::npos ? bytes : bytes.substr(0, nul);
+    return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
 }
 
 }  // namespace
 
 bool CDbfAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) const
 {
-    std::string bytes;
+    std::string_view bytes;
     if (!FieldBytes(index, bytes))
         return false;
-    std::string text = UpToNul(bytes);
+    std::string text(UpToNul(bytes));
     switch (fieldType) {
     case ftInteger:
     case ftSmallint:
@@ -118,7 +118,7 @@ bool CDbfAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) con
 
 bool CDatAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) const
 {
-    std::string bytes;
+    std::string_view bytes;
     if (!FieldBytes(index, bytes))
         return false;
     // Numbers shorter than their type read as if padded with zero bytes.
@@ -135,7 +135,7 @@ bool CDatAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) con
         out.real = LoadLEDouble(raw);
         break;
     default:
-        out.text = UpToNul(bytes);
+        out.text.assign(UpToNul(bytes));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CAttrField {
@@ -44,7 +45,7 @@ public:
 protected:
     // The field's bytes of the loaded record, cut at 255 and at the record's end; false
     // when the record is not live or the index is out of range.
-    bool FieldBytes(int index, std::string& out) const;
+    bool FieldBytes(int index, std::string_view& out) const;
 
 private:
     std::vector<std::uint8_t> file_;

@@ -417,7 +417,7 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
         auto line = std::make_unique<CMapPolyline>();
         line->points = {MapPoint(r.x, r.y), MapPoint(r.x2, r.y2)};
         line->ComputeBounds();
-        line->SetAttrs(MakeStyle(r.pen, 0));
+        line->attrs = MakeStyle(r.pen, 0);
         return line;
     }
     case 8: {
@@ -438,7 +438,7 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
                 line->points[i] = MapPoint(LoadLEI32(c + 8 * i), LoadLEI32(c + 8 * i + 4));
         }
         line->SetBounds(mbr);
-        line->SetAttrs(MakeStyle(r.pen, 0));
+        line->attrs = MakeStyle(r.pen, 0);
         return line;
     }
     case 11:
@@ -451,12 +451,12 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
         return MakeText(r);
     case 20: {
         auto rect = std::make_unique<CMapRect>(mbr);
-        rect->SetAttrs(MakeStyle(r.pen, r.brush));
+        rect->attrs = MakeStyle(r.pen, r.brush);
         return rect;
     }
     case 23: {
         auto rect = std::make_unique<CMapRoundRect>(mbr, r.cornerWidth, r.cornerHeight);
-        rect->SetAttrs(MakeStyle(r.pen, r.brush));
+        rect->attrs = MakeStyle(r.pen, r.brush);
         return rect;
     }
     case 26: {
@@ -466,7 +466,7 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
         ellipse->centerY = Saturate((static_cast<std::int64_t>(mbr.top) + mbr.bottom) / 2);
         ellipse->radiusX = Saturate(std::abs((r.mbr[2] - r.mbr[0]) / 2));
         ellipse->radiusY = Saturate(std::abs((r.mbr[3] - r.mbr[1]) / 2));
-        ellipse->SetAttrs(MakeStyle(r.pen, r.brush));
+        ellipse->attrs = MakeStyle(r.pen, r.brush);
         return ellipse;
     }
     case 41:
@@ -572,14 +572,14 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
         object->points = std::move(points);
         object->partCounts = std::move(counts);
         object->SetBounds(mbr);
-        object->SetAttrs(MakeStyle(r.pen, r.brush));
+        object->attrs = MakeStyle(r.pen, r.brush);
         return object;
     }
     auto object = std::make_unique<CMapPolyline>();
     object->points = std::move(points);
     object->partCounts = std::move(counts);
     object->SetBounds(mbr);
-    object->SetAttrs(MakeStyle(r.pen, 0));
+    object->attrs = MakeStyle(r.pen, 0);
     return object;
 }
 
@@ -656,7 +656,7 @@ std::unique_ptr<CMapObject> CMapFile::MakeArc(const Record& r) const
     arc->startY = TruncToInt32(arc->centerY + std::trunc(std::sin(arc->startAngle) * ry));
     arc->endX = TruncToInt32(arc->centerX + std::trunc(std::cos(arc->endAngle) * rx));
     arc->endY = TruncToInt32(arc->centerY + std::trunc(std::sin(arc->endAngle) * ry));
-    arc->SetAttrs(MakeStyle(r.pen, 0));
+    arc->attrs = MakeStyle(r.pen, 0);
     return arc;
 }
 

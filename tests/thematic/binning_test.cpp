@@ -246,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // span 2.5 at scale 10 is 25 steps; start = trunc(-1.2 * 10) = -12
                     RangeCase{"NegativeStartTruncatesTowardZero", {"-1.2", "1.3"}, 5, {-0.7, -0.2, 0.3, 0.8, 1.3}},
                     RangeCase{"ThreeOfFiveSteps", {"0", "0.5"}, 3, {0.2, 0.3, 0.5}},
-                    // the scale drops to 1, so start = trunc(-1.5) = -1 (not floor's -2)
-                    // and the span is ceil(90000001.5) = 90000002
-                    RangeCase{"ScaleDroppedStartTruncated", {"-1.5", "90000000"}, 2, {45000000, 90000001}},
+                    // 10 x 500000001.5 exceeds 32 bits, so the scale drops to 1: start =
+                    // trunc(-1.5) = -1 (not floor's -2), span = ceil(500000001.5)
+                    RangeCase{"ScaleDroppedStartTruncated", {"-1.5", "500000000"}, 2, {250000000, 500000001}},
                     // one decimal; the span 0.30000000000000004 at scale 10 rounds up to 4 steps
                     RangeCase{"CeilingOfTheSpan", {"0", "0.30000000000000004"}, 3, {0.1, 0.3, 0.4}}),
     ValuesName);

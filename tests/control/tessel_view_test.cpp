@@ -254,3 +254,24 @@ TEST(TesselViewTest, RestoreDefaultView)
 }
 
 }  // namespace
+
+namespace {
+
+// A table written by GDAL in UTM: its units are not square, the square in metres is.
+TEST(TesselViewTest, KeepAspectOfUnequalScalesFromARealTable)
+{
+    ControlInSite t;
+    t.control.SetSpatialDataName(SourceDir() + "/tests/fixtures/control/utm31-square-1km.tab");
+    const CSpatialDataSource& s = t.control.CurrentSource();
+    if (!s.isOpen) GTEST_SKIP() << "the MapInfo reader does not open the fixture";
+    const RECT& e = s.extent;
+    const double w = static_cast<double>(e.right) - e.left;
+    const double h = static_cast<double>(e.bottom) - e.top;
+    ASSERT_GT(std::fabs(w / h - 1.0), 0.1) << "raw units happen to be square";
+    EXPECT_NE(s.coordSys.xScale, s.coordSys.yScale);
+    t.control.SetKeepAspect(true);
+    const RECT r = t.control.MapDeviceRect(RECT{0, 0, 300, 100});
+    EXPECT_EQ(r, (RECT{100, 0, 200, 100})) << r.left << "," << r.right;
+}
+
+}  // namespace

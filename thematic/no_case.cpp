@@ -22,13 +22,16 @@ int CompareTextNoCase(std::string_view a, std::string_view b)
 namespace {
 
 // One text to sort: its first 16 folded bytes as two big-endian words (zero-padded), so
-// that most comparisons are two integer comparisons on a small key; the size and the
-// rest of the folded text are looked up by position when the heads are equal.
+// that most comparisons are two integer comparisons on a small key, and its size when
+// the head holds the whole text; the rest of a longer text is looked up by position.
 struct CSortKey {
     std::uint64_t head0;
     std::uint64_t head1;
-    std::size_t position;
+    std::uint32_t position;
+    std::uint32_t shortSize;  // the size, or kLongText
 };
+
+constexpr std::uint32_t kLongText = 0xFFFFFFFFu;
 
 struct CSortTail {
     std::size_t offset;  // into the buffer of folded tails
@@ -49,6 +52,21 @@ std::uint64_t PackHead(const unsigned char* folded, std::size_t size, std::size_
 
 CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
 {
+    if (texts.size() >= kLongText) {
+        // Beyond the positions a key holds: sort the texts themselves.
+        CNoCaseOrder result;
+        result.order.resize(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            result.order[i] = i;
+        std::stable_sort(result.order.begin(), result.order.end(), [texts](std::size_t a, std::size_t b) {
+            return CompareTextNoCase(texts[a], texts[b]) < 0;
+        });
+        for (std::size_t i = 1; i <= texts.size(); ++i) {
+            if (i == texts.size() || !EqualsTextNoCase(texts[result.order[i - 1]], texts[result.order[i]]))
+                result.runEnds.push_back(i);
+        }
+        return result;
+    }
     // Folding ASCII letters byte by byte keeps the order of CompareTextNoCase: comparing
     // folded texts as unsigned bytes, a shorter prefix first, gives the same result.
     std::size_t tailBytes = 0;
@@ -66,7 +84,8 @@ CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
         const std::size_t n = std::min(t.size(), kHeadBytes);
         for (std::size_t k = 0; k < n; ++k)
             head[k] = FoldAsciiCase(static_cast<unsigned char>(t[k]));
-        keys.push_back({PackHead(head, n, 0), PackHead(head, n, 8), i});
+        const auto shortSize = t.size() <= kHeadBytes ? static_cast<std::uint32_t>(t.size()) : kLongText;
+        keys.push_back({PackHead(head, n, 0), PackHead(head, n, 8), static_cast<std::uint32_t>(i), shortSize});
         rest.push_back({tails.size(), t.size()});
         for (std::size_t k = n; k < t.size(); ++k)
             tails.push_back(static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(t[k]))));
@@ -79,6 +98,8 @@ CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
             return a.head0 < b.head0 ? -1 : 1;
         if (a.head1 != b.head1)
             return a.head1 < b.head1 ? -1 : 1;
+        if (a.shortSize != kLongText && b.shortSize != kLongText)
+            return a.shortSize == b.shortSize ? 0 : (a.shortSize < b.shortSize ? -1 : 1);
         const CSortTail& x = tailOf[a.position];
         const CSortTail& y = tailOf[b.position];
         const std::size_t tx = x.size > kHeadBytes ? x.size - kHeadBytes : 0;

@@ -779,9 +779,14 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
 
 CAutoCadSource::~CAutoCadSource() { Close(); }
 
-bool CAutoCadSource::Open(const std::string& path)
+bool CAutoCadSource::Open(const std::string& spatialDataName)
 {
     failureReason.clear();
+    // A drawing is one path; a pair of double quotes around it (the form the other
+    // sources take their names in) is not part of it.
+    std::string path = spatialDataName;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
     if (path.empty()) {
         failureReason = "no drawing named";
         return false;

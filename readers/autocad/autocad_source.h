@@ -28,9 +28,10 @@ public:
     CAutoCadSource() = default;
     ~CAutoCadSource() override;
 
-    // Opens the drawing at path. Returns isOpen; false for an empty path, a path the
-    // file moniker does not resolve, or a drawing the library cannot load.
-    bool Open(const std::string& path) override;
+    // Opens the drawing at the path spatialDataName (optionally in double quotes).
+    // Returns isOpen; false for an empty path, a path the file moniker does not
+    // resolve, or a drawing the library cannot load.
+    bool Open(const std::string& spatialDataName) override;
     // Discards layers and blocks and closes the drawing.
     void Close() override;
 

@@ -170,6 +170,10 @@ private:
     std::unordered_map<std::string, std::uint16_t> layerByName_;
     std::unordered_map<std::string, std::int16_t> appByName_;
     std::vector<std::pair<std::uint32_t, std::string>> insertBlockNames_;  // insert index, block name
+    // Work areas reused from entity to entity.
+    struct LwVertex { double x = 0, y = 0, w0 = 0, w1 = 0, bulge = 0; };
+    std::vector<LwVertex> lwVertices_;
+    std::vector<std::uint8_t> xdata_;
 };
 
 bool Decoder::Corrupt(std::string& error, const std::string& what) {
@@ -341,7 +345,8 @@ void Decoder::ParseCommon(const Object& o, CDxfEntity& e, DwgPoint3& extrusion, 
 
 void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
     if (start >= o.groups.size()) return;
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t>& out = xdata_;
+    out.clear();
     auto put16 = [&](std::int64_t v) {
         auto u = static_cast<std::uint16_t>(ClampInt16(v));
         out.push_back(static_cast<std::uint8_t>(u & 0xFF));
@@ -591,13 +596,13 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
     std::size_t xdataStart = 0;
     ParseCommon(o, pl, extrusion, hasAlign, xdataStart);
     double elevation = 0.0;
-    struct Vtx { double x = 0, y = 0, w0 = 0, w1 = 0, bulge = 0; };
-    std::vector<Vtx> vertices;
+    std::vector<LwVertex>& vertices = lwVertices_;
+    vertices.clear();
     for (std::size_t i = 0; i < xdataStart; ++i) {
         const CDxfGroup& g = o.groups[i];
         switch (g.code) {
         case 38: elevation = g.real; break;
-        case 10: vertices.push_back(Vtx{g.real}); break;
+        case 10: vertices.push_back(LwVertex{g.real}); break;
         case 20: if (!vertices.empty()) vertices.back().y = g.real; break;
         case 40: if (!vertices.empty()) vertices.back().w0 = g.real; break;
         case 41: if (!vertices.empty()) vertices.back().w1 = g.real; break;
@@ -620,7 +625,7 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
     std::int16_t color = pl.color;
     std::uint16_t word = pl.word;
     Append(seq, std::move(pl));
-    for (const Vtx& v : vertices) {
+    for (const LwVertex& v : vertices) {
         CDxfEntity ve;
         ve.type = DwgType::Vertex;
         ve.layer = layer;

@@ -438,6 +438,15 @@ TEST(AutoCadSource, OpenFailsCleanly)
     EXPECT_EQ(dwg + " is a DWG drawing; this build reads AutoCAD drawings saved as DXF", src.FailureReason());
 }
 
+TEST(AutoCadSource, QuotedPathOpens)
+{
+    CAutoCadSource src;
+    EXPECT_TRUE(src.Open("\"" + FixturePath("sample-r12.dxf").string() + "\""));
+    CAutoCadSource quotesOnly;
+    EXPECT_FALSE(quotesOnly.Open("\"\""));
+    EXPECT_EQ("no drawing named", quotesOnly.FailureReason());
+}
+
 TEST(AutoCadSource, CloseDiscardsEverything)
 {
     CAutoCadSource src;

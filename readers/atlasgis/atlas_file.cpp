@@ -168,8 +168,13 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     geographicPath = WideToAnsi(name);
     CoTaskMemFree(name);
 
-    if (!LoadMoniker(bindContext, *moniker, geographic))
-        return Fail("no such file");
+    if (!LoadMoniker(bindContext, *moniker, geographic)) {
+        // Data made on Windows may name the file in another letter case.
+        const std::string found = FindFileNoCase(geographicPath);
+        if (found == geographicPath || !LoadPath(bindContext, found, geographic))
+            return Fail("no such file");
+        geographicPath = found;
+    }
     if (!HasMagic(geographic, kGeographicMagic))
         return Fail("not an AtlasGIS geographic file");
 

@@ -47,6 +47,8 @@ TEST(AtlasSource, OpensTheFileSetsItsNameLists)
     };
     const SourceCase cases[] = {
         {"one unquoted path", FixturePath("states").string(), true, statesLayers, states, 8, ""},
+        {"a path in other letter case", (atlas_test::FixtureDir() / "States.AGF").string(), true, statesLayers,
+         states, 8, ""},
         {"two sets in one coordinate system", Quoted("states") + " " + Quoted("counties"), true,
          plus(statesLayers, {"Counties"}), {0, 0, 600, 300}, 8, ""},
         {"another coordinate system is left out", Quoted("states") + Quoted("world") + Quoted("counties"), true,

@@ -147,9 +147,9 @@ struct CBinKey {
     bool usable = false;
     double bound = 0.0;
     bool nextIsEmpty = false;
-    // Exact mode: the Value as text, when it converts.
+    // Exact mode: the Value as text, when it converts, with its ASCII letters folded.
     bool hasText = false;
-    std::string text;
+    std::string foldedText;
 };
 
 std::vector<CBinKey> BinKeys(const std::vector<CBinRecord>& bins, bool exact)
@@ -162,7 +162,9 @@ std::vector<CBinKey> BinKeys(const std::vector<CBinRecord>& bins, bool exact)
         if (exact) {
             if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR))) {
                 key.hasText = true;
-                key.text = converted.bstrVal;
+                key.foldedText = converted.bstrVal;
+                for (char& c : key.foldedText)
+                    c = static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(c)));
             }
             continue;
         }
@@ -202,11 +204,15 @@ int RangeBinOf(const std::string& valueText, const std::vector<CBinKey>& keys)
     return -1;
 }
 
-// The bin of a value text in exact mode, or -1.
-int ExactBinOf(const std::string& valueText, const std::vector<CBinKey>& keys)
+// The bin of a value text in exact mode, or -1. The text is folded once, so that each
+// bin costs one size test and at most one memcmp.
+int ExactBinOf(const std::string& valueText, const std::vector<CBinKey>& keys, std::string& folded)
 {
+    folded.assign(valueText);
+    for (char& c : folded)
+        c = static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(c)));
     for (std::size_t b = 0; b < keys.size(); ++b) {
-        if (keys[b].hasText && EqualsTextNoCase(valueText, keys[b].text))
+        if (keys[b].hasText && keys[b].foldedText == folded)
             return static_cast<int>(b);
     }
     return -1;
@@ -223,8 +229,9 @@ void CThematicState::ApplyShading()
     // One shade list per bin, built when first needed.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> lists(bins.size(), kNone);
+    std::string folded;
     for (const CUserDataRow& row : userData.Rows()) {
-        const int b = exact ? ExactBinOf(row.ValueText(), keys) : RangeBinOf(row.ValueText(), keys);
+        const int b = exact ? ExactBinOf(row.ValueText(), keys, folded) : RangeBinOf(row.ValueText(), keys);
         if (b < 0)
             continue;
         std::size_t& list = lists[static_cast<std::size_t>(b)];

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QString>
 #include <QTransform>
@@ -104,25 +105,35 @@ bool CQtDC::BeginPaint(QPaintDevice* device)
     EndPaint();
     auto p = std::make_unique<QPainter>();
     if (!p->begin(device)) return false;
-    painter = std::move(p);
+    ownedPainter = std::move(p);
+    return AttachPainter(ownedPainter.get());
+}
+
+bool CQtDC::AttachPainter(QPainter* p)
+{
+    if (p != ownedPainter.get()) EndPaint();
+    painter = p;
+    if (!IsPainting()) return false;
     painter->setRenderHint(QPainter::Antialiasing, antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing, antialiasing);
     painter->setBrushOrigin(0, 0);
     penDirty = brushDirty = true;
     painterHoldsShape = false;
+    fontInfo.reset();
     ApplyClip();
     return true;
 }
 
 void CQtDC::EndPaint()
 {
-    if (painter) {
-        if (painter->isActive()) painter->end();
-        painter.reset();
+    painter = nullptr;
+    if (ownedPainter) {
+        if (ownedPainter->isActive()) ownedPainter->end();
+        ownedPainter.reset();
     }
 }
 
-bool CQtDC::IsPainting() const { return painter && painter->isActive(); }
+bool CQtDC::IsPainting() const { return painter != nullptr && painter->isActive(); }
 
 void CQtDC::OnStateRestored()
 {
@@ -552,12 +563,22 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
         if (!r.isEmpty()) painter->fillRect(r, rop == BLACKNESS ? Qt::black : Qt::white);
         return TRUE;
     }
-    if (rop != SRCCOPY) return FALSE;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (rop) {
+    case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; break;
+    default: break;
+    }
+    const bool rasterOps = painter->paintEngine() && painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    if (rop != SRCCOPY && !rasterOps) return FALSE;
     const QImage image(reinterpret_cast<const uchar*>(pixels->Bits()), pixels->Width(), pixels->Height(),
                        pixels->BytesPerLine(), QImage::Format_RGB32);
     const QRect from = PixelsIn(RectAt(xSrc, ySrc, width, height), RECT{0, 0, pixels->Width(), pixels->Height()});
     if (from.isEmpty()) return TRUE;
+    if (rop != SRCCOPY) painter->setCompositionMode(mode);
     painter->drawImage(QPoint(x + from.x() - xSrc, y + from.y() - ySrc), image, from);
+    if (rop != SRCCOPY) painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return TRUE;
 }
 
@@ -568,13 +589,34 @@ void CQtDC::DrawFocusRect(const RECT& rect)
     if (IsRectEmpty(r)) return;
     CBitmap* target = Pixels();
     if (target == nullptr) {
+        painterHoldsShape = false;
+        if (painter->paintEngine() && painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+            // The same dots, inverted through the painter.
+            const RECT clip = ClipBox();
+            painter->save();
+            painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            auto dot = [&](int px, int py) {
+                if (((px + py) & 1) == 0) painter->fillRect(QRect(px, py, 1, 1), Qt::white);
+            };
+            const int right = r.right - 1, bottom = r.bottom - 1;
+            for (int px = std::max(r.left, clip.left); px <= std::min(right, clip.right - 1); ++px) {
+                dot(px, r.top);
+                if (bottom != r.top) dot(px, bottom);
+            }
+            for (int py = std::max(r.top + 1, clip.top); py <= std::min(bottom - 1, clip.bottom - 1); ++py) {
+                dot(r.left, py);
+                if (right != r.left) dot(right, py);
+            }
+            painter->restore();
+            return;
+        }
+        // A file cannot be inverted: a dotted rectangle.
         QPen dots(Qt::black);
         dots.setWidth(1);
         dots.setDashPattern({1, 1});
         painter->setPen(dots);
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(GdiPathBox(r.left, r.top, r.right, r.bottom, true));
-        painterHoldsShape = false;
         return;
     }
     // Every other pixel of the border (a checkerboard aligned to the device origin) is
@@ -679,7 +721,7 @@ BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_v
     QTransform t;
     t.translate(x, y);
     if (info.escapement != 0) t.rotate(-info.escapement / 10.0);
-    painter->setTransform(t);
+    painter->setTransform(t, true);
     if (GetBkMode() == OPAQUE)
         painter->fillRect(QRectF(dx, dy - info.ascent, advance, info.ascent + info.descent), Color(GetBkColor()));
     painter->setFont(info.font);

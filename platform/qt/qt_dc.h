@@ -6,7 +6,8 @@
 // and bottom edges of rectangles and ellipses excluded.
 //
 // Subclasses supply the paint device: CQtMemoryDC and CQtBitmapDC (qt_memory_dc.h) draw
-// into a CBitmap; CQtSvgDC and CQtPdfDC (qt_vector_dc.h) write vector files.
+// into a CBitmap; CQtSvgDC and CQtPdfDC (qt_vector_dc.h) write vector files;
+// CQtPainterDC (qt_painter_dc.h) draws with a painter the host already has.
 //
 // Pens: width 1 (or less) is a cosmetic pen with GDI's dash patterns and without the
 // last pixel of a line; a wider pen has round ends and joins and is always solid, as
@@ -78,6 +79,9 @@ protected:
     // false when Qt refuses the device.
     bool BeginPaint(QPaintDevice* device);
     void EndPaint();
+    // Draws with painter from now on, without owning it (it must outlive this context
+    // or be detached with EndPaint); false when it is not active.
+    bool AttachPainter(QPainter* painter);
     bool IsPainting() const;
     void OnStateRestored() override;
 
@@ -105,7 +109,8 @@ private:
     RECT ClipBox() const;
     BOOL ThinBox(const QRectF& path);
 
-    std::unique_ptr<QPainter> painter;
+    QPainter* painter = nullptr;             // the painter drawn with, owned or attached
+    std::unique_ptr<QPainter> ownedPainter;  // set when BeginPaint made it
     bool antialiasing = false;
 
     // Caches: rebuilt when the selected object (by serial), palette or background

@@ -34,6 +34,9 @@ public:
 
     // A copy of the current bitmap's pixels (Format_RGB32).
     QImage Image() const;
+    // The current bitmap's pixels without a copy; valid until another bitmap is
+    // selected or the context is destroyed, and changing as the context draws.
+    const QImage& View() const { return image; }
     // The colour of a pixel, CLR_INVALID outside the bitmap.
     COLORREF GetPixel(int x, int y) const { return bitmap->GetPixel(x, y); }
 

@@ -781,6 +781,10 @@ CAutoCadSource::~CAutoCadSource() { Close(); }
 
 bool CAutoCadSource::Open(const std::string& spatialDataName)
 {
+    // The blocks of an open drawing are what its inserts point at: a second drawing
+    // replaces the first rather than joining it.
+    if (drawing || isOpen)
+        Close();
     failureReason.clear();
     // A drawing is one path; a pair of double quotes around it (the form the other
     // sources take their names in) is not part of it.

@@ -30,7 +30,7 @@ public:
 
     // Opens the drawing at the path spatialDataName (optionally in double quotes).
     // Returns isOpen; false for an empty path, a path the file moniker does not
-    // resolve, or a drawing the library cannot load.
+    // resolve, or a drawing the library cannot load. An open drawing is closed first.
     bool Open(const std::string& spatialDataName) override;
     // Discards layers and blocks and closes the drawing.
     void Close() override;

@@ -462,6 +462,11 @@ TEST(AutoCadSource, CloseDiscardsEverything)
     src.Close();   // twice is harmless
     ASSERT_TRUE(src.Open(FixturePath("entities-r2000.dxf").string()));
     EXPECT_EQ(1, src.isOpen);
+    // Opening another drawing without Close replaces the first: no layer is left whose
+    // inserts point at blocks of the first.
+    ASSERT_TRUE(src.Open(FixturePath("sample-r12.dxf").string()));
+    EXPECT_EQ(4u, src.layers.size());
+    EXPECT_EQ(2u, src.blocks.size());
 }
 
 }  // namespace

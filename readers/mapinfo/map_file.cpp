@@ -501,31 +501,38 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
         }
         std::size_t available = CoordBytesAvailable(r.coordOffset);
         std::size_t stored = std::min<std::size_t>(16 * n + 4 * static_cast<std::size_t>(vertices), available);
-        if (!ReadCoords(r.coordOffset, static_cast<std::int64_t>(stored)))
+        const std::size_t vertexCount = (stored - 16 * n) / 4;
+        const std::size_t compressedSize = 16 * n + 4 * vertexCount;
+        dataSize = 24 * n + 8 * vertexCount;
+        if (maxCoordSize_ > 0 && static_cast<std::int64_t>(compressedSize) > maxCoordSize_)
             return nullptr;
-        // Expand to the uncompressed layout: 24-byte headers, then 8-byte vertices.
-        std::size_t vertexBytes = (stored - 16 * n) / 4 * 8;
-        dataSize = 24 * n + vertexBytes;
-        if (expandBuf_.size() < dataSize)
-            expandBuf_.resize(dataSize);
-        std::uint8_t* e = expandBuf_.data();
-        const std::uint8_t* c = coordBuf_.data();
+        // Read the compressed bytes into the tail of the buffer and expand them in place
+        // toward its start: 24-byte headers, then 8-byte vertices. Each item is read
+        // before its expanded form is written, and no write reaches a byte not yet read.
+        if (coordBuf_.size() < dataSize + 1)
+            coordBuf_.resize(dataSize + 1);
+        std::uint8_t* buf = coordBuf_.data();
+        const std::size_t from = dataSize - compressedSize;
+        if (ReadCoordBytes(buf + from, r.coordOffset, compressedSize) != compressedSize)
+            return nullptr;
         for (std::size_t s = 0; s < n; ++s) {
-            const std::uint8_t* ch = c + 16 * s;
-            std::uint8_t* eh = e + 24 * s;
+            std::uint8_t ch[16];
+            std::memcpy(ch, buf + from + 16 * s, 16);
+            std::uint8_t* eh = buf + 24 * s;
             std::memcpy(eh, ch, 4);
             for (int k = 0; k < 4; ++k)
                 StoreLE32(eh + 4 + 4 * k, static_cast<std::uint32_t>(Saturate((k % 2 ? r.cy : r.cx) + LoadLEI16(ch + 4 + 2 * k))));
             std::memcpy(eh + 20, ch + 12, 4);
         }
-        const std::uint8_t* cv = c + 16 * n;
-        std::uint8_t* ev = e + 24 * n;
-        for (std::size_t v = 0; v < vertexBytes / 8; ++v) {
-            StoreLE32(ev + 8 * v, static_cast<std::uint32_t>(Saturate(r.cx + LoadLEI16(cv + 4 * v))));
-            StoreLE32(ev + 8 * v + 4, static_cast<std::uint32_t>(Saturate(r.cy + LoadLEI16(cv + 4 * v + 2))));
+        const std::size_t vertexFrom = from + 16 * n;
+        std::uint8_t* ev = buf + 24 * n;
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            const std::int16_t dx = LoadLEI16(buf + vertexFrom + 4 * v);
+            const std::int16_t dy = LoadLEI16(buf + vertexFrom + 4 * v + 2);
+            StoreLE32(ev + 8 * v, static_cast<std::uint32_t>(Saturate(r.cx + dx)));
+            StoreLE32(ev + 8 * v + 4, static_cast<std::uint32_t>(Saturate(r.cy + dy)));
         }
-        data = e;
-        dataSize = 24 * n + vertexBytes;
+        data = buf;
     }
     if (24 * n > dataSize)
         return nullptr;
@@ -706,7 +713,6 @@ void CMapFile::Close()
     chainSuffix_.clear();
     chainVisit_.clear();
     coordBuf_.clear();
-    expandBuf_.clear();
     pens_.clear();
     brushes_.clear();
     symbols_.clear();

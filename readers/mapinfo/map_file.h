@@ -119,7 +119,6 @@ private:
     std::vector<std::uint32_t> chainVisit_;   // per block: stamp of the last chain that used it
     std::uint32_t chainStamp_ = 0;
     std::vector<std::uint8_t> coordBuf_;
-    std::vector<std::uint8_t> expandBuf_;
     std::vector<PenDef> pens_;
     std::vector<BrushDef> brushes_;
     std::vector<SymbolDef> symbols_;

@@ -178,10 +178,9 @@ void CGdiDrawSurface::Begin(CDC* d)
         return;
     dc->SelectStockObject(NULL_PEN);
     dc->SelectStockObject(NULL_BRUSH);
-    pen = CreatePen(PS_SOLID, 1, 0);
+    pen = PenFor(PS_SOLID, 1, 0);
     penColorCache = 0;
-    penSolidColor = 0;
-    brush = CreateSolidBrush(0x02C0C0C0);
+    brush = BrushFor(-1, 0x02C0C0C0);
     brushColorCache = 0x02C0C0C0;
     dc->SelectObject(pen);
     dc->SelectObject(brush);
@@ -195,15 +194,29 @@ void CGdiDrawSurface::Begin(CDC* d)
     currentFont.faceName.clear();
 }
 
-void CGdiDrawSurface::SelectSolidPen(COLORREF colour)
+// Pens and brushes are immutable: one made for the same description a moment ago is
+// selected again rather than made anew, so that features alternating between a few
+// styles cost the heap nothing. The device sees the same calls either way.
+HPEN CGdiDrawSurface::PenFor(int style, int width, COLORREF colour)
 {
-    // A solid one-unit pen of this colour that is still held is selected again rather
-    // than recreated: the device sees the same pen, the heap sees no new object.
-    if (!pen || penSolidColor != static_cast<std::int64_t>(colour)) {
-        pen = CreatePen(PS_SOLID, 1, colour);
-        penSolidColor = colour;
-    }
-    dc->SelectObject(pen);
+    for (const PenSlot& slot : penSlots)
+        if (slot.pen && slot.style == style && slot.width == width && slot.colour == colour)
+            return slot.pen;
+    PenSlot& slot = penSlots[nextPenSlot];
+    nextPenSlot = (nextPenSlot + 1) % penSlots.size();
+    slot = {style, width, colour, CreatePen(style, width, colour)};
+    return slot.pen;
+}
+
+HBRUSH CGdiDrawSurface::BrushFor(int hatch, COLORREF colour)
+{
+    for (const BrushSlot& slot : brushSlots)
+        if (slot.brush && slot.hatch == hatch && slot.colour == colour)
+            return slot.brush;
+    BrushSlot& slot = brushSlots[nextBrushSlot];
+    nextBrushSlot = (nextBrushSlot + 1) % brushSlots.size();
+    slot = {hatch, colour, hatch < 0 ? CreateSolidBrush(colour) : CreateHatchBrush(hatch, colour)};
+    return slot.brush;
 }
 
 void CGdiDrawSurface::SelectStyle(const CAttrList& style)
@@ -218,8 +231,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
     penColorCache = -1;
     if (const CAttrValue* v = l.Find(AttrKey::Pen)) {
         const CPenRecord p = v->AsPen();
-        pen = CreatePen(p.style, p.width, ToPalette(p.color));
-        penSolidColor = -1;
+        pen = PenFor(p.style, p.width, ToPalette(p.color));
         dc->SelectObject(pen);
         if (p.background != -1) {
             dc->SetBkMode(OPAQUE);
@@ -232,7 +244,8 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
         if (wanted != penColorCache) {
             dc->SelectStockObject(NULL_PEN);
             if (c >= 0) {
-                SelectSolidPen(ToPalette(c));
+                pen = PenFor(PS_SOLID, 1, ToPalette(c));
+                dc->SelectObject(pen);
                 penColorCache = wanted;
             } else {
                 penColorCache = -1;
@@ -247,7 +260,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
             dc->SelectStockObject(NULL_BRUSH);
             if (c >= 0) {
                 brushColorCache = wanted;
-                brush = CreateSolidBrush(ToPalette(c));
+                brush = BrushFor(-1, ToPalette(c));
                 dc->SelectObject(brush);
             } else {
                 brushColorCache = -1;
@@ -262,7 +275,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
         const CHatchRecord h = v->AsHatch();
         dc->SelectStockObject(NULL_BRUSH);
         brushColorCache = -1;
-        brush = CreateHatchBrush(h.style, static_cast<COLORREF>(h.color));
+        brush = BrushFor(h.style, static_cast<COLORREF>(h.color));
         dc->SelectObject(brush);
         if (h.background != -1) {
             dc->SetBkMode(OPAQUE);
@@ -272,6 +285,22 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
 }
 
 // ---- fonts
+
+HFONT CGdiDrawSurface::FontFor(std::int32_t height, std::int32_t angle, const std::string& face)
+{
+    for (const HFONT& f : fontSlots) {
+        if (!f)
+            continue;
+        const LOGFONT& l = f->Log();
+        if (l.lfHeight == height && l.lfEscapement == angle && l.lfFaceName == face)
+            return f;
+    }
+    HFONT& slot = fontSlots[nextFontSlot];
+    nextFontSlot = (nextFontSlot + 1) % fontSlots.size();
+    slot = CreateFont(height, 0, angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      PROOF_QUALITY, 4, face);
+    return slot;
+}
 
 bool CGdiDrawSurface::SelectSymbolFont(const CMapSymbolText& text, const std::string& fallbackFace)
 {
@@ -324,8 +353,7 @@ bool CGdiDrawSurface::SelectFont(const CFontSpec& r, const std::string& fallback
         currentFont = r;
         if (currentFont.faceName.empty())
             currentFont.faceName = fallbackFace;
-        font = CreateFont(currentFont.height, 0, currentFont.angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                          OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, currentFont.faceName);
+        font = FontFor(currentFont.height, currentFont.angle, currentFont.faceName);
         dc->SelectObject(font);
         dc->SetBkMode(TRANSPARENT);
         fontSelected = true;

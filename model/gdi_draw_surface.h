@@ -2,6 +2,7 @@
 // realisation with small caches, and the primitives with the 16-bit coordinate guard.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -80,7 +81,11 @@ private:
     POINT Map(const POINT& p) const;
     // Sets matrix and the inverse that the device-to-data conversions use.
     void SetMatrix(const CMatrix3& m);
-    void SelectSolidPen(COLORREF colour);
+    // A pen or brush of this description: one still held from before, or a new one.
+    // hatch -1 asks for a solid brush.
+    HPEN PenFor(int style, int width, COLORREF colour);
+    HBRUSH BrushFor(int hatch, COLORREF colour);
+    HFONT FontFor(std::int32_t height, std::int32_t angle, const std::string& face);
 
     CMatrix3 matrix = CMatrix3::Identity();   // data units to device units
     CMatrix3 inverse = CMatrix3::Identity();  // device units to data units, kept with matrix
@@ -102,7 +107,23 @@ private:
     CFontSpec currentFont;          // the record of the font last selected
     std::int64_t penColorCache = -1;     // palette-relative colour of the solid pen, or -1
     std::int64_t brushColorCache = -1;   // palette-relative colour of the solid brush, or -1
-    std::int64_t penSolidColor = -1;     // colour of pen when it is a solid one-unit pen, or -1
+    struct PenSlot {
+        int style = 0;
+        int width = 0;
+        COLORREF colour = 0;
+        HPEN pen;
+    };
+    struct BrushSlot {
+        int hatch = -1;
+        COLORREF colour = 0;
+        HBRUSH brush;
+    };
+    std::array<PenSlot, 4> penSlots;       // pens made lately, reused for the same description
+    std::array<BrushSlot, 4> brushSlots;   // likewise brushes
+    std::array<HFONT, 4> fontSlots;        // likewise fonts
+    std::size_t nextPenSlot = 0;           // the slot the next new pen replaces
+    std::size_t nextBrushSlot = 0;
+    std::size_t nextFontSlot = 0;
     std::vector<POINT> pointBuffer;      // mapped vertices; grows, never shrinks
     std::vector<std::int32_t> partBuffer;
     CAttrList defaultStyle;

@@ -224,6 +224,8 @@ public:
     // the insertion point, scales and rotation composed with m and p.
     std::unique_ptr<CMapObject> Transformed(const CMatrix3& m, const CTransformParams& p) const override;
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
+    // Grows bounds (without resetting them) by the block content's box, scaled and moved
+    // to the insertion point; a mirrored box is normalised. Rotation is not considered.
     void ComputeBounds() override;
 
     void SetBlock(CMapBlock* b) { block = b; }
@@ -261,6 +263,8 @@ public:
     CMapText() = default;
 
     std::unique_ptr<CMapObject> Clone() const override;
+    // A plain CMapText (also from a tagged text) at the mapped anchor, its height scaled
+    // by |scaleY| and its angle turned; its bounds follow the anchor.
     std::unique_ptr<CMapObject> Transformed(const CMatrix3& m, const CTransformParams& p) const override;
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
     bool HitTest(const RECT&) const override { return false; }

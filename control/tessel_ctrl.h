@@ -218,6 +218,7 @@ private:
     // The cached picture.
     HBITMAP offscreenBitmap;
     SIZE bitmapSize{0, 0};
+    int bitmapTechnology = -1;  // TECHNOLOGY of the device the cached picture was drawn for
 
     // Spatial data and view.
     std::string spatialDataName;

@@ -110,6 +110,10 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
     std::unique_ptr<CDC> memory = width > 0 && height > 0 ? dc->CreateCompatibleDC() : nullptr;
 
     if (width != bitmapSize.cx || height != bitmapSize.cy) needsRedraw = true;
+    // A bitmap drawn through a recording context holds records, not pixels: a device of
+    // another kind needs the picture drawn for it.
+    const int technology = dc->GetDeviceCaps(TECHNOLOGY);
+    if (technology != bitmapTechnology) needsRedraw = true;
     if (memory && needsRedraw) {
         offscreenBitmap = dc->CreateCompatibleBitmap(width, height);
         bitmapSize = offscreenBitmap ? SIZE{width, height} : SIZE{0, 0};
@@ -119,6 +123,7 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
         // picture stale, so that a later paint that can cache does so.
         offscreenBitmap = nullptr;
         bitmapSize = SIZE{0, 0};
+        bitmapTechnology = -1;
         if (width > 0 && height > 0) DrawMap(dc, bounds, invalid);
     } else {
         HBITMAP previous = memory->SelectObject(offscreenBitmap);
@@ -126,6 +131,7 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
             const RECT r0{0, 0, width, height};
             DrawMap(memory.get(), r0, r0);
             needsRedraw = false;
+            bitmapTechnology = technology;
         }
         dc->SelectPalette(palette, TRUE);
         dc->RealizePalette();

@@ -118,3 +118,26 @@ TEST(WorldRenderTest, FranceTheOceanAndTheLetterbox)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorldRenderTest, ARecordedPictureIsNotReusedAsPixels)
+{
+    EnsureQtApplication();
+    ControlInSite t;
+    OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}});
+    t.control.SetBackColor(kBack);
+    CMetaFileDC recording(SIZE{40, 20});
+    t.control.OnDraw(&recording, RECT{0, 0, 40, 20});
+    CQtBitmapDC raster(40, 20);
+    t.control.OnDraw(&raster, RECT{0, 0, 40, 20});
+    EXPECT_EQ(raster.GetPixel(39, 10) & 0xFFFFFF, kBack);
+    // Another paint of the same kind is a copy again.
+    CMetaFileDC again(SIZE{40, 20});
+    CQtBitmapDC raster2(40, 20);
+    t.control.OnDraw(&raster2, RECT{0, 0, 40, 20});
+    EXPECT_FALSE(t.control.NeedsRedraw());
+    EXPECT_EQ(raster2.GetPixel(39, 10) & 0xFFFFFF, kBack);
+}
+
+}  // namespace

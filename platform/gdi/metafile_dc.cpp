@@ -1,6 +1,7 @@
 #include "platform/gdi/metafile_dc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 const char* GdiOpName(GdiOp op)
@@ -63,6 +64,14 @@ long TotalPoints(const int* counts, int parts)
         if (total > (1L << 30)) return -1;
     }
     return total;
+}
+// True when a record's part counts describe at most the points it holds (records
+// made by hand may not).
+bool PartsFit(const GdiRecord& r)
+{
+    if (r.counts.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const long total = TotalPoints(r.counts.data(), static_cast<int>(r.counts.size()));
+    return total >= 0 && static_cast<std::size_t>(total) <= r.points.size();
 }
 }  // namespace
 
@@ -135,10 +144,10 @@ void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
         case GdiOp::Polyline: target.Polyline(r.points.data(), static_cast<int>(r.points.size())); break;
         case GdiOp::Polygon: target.Polygon(r.points.data(), static_cast<int>(r.points.size())); break;
         case GdiOp::PolyPolyline:
-            target.PolyPolyline(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
+            if (PartsFit(r)) target.PolyPolyline(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
             break;
         case GdiOp::PolyPolygon:
-            target.PolyPolygon(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
+            if (PartsFit(r)) target.PolyPolygon(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
             break;
         case GdiOp::Ellipse: target.Ellipse(arg(r, 0), arg(r, 1), arg(r, 2), arg(r, 3)); break;
         case GdiOp::Rectangle: target.Rectangle(arg(r, 0), arg(r, 1), arg(r, 2), arg(r, 3)); break;

@@ -286,3 +286,32 @@ TEST(VarBstrFromR4, SevenDigits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VarR8FromStr, ArbitraryBytesNeverCrash)
+{
+    // Deterministic pseudo-random texts over the characters numbers are made of.
+    const char alphabet[] = "0123456789+-.,eEdD \t{}x\0\xFF";
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(state % 24);
+        for (int k = 0; k < length; ++k) {
+            state = state * 1103515245u + 12345u;
+            text += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        }
+        state = state * 1103515245u + 12345u;
+        double d = 0;
+        const HRESULT hr = VarR8FromStr(text, &d);
+        EXPECT_TRUE(hr == S_OK || hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) << text;
+        if (hr == S_OK) {
+            EXPECT_TRUE(std::isfinite(d)) << text;
+        }
+        std::int32_t n = 0;
+        const HRESULT hrI4 = VarI4FromStr(text, &n);
+        EXPECT_TRUE(hrI4 == S_OK || hrI4 == DISP_E_TYPEMISMATCH || hrI4 == DISP_E_OVERFLOW) << text;
+    }
+}
+
+}  // namespace

@@ -162,3 +162,27 @@ TEST(DeviceContext, SavedStatesAndClipping)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MetaFileDC, ReplaySkipsInconsistentRecords)
+{
+    // Records made by hand: part counts beyond the points, missing arguments, objects
+    // of the wrong kind.
+    GdiRecordList list(5);
+    list[0].op = GdiOp::PolyPolygon;
+    list[0].points = {{0, 0}, {1, 1}};
+    list[0].counts = {2, 5};
+    list[1].op = GdiOp::PolyPolyline;
+    list[1].counts = {-1};
+    list[2].op = GdiOp::Arc;  // no arguments
+    list[3].op = GdiOp::FillRect;
+    list[3].object = GetStockPen(BLACK_PEN);
+    list[4].op = GdiOp::BitBlt;  // neither records nor pixels
+    CMetaFileDC target;
+    CMetaFileDC::Play(list, target);
+    ASSERT_EQ(target.Records().size(), 1u);
+    EXPECT_EQ(target.Records()[0].op, GdiOp::Arc);
+}
+
+}  // namespace

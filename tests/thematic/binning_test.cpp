@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <locale.h>
@@ -352,6 +354,48 @@ TEST(CollectBinWorkingSets, CountsManyValuesInOrder)
     const CBinWorkingSets sets = CollectBinWorkingSets(table, CBinNeeds{true, false});
     const std::vector<std::pair<double, std::int64_t>> want(expected.begin(), expected.end());
     EXPECT_EQ(sets.valueCounts, want);
+}
+
+}  // namespace
+
+namespace {
+
+// The decimals rule read off glibc's own "%+9lf" text (in the C locale of the tests).
+int DecimalsOfPrintf(double x)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%+9lf", x);
+    const char* point = std::strchr(text, '.');
+    if (point == nullptr)
+        return 0;
+    const int p = static_cast<int>(point - text);
+    if (p > 9)
+        return 0;
+    int i = static_cast<int>(std::strlen(text)) - 1;
+    while (i > p && text[i] == '0')
+        --i;
+    return std::min(i - p, 10 - p);
+}
+
+TEST(SignificantDecimals, AgreesWithPrintfOnRandomValues)
+{
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 300000; ++i) {
+        double x = 0.0;
+        switch (i % 4) {
+        case 0: {
+            const std::uint64_t bits = random();
+            std::memcpy(&x, &bits, sizeof x);
+            if (!std::isfinite(x))
+                continue;
+            break;
+        }
+        case 1: x = static_cast<double>(random() % 2000000001) / 1e6 - 1000.0; break;
+        case 2: x = static_cast<double>(random() % 100000) / 100.0 + 0.005; break;
+        default: x = std::ldexp(static_cast<double>(random() % 1000000), -static_cast<int>(random() % 40)); break;
+        }
+        ASSERT_EQ(SignificantDecimals(x), DecimalsOfPrintf(x)) << std::hexfloat << x;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "model/file_moniker.h"
 #include "model/layer.h"
+#include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 #include "readers/common/file_paths.h"
 
@@ -40,6 +41,11 @@ std::string TableNameOf(std::string_view file)
     if (dot != std::string_view::npos && dot > 0)
         name = name.substr(0, dot);
     return std::string(name);
+}
+
+bool IsUtf8Charset(std::string_view charset)
+{
+    return EqualsNoCase(charset, "UTF-8") || EqualsNoCase(charset, "UTF8");
 }
 
 }  // namespace
@@ -121,6 +127,7 @@ void CMapInfoTable::Reset()
     fieldCount = 0;
     kind = tkRejected;
     dataExtension = ".dat";
+    charset.clear();
 }
 
 void CMapInfoTable::Close()
@@ -160,6 +167,9 @@ int CMapInfoTable::ParseHeader(std::string_view text)
         case hkType: {
             StripLeadingChar(line, ':');
             std::string word = NextToken(line);
+            std::string rest = line;
+            if (EqualsNoCase(NextToken(rest), "Charset"))
+                charset = NextToken(rest);
             if (EqualsNoCase(word, "NATIVE") || EqualsNoCase(word, "DAT")) {
                 dataExtension = ".dat";
             } else if (EqualsNoCase(word, "DBF")) {
@@ -227,6 +237,10 @@ int CMapInfoTable::ParseHeader(std::string_view text)
             viewFlag = -1;
             break;
         default:
+            if (StartsWithNoCase(line, "!charset")) {
+                line.erase(0, 8);
+                charset = NextToken(line);
+            }
             break;
         }
     }
@@ -516,6 +530,9 @@ bool CMapInfoTable::FieldName(std::int32_t record, int field, std::string& name)
         break;
     }
     TrimTrailingSpace(name);
+    // Names are held in the ANSI code page; a table that declares UTF-8 is converted.
+    if (IsUtf8Charset(charset))
+        name = Utf8ToAnsi(name);
     return true;
 }
 

@@ -104,6 +104,9 @@ public:
     std::string tablePath;   // resolved path of the .tab file
     const CTabKeywords* keywords = nullptr;
     std::string dataExtension = ".dat";
+    // The character set the header declares ("!charset" or "Charset" on the Type
+    // line); names of a "UTF-8" table are converted to the ANSI code page.
+    std::string charset;
     std::int32_t recordCount = 0;
     std::int32_t fieldCount = 0;
     std::int32_t kind = tkRejected;

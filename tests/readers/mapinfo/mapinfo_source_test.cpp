@@ -260,3 +260,22 @@ TEST_F(MapInfoSource, DbfTablesWithAMemoField)
     ASSERT_TRUE(Open(Quoted(dir / "d.tab"))) << source.FailureReason();
     EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{"Alpha", "Beta"}));
 }
+
+TEST_F(MapInfoSource, NamesOfUtf8TablesAreHeldInTheAnsiCodePage)
+{
+    struct Case {
+        const char* charset;
+        const char* name;
+    };
+    // "C\xC3\xB4te" is UTF-8 for the name whose Windows-1252 bytes are "C\xF4te".
+    const Case cases[] = {{"UTF-8", "C\xF4te"}, {"WindowsLatin1", "C\xC3\xB4te"}, {"Neutral", "C\xC3\xB4te"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        WriteTable(dir, "t",
+                   std::string("!table\n!version 300\n!charset ") + c.charset + "\n\nDefinition Table\n  Type NATIVE Charset \"" +
+                       c.charset + "\"\n  Fields 1\n    name Char (16) ;\n",
+                   Symbols(1), Names({"C\xC3\xB4te"}));
+        ASSERT_TRUE(Open(Quoted(dir / "t.tab")));
+        EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{c.name}));
+    }
+}

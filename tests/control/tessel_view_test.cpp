@@ -275,3 +275,24 @@ TEST(TesselViewTest, KeepAspectOfUnequalScalesFromARealTable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TesselViewTest, ExtremeScalesKeepTheViewFinite)
+{
+    for (double scale : {1e-300, 1e-9, 1e9, 1e300}) {
+        SCOPED_TRACE(scale);
+        MappedControl t;
+        t.control.SetScaleFactor(scale);
+        t.Paint();
+        const CDataRect roi = t.control.GetRegionOfInterest();
+        for (double v : {roi.minX, roi.minY, roi.maxX, roi.maxY}) EXPECT_TRUE(std::isfinite(v));
+        const CPointD c = t.control.GetCenter();
+        EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
+        t.control.SetRegionOfInterest({0, 0, 100, 50});
+        EXPECT_DOUBLE_EQ(t.control.GetScaleFactor(), 2.0);
+        t.Paint();
+    }
+}
+
+}  // namespace

@@ -438,6 +438,39 @@ TEST(AutoCadSource, OpenFailsCleanly)
     EXPECT_EQ(dwg + " is a DWG drawing; this build reads AutoCAD drawings saved as DXF", src.FailureReason());
 }
 
+TEST(AutoCadSource, DrawingWrittenByGdal)
+{
+    // An R2004 drawing whose header and tables come from GDAL's template; extents
+    // (0, -5)-(40, 30) give M = 40 and ten million units per drawing unit.
+    CAutoCadSource src;
+    ASSERT_TRUE(src.Open(FixturePath("gdal-r2004.dxf").string())) << src.FailureReason();
+    EXPECT_EQ(1e7, src.scale);
+    EXPECT_EQ((RECT{0, -50000000, 400000000, 300000000}), src.extent);
+    struct Case {
+        const char* layer;
+        const char* kind;
+        std::vector<POINT> points;
+    };
+    const Case cases[] = {
+        // Closed but unnamed: drawn open through the vertices GDAL wrote (it repeats the first).
+        {"PARCELS", "polyline", Pts({{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 0}}, 1e7)},
+        {"ROADS", "polyline", Pts({{0, -5}, {40, -5}, {40, 30}}, 1e7)},
+        {"WELLS", "point", Pts({{12.5, 7.5}}, 1e7)},
+    };
+    for (const Case& c : cases) {
+        const CMapLayer& l = LayerNamed(src, c.layer);
+        ASSERT_EQ(1u, l.features.size()) << c.layer;
+        const CMapObject* o = l.features[0].object.get();
+        ASSERT_EQ(c.kind, KindOf(o)) << c.layer;
+        if (std::string(c.kind) == "point") {
+            EXPECT_EQ(c.points[0].x, As<CMapPoint>(o).x);
+            EXPECT_EQ(c.points[0].y, As<CMapPoint>(o).y);
+        } else {
+            EXPECT_EQ(Show(c.points), Show(As<CMapPolyline>(o).points)) << c.layer;
+        }
+    }
+}
+
 TEST(AutoCadSource, QuotedPathOpens)
 {
     CAutoCadSource src;

@@ -180,7 +180,7 @@ void CGdiDrawSurface::Begin(CDC* d)
     dc->SelectStockObject(NULL_BRUSH);
     pen = PenFor(PS_SOLID, 1, 0);
     penColorCache = 0;
-    brush = BrushFor(-1, 0x02C0C0C0);
+    brush = BrushFor(true, 0, 0x02C0C0C0);
     brushColorCache = 0x02C0C0C0;
     dc->SelectObject(pen);
     dc->SelectObject(brush);
@@ -208,14 +208,14 @@ HPEN CGdiDrawSurface::PenFor(int style, int width, COLORREF colour)
     return slot.pen;
 }
 
-HBRUSH CGdiDrawSurface::BrushFor(int hatch, COLORREF colour)
+HBRUSH CGdiDrawSurface::BrushFor(bool solid, int hatch, COLORREF colour)
 {
     for (const BrushSlot& slot : brushSlots)
-        if (slot.brush && slot.hatch == hatch && slot.colour == colour)
+        if (slot.brush && slot.solid == solid && (solid || slot.hatch == hatch) && slot.colour == colour)
             return slot.brush;
     BrushSlot& slot = brushSlots[nextBrushSlot];
     nextBrushSlot = (nextBrushSlot + 1) % brushSlots.size();
-    slot = {hatch, colour, hatch < 0 ? CreateSolidBrush(colour) : CreateHatchBrush(hatch, colour)};
+    slot = {solid, hatch, colour, solid ? CreateSolidBrush(colour) : CreateHatchBrush(hatch, colour)};
     return slot.brush;
 }
 
@@ -260,7 +260,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
             dc->SelectStockObject(NULL_BRUSH);
             if (c >= 0) {
                 brushColorCache = wanted;
-                brush = BrushFor(-1, ToPalette(c));
+                brush = BrushFor(true, 0, ToPalette(c));
                 dc->SelectObject(brush);
             } else {
                 brushColorCache = -1;
@@ -275,7 +275,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
         const CHatchRecord h = v->AsHatch();
         dc->SelectStockObject(NULL_BRUSH);
         brushColorCache = -1;
-        brush = BrushFor(h.style, static_cast<COLORREF>(h.color));
+        brush = BrushFor(false, h.style, static_cast<COLORREF>(h.color));
         dc->SelectObject(brush);
         if (h.background != -1) {
             dc->SetBkMode(OPAQUE);
@@ -288,18 +288,17 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
 
 HFONT CGdiDrawSurface::FontFor(std::int32_t height, std::int32_t angle, const std::string& face)
 {
-    for (const HFONT& f : fontSlots) {
-        if (!f)
-            continue;
-        const LOGFONT& l = f->Log();
-        if (l.lfHeight == height && l.lfEscapement == angle && l.lfFaceName == face)
-            return f;
-    }
-    HFONT& slot = fontSlots[nextFontSlot];
+    for (const FontSlot& slot : fontSlots)
+        if (slot.font && slot.height == height && slot.angle == angle && slot.face == face)
+            return slot.font;
+    FontSlot& slot = fontSlots[nextFontSlot];
     nextFontSlot = (nextFontSlot + 1) % fontSlots.size();
-    slot = CreateFont(height, 0, angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                      PROOF_QUALITY, 4, face);
-    return slot;
+    slot.height = height;
+    slot.angle = angle;
+    slot.face = face;
+    slot.font = CreateFont(height, 0, angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, face);
+    return slot.font;
 }
 
 bool CGdiDrawSurface::SelectSymbolFont(const CMapSymbolText& text, const std::string& fallbackFace)

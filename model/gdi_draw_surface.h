@@ -81,10 +81,10 @@ private:
     POINT Map(const POINT& p) const;
     // Sets matrix and the inverse that the device-to-data conversions use.
     void SetMatrix(const CMatrix3& m);
-    // A pen or brush of this description: one still held from before, or a new one.
-    // hatch -1 asks for a solid brush.
+    // A pen, brush or font of this description: one still held from before, or a new
+    // one. A brush is solid, or hatched in the hatch style.
     HPEN PenFor(int style, int width, COLORREF colour);
-    HBRUSH BrushFor(int hatch, COLORREF colour);
+    HBRUSH BrushFor(bool solid, int hatch, COLORREF colour);
     HFONT FontFor(std::int32_t height, std::int32_t angle, const std::string& face);
 
     CMatrix3 matrix = CMatrix3::Identity();   // data units to device units
@@ -114,13 +114,20 @@ private:
         HPEN pen;
     };
     struct BrushSlot {
-        int hatch = -1;
+        bool solid = true;
+        int hatch = 0;
         COLORREF colour = 0;
         HBRUSH brush;
     };
+    struct FontSlot {
+        std::int32_t height = 0;
+        std::int32_t angle = 0;
+        std::string face;
+        HFONT font;
+    };
     std::array<PenSlot, 4> penSlots;       // pens made lately, reused for the same description
     std::array<BrushSlot, 4> brushSlots;   // likewise brushes
-    std::array<HFONT, 4> fontSlots;        // likewise fonts
+    std::array<FontSlot, 4> fontSlots;     // likewise fonts
     std::size_t nextPenSlot = 0;           // the slot the next new pen replaces
     std::size_t nextBrushSlot = 0;
     std::size_t nextFontSlot = 0;

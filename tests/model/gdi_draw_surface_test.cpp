@@ -336,6 +336,18 @@ TEST(SurfaceStyle, HatchWinsOverFillColor)
     }
 }
 
+TEST(SurfaceStyle, HatchStylesOutOfRangeStayHatched)
+{
+    for (const std::int32_t style : {-1, 6, 1000}) {
+        Mapped m;
+        m.s.SelectStyle(Colors(0x0000FF, -999));   // a solid brush of the hatch colour is held
+        CAttrList l;
+        l.Set(AttrKey::Hatch, CAttrValue::MakeHatch({style, 0x0000FF, 0, -1}));
+        m.s.SelectStyle(l);
+        EXPECT_EQ(CurrentBrush(m.dc)->Style(), BS_HATCHED) << style;
+    }
+}
+
 TEST(SurfaceStyle, EmptyListUsesTheDefaultStyle)
 {
     Mapped m;

@@ -114,7 +114,9 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
     // another kind needs the picture drawn for it.
     const int technology = dc->GetDeviceCaps(TECHNOLOGY);
     if (technology != bitmapTechnology) needsRedraw = true;
-    if (memory && needsRedraw) {
+    // The bitmap lives on while its size fits: a rebuild paints every pixel of it.
+    const bool sizeFits = offscreenBitmap && offscreenBitmap->Width() == width && offscreenBitmap->Height() == height;
+    if (memory && needsRedraw && !sizeFits) {
         offscreenBitmap = dc->CreateCompatibleBitmap(width, height);
         bitmapSize = offscreenBitmap ? SIZE{width, height} : SIZE{0, 0};
     }

@@ -141,3 +141,21 @@ TEST(WorldRenderTest, ARecordedPictureIsNotReusedAsPixels)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorldRenderTest, ARebuiltPictureReplacesEveryPixel)
+{
+    EnsureQtApplication();
+    ControlInSite t;
+    OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}, {"B", {100, 0, 200, 100}}});
+    CQtBitmapDC dc(40, 20);
+    t.control.SetBackColor(0x000000FF);
+    t.control.OnDraw(&dc, RECT{0, 0, 40, 20});
+    t.control.SetScaleFactor(0.25);  // the map shrinks: its old pixels must go
+    t.control.SetBackColor(0x0000FF00);
+    t.control.OnDraw(&dc, RECT{0, 0, 40, 20});
+    for (int x : {0, 2, 37, 39}) EXPECT_EQ(dc.GetPixel(x, 1) & 0xFFFFFF, 0x0000FF00u) << x;
+}
+
+}  // namespace

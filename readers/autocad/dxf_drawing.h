@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +43,28 @@ struct CDxfEntity {
     std::uint16_t eedLength = 0;
 };
 
+// The entities of a drawing in chunks of fixed size: growing allocates one chunk per
+// kChunk entities and never moves what was read.
+class CDxfEntityStore {
+public:
+    static constexpr std::size_t kChunk = 1024;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    CDxfEntity& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const CDxfEntity& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    void push_back(CDxfEntity&& e)
+    {
+        if (size_ % kChunk == 0)
+            chunks_.push_back(std::make_unique<CDxfEntity[]>(kChunk));
+        (*this)[size_++] = std::move(e);
+    }
+
+private:
+    std::vector<std::unique_ptr<CDxfEntity[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 struct CDxfBlock {
     std::string name;
     DwgPoint3 base;
@@ -62,7 +84,7 @@ struct CDxfDrawing {
     std::vector<CDxfLayer> layers;
     std::vector<std::string> appids;
     std::vector<CDxfBlock> blocks;
-    std::deque<CDxfEntity> entities;        // a deque: growing never moves what was read
+    CDxfEntityStore entities;
     std::vector<std::uint32_t> modelSpace;  // entity indices
     std::vector<std::uint8_t> eedPool;      // encoded extended data of all entities
 };

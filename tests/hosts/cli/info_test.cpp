@@ -100,8 +100,9 @@ TEST(MapInfoInfo, WorldSampleWithUtf8NamesAndFranceEastOfTheUnitedStates)
     const std::vector<int> usa = Ints(Feature(layer, "United States of America")["bounds"]);
     ASSERT_EQ(france.size(), 4u);
     ASSERT_EQ(usa.size(), 4u);
+    EXPECT_GT(france[0], usa[2]) << "France lies east of the United States";
     EXPECT_GT(france[2], 0);
-    EXPECT_LT(usa[0], -100000000);
+    EXPECT_LT(usa[0], -170000000);
 }
 
 TEST(MapInfoInfo, SummaryLeavesOutTheFeatures)

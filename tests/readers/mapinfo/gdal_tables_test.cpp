@@ -203,12 +203,12 @@ TEST(WorldSample, CountriesWithNamesAndFranceEastOfTheUnitedStates)
     ASSERT_NE(Find(layer, "C\xF4te d'Ivoire"), nullptr);
     for (const CFeatureEntry& e : layer.features)
         ASSERT_NE(e.object, nullptr) << e.name;
-    // France's mainland lies east of every point of the contiguous United States.
+    // France, French Guiana included, lies wholly east of the United States.
     auto* fr = dynamic_cast<const CMapRegion*>(france->object.get());
     ASSERT_NE(fr, nullptr);
+    EXPECT_GT(fr->GetBounds().left, usa->object->GetBounds().right);
     EXPECT_GT(fr->GetBounds().right, 0);
-    EXPECT_LT(usa->object->GetBounds().left, -100000000);
-    EXPECT_GT(fr->GetBounds().right, usa->object->GetBounds().left);
+    EXPECT_LT(usa->object->GetBounds().left, -170000000);
     const RECT paris{2300000, 48800000, 2400000, 48900000};
     EXPECT_TRUE(RectsMeet(fr->GetBounds(), paris));
     // The extent spans the globe with west negative.

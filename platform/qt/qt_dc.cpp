@@ -118,6 +118,7 @@ bool CQtDC::AttachPainter(QPainter* p)
     painter->setRenderHint(QPainter::TextAntialiasing, antialiasing);
     painter->setBrushOrigin(0, 0);
     penDirty = brushDirty = true;
+    penKey = brushKey = ShapeKey{};
     painterHoldsShape = false;
     fontInfo.reset();
     ApplyClip();
@@ -153,14 +154,14 @@ HGDIOBJ CQtDC::SelectStockObject(int index)
 HPEN CQtDC::SelectObject(const HPEN& pen)
 {
     HPEN old = CDC::SelectObject(pen);
-    if (pen && pen->Serial() != penSerial) penDirty = true;
+    if (pen) penDirty = true;
     return old;
 }
 
 HBRUSH CQtDC::SelectObject(const HBRUSH& brush)
 {
     HBRUSH old = CDC::SelectObject(brush);
-    if (brush && brush->Serial() != brushSerial) brushDirty = true;
+    if (brush) brushDirty = true;
     return old;
 }
 
@@ -248,26 +249,40 @@ QBrush CQtDC::MakeBrush(const CBrush& brush) const
 
 bool CQtDC::OpaqueGaps() const { return GetBkMode() == OPAQUE && shapePen.style() == Qt::CustomDashLine; }
 
+CQtDC::ShapeKey CQtDC::CurrentKey(const CGdiObject* object) const
+{
+    const HPALETTE& palette = GetCurrentPalette();
+    return ShapeKey{object ? object->Serial() : 0, palette ? palette->Serial() : 0, GetBkMode(), GetBkColor()};
+}
+
 void CQtDC::PrepareShape()
 {
+    // Selections that come back to the pen and brush drawn with last (a style that
+    // selects a null pen and then its pen again) rebuild nothing.
     if (penDirty) {
         const HPEN& pen = GetCurrentPen();
-        shapePen = pen ? MakePen(*pen) : QPen(Qt::NoPen);
-        penSerial = pen ? pen->Serial() : 0;
-        if (shapePen.style() == Qt::CustomDashLine) {
-            gapPen = shapePen;
-            gapPen.setStyle(Qt::SolidLine);
-            gapPen.setColor(Color(GetBkColor()));
+        const ShapeKey key = CurrentKey(pen.get());
+        if (!(key == penKey)) {
+            shapePen = pen ? MakePen(*pen) : QPen(Qt::NoPen);
+            if (shapePen.style() == Qt::CustomDashLine) {
+                gapPen = shapePen;
+                gapPen.setStyle(Qt::SolidLine);
+                gapPen.setColor(Color(GetBkColor()));
+            }
+            penKey = key;
+            painterHoldsShape = false;
         }
         penDirty = false;
-        painterHoldsShape = false;
     }
     if (brushDirty) {
         const HBRUSH& brush = GetCurrentBrush();
-        shapeBrush = brush ? MakeBrush(*brush) : QBrush(Qt::NoBrush);
-        brushSerial = brush ? brush->Serial() : 0;
+        const ShapeKey key = CurrentKey(brush.get());
+        if (!(key == brushKey)) {
+            shapeBrush = brush ? MakeBrush(*brush) : QBrush(Qt::NoBrush);
+            brushKey = key;
+            painterHoldsShape = false;
+        }
         brushDirty = false;
-        painterHoldsShape = false;
     }
     if (!painterHoldsShape) {
         painter->setPen(shapePen);

@@ -114,17 +114,28 @@ private:
     bool antialiasing = false;
 
     // Caches: rebuilt when the selected object (by serial), palette or background
-    // changes. The painter holds pen/brush of the last shape unless painterHoldsShape
-    // is false (text or background drawing changed them).
+    // changes; the dirty flags say that one of them may have. The painter holds the
+    // pen and brush of the last shape unless painterHoldsShape is false (text or
+    // background drawing changed them).
     bool penDirty = true;
     bool brushDirty = true;
     bool painterHoldsShape = false;
     QPen shapePen;
     QPen gapPen;     // solid background-coloured pen under dashed pens in OPAQUE mode
     QBrush shapeBrush;
-    std::uint64_t penSerial = 0;
-    std::uint64_t brushSerial = 0;
-    int cachedFillMode = 0;
+    // What shapePen and shapeBrush were made from: the object, the palette and the
+    // background (hatch gaps and dash gaps depend on it). Serials start at 1, so the
+    // zero key matches nothing real.
+    struct ShapeKey {
+        std::uint64_t object = 0;
+        std::uint64_t palette = 0;
+        int bkMode = 0;
+        COLORREF bkColor = 0;
+        friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+    };
+    ShapeKey CurrentKey(const CGdiObject* object) const;
+    ShapeKey penKey;
+    ShapeKey brushKey;
 
     std::unique_ptr<FontInfo> fontInfo;  // for the font with fontInfo->serial
 

@@ -443,3 +443,59 @@ TEST(QtRasterDC, HostileArgumentsAreRefusedOrClipped)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QtRasterDC, CachedPensAndBrushesFollowEveryChange)
+{
+    CQtBitmapDC dc(40, 10);
+    HPEN red = CreatePen(PS_SOLID, 1, kRed), blue = CreatePen(PS_DOT, 1, kBlue);
+    auto line = [&](int x) {
+        dc.MoveTo(x, 5);
+        dc.LineTo(x, 9);
+    };
+    dc.SelectObject(red);
+    line(0);
+    dc.SelectObject(blue);
+    dc.SelectObject(red);  // back to the pen drawn with last
+    line(1);
+    dc.SelectObject(blue);
+    line(2);
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(kYellow);
+    line(3);
+    dc.SetBkColor(kGreen);
+    line(4);
+    EXPECT_EQ(dc.GetPixel(0, 5), kRed);
+    EXPECT_EQ(dc.GetPixel(1, 5), kRed);
+    EXPECT_EQ(dc.GetPixel(2, 5), kBlue);
+    EXPECT_EQ(dc.GetPixel(2, 8), kWhite);   // a transparent gap of the dots
+    EXPECT_EQ(dc.GetPixel(3, 8), kYellow);  // opaque gap
+    EXPECT_EQ(dc.GetPixel(4, 8), kGreen);   // in the new background colour
+
+    // A palette index resolves through the palette selected when drawing.
+    LOGPALETTE one, two;
+    one.palPalEntry = {{255, 0, 0, 0}};
+    two.palPalEntry = {{0, 0, 255, 0}};
+    dc.SelectObject(CreateSolidBrush(PALETTEINDEX(0)));
+    dc.SelectStockObject(NULL_PEN);
+    dc.SelectPalette(CreatePalette(one), FALSE);
+    dc.Rectangle(10, 0, 16, 4);
+    dc.SelectPalette(CreatePalette(two), FALSE);
+    dc.Rectangle(20, 0, 26, 4);
+    EXPECT_EQ(dc.GetPixel(11, 1), kRed);
+    EXPECT_EQ(dc.GetPixel(21, 1), kBlue);
+
+    // A hatch's gaps follow the background of the moment it is drawn.
+    dc.SelectObject(CreateHatchBrush(HS_HORIZONTAL, kBlack));
+    dc.SetBkColor(kYellow);
+    dc.Rectangle(30, 0, 36, 9);
+    dc.SetBkMode(TRANSPARENT);
+    dc.FillSolidRect(RECT{36, 0, 40, 9}, kRed);
+    dc.Rectangle(36, 0, 40, 9);
+    EXPECT_EQ(dc.GetPixel(31, 1), kYellow);
+    EXPECT_EQ(dc.GetPixel(37, 1), kRed);
+    EXPECT_EQ(dc.GetPixel(37, 3), kBlack);
+}
+
+}  // namespace

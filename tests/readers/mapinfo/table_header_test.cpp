@@ -199,3 +199,17 @@ TEST_F(SiblingPaths, ExtensionsSeparatorsAndCase)
         EXPECT_EQ(table.SiblingPath(c.name, c.extension), c.expected);
     }
 }
+
+TEST(JoinIndex, KeysFromOneToTheRecordCountFirstNameWins)
+{
+    CJoinIndex index;
+    index.Reset(10);
+    index.Insert(0, "zero");
+    index.Insert(10, "ten");
+    index.Insert(10, "again");
+    index.Insert(11, "beyond");
+    index.Insert(-1, "negative");
+    const std::pair<std::int64_t, const char*> cases[] = {{0, ""}, {10, "ten"}, {11, ""}, {-1, ""}, {5, ""}};
+    for (auto [key, name] : cases)
+        EXPECT_EQ(index.LookupName(key), name) << key;
+}

@@ -266,3 +266,36 @@ TEST(TesselFrameTest, RefreshShowsTheCachedPictureAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TesselFrameTest, BinCountResizesKeepingTheFirstBins)
+{
+    ControlInSite t;
+    t.control.SetBinAlgorithm(baManualRange);  // the manual modes keep values and colours
+    t.control.SetColorAlgorithm(caManual);
+    auto& bins = t.control.Thematic().bins;
+    ASSERT_EQ(bins.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) bins[i] = CBinRecord(VARIANT(10.0 * (i + 1)), 0x00010101u * (i + 1));
+    t.site.ClearRecords();
+    t.control.SetBinCount(7);
+    ASSERT_EQ(t.control.GetBinCount(), 7);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(bins[i].Value.dblVal, 10.0 * (i + 1));
+        EXPECT_EQ(bins[i].Color, 0x00010101u * (i + 1));
+    }
+    EXPECT_TRUE(bins[5].IsEmptyBin());
+    EXPECT_TRUE(bins[6].IsEmptyBin());
+    EXPECT_EQ(t.site.propertyChanges.back(), dispidBinCount);
+    EXPECT_TRUE(t.control.IsModified());
+    t.control.SetBinCount(2);
+    ASSERT_EQ(t.control.GetBinCount(), 2);
+    EXPECT_EQ(bins[1].Value.dblVal, 20.0);
+    // A put of the same count recomputes all the same.
+    t.site.ClearRecords();
+    t.control.SetBinCount(2);
+    EXPECT_TRUE(t.site.RepaintPending());
+    EXPECT_EQ(t.site.propertyChanges, std::vector<DISPID>{dispidBinCount});
+}
+
+}  // namespace

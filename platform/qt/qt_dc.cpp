@@ -393,7 +393,7 @@ BOOL CQtDC::Ellipse(int left, int top, int right, int bottom)
 {
     if (!IsPainting()) return FALSE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = GdiPathBox(left, top, right, bottom, pen);
+    const QRectF path = ShapeBox(left, top, right, bottom);
     if (path.width() < 0) return TRUE;
     if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
     DrawShape(true, [&] { painter->drawEllipse(path); });
@@ -404,7 +404,7 @@ BOOL CQtDC::Rectangle(int left, int top, int right, int bottom)
 {
     if (!IsPainting()) return FALSE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = GdiPathBox(left, top, right, bottom, pen);
+    const QRectF path = ShapeBox(left, top, right, bottom);
     if (path.width() < 0) return TRUE;
     if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
     DrawShape(true, [&] { painter->drawRect(path); });
@@ -415,7 +415,7 @@ BOOL CQtDC::RoundRect(int left, int top, int right, int bottom, int cornerWidth,
 {
     if (!IsPainting()) return FALSE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = GdiPathBox(left, top, right, bottom, pen);
+    const QRectF path = ShapeBox(left, top, right, bottom);
     if (path.width() < 0) return TRUE;
     if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
     // The corners are quarters of a cornerWidth x cornerHeight ellipse, at most the box.
@@ -466,6 +466,18 @@ void CQtDC::FillRect(const RECT& rect, const HBRUSH& brush)
     const QRect r = PixelsIn(rect, DeviceBounds());
     if (r.isEmpty()) return;
     painter->fillRect(r, MakeBrush(*brush));
+}
+
+QRectF CQtDC::ShapeBox(int left, int top, int right, int bottom) const
+{
+    const HPEN& pen = GetCurrentPen();
+    const bool stroked = pen && pen->Style() != PS_NULL;
+    QRectF box = GdiPathBox(left, top, right, bottom, stroked);
+    if (!stroked || pen->Style() != PS_INSIDEFRAME || pen->Width() <= 1 || box.width() < 0) return box;
+    // An inside-frame pen keeps its whole width within the box.
+    const double inset = (std::min(pen->Width(), kMaxPenWidth) - 1) / 2.0;
+    if (box.width() < 2 * inset || box.height() < 2 * inset) return box.adjusted(box.width() / 2, box.height() / 2, -box.width() / 2, -box.height() / 2);
+    return box.adjusted(inset, inset, -inset, -inset);
 }
 
 BOOL CQtDC::ThinBox(const QRectF& path)

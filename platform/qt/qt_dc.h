@@ -108,6 +108,8 @@ private:
                    DWORD rop);
     RECT ClipBox() const;
     BOOL ThinBox(const QRectF& path);
+    // The path of a box for Rectangle, Ellipse and RoundRect with the current pen.
+    QRectF ShapeBox(int left, int top, int right, int bottom) const;
 
     QPainter* painter = nullptr;             // the painter drawn with, owned or attached
     std::unique_ptr<QPainter> ownedPainter;  // set when BeginPaint made it

@@ -499,3 +499,23 @@ TEST(QtRasterDC, CachedPensAndBrushesFollowEveryChange)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QtRasterDC, InsideFramePenStaysInTheBox)
+{
+    struct Case {
+        int style;
+        RECT ink;
+    };
+    for (const Case c : {Case{PS_INSIDEFRAME, RECT{10, 10, 29, 29}}, Case{PS_SOLID, RECT{8, 8, 31, 31}}}) {
+        CQtBitmapDC dc(40, 40);
+        dc.SelectObject(CreatePen(c.style, 5, kBlue));
+        dc.SelectStockObject(NULL_BRUSH);
+        dc.Rectangle(10, 10, 30, 30);
+        EXPECT_EQ(InkBox(dc), c.ink) << c.style;
+        EXPECT_EQ(dc.GetPixel(20, 20), kWhite) << c.style;
+    }
+}
+
+}  // namespace

@@ -711,8 +711,9 @@ bool Decoder::ReadEntities(std::string& error) {
 }
 
 // Inserts find their blocks by name. An insert that would close a cycle of blocks,
-// nest deeper than kDxfMaxBlockDepth or make its block stand for more than
-// kDxfMaxBlockExpansion entities loses its block (index -1).
+// nest deeper than kDxfMaxBlockDepth, make its block stand for more than
+// kDxfMaxBlockExpansion entities or the drawing for more than kDxfMaxDrawingExpansion
+// loses its block (index -1).
 void Decoder::ResolveBlocks() {
     std::unordered_map<std::string, std::int32_t> byName;
     for (std::size_t k = 0; k < d_.blocks.size(); ++k) {
@@ -764,6 +765,20 @@ void Decoder::ResolveBlocks() {
             colour[f.block] = Black;
             stack.pop_back();
         }
+    }
+
+    // The drawing as a whole: once its inserts stand for more entities than
+    // kDxfMaxDrawingExpansion, the further ones lose their blocks.
+    std::uint64_t total = 0;
+    for (std::uint32_t idx : d_.modelSpace) {
+        CDxfEntity& e = d_.entities[idx];
+        if (e.type != DwgType::Insert || e.block < 0) continue;
+        const std::uint64_t cost = size[static_cast<std::size_t>(e.block)];
+        if (cost > kDxfMaxDrawingExpansion - total) {
+            e.block = -1;
+            continue;
+        }
+        total += cost;
     }
 }
 

@@ -93,6 +93,9 @@ struct CDxfDrawing {
 // for more entities than this when expanded, is delivered without its block.
 inline constexpr int kDxfMaxBlockDepth = 16;
 inline constexpr std::uint64_t kDxfMaxBlockExpansion = 4000000;
+// The same for all inserts of the drawing together, so that placing and drawing the
+// blocks of a hostile drawing stays bounded.
+inline constexpr std::uint64_t kDxfMaxDrawingExpansion = 16000000;
 
 // Decodes data (a whole DXF file, ASCII or binary) into drawing. Returns false with
 // one line in error when the data are not a DXF drawing, are a binary DWG drawing, or

@@ -143,4 +143,33 @@ TEST(AutoCadBadInput, HostileDrawings)
     }
 }
 
+TEST(AutoCadBadInput, BlockExpansionIsBoundedForTheWholeDrawing)
+{
+    // B holds 400 points, A 400 inserts of B (about 160,000 entities placed), and the
+    // drawing 200 inserts of A: 32 million in all. The inserts beyond the bound lose
+    // their block, so opening stays quick.
+    std::string dxf = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n";
+    for (int i = 0; i < 400; ++i)
+        dxf += "0\nPOINT\n10\n" + std::to_string(i) + "\n20\n0\n";
+    dxf += "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n";
+    for (int i = 0; i < 400; ++i)
+        dxf += "0\nINSERT\n2\nB\n10\n0\n20\n" + std::to_string(i) + "\n";
+    dxf += "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 200; ++i)
+        dxf += "0\nINSERT\n8\nL\n2\nA\n10\n" + std::to_string(i * 1000) + "\n20\n0\n";
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    CAutoCadSource src;
+    ASSERT_TRUE(src.Open(WriteTemp("expansion.dxf", dxf)));
+    const CMapLayer& l = src.layers.back();
+    ASSERT_EQ(200u, l.features.size());
+    std::size_t placed = 0;
+    for (const CFeatureEntry& f : l.features)
+        if (static_cast<const CMapBlockRef&>(*f.object).GetBlock())
+            ++placed;
+    EXPECT_GT(placed, 50u);
+    EXPECT_LT(placed, 120u);
+    EXPECT_NE(nullptr, static_cast<const CMapBlockRef&>(*l.features.front().object).GetBlock());
+    EXPECT_EQ(nullptr, static_cast<const CMapBlockRef&>(*l.features.back().object).GetBlock());
+}
+
 }  // namespace

@@ -57,4 +57,8 @@ public:
     virtual void SetWaitCursor(bool /*on*/) {}
     // Null when the container offers no clipboard.
     virtual IClipboard* GetClipboard() = 0;
+    // Routes every mouse message to the control while on (SetCapture / ReleaseCapture).
+    virtual void SetCapture(bool /*on*/) {}
+    // True while the Alt key is down (mouse messages carry only Shift and Ctrl).
+    virtual bool IsAltKeyDown() const { return false; }
 };

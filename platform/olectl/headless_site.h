@@ -46,6 +46,8 @@ public:
     OLE_COLOR GetAmbientBackColor() const override { return ambientBackColor; }
     void SetWaitCursor(bool on) override;
     IClipboard* GetClipboard() override { return &clipboard; }
+    void SetCapture(bool on) override { captured = on; }
+    bool IsAltKeyDown() const override { return altDown; }
 
     // True while a repaint has been asked for and not yet taken by TakeRepaint.
     bool RepaintPending() const { return repaintPending; }
@@ -67,6 +69,8 @@ public:
     int waitCursorDepth = 0;     // current nesting of BeginWaitCursor
     int waitCursorShown = 0;     // how many times the wait cursor was put up
     bool userMode = true;
+    bool captured = false;       // the control holds the mouse capture
+    bool altDown = false;
     OLE_COLOR ambientBackColor = SystemColor(COLOR_WINDOW);
     CMemoryClipboard clipboard;
 

@@ -156,3 +156,45 @@ bool COleControl::LoadPropertiesStream(const std::uint8_t* data, std::size_t siz
     LoadProperties(bag);
     return true;
 }
+
+short COleControl::ShiftState(UINT flags) const
+{
+    short shift = 0;
+    if (flags & MK_SHIFT) shift |= SHIFT_MASK;
+    if (flags & MK_CONTROL) shift |= CTRL_MASK;
+    if (clientSite && clientSite->IsAltKeyDown()) shift |= ALT_MASK;
+    return shift;
+}
+
+void COleControl::ButtonDown(short button, UINT flags, POINT point)
+{
+    if (buttonState == 0 && clientSite) clientSite->SetCapture(true);
+    buttonState = static_cast<short>(buttonState | button);
+    FireEvent(DISPID_MOUSEDOWN, {VARIANT::I2(button), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
+}
+
+void COleControl::ButtonUp(short button, UINT flags, POINT point)
+{
+    if ((buttonState & button) == 0) return;
+    buttonState = static_cast<short>(buttonState & ~button);
+    if (buttonState == 0 && clientSite) clientSite->SetCapture(false);
+    FireEvent(DISPID_MOUSEUP, {VARIANT::I2(button), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
+    if (dblClkState & button) {
+        dblClkState = static_cast<short>(dblClkState & ~button);
+        return;
+    }
+    if (PtInRect(GetClientRect(), point)) FireEvent(DISPID_CLICK, {});
+}
+
+void COleControl::ButtonDblClk(short button, UINT flags, POINT point)
+{
+    ButtonDown(button, flags, point);
+    dblClkState = static_cast<short>(dblClkState | button);
+    FireEvent(DISPID_DBLCLICK, {});
+}
+
+void COleControl::OnMouseMove(UINT flags, POINT point)
+{
+    FireEvent(DISPID_MOUSEMOVE,
+              {VARIANT::I2(buttonState), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
+}

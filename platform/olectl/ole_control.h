@@ -31,6 +31,21 @@ inline constexpr DISPID DISPID_MOUSEDOWN = -605;
 inline constexpr DISPID DISPID_MOUSEMOVE = -606;
 inline constexpr DISPID DISPID_MOUSEUP = -607;
 
+// Key-state flags of mouse messages.
+inline constexpr UINT MK_LBUTTON = 0x0001;
+inline constexpr UINT MK_RBUTTON = 0x0002;
+inline constexpr UINT MK_SHIFT = 0x0004;
+inline constexpr UINT MK_CONTROL = 0x0008;
+inline constexpr UINT MK_MBUTTON = 0x0010;
+
+// The Button and Shift arguments of the stock mouse events.
+inline constexpr short LEFT_BUTTON = 1;
+inline constexpr short RIGHT_BUTTON = 2;
+inline constexpr short MIDDLE_BUTTON = 4;
+inline constexpr short SHIFT_MASK = 1;
+inline constexpr short CTRL_MASK = 2;
+inline constexpr short ALT_MASK = 4;
+
 class COleControl {
 public:
     // How the control wants to be drawn and activated (GetControlFlags).
@@ -107,6 +122,24 @@ public:
     // Draws into a metafile context; the base calls OnDraw.
     virtual void OnDrawMetafile(CDC* dc, const RECT& bounds);
 
+    // --- mouse -----------------------------------------------------------------
+    // The container's mouse messages (client coordinates, MK_ flags). The base captures
+    // the mouse from the first button down to the last button up and fires the stock
+    // MouseDown, MouseMove, MouseUp (Button, Shift, x, y), Click (a button released
+    // inside the control, unless it ended a double click) and DblClick events.
+    virtual void OnLButtonDown(UINT flags, POINT point) { ButtonDown(LEFT_BUTTON, flags, point); }
+    virtual void OnLButtonUp(UINT flags, POINT point) { ButtonUp(LEFT_BUTTON, flags, point); }
+    virtual void OnLButtonDblClk(UINT flags, POINT point) { ButtonDblClk(LEFT_BUTTON, flags, point); }
+    virtual void OnRButtonDown(UINT flags, POINT point) { ButtonDown(RIGHT_BUTTON, flags, point); }
+    virtual void OnRButtonUp(UINT flags, POINT point) { ButtonUp(RIGHT_BUTTON, flags, point); }
+    virtual void OnRButtonDblClk(UINT flags, POINT point) { ButtonDblClk(RIGHT_BUTTON, flags, point); }
+    virtual void OnMButtonDown(UINT flags, POINT point) { ButtonDown(MIDDLE_BUTTON, flags, point); }
+    virtual void OnMButtonUp(UINT flags, POINT point) { ButtonUp(MIDDLE_BUTTON, flags, point); }
+    virtual void OnMButtonDblClk(UINT flags, POINT point) { ButtonDblClk(MIDDLE_BUTTON, flags, point); }
+    virtual void OnMouseMove(UINT flags, POINT point);
+    // The buttons held down, as LEFT_BUTTON | RIGHT_BUTTON | MIDDLE_BUTTON.
+    short ButtonState() const { return buttonState; }
+
     // --- persistence -----------------------------------------------------------
     // The base exchanges the stock BackColor ("BackColor", default AmbientBackColor).
     virtual void DoPropExchange(CPropExchange* px);
@@ -126,6 +159,12 @@ protected:
     // Called after the stock BackColor changed; the base repaints.
     virtual void OnBackColorChanged();
 
+    void ButtonDown(short button, UINT flags, POINT point);
+    void ButtonUp(short button, UINT flags, POINT point);
+    void ButtonDblClk(short button, UINT flags, POINT point);
+    // The Shift argument of the mouse events for the flags of a message.
+    short ShiftState(UINT flags) const;
+
 private:
     IControlSite* clientSite = nullptr;  // not owned
     OLE_COLOR backColor = SystemColor(COLOR_WINDOW);
@@ -133,6 +172,8 @@ private:
     int width = 0;
     int height = 0;
     int waitCursorDepth = 0;
+    short buttonState = 0;   // buttons down since their button-down message
+    short dblClkState = 0;   // buttons whose next release ends a double click
 };
 
 // Shows the wait cursor for a scope.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,81 @@ TEST(HeadlessSiteTest, ClipboardHoldsTextAndCanRefuseToOpen)
     EXPECT_EQ(text, "A\t1\n");
     clipboard.Empty();
     EXPECT_FALSE(clipboard.IsFormatAvailable(CF_TEXT));
+}
+
+}  // namespace
+
+namespace {
+
+struct MouseCase {
+    const char* what;
+    std::function<void(COleControl&)> messages;
+    std::vector<DISPID> events;
+    bool capturedAfter;
+};
+
+TEST(OleControlTest, StockMouseEventsAndCapture)
+{
+    const POINT in{5, 5};
+    const POINT out{500, 5};
+    const MouseCase cases[] = {
+        {"click", [&](COleControl& c) { c.OnLButtonDown(MK_LBUTTON, in); c.OnLButtonUp(0, in); },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK}, false},
+        {"released outside", [&](COleControl& c) { c.OnLButtonDown(MK_LBUTTON, in); c.OnLButtonUp(0, out); },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP}, false},
+        {"right button clicks too", [&](COleControl& c) { c.OnRButtonDown(MK_RBUTTON, in); c.OnRButtonUp(0, in); },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK}, false},
+        {"held", [&](COleControl& c) { c.OnLButtonDown(MK_LBUTTON, in); c.OnMouseMove(MK_LBUTTON, out); },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEMOVE}, true},
+        {"two buttons", [&](COleControl& c) {
+             c.OnLButtonDown(MK_LBUTTON, in);
+             c.OnRButtonDown(MK_LBUTTON | MK_RBUTTON, in);
+             c.OnLButtonUp(MK_RBUTTON, in);
+         },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK}, true},
+        {"double click", [&](COleControl& c) {
+             c.OnLButtonDown(MK_LBUTTON, in);
+             c.OnLButtonUp(0, in);
+             c.OnLButtonDblClk(MK_LBUTTON, in);
+             c.OnLButtonUp(0, in);
+         },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK, DISPID_MOUSEDOWN, DISPID_DBLCLICK, DISPID_MOUSEUP}, false},
+        {"stray release", [&](COleControl& c) { c.OnLButtonUp(0, in); }, {}, false},
+    };
+    for (const MouseCase& m : cases) {
+        SCOPED_TRACE(m.what);
+        CHeadlessSite site;
+        COleControl control;
+        control.SetClientSite(&site);
+        control.SetInitialSize(100, 50);
+        m.messages(control);
+        std::vector<DISPID> fired;
+        for (const auto& e : site.events) fired.push_back(e.dispid);
+        EXPECT_EQ(fired, m.events);
+        EXPECT_EQ(site.captured, m.capturedAfter);
+    }
+}
+
+TEST(OleControlTest, MouseEventArguments)
+{
+    CHeadlessSite site;
+    site.altDown = true;
+    COleControl control;
+    control.SetClientSite(&site);
+    control.SetInitialSize(100, 50);
+    control.OnLButtonDown(MK_LBUTTON | MK_SHIFT | MK_CONTROL, POINT{7, 9});
+    control.OnMouseMove(MK_LBUTTON, POINT{8, 10});
+    ASSERT_EQ(site.events.size(), 2u);
+    const auto& down = site.events[0].args;
+    ASSERT_EQ(down.size(), 4u);
+    EXPECT_EQ(down[0].iVal, LEFT_BUTTON);
+    EXPECT_EQ(down[1].iVal, SHIFT_MASK | CTRL_MASK | ALT_MASK);
+    EXPECT_EQ(down[2].lVal, 7);
+    EXPECT_EQ(down[3].lVal, 9);
+    const auto& move = site.events[1].args;
+    EXPECT_EQ(move[0].iVal, LEFT_BUTTON);  // the buttons held
+    EXPECT_EQ(move[1].iVal, ALT_MASK);
+    EXPECT_EQ(control.ButtonState(), LEFT_BUTTON);
 }
 
 }  // namespace

@@ -3,27 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-unsigned char FoldCase1252(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)   // À..Þ except the multiplication sign
-        return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x8A: return 0x9A;   // Š
-    case 0x8C: return 0x9C;   // Œ
-    case 0x8E: return 0x9E;   // Ž
-    case 0x9F: return 0xFF;   // Ÿ
-    default: return c;
-    }
-}
-
 int CompareNoCase(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = FoldCase1252(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = FoldCase1252(static_cast<unsigned char>(b[i]));
+        const unsigned char ca = FoldAsciiCase(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = FoldAsciiCase(static_cast<unsigned char>(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -38,7 +23,7 @@ std::size_t CNoCaseHash::operator()(std::string_view s) const noexcept
     // bucket depend on every byte.
     std::uint64_t h = 1469598103934665603ull;
     for (const char c : s) {
-        h ^= FoldCase1252(static_cast<unsigned char>(c));
+        h ^= FoldAsciiCase(static_cast<unsigned char>(c));
         h *= 1099511628211ull;
     }
     h ^= h >> 32;

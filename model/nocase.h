@@ -1,13 +1,17 @@
-// Comparison of names without regard to letter case, in the ANSI code page
-// (Windows-1252): ASCII letters and the accented Latin-1 letters fold together.
+// Comparison of names without regard to letter case, as names of features, aliases and
+// user data meet: ASCII letters fold to lower case; every other byte, including the bytes
+// above 127 of the ANSI code page, compares as it is (unsigned).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-// The lower-case form of one Windows-1252 byte.
-unsigned char FoldCase1252(unsigned char c);
+// Folds one byte: 'A'..'Z' to 'a'..'z', everything else unchanged.
+constexpr unsigned char FoldAsciiCase(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
 
 // <0, 0 or >0 as a compares to b, ignoring case.
 int CompareNoCase(std::string_view a, std::string_view b);

@@ -5,20 +5,6 @@
 #include <cstring>
 #include <string>
 
-int CompareTextNoCase(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = FoldAsciiCase(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = FoldAsciiCase(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 namespace {
 
 // One text to sort: its first 16 folded bytes as two big-endian words (zero-padded), so

@@ -9,14 +9,10 @@
 #include <string_view>
 #include <vector>
 
-// Folds one byte: 'A'..'Z' to 'a'..'z', everything else unchanged.
-constexpr unsigned char FoldAsciiCase(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+#include "model/nocase.h"
 
-// Three-way comparison of the folded bytes: negative, zero or positive.
-int CompareTextNoCase(std::string_view a, std::string_view b);
+// Three-way comparison of the folded bytes: negative, zero or positive (the model's rule).
+inline int CompareTextNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b); }
 
 inline bool EqualsTextNoCase(std::string_view a, std::string_view b)
 {

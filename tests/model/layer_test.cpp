@@ -87,7 +87,8 @@ TEST(MapLayer, ShadesByNameWithoutRegardToCase)
     const Case cases[] = {
         {"exact name", "Ohio", TRUE, true, 0x0000FF},
         {"other case", "oHIO", TRUE, true, 0x0000FF},
-        {"accented letters fold", "\xEELE-DE-FRANCE", TRUE, true, 0x00FF00},
+        {"ASCII letters fold around bytes above 127", "\xCELE-DE-FRANCE", TRUE, true, 0x00FF00},
+        {"bytes above 127 compare as they are", "\xEEle-de-France", TRUE, true, 0x00AAAA},
         {"not in the map", "Utah", TRUE, true, 0x00AAAA},
         {"prefix only", "Ohi", TRUE, true, 0x00AAAA},
         {"layer not shadable", "Ohio", FALSE, true, 0x00AAAA},

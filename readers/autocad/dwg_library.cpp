@@ -250,7 +250,7 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::Text:
         r.Put<double>(DwgField::TextHeight, e.real40);
-        r.PutText(DwgField::TextValue, kDwgTextFieldSize, e.text);
+        r.PutText(DwgField::TextValue, kDwgTextFieldSize, drawing->dxf.Text(e.text));
         r.Put<double>(DwgField::TextRotation, e.angle50);
         r.Put<double>(DwgField::TextWidthFactor, e.real41);
         r.Put<std::uint8_t>(DwgField::TextHJust, e.hjust);
@@ -259,8 +259,8 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::BlockStart:
         r.Put<std::int16_t>(DwgField::BlockFlags, static_cast<std::int16_t>(e.flags));
-        r.PutText(DwgField::BlockName, kDwgTextFieldSize, e.tag);
-        r.PutText(DwgField::BlockText, kDwgTextFieldSize, e.prompt);
+        r.PutText(DwgField::BlockName, kDwgTextFieldSize, drawing->dxf.Text(e.tag));
+        r.PutText(DwgField::BlockText, kDwgTextFieldSize, drawing->dxf.Text(e.prompt));
         break;
     case DwgType::Insert:
         r.Put<std::int32_t>(DwgField::InsertBlock, e.block);
@@ -272,8 +272,8 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::Attribute:
         r.Put<double>(DwgField::AttribHeight, e.real40);
-        r.PutText(DwgField::AttribValue, kDwgTextFieldSize, e.text);
-        r.PutText(DwgField::AttribTag, kDwgTextFieldSize, e.tag);
+        r.PutText(DwgField::AttribValue, kDwgTextFieldSize, drawing->dxf.Text(e.text));
+        r.PutText(DwgField::AttribTag, kDwgTextFieldSize, drawing->dxf.Text(e.tag));
         r.Put<std::uint8_t>(DwgField::AttribFlags, static_cast<std::uint8_t>(e.flags));
         r.Put<double>(DwgField::AttribRotation, e.angle50);
         r.Put<std::uint8_t>(DwgField::AttribHJust, e.hjust);
@@ -282,9 +282,9 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::AttributeDef:
         r.Put<double>(DwgField::AttdefHeight, e.real40);
-        r.PutText(DwgField::AttdefDefault, kDwgTextFieldSize, e.text);
-        r.PutText(DwgField::AttdefPrompt, kDwgTextFieldSize, e.prompt);
-        r.PutText(DwgField::AttdefTag, kDwgTextFieldSize, e.tag);
+        r.PutText(DwgField::AttdefDefault, kDwgTextFieldSize, drawing->dxf.Text(e.text));
+        r.PutText(DwgField::AttdefPrompt, kDwgTextFieldSize, drawing->dxf.Text(e.prompt));
+        r.PutText(DwgField::AttdefTag, kDwgTextFieldSize, drawing->dxf.Text(e.tag));
         r.Put<std::uint8_t>(DwgField::AttdefFlags, static_cast<std::uint8_t>(e.flags));
         r.Put<double>(DwgField::AttdefRotation, e.angle50);
         r.Put<std::uint8_t>(DwgField::AttdefHJust, e.hjust);

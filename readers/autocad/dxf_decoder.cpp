@@ -108,6 +108,11 @@ struct Ocs {
     bool Mirrored() const { return !identity && az.z < 0; }
 };
 
+// An entity while it is read: its texts are kept here until it is stored.
+struct ParsedEntity : CDxfEntity {
+    std::string textS, tagS, promptS;
+};
+
 // One object of a section: its type (the value of its 0 group) and its other groups.
 struct Object {
     std::string_view type;
@@ -153,9 +158,9 @@ private:
 
     // Adds the entity of object o to seq; returns false when o is no entity we deliver.
     void AddEntity(Sequence& seq, const Object& o, bool modelSpace);
-    void Append(Sequence& seq, CDxfEntity&& e);
+    void Append(Sequence& seq, ParsedEntity&& e);
     void CloseOpen(Sequence& seq);
-    void ParseCommon(const Object& o, CDxfEntity& e, DwgPoint3& extrusion, bool& hasAlign,
+    void ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign,
                      std::size_t& xdataStart);
     void EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e);
     void AddLwPolyline(Sequence& seq, const Object& o);
@@ -298,7 +303,7 @@ bool Decoder::SkipSection(std::string& error) {
     return Corrupt(error, reader_.Failed() ? reader_.Error() : "a section is cut short");
 }
 
-void Decoder::ParseCommon(const Object& o, CDxfEntity& e, DwgPoint3& extrusion, bool& hasAlign,
+void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign,
                           std::size_t& xdataStart) {
     xdataStart = o.groups.size();
     bool embedded = false;
@@ -331,9 +336,9 @@ void Decoder::ParseCommon(const Object& o, CDxfEntity& e, DwgPoint3& extrusion, 
         case 72: e.int72 = ClampInt16(g.integer); break;
         case 73: e.int73 = ClampInt16(g.integer); break;
         case 74: e.int74 = ClampInt16(g.integer); break;
-        case 1: e.text = Ansi(g.text); break;
-        case 2: e.tag = Ansi(g.text); break;
-        case 3: e.prompt = Ansi(g.text); break;
+        case 1: e.textS = Ansi(g.text); break;
+        case 2: e.tagS = Ansi(g.text); break;
+        case 3: e.promptS = Ansi(g.text); break;
         case 210: extrusion.x = g.real; break;
         case 220: extrusion.y = g.real; break;
         case 230: extrusion.z = g.real; break;
@@ -437,15 +442,18 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
     d_.eedPool.insert(d_.eedPool.end(), out.begin(), out.end());
 }
 
-void Decoder::Append(Sequence& seq, CDxfEntity&& e) {
+void Decoder::Append(Sequence& seq, ParsedEntity&& e) {
     if (d_.entities.size() >= UINT32_MAX - 1) return;
+    e.text = d_.PoolText(e.textS);
+    e.tag = d_.PoolText(e.tagS);
+    e.prompt = d_.PoolText(e.promptS);
     seq.indices->push_back(static_cast<std::uint32_t>(d_.entities.size()));
-    d_.entities.push_back(std::move(e));
+    d_.entities.push_back(std::move(static_cast<CDxfEntity&>(e)));
 }
 
 void Decoder::CloseOpen(Sequence& seq) {
     if (seq.open == Sequence::None) return;
-    CDxfEntity end;
+    ParsedEntity end;
     end.type = DwgType::SequenceEnd;
     end.layer = seq.layer;
     Append(seq, std::move(end));
@@ -497,7 +505,7 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         return;
     }
 
-    CDxfEntity e;
+    ParsedEntity e;
     e.type = type;
     if (type == DwgType::Insert) e.real41 = e.real42 = e.real43 = 1.0;
     if (type == DwgType::Text || type == DwgType::Attribute || type == DwgType::AttributeDef) e.real41 = 1.0;
@@ -531,7 +539,7 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         e.hjust = static_cast<std::uint8_t>(std::clamp<int>(e.int72, 0, 255));
         e.vjust = static_cast<std::uint8_t>(
             std::clamp<int>(type == DwgType::Text ? e.int73 : e.int74, 0, 255));
-        e.text = ExpandTextCodes(e.text);
+        e.textS = ExpandTextCodes(e.textS);
         break;
     case DwgType::Trace:
     case DwgType::Solid:
@@ -570,8 +578,8 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
     }
     EncodeXdata(o, xdataStart, e);
 
-    std::string blockName = type == DwgType::Insert ? e.tag : std::string();
-    if (type == DwgType::Insert) e.tag.clear();
+    std::string blockName = type == DwgType::Insert ? e.tagS : std::string();
+    if (type == DwgType::Insert) e.tagS.clear();
     std::uint16_t layer = e.layer;
     std::int16_t color = e.color;
     bool opensVertices = type == DwgType::Polyline;
@@ -589,7 +597,7 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
 
 // A lightweight polyline becomes a polyline, its vertices and a sequence end.
 void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
-    CDxfEntity pl;
+    ParsedEntity pl;
     pl.type = DwgType::Polyline;
     DwgPoint3 extrusion{0, 0, 1};
     bool hasAlign = false;
@@ -617,16 +625,16 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
     pl.angle50 = pl.angle51 = 0.0;
     pl.int71 = pl.int72 = pl.int73 = pl.int74 = 0;
     pl.attribsFollow = 1;
-    pl.text.clear();
-    pl.tag.clear();
-    pl.prompt.clear();
+    pl.textS.clear();
+    pl.tagS.clear();
+    pl.promptS.clear();
     EncodeXdata(o, xdataStart, pl);
     std::uint16_t layer = pl.layer;
     std::int16_t color = pl.color;
     std::uint16_t word = pl.word;
     Append(seq, std::move(pl));
     for (const LwVertex& v : vertices) {
-        CDxfEntity ve;
+        ParsedEntity ve;
         ve.type = DwgType::Vertex;
         ve.layer = layer;
         ve.color = color;
@@ -649,7 +657,7 @@ bool Decoder::ReadBlocks(std::string& error) {
     auto endBlock = [&]() {
         if (!open) return;
         CloseOpen(seq);
-        CDxfEntity end;
+        ParsedEntity end;
         end.type = DwgType::BlockEnd;
         end.layer = seq.layer;
         Append(seq, std::move(end));
@@ -663,21 +671,21 @@ bool Decoder::ReadBlocks(std::string& error) {
         if (o.type == "BLOCK") {
             endBlock();
             if (d_.blocks.size() >= INT32_MAX) continue;
-            CDxfEntity start;
+            ParsedEntity start;
             start.type = DwgType::BlockStart;
             DwgPoint3 extrusion{0, 0, 1};
             bool hasAlign = false;
             std::size_t xdataStart = 0;
             ParseCommon(o, start, extrusion, hasAlign, xdataStart);
             CDxfBlock block;
-            block.name = start.tag;
-            if (block.name.empty()) block.name = start.prompt;   // group 3 repeats the name
+            block.name = start.tagS;
+            if (block.name.empty()) block.name = start.promptS;   // group 3 repeats the name
             block.base = start.p[0];
             // The block-start record: name, and as second text the external
             // reference path (group 1), else the description (group 4).
-            start.prompt = start.text.empty() ? Ansi(TextOf(o, 4)) : start.text;
-            start.tag = block.name;
-            start.text.clear();
+            start.promptS = start.textS.empty() ? Ansi(TextOf(o, 4)) : start.textS;
+            start.tagS = block.name;
+            start.textS.clear();
             EncodeXdata(o, xdataStart, start);
             d_.blocks.push_back(std::move(block));
             seq = Sequence{};

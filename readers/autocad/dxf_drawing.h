@@ -18,6 +18,12 @@ struct CDxfLayer {
     std::int16_t color = 7;   // negative: off
 };
 
+// A text of an entity, held in the drawing's text pool.
+struct CDxfTextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
 // One entity with the fields its type uses (see dwgEntGet for the record it fills).
 struct CDxfEntity {
     std::uint8_t type = 0;
@@ -36,9 +42,9 @@ struct CDxfEntity {
     std::uint8_t hjust = 0, vjust = 0;
     std::int16_t attribsFollow = 0;
     std::int32_t block = -1;    // insert: block index; -1 missing, cyclic or too deep
-    std::string text;           // text value, attribute value, default value
-    std::string tag;            // attribute tag; block name of a block start
-    std::string prompt;         // attribute prompt; second text of a block start
+    CDxfTextRef text;           // text value, attribute value, default value
+    CDxfTextRef tag;            // attribute tag; block name of a block start
+    CDxfTextRef prompt;         // attribute prompt; second text of a block start
     std::uint32_t eedOffset = 0;
     std::uint16_t eedLength = 0;
 };
@@ -87,6 +93,24 @@ struct CDxfDrawing {
     CDxfEntityStore entities;
     std::vector<std::uint32_t> modelSpace;  // entity indices
     std::vector<std::uint8_t> eedPool;      // encoded extended data of all entities
+    std::string textPool;                   // the texts of all entities
+
+    std::string_view Text(const CDxfTextRef& t) const
+    {
+        if (t.offset > textPool.size() || textPool.size() - t.offset < t.length)
+            return {};
+        return std::string_view(textPool).substr(t.offset, t.length);
+    }
+    // Adds s to the pool (an empty text takes no room); a pool that would pass 4 GiB
+    // keeps the text empty.
+    CDxfTextRef PoolText(std::string_view s)
+    {
+        if (s.empty() || textPool.size() > UINT32_MAX - s.size())
+            return {};
+        CDxfTextRef t{static_cast<std::uint32_t>(textPool.size()), static_cast<std::uint32_t>(s.size())};
+        textPool.append(s);
+        return t;
+    }
 };
 
 // Limits on block nesting: an insert that would nest deeper, or make one block stand

@@ -291,6 +291,54 @@ void CQtDC::PrepareShape()
     }
 }
 
+template <class MakePath>
+bool CQtDC::HatchByLines(const HBRUSH& brush, MakePath&& makePath)
+{
+    if (!brush || brush->Style() != BS_HATCHED) return false;
+    const QPaintEngine* engine = painter->paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::SVG) return false;
+    QPainterPath path;
+    makePath(path);
+    DrawHatchLines(path, *brush);
+    return true;
+}
+
+void CQtDC::DrawHatchLines(const QPainterPath& path, const CBrush& brush)
+{
+    // The lines of GDI's 8 x 8 patterns, one unit wide through the centres of their
+    // pixels, as areas cut out of the shape (SVG here has neither texture brushes nor
+    // clipping).
+    const RECT bounds = DeviceBounds();
+    const QRectF box = path.boundingRect().intersected(
+        QRectF(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
+    if (box.isEmpty()) return;
+    const double x0 = std::floor(box.left() / 8) * 8 - 8, y0 = std::floor(box.top() / 8) * 8 - 8;
+    const double x1 = std::ceil(box.right()) + 8, y1 = std::ceil(box.bottom()) + 8;
+    const int hatch = brush.Hatch();
+    QPainterPath lines;
+    if (hatch == HS_HORIZONTAL || hatch == HS_CROSS)
+        for (double y = y0 + 3; y <= y1; y += 8) lines.addRect(QRectF(x0, y, x1 - x0, 1));
+    if (hatch == HS_VERTICAL || hatch == HS_CROSS)
+        for (double x = x0 + 4; x <= x1; x += 8) lines.addRect(QRectF(x, y0, 1, y1 - y0));
+    auto band = [&](double xTop, double xBottom) {
+        // A band one unit wide from (xTop, y0) to (xBottom, y1).
+        lines.moveTo(xTop, y0);
+        lines.lineTo(xTop + 1, y0);
+        lines.lineTo(xBottom + 1, y1);
+        lines.lineTo(xBottom, y1);
+        lines.closeSubpath();
+    };
+    if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS)  // pixels with x - y = 0 (mod 8)
+        for (double c = x0 - y1; c <= x1 - y0; c += 8) band(y0 + c, y1 + c);
+    if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS)  // pixels with x + y = 7 (mod 8)
+        for (double c = x0 + y0 + 7; c <= x1 + y1; c += 8) band(c - y0, c - y1);
+    lines.setFillRule(Qt::WindingFill);
+    QPainterPath area = path;
+    if (GetBkMode() == OPAQUE) painter->fillPath(area, Color(GetBkColor()));
+    painter->fillPath(area.intersected(lines), Color(brush.Color()));
+    painterHoldsShape = false;
+}
+
 template <class Draw>
 void CQtDC::DrawShape(bool filled, Draw&& draw)
 {
@@ -360,7 +408,13 @@ BOOL CQtDC::Polygon(const POINT* points, int count)
 {
     if (count < 2 || !IsPainting() || !LoadPoints(points, count)) return FALSE;
     const Qt::FillRule rule = GetPolyFillMode() == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-    DrawShape(true, [&] { painter->drawPolygon(pointBuffer.data(), count, rule); });
+    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& path) {
+        path.setFillRule(rule);
+        path.moveTo(pointBuffer[0]);
+        for (int k = 1; k < count; ++k) path.lineTo(pointBuffer[static_cast<std::size_t>(k)]);
+        path.closeSubpath();
+    });
+    DrawShape(!hatched, [&] { painter->drawPolygon(pointBuffer.data(), count, rule); });
     return TRUE;
 }
 
@@ -385,7 +439,8 @@ BOOL CQtDC::PolyPolygon(const POINT* points, const int* counts, int parts)
         }
         p += counts[i];
     }
-    DrawShape(true, [&] { painter->drawPath(pathBuffer); });
+    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& path) { path = pathBuffer; });
+    DrawShape(!hatched, [&] { painter->drawPath(pathBuffer); });
     return TRUE;
 }
 
@@ -396,7 +451,8 @@ BOOL CQtDC::Ellipse(int left, int top, int right, int bottom)
     const QRectF path = ShapeBox(left, top, right, bottom);
     if (path.width() < 0) return TRUE;
     if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
-    DrawShape(true, [&] { painter->drawEllipse(path); });
+    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) { p.addEllipse(path); });
+    DrawShape(!hatched, [&] { painter->drawEllipse(path); });
     return TRUE;
 }
 
@@ -407,7 +463,8 @@ BOOL CQtDC::Rectangle(int left, int top, int right, int bottom)
     const QRectF path = ShapeBox(left, top, right, bottom);
     if (path.width() < 0) return TRUE;
     if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
-    DrawShape(true, [&] { painter->drawRect(path); });
+    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) { p.addRect(path); });
+    DrawShape(!hatched, [&] { painter->drawRect(path); });
     return TRUE;
 }
 
@@ -421,7 +478,9 @@ BOOL CQtDC::RoundRect(int left, int top, int right, int bottom, int cornerWidth,
     // The corners are quarters of a cornerWidth x cornerHeight ellipse, at most the box.
     const double rx = std::min(std::abs(static_cast<double>(cornerWidth)), path.width()) / 2.0;
     const double ry = std::min(std::abs(static_cast<double>(cornerHeight)), path.height()) / 2.0;
-    DrawShape(true, [&] { painter->drawRoundedRect(path, rx, ry, Qt::AbsoluteSize); });
+    const bool hatched =
+        HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) { p.addRoundedRect(path, rx, ry, Qt::AbsoluteSize); });
+    DrawShape(!hatched, [&] { painter->drawRoundedRect(path, rx, ry, Qt::AbsoluteSize); });
     return TRUE;
 }
 
@@ -465,6 +524,7 @@ void CQtDC::FillRect(const RECT& rect, const HBRUSH& brush)
     if (!brush || !IsPainting()) return;
     const QRect r = PixelsIn(rect, DeviceBounds());
     if (r.isEmpty()) return;
+    if (HatchByLines(brush, [&](QPainterPath& p) { p.addRect(r); })) return;
     painter->fillRect(r, MakeBrush(*brush));
 }
 

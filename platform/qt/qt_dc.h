@@ -95,6 +95,11 @@ private:
     // Draws a shape with the current pen and (when filled) brush, honouring OPAQUE gaps.
     template <class Draw>
     void DrawShape(bool filled, Draw&& draw);
+    // On devices without texture brushes (SVG): draws a hatched fill of the path that
+    // makePath builds as lines and returns true; false when brush needs nothing special.
+    template <class MakePath>
+    bool HatchByLines(const HBRUSH& brush, MakePath&& makePath);
+    void DrawHatchLines(const QPainterPath& path, const CBrush& brush);
     QPen MakePen(const CPen& pen) const;
     QBrush MakeBrush(const CBrush& brush) const;
     QColor Color(COLORREF c) const;

@@ -2,7 +2,9 @@
 // width x height device units at 96 units per inch. The file is complete after Finish
 // (or destruction). Both report TECHNOLOGY = DT_RASPRINTER and LOGPIXELSX/Y = 96; BitBlt
 // takes SRCCOPY (the copied pixels become an image), BLACKNESS and WHITENESS, and
-// DrawFocusRect draws a dotted rectangle (a file cannot be inverted).
+// DrawFocusRect draws a dotted rectangle (a file cannot be inverted). SVG has neither
+// texture brushes nor (in this Qt) clipping: hatches become areas cut from the shape,
+// and clip rectangles are left to the picture's view box.
 //
 //     CQtPdfDC dc("map.pdf", 800, 600);
 //     if (!dc.IsOk()) ...;

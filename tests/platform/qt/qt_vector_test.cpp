@@ -92,6 +92,28 @@ TEST(QtVectorDC, SvgAndPdfFilesAreWritten)
     std::filesystem::remove_all(dir);
 }
 
+TEST(QtVectorDC, SvgHatchesAreDrawnAsAreas)
+{
+    const auto path = std::filesystem::temp_directory_path() / "tintara_qt_hatch_test.svg";
+    {
+        CQtSvgDC svg(path.string(), 100, 100);
+        ASSERT_TRUE(svg.IsOk());
+        svg.SetBkMode(TRANSPARENT);
+        svg.SelectStockObject(NULL_PEN);
+        svg.SelectObject(CreateHatchBrush(HS_DIAGCROSS, RGB(0x12, 0x34, 0x56)));
+        const POINT triangle[] = {{10, 10}, {90, 20}, {40, 90}};
+        svg.Polygon(triangle, 3);
+        svg.SetBkMode(OPAQUE);
+        svg.SetBkColor(RGB(0xAB, 0xCD, 0xEF));
+        svg.FillRect(RECT{0, 0, 10, 10}, CreateHatchBrush(HS_HORIZONTAL, RGB(0x65, 0x43, 0x21)));
+    }
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("fill=\"#123456\""), std::string::npos);
+    EXPECT_NE(text.find("fill=\"#654321\""), std::string::npos);
+    EXPECT_NE(text.find("fill=\"#abcdef\""), std::string::npos);  // the opaque gaps
+    std::filesystem::remove(path);
+}
+
 TEST(QtVectorDC, UnwritablePathIsReported)
 {
     CQtSvgDC svg("/nonexistent-dir/x/scene.svg", 10, 10);

@@ -349,7 +349,13 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecor
     const int hj = r.Get<std::uint8_t>(f.hjust);
     const int vj = r.Get<std::uint8_t>(f.vjust);
     DwgPoint3 anchor = r.GetPoint(DwgField::Point);
-    if (hj != 0 || vj != 0) {
+    if ((hj == 3 || hj == 5) && vj == 0) {
+        // Aligned and fitted texts run along the baseline from the insertion point to
+        // the alignment point: centred, they are anchored halfway between the two.
+        const DwgPoint3 end = r.GetPoint(f.align);
+        anchor.x = 0.5 * (anchor.x + end.x);
+        anchor.y = 0.5 * (anchor.y + end.y);
+    } else if (hj != 0 || vj != 0) {
         anchor = r.GetPoint(f.align);
         if (hj == 4 || vj == 2) {
             // The middle of the text: move down to its baseline.

@@ -426,7 +426,9 @@ TEST(AutoCadRules, TextColoursAndJustification)
         {base + "72\n2\n73\n3\n", 30, 40, vaTop, haRight, 0x02FFFFFF},
         {base + "72\n4\n", 30, 35, vaBaseline, haCenter, 0x02FFFFFF},   // middle: down half the height
         {base + "73\n2\n", 30, 35, vaBaseline, haLeft, 0x02FFFFFF},
-        {base + "72\n5\n62\n999\n", 30, 40, vaBaseline, haCenter, 0x02000000},   // beyond the table: black
+        // Fitted and aligned: centred halfway along the baseline from (1, 2) to (30, 40).
+        {base + "72\n5\n62\n999\n", 16, 21, vaBaseline, haCenter, 0x02000000},   // beyond the table: black
+        {base + "72\n3\n", 16, 21, vaBaseline, haCenter, 0x02FFFFFF},
     };
     for (const Case& c : cases) {
         auto features = FeaturesOf("0\nTEXT\n8\nL\n" + c.groups + "1\nT\n");

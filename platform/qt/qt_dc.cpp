@@ -594,6 +594,11 @@ BOOL CQtDC::RasterBlt(CBitmap& target, int x, int y, int width, int height, cons
         const std::uint32_t* s =
             src ? src + static_cast<std::size_t>(std::int64_t{dy} - y + ySrc) * srcStride : nullptr;
         const std::int64_t shift = std::int64_t{xSrc} - x;
+        if (rop == SRCCOPY && s != nullptr) {
+            // The common case, a cached picture copied to the screen: whole rows at once.
+            std::copy_n(s + (clipped.left + shift), clipped.right - clipped.left, d + clipped.left);
+            continue;
+        }
         for (int dx = clipped.left; dx < clipped.right; ++dx) {
             std::uint32_t& p = d[dx];
             const std::uint32_t sp = s ? s[static_cast<std::size_t>(dx + shift)] : 0u;
@@ -750,7 +755,8 @@ const CQtDC::FontInfo& CQtDC::CurrentFontInfo()
 
     // Negative heights ask for the character (em) height, positive ones for the cell
     // height (ascent + descent), zero for the default of 16 units of cell height.
-    const int height = std::min(std::abs(log.lfHeight == 0 ? 16 : log.lfHeight), kMaxFontHeight);
+    const std::int64_t requested = log.lfHeight == 0 ? 16 : log.lfHeight;
+    const int height = static_cast<int>(std::min<std::int64_t>(requested < 0 ? -requested : requested, kMaxFontHeight));
     q.setPixelSize(std::max(height, 1));
     if (log.lfHeight >= 0) {
         const QFontMetricsF m(q);

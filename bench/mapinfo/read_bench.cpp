@@ -9,6 +9,8 @@
 #include <string>
 
 #include "readers/mapinfo/mapinfo_source.h"
+#include "model/layer.h"
+#include "readers/mapinfo/map_file.h"
 #include "readers/mapinfo/mapinfo_table.h"
 #include "tests/readers/mapinfo/mapinfo_writer.h"
 
@@ -113,6 +115,32 @@ void BM_LoadFilesOnly(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(table.bytes));
 }
 
+// The decoder alone: the .map bytes already in memory, each object dropped once made.
+void BM_DecodeObjectsOnly(benchmark::State& state)
+{
+    const Table& table = Tables(state.range(0) != 0);
+    std::filesystem::path base = table.tab;
+    Bytes map;
+    LoadTableFile(base.replace_extension(".map").string(), map);
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        CMapFile file;
+        file.ReadHeader(map);
+        objects = 0;
+        CFeatureEntry entry;
+        std::int32_t row = 0;
+        while (file.ReadNextObject(entry, row))
+            ++objects;
+        benchmark::DoNotOptimize(entry.object.get());
+    }
+    if (objects != static_cast<std::size_t>(kRegions))
+        state.SkipWithError("the map file did not read whole");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(map.size()));
+    state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(kRegions) * kVertices * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DecodeObjectsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadCompressedRegions)->Unit(benchmark::kMillisecond);

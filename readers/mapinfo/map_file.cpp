@@ -719,4 +719,6 @@ void CMapFile::Close()
     fonts_.clear();
     defLimits_ = {0, 0, 0, 0};
     coordSys_ = CCoordSys{};
+    styleCached_ = false;
+    cachedStyle_.Clear();
 }

@@ -125,4 +125,9 @@ private:
     std::vector<std::string> fonts_;
     std::array<int, 4> defLimits_{0, 0, 0, 0};   // header counts: pens, brushes, symbols, fonts
     CCoordSys coordSys_;
+    // The style of the last MakeStyle call (the definitions never change once read).
+    mutable bool styleCached_ = false;
+    mutable int cachedPen_ = 0;
+    mutable int cachedBrush_ = 0;
+    mutable CAttrList cachedStyle_;
 };

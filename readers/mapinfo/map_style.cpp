@@ -43,6 +43,9 @@ int HatchStyle(int pattern)
 
 CAttrList CMapFile::MakeStyle(int pen, int brush) const
 {
+    // Neighbouring objects mostly share their style: the last one made is kept.
+    if (styleCached_ && pen == cachedPen_ && brush == cachedBrush_)
+        return cachedStyle_;
     CAttrList style;
     if (pen >= 1 && pen <= static_cast<int>(pens_.size())) {
         const PenDef& def = pens_[static_cast<std::size_t>(pen - 1)];
@@ -74,5 +77,9 @@ CAttrList CMapFile::MakeStyle(int pen, int brush) const
     } else {
         style.SetColor(AttrKey::FillColor, -1);
     }
+    styleCached_ = true;
+    cachedPen_ = pen;
+    cachedBrush_ = brush;
+    cachedStyle_ = style;
     return style;
 }

@@ -441,9 +441,10 @@ SIZE CMetaFileDC::GetTextExtent(std::string_view text)
         if (old) reference->SelectObject(old);
         return s;
     }
-    const int h = GetCurrentFont() ? std::abs(GetCurrentFont()->Log().lfHeight) : 16;
-    const int height = h == 0 ? 16 : h;
-    return SIZE{static_cast<std::int32_t>(text.size()) * (height / 2), height};
+    const std::int64_t h = GetCurrentFont() ? GetCurrentFont()->Log().lfHeight : 16;
+    const std::int64_t height = std::min<std::int64_t>(h == 0 ? 16 : (h < 0 ? -h : h), INT32_MAX);
+    const std::int64_t width = std::min<std::int64_t>(static_cast<std::int64_t>(std::min<std::size_t>(text.size(), INT32_MAX)) * (height / 2), INT32_MAX);
+    return SIZE{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
 }
 
 int CMetaFileDC::GetDeviceCaps(int index) const

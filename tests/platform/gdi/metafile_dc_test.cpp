@@ -2,6 +2,8 @@
 // replay onto another context, and the state every context shares.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/gdi/metafile_dc.h"
 
 namespace {
@@ -93,6 +95,14 @@ TEST(MetaFileDC, RefusesUnusableArguments)
     EXPECT_EQ(dc.SelectStockObject(99), nullptr);
     EXPECT_EQ(dc.Records().size(), 1u);
     (void)tooMany;
+
+    // Text measured without a reference context: an estimate from the font height.
+    dc.SelectObject(CreateFont(INT_MIN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ""));
+    const SIZE huge = dc.GetTextExtent("abc");
+    EXPECT_EQ(huge.cy, INT32_MAX);
+    EXPECT_EQ(huge.cx, INT32_MAX);
+    dc.SelectObject(CreateFont(-20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ""));
+    EXPECT_EQ(dc.GetTextExtent("abc"), (SIZE{30, 20}));
 }
 
 TEST(MetaFileDC, ReplayReproducesTheRecords)

@@ -1,5 +1,7 @@
 // Text on the raster context: alignment flags, escapement, character versus cell
 // height, colours and the opaque text cell.
+#include <climits>
+
 #include "raster_helpers.h"
 
 namespace {
@@ -201,8 +203,11 @@ TEST(QtText, AnsiBytesAndMissingFacesDrawSomething)
     EXPECT_TRUE(dc.TextOut(10, 10, "Z\xFCrich \x80"));
     EXPECT_LE(InkBox(dc).left, InkBox(dc).right);
     EXPECT_TRUE(dc.TextOut(10, 10, std::string_view("\0\x01\x7F", 3)));
-    dc.SelectObject(Font(2000000000));
-    EXPECT_TRUE(dc.TextOut(0, 0, "x"));
+    for (const int height : {2000000000, INT_MIN, INT_MAX, -1, 1}) {
+        dc.SelectObject(Font(height, INT_MIN));
+        EXPECT_TRUE(dc.TextOut(0, 0, "x")) << height;
+        EXPECT_GE(dc.GetTextExtent("x").cy, 0) << height;
+    }
 }
 
 }  // namespace

@@ -315,3 +315,58 @@ TEST(VarR8FromStr, ArbitraryBytesNeverCrash)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VariantChangeType, EveryByReferenceForm)
+{
+    std::int16_t i2 = -7;
+    std::int32_t i4 = 123456;
+    float r4 = 1.5f;
+    double r8 = 2.38;
+    std::uint8_t ui1 = 200;
+    VARIANT_BOOL b = VARIANT_TRUE;
+    BSTR s = " 42 ";
+    SCODE e = DISP_E_PARAMNOTFOUND;
+    struct Case {
+        VARIANT ref;
+        VARTYPE base;
+        const char* text;  // as VT_BSTR, or null when that conversion fails
+    };
+    const Case cases[] = {
+        {VARIANT::ByRef(&i2), VT_I2, "-7"},
+        {VARIANT::ByRef(&i4), VT_I4, "123456"},
+        {VARIANT::ByRef(&r4), VT_R4, "1.5"},
+        {VARIANT::ByRef(&r8), VT_R8, "2.38"},
+        {VARIANT::ByRef(&ui1), VT_UI1, "200"},
+        {VARIANT::ByRefBool(&b), VT_BOOL, "True"},
+        {VARIANT::ByRef(&s), VT_BSTR, " 42 "},
+        {VARIANT::ByRefError(&e), VT_ERROR, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.ref.IsByRef());
+        EXPECT_EQ(c.ref.BaseType(), c.base);
+        VARIANT value;
+        ASSERT_EQ(VariantCopyInd(&value, &c.ref), S_OK) << c.base;
+        EXPECT_EQ(value.vt, c.base);
+        VARIANT text;
+        const HRESULT hr = VariantChangeType(&text, &c.ref, 0, VT_BSTR);
+        if (c.text == nullptr) {
+            EXPECT_EQ(hr, DISP_E_TYPEMISMATCH) << c.base;
+        } else {
+            ASSERT_EQ(hr, S_OK) << c.base;
+            EXPECT_EQ(text.bstrVal, c.text);
+        }
+    }
+    // Writing through the reference reaches the caller's storage.
+    VARIANT ref = VARIANT::ByRef(&i4);
+    *ref.plVal = 9;
+    EXPECT_EQ(i4, 9);
+    // A reference to a reference is refused: one level only.
+    VARIANT inner = VARIANT::ByRef(&r8);
+    VARIANT outer = VARIANT::ByRef(&inner);
+    VARIANT out;
+    EXPECT_EQ(VariantCopyInd(&out, &outer), DISP_E_BADVARTYPE);
+}
+
+}  // namespace

@@ -6,7 +6,6 @@ usage: compare.py BUILD_DIR DATA_DIR N...
 """
 import json
 import os
-import statistics
 import subprocess
 import sys
 import time
@@ -21,14 +20,16 @@ def run_benchmark(exe, filter_regex):
     if not os.path.exists(exe):
         return {}
     out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_filter=" + filter_regex,
-                          "--benchmark_min_time=1"],
+                          "--benchmark_min_time=1", "--benchmark_repetitions=%d" % REPEATS],
                          check=True, capture_output=True, text=True).stdout
     results = {}
     for b in json.loads(out)["benchmarks"]:
-        if b.get("error_occurred"):
+        if b.get("error_occurred") or b.get("run_type", "iteration") != "iteration":
             continue
         name = b["name"].replace("/real_time", "")
-        results[name] = b["real_time"] / UNITS[b["time_unit"]]
+        seconds = b["real_time"] / UNITS[b["time_unit"]]
+        # The fastest repetition: the least disturbed by whatever else the machine runs.
+        results[name] = min(results.get(name, seconds), seconds)
     return results  # seconds per picture
 
 
@@ -38,7 +39,7 @@ def wall_seconds(cmd):
         start = time.perf_counter()
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         times.append(time.perf_counter() - start)
-    return statistics.median(times)
+    return min(times)
 
 
 def have_mapnik():
@@ -61,7 +62,8 @@ def main():
 
     print("Render figures at %dx%d, one run (%s)" % (WIDTH, HEIGHT, time.strftime("%Y-%m-%d %H:%M")))
     print()
-    print("In-process (Google Benchmark, time per picture; ratio to the direct QPainter drawing):")
+    print("In-process (Google Benchmark, fastest of %d repetitions per picture; ratio to the direct QPainter"
+          " drawing):" % REPEATS)
     for label, _, n in sets:
         direct = base.get("DirectQPainter/" + label)
         print("  %-6s %8d regions" % (label, n))
@@ -80,7 +82,7 @@ def main():
                 print("    %-26s %s  %5.2fx" % (title, fmt_ms(t), t / direct))
 
     print()
-    print("Whole process, file to PNG (median of %d; ratio = tintara / Mapnik, below 0.5 meets the goal):" % REPEATS)
+    print("Whole process, file to PNG (fastest of %d; ratio = tintara / Mapnik, below 0.5 meets the goal):" % REPEATS)
     if not os.path.exists(tintara):
         print("  tintara was not built")
         return 1

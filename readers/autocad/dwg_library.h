@@ -221,8 +221,9 @@ void dwgSetLayerFilter(DwgHandle drawing, int filter);
 // 1: extended data are delivered with the entities; 0 (the default): not.
 void dwgSetEEDFilter(DwgHandle drawing, int filter);
 
-// The drawing's extents: the header's $EXTMIN and $EXTMAX, or the extents of the
-// model-space entities when the header leaves them unset. Returns 0 on success.
+// The drawing's extents: the header's $EXTMIN and $EXTMAX, grown to any model-space
+// entity outside them, or the extents of the model-space entities when the header
+// leaves them unset. Returns 0 on success.
 int dwgGetExtents(DwgHandle drawing, int space, double min[3], double max[3]);
 
 // "$ANGDIR", "$AUNITS" (int16), "$ANGBASE" (double, radians), "$EXTMIN", "$EXTMAX"

@@ -215,3 +215,43 @@ TEST(WorldSample, CountriesWithNamesAndFranceEastOfTheUnitedStates)
     EXPECT_EQ(o->source.extent.left, -180000000);
     EXPECT_EQ(o->source.extent.right, 180000000);
 }
+
+TEST(GdalTables, TextsSymbolsAndStylesFromToolDefinitions)
+{
+    auto o = OpenTable(GdalDir() / "styled.tab");
+    ASSERT_TRUE(o->ok) << o->source.FailureReason();
+    const CMapLayer& layer = o->source.layers[0];
+    ASSERT_EQ(layer.features.size(), 5u);
+
+    auto* label = dynamic_cast<const CMapText*>(Find(layer, "Hello label")->object.get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Hello");
+    EXPECT_EQ(label->font.faceName, "Arial");
+    EXPECT_EQ(label->font.angle, 300);
+    EXPECT_EQ(label->font.color, 0xFF0000u);   // blue as 0x00BBGGRR
+    EXPECT_GT(label->height, 0);
+
+    auto* fontPoint = dynamic_cast<const CMapSymbolText*>(Find(layer, "Font point")->object.get());
+    ASSERT_NE(fontPoint, nullptr);
+    EXPECT_EQ(fontPoint->text, "A");
+    EXPECT_EQ(fontPoint->pointSize, 14);
+    EXPECT_EQ(fontPoint->font.color, 0x0000FFu);
+    EXPECT_EQ(fontPoint->font.faceName, "MapInfo Cartographic");
+
+    auto* symbol = dynamic_cast<const CMapSymbolText*>(Find(layer, "Symbol point")->object.get());
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->text, "#");   // MapInfo symbol 34 is character 35
+    EXPECT_EQ(symbol->pointSize, 18);
+    EXPECT_EQ(symbol->font.color, 0x00FF00u);
+    EXPECT_EQ(symbol->font.faceName, "MapInfo Symbols");
+
+    CAttrValue pen;
+    ASSERT_TRUE(Find(layer, "Dashed line")->object->attrs.Get(AttrKey::Pen, pen));
+    EXPECT_EQ(pen.AsPen().style, psDash);
+    EXPECT_EQ(pen.AsPen().color, 0x0000FF);
+    EXPECT_EQ(pen.AsPen().width, 1);   // styled pens are one pixel wide
+    CAttrValue hatch;
+    ASSERT_TRUE(Find(layer, "Hatched area")->object->attrs.Get(AttrKey::Hatch, hatch));
+    EXPECT_EQ(hatch.AsHatch().style, hsHorizontal);
+    EXPECT_EQ(hatch.AsHatch().color, 0xFF0000);
+}

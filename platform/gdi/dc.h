@@ -3,7 +3,7 @@
 // (selected objects, background mode and colour, text colour and alignment, current
 // position, clip rectangle, palette, saved states); a context draws with that state.
 // Contexts: CMetaFileDC (records the calls) here, and in platform/qt the contexts over
-// QImage, memory bitmaps, SVG and PDF.
+// bitmaps (CQtBitmapDC, CQtMemoryDC), SVG and PDF files and a host's QPainter.
 //
 // Coordinates are device units, MM_TEXT: pixels, y down. Rectangles passed to drawing
 // operations follow GDI: the right and bottom edges are excluded.

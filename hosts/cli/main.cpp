@@ -16,7 +16,9 @@ void PrintUsage(std::FILE* out)
         "  info     open spatial data (MapInfo tables, AtlasGIS file sets, AutoCAD\n"
         "           drawings) and print what was read as JSON\n"
         "  bins     classify a TSV file of user data and print the bins as JSON\n"
-        "  render   paint a map to PNG, SVG or PDF\n"
+        "  render   paint a map, shaded by the user data of a TSV file, to PNG, SVG\n"
+        "           or PDF, e.g. tintara render samples/world.tab --data\n"
+        "           samples/world-pop.tsv --color-algorithm reds -o world.png\n"
         "\n"
         "Run 'tintara <command> --help' for the options of a command.\n",
         out);

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <QImage>
@@ -257,9 +259,13 @@ int RunRender(int argc, char** argv)
     if (control.GetSpatialDataName().empty())
         return BadUsage("no spatial data: give NAME, or --properties that name it");
     if (!control.CurrentSource().isOpen) {
+        const std::string& name = control.GetSpatialDataName();
         const std::string& type = control.GetSpatialDataType();
-        return Failed("cannot open the spatial data " + control.GetSpatialDataName() + " (as " +
-                      (type.empty() ? std::string("MapInfo") : type) + ")");
+        std::error_code ec;
+        // A single path (not a quoted list of tables) that names nothing says why.
+        const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
+        return Failed("cannot open the spatial data " + name + " (as " + (type.empty() ? std::string("MapInfo") : type) +
+                      (missing ? "): no such file" : ")"));
     }
 
     // The user data, pasted through the container's clipboard as Paste takes them.

@@ -423,8 +423,8 @@ TEST_F(RenderCommand, FailuresExitWithOneClearLine)
         const char* message;
     };
     const Case cases[] = {
-        {{Sample("missing.tab")}, 1, "cannot open the spatial data"},
-        {{Sample("world-pop.tsv")}, 1, "cannot open the spatial data"},
+        {{Sample("missing.tab")}, 1, "missing.tab (as MapInfo): no such file"},
+        {{Sample("world-pop.tsv")}, 1, "world-pop.tsv (as MapInfo)\n"},
         {{"--type", "AtlasGIS", world}, 1, "(as AtlasGIS)"},
         {{world, "--bins", "17"}, 1, "Value must be between 1 and 16!"},
         {{world, "--bins", "0"}, 1, "Value must be between 1 and 16!"},

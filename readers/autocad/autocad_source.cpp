@@ -88,6 +88,13 @@ bool IsCountedType(std::uint8_t t)
     }
 }
 
+// Attribute flags: 1 invisible, 2 constant. AutoCAD shows an insert's attributes
+// unless they are invisible; of a block's attribute definitions it shows only the
+// constant ones (no attribute carries their value), since the values of the others
+// come with each insert's own attributes.
+bool ShownAttribute(std::uint8_t flags) { return (flags & 1) == 0; }
+bool ShownDefinition(std::uint8_t flags) { return (flags & 1) == 0 && (flags & 2) != 0; }
+
 // Field offsets of the three text-bearing records.
 struct TextFields {
     std::size_t height, value, rotation, hjust, vjust, align;
@@ -475,6 +482,8 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Insert(const DwgEntityRec
                 walk_.PushBack(a);
                 break;
             }
+            if (!ShownAttribute(a.Get<std::uint8_t>(DwgField::AttribFlags)))
+                continue;
             ref->AddChild(Text(a, kAttribFields, ResolveColor(a), true));
             auto* tagged = static_cast<CMapTaggedText*>(ref->children.back().get());
             tagged->tagText = a.GetText(DwgField::AttribTag, kDwgTextFieldSize);
@@ -761,6 +770,8 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
     case DwgType::Insert:
         return Insert(r, color);
     case DwgType::Attribute: {
+        if (!ShownAttribute(r.Get<std::uint8_t>(DwgField::AttribFlags)))
+            return nullptr;
         auto t = Text(r, kAttribFields, color, true);
         auto* tagged = static_cast<CMapTaggedText*>(t.get());
         tagged->tagText = r.GetText(DwgField::AttribTag, kDwgTextFieldSize);
@@ -768,7 +779,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
         return t;
     }
     case DwgType::AttributeDef: {
-        if (!block_)
+        if (!block_ || !ShownDefinition(r.Get<std::uint8_t>(DwgField::AttdefFlags)))
             return nullptr;
         auto t = Text(r, kAttdefFields, color, true);
         auto* tagged = static_cast<CMapTaggedText*>(t.get());

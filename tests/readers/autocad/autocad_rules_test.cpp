@@ -443,6 +443,32 @@ TEST(AutoCadRules, TextColoursAndJustification)
     }
 }
 
+TEST(AutoCadRules, OnlyTheAttributesAutoCadShowsAreDrawn)
+{
+    // Definitions of flags 0 (plain), 1 (invisible), 2 (constant), 3 (invisible
+    // constant); attributes of flags 0 and 1.
+    std::string blocks = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n10\n0\n20\n0\n";
+    for (int flags = 0; flags < 4; ++flags)
+        blocks += "0\nATTDEF\n8\n0\n10\n0\n20\n" + std::to_string(flags) + "\n40\n1\n1\nd" + std::to_string(flags) +
+                  "\n3\nprompt\n2\nT" + std::to_string(flags) + "\n70\n" + std::to_string(flags) + "\n";
+    blocks += "0\nENDBLK\n0\nENDSEC\n";
+    const std::string entities =
+        "0\nINSERT\n8\nL\n66\n1\n2\nB\n10\n0\n20\n0\n"
+        "0\nATTRIB\n8\nL\n10\n0\n20\n0\n40\n1\n1\nshown\n2\nT0\n70\n0\n"
+        "0\nATTRIB\n8\nL\n10\n0\n20\n0\n40\n1\n1\nhidden\n2\nT1\n70\n1\n0\nSEQEND\n8\nL\n";
+    std::string dxf = MinimalDxf(entities, kUnitScale);
+    dxf.insert(dxf.find("0\nSECTION\n2\nENTITIES"), blocks);
+    auto src = Open(dxf);
+    ASSERT_EQ(1u, src->blocks.size());
+    const auto& content = *src->blocks[0]->content;
+    ASSERT_EQ(1u, content.children.size());
+    EXPECT_EQ("d2", As<CMapTaggedText>(content.children[0].get()).text);
+    const CFeatureEntry& insert = src->layers.back().features.at(0);
+    const auto& ref = As<CMapBlockRef>(insert.object.get());
+    ASSERT_EQ(1u, ref.children.size());
+    EXPECT_EQ("shown", As<CMapTaggedText>(ref.children[0].get()).text);
+}
+
 TEST(AutoCadRules, BlocksThatCannotBePlacedStillLoad)
 {
     const std::string blocks =

@@ -314,6 +314,7 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_NEAR(kPi / 6, ref.rotation, 1e-12);
     EXPECT_EQ(kGreen, Color(ref.attrs, AttrKey::PenColor));
     EXPECT_EQ(kGreen, Color(ref.attrs, AttrKey::FillColor));
+    // The invisible ID attribute is not shown.
     ASSERT_EQ(1u, ref.children.size());
     const auto& attrib = As<CMapTaggedText>(ref.children[0].get());
     EXPECT_EQ("elm", attrib.text);
@@ -321,13 +322,13 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(250000000, attrib.x);
     EXPECT_EQ(224000000, attrib.y);
     EXPECT_EQ(2660000, attrib.height);
-    // Block content (-2, -5)-(2, 3) scaled by 2 and 3 around the insertion point, grown
+    // Block content (-2, -5)-(2, 2) scaled by 2 and 3 around the insertion point, grown
     // by the attribute's anchor.
     EXPECT_EQ((RECT{246000000, 185000000, 254000000, 224000000}), ref.bounds);
 
     // The block: base point (5, 5); the circle by block takes the block's colour (by
-    // layer on layer 0: white), the line its own yellow, the attribute definition its
-    // default value.
+    // layer on layer 0: white), the line its own yellow. Of the attribute definitions
+    // only the constant one is shown: SPECIES comes with each insert's attribute.
     const auto& tree = static_cast<const CDwgBlock&>(*ref.GetBlock());
     ASSERT_NE(nullptr, tree.content);
     ASSERT_EQ(3u, tree.content->children.size());
@@ -340,10 +341,12 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(Show(Pts({{0, -2}, {0, -5}})), Show(line.points));
     EXPECT_EQ(kYellow, Color(line.attrs, AttrKey::PenColor));
     const auto& attdef = As<CMapTaggedText>(tree.content->children[2].get());
-    EXPECT_EQ("oak", attdef.text);
-    EXPECT_EQ("SPECIES", attdef.tagText);
+    EXPECT_EQ("tree", attdef.text);
+    EXPECT_EQ("KIND", attdef.tagText);
+    EXPECT_EQ(2, attdef.tagWord);
     EXPECT_EQ(0, attdef.x);
-    EXPECT_EQ(3000000, attdef.y);
+    EXPECT_EQ(2000000, attdef.y);
+    EXPECT_EQ(665000, attdef.height);
 
     // A block that places the first one.
     const auto& grove = As<CMapBlockRef>(F("PARCELS", 3).object.get());

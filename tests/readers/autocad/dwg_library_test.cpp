@@ -128,10 +128,10 @@ TEST_P(LibraryForms, BlocksAndInserts)
     ASSERT_NE(nullptr, d.h) << d.reason;
     ASSERT_EQ(4, dwgBlockCount(d.h));   // *Model_Space, *Paper_Space, TREE, GROVE
     auto tree = d.Sequence(2);
-    ASSERT_EQ(5u, tree.size());
-    const std::uint8_t types[] = {DwgType::BlockStart, DwgType::Circle, DwgType::Line, DwgType::AttributeDef,
-                                  DwgType::BlockEnd};
-    for (std::size_t i = 0; i < 5; ++i)
+    ASSERT_EQ(6u, tree.size());
+    const std::uint8_t types[] = {DwgType::BlockStart,   DwgType::Circle,       DwgType::Line,
+                                  DwgType::AttributeDef, DwgType::AttributeDef, DwgType::BlockEnd};
+    for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(types[i], TypeOf(tree[i])) << i;
     EXPECT_EQ("TREE", tree[0].GetText(DwgField::BlockName, kDwgTextFieldSize));
     EXPECT_EQ(5.0, tree[0].GetPoint(DwgField::Point).x);
@@ -140,6 +140,8 @@ TEST_P(LibraryForms, BlocksAndInserts)
     EXPECT_EQ("oak", tree[3].GetText(DwgField::AttdefDefault, kDwgTextFieldSize));
     EXPECT_EQ("Species?", tree[3].GetText(DwgField::AttdefPrompt, kDwgTextFieldSize));
     EXPECT_EQ("SPECIES", tree[3].GetText(DwgField::AttdefTag, kDwgTextFieldSize));
+    EXPECT_EQ(0, tree[3].Get<std::uint8_t>(DwgField::AttdefFlags));
+    EXPECT_EQ(2, tree[4].Get<std::uint8_t>(DwgField::AttdefFlags));   // constant
 
     auto grove = d.Sequence(3);
     ASSERT_EQ(3u, grove.size());
@@ -151,7 +153,7 @@ TEST_P(LibraryForms, BlocksAndInserts)
     std::size_t at = 0;
     while (at < all.size() && TypeOf(all[at]) != DwgType::Insert)
         ++at;
-    ASSERT_LT(at + 2, all.size());
+    ASSERT_LT(at + 3, all.size());
     const DwgEntityRecord& ins = all[at];
     EXPECT_EQ(2, ins.Get<std::int32_t>(DwgField::InsertBlock));
     EXPECT_EQ(2.0, ins.Get<double>(DwgField::InsertScaleX));
@@ -161,7 +163,9 @@ TEST_P(LibraryForms, BlocksAndInserts)
     EXPECT_EQ(DwgType::Attribute, TypeOf(all[at + 1]));
     EXPECT_EQ("elm", all[at + 1].GetText(DwgField::AttribValue, kDwgTextFieldSize));
     EXPECT_EQ("SPECIES", all[at + 1].GetText(DwgField::AttribTag, kDwgTextFieldSize));
-    EXPECT_EQ(DwgType::SequenceEnd, TypeOf(all[at + 2]));
+    EXPECT_EQ(DwgType::Attribute, TypeOf(all[at + 2]));
+    EXPECT_EQ(1, all[at + 2].Get<std::uint8_t>(DwgField::AttribFlags));   // invisible
+    EXPECT_EQ(DwgType::SequenceEnd, TypeOf(all[at + 3]));
     // A second walk starts afresh.
     EXPECT_EQ(all.size(), d.Sequence(-1).size());
     EXPECT_EQ(0u, dwgEntFirst(d.h, 4));

@@ -849,8 +849,10 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
         const auto rgb = static_cast<std::int32_t>(DwgColorRgb(Abs16(c)));
         layer.style.SetColor(AttrKey::PenColor, rgb);
         layer.style.SetColor(AttrKey::FillColor, rgb);
+        // Frozen (1) and off layers are not drawn. Layers frozen only in new viewports
+        // (2) or locked (4) are still drawn in model space, as AutoCAD shows them.
         const std::uint8_t flags = rec.Get<std::uint8_t>(DwgLayerField::Flags);
-        if ((flags & 7) != 0 || c < 0)
+        if ((flags & 1) != 0 || c < 0)
             layer.visible = FALSE;
         layers.push_back(std::move(layer));
     }

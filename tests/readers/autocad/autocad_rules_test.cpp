@@ -208,17 +208,20 @@ TEST(AutoCadRules, LayerStylesAndVisibility)
     const std::string tables =
         "0\nTABLE\n2\nLAYER\n"
         "0\nLAYER\n2\nOFF\n70\n0\n62\n-3\n0\nLAYER\n2\nODD\n70\n0\n62\n300\n"
-        "0\nLAYER\n2\nLOCKED\n70\n4\n62\n1\n0\nLAYER\n2\nTHAWED\n70\n0\n62\n1\n0\nENDTAB\n";
+        "0\nLAYER\n2\nLOCKED\n70\n4\n62\n1\n0\nLAYER\n2\nTHAWED\n70\n0\n62\n1\n"
+        "0\nLAYER\n2\nFROZEN\n70\n1\n62\n1\n0\nLAYER\n2\nVPFROZEN\n70\n2\n62\n1\n0\nENDTAB\n";
     auto src = Open(MinimalDxf("", kUnitScale, tables));
     struct Case {
         const char* name;
         bool visible;
         std::int32_t rgb;
     };
-    const Case cases[] = {{"OFF", false, 0x00FF00}, {"ODD", true, 0}, {"LOCKED", false, 0x0000FF},
-                          {"THAWED", true, 0x0000FF}};
-    ASSERT_EQ(4u, src->layers.size());
-    for (std::size_t i = 0; i < 4; ++i) {
+    // Locked layers and layers frozen only in new viewports are drawn, as AutoCAD shows
+    // them in model space.
+    const Case cases[] = {{"OFF", false, 0x00FF00},   {"ODD", true, 0},         {"LOCKED", true, 0x0000FF},
+                          {"THAWED", true, 0x0000FF}, {"FROZEN", false, 0x0000FF}, {"VPFROZEN", true, 0x0000FF}};
+    ASSERT_EQ(6u, src->layers.size());
+    for (std::size_t i = 0; i < 6; ++i) {
         const CMapLayer& l = src->layers[i];
         EXPECT_EQ(cases[i].name, l.name);
         EXPECT_EQ(cases[i].visible, l.visible != FALSE) << l.name;

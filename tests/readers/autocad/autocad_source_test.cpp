@@ -348,6 +348,10 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(2000000, attdef.y);
     EXPECT_EQ(665000, attdef.height);
 
+    // On the layer that is off (colour -4), "by layer" is the layer's colour 4.
+    const auto& hidden = As<CMapBlockRef>(F("OFFLAYER", 0).object.get());
+    EXPECT_EQ(kCyan, Color(hidden.attrs, AttrKey::PenColor));
+
     // A block that places the first one.
     const auto& grove = As<CMapBlockRef>(F("PARCELS", 3).object.get());
     ASSERT_NE(nullptr, grove.GetBlock());

@@ -31,7 +31,9 @@ function(tintara_test target)
     TINTARA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+    # One variable only: a list here would be split apart by the discovery step. The
+    # sanitizer options come from the test presets.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # tintara_benchmark(<target> SOURCES <files...> DEPS <targets...>)

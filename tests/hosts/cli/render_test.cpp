@@ -9,11 +9,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/cli/render_options.h"
+#include "platform/olectl/property_bag.h"
 
 namespace {
 
@@ -348,6 +351,18 @@ TEST_F(RenderCommand, SavedPropertiesGiveTheSamePicture)
     for (const char* entry : {"BinCount=4\n", "BinAlgorithm=1\n", "ColorAlgorithm=1\n", "ReverseColorOrder=1\n",
                               "ScaleFactor=1.5\n", "ZoomAmount=3\n", "Rows=177\n", "Data[0]=Fiji\\t889953\n"})
         EXPECT_TRUE(text.contains(entry)) << entry;
+
+    // The same properties in the binary stream form load to the same picture.
+    const CPropertyBag bag = CPropertyBag::FromText(std::string_view(text.constData(), std::size_t(text.size())));
+    const std::vector<std::uint8_t> blob = bag.ToBlob();
+    QFile stream(File("saved.stream"));
+    ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
+    stream.write(reinterpret_cast<const char*>(blob.data()), qint64(blob.size()));
+    stream.close();
+    CommandRun fromStream =
+        Tintara({"render", "--properties", File("saved.stream"), "--size", "640x400", "-o", File("stream.png")});
+    ASSERT_EQ(fromStream.exitCode, 0) << fromStream.err;
+    EXPECT_TRUE(QImage(File("stream.png")) == a) << "the stream form paints another picture";
 
     // Options after --properties change what was loaded.
     CommandRun third = Tintara({"render", "--properties", form, "--color-algorithm", "reds", "--size", "640x400", "-o", File("third.png")});

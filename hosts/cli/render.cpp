@@ -3,13 +3,14 @@
 // their automation names, pastes the user data through the site's clipboard, paints
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
+#include "hosts/cli/commands.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,7 +24,6 @@
 #include "automation/ole_point.h"
 #include "automation/tessel_dispatch.h"
 #include "control/tessel_ctrl.h"
-#include "hosts/cli/commands.h"
 #include "hosts/cli/render_options.h"
 #include "model/data_source.h"
 #include "platform/olectl/dispatch_map.h"
@@ -118,7 +118,12 @@ PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& messag
     }
 }
 
-// The whole file as bytes; false with message set when it cannot be read.
+// The largest input file read whole (user data, property forms): far beyond any real
+// table of names and values, it keeps a device such as /dev/zero from eating memory.
+constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
+
+// The whole file as bytes; false with message set when it cannot be read or is larger
+// than kMaxInputBytes. Pipes are read as files are.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& message)
 {
     std::ifstream in(path, std::ios::binary);
@@ -126,13 +131,21 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& mes
         message = std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char chunk[1 << 16];
+    errno = 0;
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxInputBytes) {
+            message = "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+            return false;
+        }
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
-        message = "read error";
+        message = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
-    bytes = std::move(text).str();
+    bytes = std::move(text);
     return true;
 }
 

@@ -452,6 +452,7 @@ TEST_F(RenderCommand, FailuresExitWithOneClearLine)
         {{world, "--set", "Center=1,2,3"}, 1, "Type mismatch"},
         {{world, "--set", "BackColor=blue"}, 1, "Type mismatch"},
         {{world, "--data", File("missing.tsv")}, 1, "cannot read the user data"},
+        {{world, "--data", QStringLiteral(TINTARA_SOURCE_DIR "/samples")}, 1, "Is a directory"},
         {{"--properties", File("missing.form"), world}, 1, "cannot read the properties"},
         {{"--properties", File("garbage.form"), world}, 1, "not a valid property stream"},
         {{world, "--set", "NoSuchProperty=1"}, 2, "unknown property NoSuchProperty"},

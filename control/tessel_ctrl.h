@@ -204,6 +204,9 @@ private:
     void ExchangeUserData(CPropExchange* px);
     void ExchangeBins(CPropExchange* px);
     void ExchangeAliases(CPropExchange* px);
+    // Looks up the shade list of every feature when the style map or the layers changed
+    // since the last lookup, so that a redraw loads one pointer per feature.
+    void ResolveShades();
 
     // General members.
     double scaleFactor = 1.0;
@@ -227,6 +230,16 @@ private:
     CSpatialDataSource* currentSource;  // one of the three sources; never null
     CGdiDrawSurface surface;
     CPointD panOffset;                  // extent centre minus view centre, data units
+
+    // The shade lists of the current source's features, per layer, as of the style map
+    // version and the source generation stored with them.
+    struct CResolvedShades {
+        const CSpatialDataSource* source = nullptr;
+        std::uint64_t mapVersion = 0;
+        std::uint64_t sourceGeneration = 0;
+        std::vector<std::vector<const CAttrList*>> perLayer;
+    };
+    CResolvedShades resolvedShades;
 
     // Thematic state: user data, bins, aliases, style map.
     CThematicState thematic;

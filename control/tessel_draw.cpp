@@ -91,13 +91,31 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
     surface.Zoom(DrawingScale());
     RECT dataClip = NormalizedRect(clip);
     surface.DeviceToDataRect(dataClip);
-    for (const CMapLayer& layer : currentSource->layers) {
-        surface.SetDefaultStyle(layer.style);
-        surface.SetDefaultLabelStyle(layer.labelStyle);
-        layer.DrawLayer(surface, dataClip, &thematic.styleMap);
+    ResolveShades();
+    const std::vector<CMapLayer>& layers = currentSource->layers;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        surface.SetDefaultStyle(layers[i].style);
+        surface.SetDefaultLabelStyle(layers[i].labelStyle);
+        layers[i].DrawResolved(surface, dataClip, resolvedShades.perLayer[i]);
     }
     // The context lives for this drawing only; the surface must not keep it.
     surface.Begin(nullptr);
+}
+
+void CTesselCtrl::ResolveShades()
+{
+    const std::vector<CMapLayer>& layers = currentSource->layers;
+    CResolvedShades& r = resolvedShades;
+    bool fresh = r.source == currentSource && r.mapVersion == thematic.styleMap.Version() &&
+                 r.sourceGeneration == currentSource->Generation() && r.perLayer.size() == layers.size();
+    for (std::size_t i = 0; fresh && i < layers.size(); ++i)
+        fresh = r.perLayer[i].size() == layers[i].features.size();
+    if (fresh) return;
+    r.perLayer.resize(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) layers[i].ResolveShades(&thematic.styleMap, r.perLayer[i]);
+    r.source = currentSource;
+    r.mapVersion = thematic.styleMap.Version();
+    r.sourceGeneration = currentSource->Generation();
 }
 
 void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)

@@ -23,6 +23,10 @@ public:
     // coordinate-system block keeps its values.
     virtual void Close();
 
+    // Changes with every Close (and so with every reopening), and differs between
+    // sources: whoever keeps per-feature data of the layers knows when it is out of date.
+    std::uint64_t Generation() const { return generation_; }
+
     // Grows extent to include r (an empty r changes nothing).
     void GrowExtent(const RECT& r);
 
@@ -30,4 +34,8 @@ public:
     std::vector<CMapLayer> layers;   // drawing order: later layers lie on top
     RECT extent = kEmptyRect;
     CCoordSys coordSys;
+
+private:
+    static std::uint64_t NextGeneration();
+    std::uint64_t generation_ = NextGeneration();
 };

@@ -2,8 +2,15 @@
 
 #include "thematic/no_case.h"
 
+std::uint64_t CStyleMap::NextVersion()
+{
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
 void CStyleMap::Clear()
 {
+    Touch();
     names_.clear();
     entries_.clear();
     lists_.clear();
@@ -51,6 +58,7 @@ std::size_t CStyleMap::InternList(const CAttrList& list)
 
 void CStyleMap::Assign(std::string_view name, const CAttrList& list)
 {
+    Touch();
     const std::size_t listIndex = InternList(list);
     const std::size_t i = LowerBound(name);
     if (i < entries_.size() && EqualsTextNoCase(NameAt(i), name)) {

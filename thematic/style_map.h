@@ -17,6 +17,22 @@
 
 class CStyleMap {
 public:
+    CStyleMap() = default;
+    // A copy or a move is a new content for the version (its lists live elsewhere).
+    CStyleMap(const CStyleMap& o) : names_(o.names_), entries_(o.entries_), lists_(o.lists_) {}
+    CStyleMap(CStyleMap&& o) noexcept
+        : names_(std::move(o.names_)), entries_(std::move(o.entries_)), lists_(std::move(o.lists_)) { o.Touch(); }
+    CStyleMap& operator=(const CStyleMap& o)
+    {
+        if (this != &o) { names_ = o.names_; entries_ = o.entries_; lists_ = o.lists_; Touch(); }
+        return *this;
+    }
+    CStyleMap& operator=(CStyleMap&& o) noexcept
+    {
+        if (this != &o) { names_ = std::move(o.names_); entries_ = std::move(o.entries_); lists_ = std::move(o.lists_); Touch(); o.Touch(); }
+        return *this;
+    }
+
     bool IsEmpty() const { return entries_.empty(); }
     std::size_t Size() const { return entries_.size(); }
     void Clear();
@@ -36,6 +52,11 @@ public:
 
     bool operator==(const CStyleMap& other) const;
 
+    // Changes with every change of the content, and differs between maps: a reader that
+    // keeps pointers to the lists (drawing resolves them once per change) knows when they
+    // must be looked up again.
+    std::uint64_t Version() const { return version_; }
+
 private:
     friend class CStyleMapBuilder;
 
@@ -51,6 +72,10 @@ private:
     std::string names_;
     std::vector<Entry> entries_;
     std::vector<CAttrList> lists_;
+    std::uint64_t version_ = NextVersion();
+
+    static std::uint64_t NextVersion();
+    void Touch() { version_ = NextVersion(); }
 };
 
 // Collects a sequence of assignments name = list and builds the map they leave: per name

@@ -159,3 +159,42 @@ TEST(WorldRenderTest, ARebuiltPictureReplacesEveryPixel)
 }
 
 }  // namespace
+
+namespace {
+
+// Shade lists are looked up once per change of the data: new rows, a new classification
+// and new spatial data must each show in the next picture.
+TEST(WorldRenderTest, EachChangeOfDataOrFeaturesShowsInTheNextPicture)
+{
+    EnsureQtApplication();
+    ControlInSite t;
+    OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}, {"B", {200, 0, 300, 100}}});
+    t.control.SetBackColor(kBack);
+    t.control.SetBinCount(2);
+    t.control.SetBinAlgorithm(baExactMatch);
+    CQtBitmapDC dc(300, 100);
+    auto colourOfA = [&] {
+        t.control.OnDraw(&dc, RECT{0, 0, 300, 100});
+        POINT device;
+        t.control.Surface().DataToDevice(device, POINT{50, 50});
+        return dc.GetPixel(device.x, device.y) & 0xFFFFFF;
+    };
+    t.site.clipboard.SetText("A\tx\nB\ty\n");
+    t.control.Paste();
+    const COLORREF first = colourOfA();
+    t.site.clipboard.SetText("A\ty\nB\tx\n");
+    t.control.Paste();
+    const COLORREF swapped = colourOfA();
+    EXPECT_NE(first, swapped);
+    t.control.SetReverseColorOrder(true);
+    EXPECT_EQ(colourOfA(), first);
+
+    // The same number of features under other names: A is no longer in the data.
+    OpenSynthetic(t.control, {{"C", {0, 0, 100, 100}}, {"D", {200, 0, 300, 100}}});
+    t.control.SetKeepAspect(true);  // any change that makes the picture stale
+    const COLORREF unshaded = colourOfA();
+    EXPECT_NE(unshaded, first);
+    EXPECT_NE(unshaded, swapped);
+}
+
+}  // namespace

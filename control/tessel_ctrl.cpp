@@ -164,9 +164,11 @@ void CTesselCtrl::SetRegionOfInterest(const CDataRect& rect)
     const CPointD centre{rect.minX + w * 0.5, rect.minY + h * 0.5};
     surface.SetCenter(panOffset, centre);
 
+    // The empty extent (no data open) has no spans to scale to.
     const RECT& e = currentSource->extent;
-    const double extentW = static_cast<double>(e.right) - static_cast<double>(e.left);
-    const double extentH = static_cast<double>(e.bottom) - static_cast<double>(e.top);
+    const bool hasExtent = e.left <= e.right && e.top <= e.bottom;
+    const double extentW = hasExtent ? static_cast<double>(e.right) - static_cast<double>(e.left) : 0.0;
+    const double extentH = hasExtent ? static_cast<double>(e.bottom) - static_cast<double>(e.top) : 0.0;
     // The longer side decides; a side of zero cannot, so the other one does, and a
     // rectangle without area (or data without extent) leaves the scale as it is.
     double scale = 0.0;

@@ -111,7 +111,7 @@ public:
     CDataRect GetRegionOfInterest() const;
     // Centres the view on the rectangle and scales it to fit along its longer side
     // (Change reason 3). A side of zero takes the scale from the other side; a
-    // rectangle without area keeps the scale factor. Non-finite bounds raise
+    // rectangle without area, or no data open, keeps the scale factor. Non-finite bounds raise
     // CTL_E_INVALIDPROPERTYVALUE.
     void SetRegionOfInterest(const CDataRect& rect);
     // The open data's extent (the empty extent when none is open).

@@ -76,6 +76,8 @@ void CTesselCtrl::DoPropExchange(CPropExchange* px)
     if (loading) {
         surface.ResetView();
         needsRedraw = true;
+        // The loaded state replaces the view that a reason still pending referred to.
+        pendingChange = ceNone;
     }
     SetModifiedFlag(false);
 }

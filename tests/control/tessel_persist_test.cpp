@@ -230,6 +230,8 @@ TEST(TesselPersistTest, LoadDefaultsVersionRuleAndCleanState)
         EXPECT_FALSE(t.control.IsModified());
         EXPECT_TRUE(t.control.NeedsRedraw());
         EXPECT_TRUE(t.site.RepaintPending());
+        // The reason of the scale put before the load is gone with the view it changed.
+        EXPECT_EQ(t.control.PendingChange(), 0);
     }
 
     // Missing names take the load defaults.

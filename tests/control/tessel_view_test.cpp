@@ -204,6 +204,13 @@ TEST(TesselViewTest, RegionOfInterestPut)
         const CDataRect roi = t.control.GetRegionOfInterest();
         for (double v : {roi.minX, roi.minY, roi.maxX, roi.maxY}) EXPECT_TRUE(std::isfinite(v));
     }
+
+    // Without data open the extent is empty: nothing to scale to, the scale stays.
+    ControlInSite empty;
+    empty.control.SetScaleFactor(3.0);
+    empty.control.SetRegionOfInterest({0, 0, 50, 10});
+    EXPECT_EQ(empty.control.GetScaleFactor(), 3.0);
+    EXPECT_EQ(empty.control.PendingChange(), ceCenterAndScale);
 }
 
 TEST(TesselViewTest, RegionOfInterestGetIsTheDrawnRectangle)

@@ -229,7 +229,8 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
 
     dc->SelectStockObject(NULL_PEN);
     penColorCache = -1;
-    if (const CAttrValue* v = l.Find(AttrKey::Pen)) {
+    const CAttrValue* penRecord = l.Find(AttrKey::Pen);
+    if (const CAttrValue* v = penRecord) {
         const CPenRecord p = v->AsPen();
         pen = PenFor(p.style, p.width, ToPalette(p.color));
         dc->SelectObject(pen);
@@ -250,6 +251,10 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
             } else {
                 penColorCache = -1;
             }
+        } else if (c < 0 && penRecord) {
+            // A PenColor present always replaces the Pen record: a negative one leaves
+            // no outline rather than the record's pen.
+            dc->SelectStockObject(NULL_PEN);
         }
     }
 
@@ -525,7 +530,9 @@ void CGdiDrawSurface::DrawText(const POINT& anchor, const std::string& text)
         // Map-scaled texts carry a negative height (the character height): the move is
         // by half its magnitude, so that they too end up centred on the anchor.
         const std::int32_t half = Sat32(Abs64(currentFont.height) / 2);
-        const std::int32_t a = currentFont.angle / 10;
+        // Angles turned by placed blocks may lie outside 0..360 degrees: the side the
+        // top of the text faces is taken from the angle reduced into that range.
+        const std::int32_t a = (currentFont.angle / 10 % 360 + 360) % 360;
         if (a < 45 || a > 315)
             p.y = Sat32(static_cast<std::int64_t>(p.y) - half);
         else if (a <= 135)

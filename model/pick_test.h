@@ -20,7 +20,7 @@ bool SegmentsCross(double a1x, double a1y, double a2x, double a2y, double b1x, d
 
 // Calls visit(p, q) for each segment of a point list, skipping the segment from the last
 // point of one part to the first of the next; closeSinglePart adds the closing edge of a
-// single-part ring. Stops and returns true as soon as visit returns true. Part counts
+// single-part ring (no part counts, or just one). Stops and returns true as soon as visit returns true. Part counts
 // that do not add up to the number of points never lead outside the points.
 template <class Visit>
 bool AnySegment(std::span<const POINT> pts, std::span<const std::int32_t> parts, bool closeSinglePart, Visit visit)
@@ -45,7 +45,7 @@ bool AnySegment(std::span<const POINT> pts, std::span<const std::int32_t> parts,
         if (visit(pts[i], pts[i + 1]))
             return true;
     }
-    if (closeSinglePart && parts.empty() && n > 1)
+    if (closeSinglePart && parts.size() <= 1 && n > 1)
         return visit(pts[n - 1], pts[0]);
     return false;
 }

@@ -294,6 +294,14 @@ TEST(SurfaceStyle, PenColorWinsOverPenAndIsSolidOneUnit)
     m.s.SelectStyle(Colors(-999, -1));
     EXPECT_EQ(CurrentPen(m.dc)->Style(), PS_NULL) << "a negative pen colour means no outline";
     EXPECT_EQ(m.dc.GetBkMode(), TRANSPARENT);
+
+    // A negative PenColor replaces a Pen record too: no outline, not the record's pen.
+    for (const std::int32_t none : {-1, -2}) {
+        CAttrList both = penOnly;
+        both.SetColor(AttrKey::PenColor, none);
+        m.s.SelectStyle(both);
+        EXPECT_EQ(CurrentPen(m.dc)->Style(), PS_NULL) << none;
+    }
 }
 
 TEST(SurfaceStyle, ARepeatedPenColourReusesThePen)
@@ -506,6 +514,8 @@ TEST(SurfaceText, MiddleAlignmentMovesTowardTheTopOfTheText)
         {0, 20, {50, 40}},     {900, 20, {40, 50}},   {1800, 20, {50, 60}},  {2700, 20, {60, 50}},
         {3500, 20, {50, 40}},  {450, 20, {40, 50}},   {1350, 20, {40, 50}},  {2250, 20, {50, 60}},
         {0, -20, {50, 40}},    {900, -21, {40, 50}},
+        // Angles beyond a full turn, as placed blocks turn them, face as their reduction.
+        {-900, 20, {60, 50}},  {-1800, 20, {50, 60}}, {4500, 20, {40, 50}},  {-2700, 20, {40, 50}},
     };
     for (const Case& c : cases) {
         Mapped m({0, 0, 100, 100}, {0, 0, 100, 100});

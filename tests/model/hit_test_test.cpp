@@ -91,7 +91,7 @@ TEST(AnySegment, BadPartCountsStayWithinThePoints)
             ++visited;
             return false;
         });
-        EXPECT_LE(visited, 2);
+        EXPECT_LE(visited, 3) << "two segments and at most the closing edge";
     }
 }
 
@@ -215,6 +215,25 @@ TEST(HitTest, RegionParityAndClosingEdges)
                                               {5, 5});
     EXPECT_TRUE(holed.HitTest(PickAt(20, 20)));
     EXPECT_FALSE(holed.HitTest({48, 48, 52, 52})) << "inside the hole";
+
+    // A triangle whose closing edge is its hypotenuse: a pick above the hypotenuse lies
+    // outside only if that edge is counted, with no part counts or with just one.
+    const std::vector<POINT> triangle = {{0, 0}, {100, 0}, {100, 100}};
+    struct Ring {
+        const char* name;
+        std::vector<std::int32_t> parts;
+        RECT r;
+        bool hit;
+    };
+    const Ring rings[] = {
+        {"no part counts: above the hypotenuse", {}, PickAt(20, 80), false},
+        {"one part count: above the hypotenuse", {3}, PickAt(20, 80), false},
+        {"one part count: below it", {3}, PickAt(80, 20), true},
+        {"one part count: on the closing edge", {3}, PickAt(50, 50), true},
+        {"two parts: no closing edge", {2, 1}, PickAt(50, 50), false},
+    };
+    for (const Ring& c : rings)
+        EXPECT_EQ(WithPoints<CMapRegion>(triangle, c.parts).HitTest(c.r), c.hit) << c.name;
 }
 
 TEST(HitTest, TextsNeverSymbolsAlways)

@@ -705,10 +705,14 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
                           v.Get<std::int16_t>(DwgField::Color)});
     }
 
+    // The first vertex's own colour styles the polyline; inside a block definition its
+    // "by block" is the block's colour, as for every other entity there.
     CAttrList style;
-    if (static_cast<std::int16_t>(color) < 256 && !plain_.empty() && plain_.front().color >= 0 &&
-        plain_.front().color <= 255)
-        style.SetColor(AttrKey::PenColor, static_cast<std::int32_t>(DwgColorRgb(plain_.front().color)));
+    int vertexColor = plain_.empty() ? 256 : plain_.front().color;
+    if (block_ && vertexColor == 0)
+        vertexColor = block_->color;
+    if (static_cast<std::int16_t>(color) < 256 && vertexColor >= 0 && vertexColor <= 255)
+        style.SetColor(AttrKey::PenColor, static_cast<std::int32_t>(DwgColorRgb(vertexColor)));
 
     if (!faces_.empty())
         return PolyfaceOutline(style);

@@ -414,6 +414,33 @@ TEST(AutoCadRules, PolylineStyleFromTheFirstVertexColour)
     }
 }
 
+TEST(AutoCadRules, ByBlockInsideABlockIsTheBlocksColour)
+{
+    // A red block start; its polyline and line by block, a polyline of its own green
+    // and one by layer.
+    const std::string blocks =
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n62\n1\n2\nB\n10\n0\n20\n0\n" +
+        Polyline(0, Vertex(0, 0) + Vertex(5, 0), "62\n0\n") + Polyline(0, Vertex(0, 1) + Vertex(5, 1), "62\n3\n") +
+        Polyline(0, Vertex(0, 2) + Vertex(5, 2)) + "0\nLINE\n8\nL\n62\n0\n10\n0\n20\n3\n11\n5\n21\n3\n" +
+        "0\nENDBLK\n0\nENDSEC\n";
+    std::string dxf = MinimalDxf("0\nINSERT\n8\nL\n2\nB\n10\n0\n20\n0\n", kUnitScale);
+    dxf.insert(dxf.find("0\nSECTION\n2\nENTITIES"), blocks);
+    auto src = Open(dxf);
+    ASSERT_EQ(1u, src->blocks.size());
+    const auto& content = src->blocks[0]->content->children;
+    ASSERT_EQ(4u, content.size());
+    const std::int32_t expected[] = {0x0000FF, 0x00FF00, -999, 0x0000FF};   // -999: no style
+    for (std::size_t i = 0; i < 4; ++i) {
+        CAttrValue pen;
+        if (expected[i] == -999) {
+            EXPECT_FALSE(content[i]->attrs.Has(AttrKey::PenColor)) << i;
+            continue;
+        }
+        ASSERT_TRUE(content[i]->attrs.Get(AttrKey::PenColor, pen)) << i;
+        EXPECT_EQ(expected[i], pen.AsLong()) << i;
+    }
+}
+
 TEST(AutoCadRules, TextColoursAndJustification)
 {
     struct Case {
@@ -421,6 +448,7 @@ TEST(AutoCadRules, TextColoursAndJustification)
         std::int32_t x, y;
         std::int16_t vAlign, hAlign;
         std::uint32_t color;
+        std::int32_t angle = 0;
     };
     const std::string base = "10\n1\n20\n2\n11\n30\n21\n40\n40\n10\n";
     const Case cases[] = {
@@ -432,6 +460,12 @@ TEST(AutoCadRules, TextColoursAndJustification)
         // Fitted and aligned: centred halfway along the baseline from (1, 2) to (30, 40).
         {base + "72\n5\n62\n999\n", 16, 21, vaBaseline, haCenter, 0x02000000},   // beyond the table: black
         {base + "72\n3\n", 16, 21, vaBaseline, haCenter, 0x02FFFFFF},
+        // Middle, turned a quarter: the baseline lies half the height to the right.
+        {base + "72\n4\n50\n90\n", 35, 40, vaBaseline, haCenter, 0x02FFFFFF, 900},
+        {base + "73\n2\n50\n-90\n", 25, 40, vaBaseline, haLeft, 0x02FFFFFF, -900},
+        // Tenths of a degree are truncated toward zero.
+        {"10\n1\n20\n2\n40\n10\n50\n-0.05\n", 1, 2, vaBaseline, haLeft, 0x02FFFFFF, 0},
+        {"10\n1\n20\n2\n40\n10\n50\n12.39\n", 1, 2, vaBaseline, haLeft, 0x02FFFFFF, 123},
     };
     for (const Case& c : cases) {
         auto features = FeaturesOf("0\nTEXT\n8\nL\n" + c.groups + "1\nT\n");
@@ -442,6 +476,7 @@ TEST(AutoCadRules, TextColoursAndJustification)
         EXPECT_EQ(c.vAlign, t.font.vAlign) << c.groups;
         EXPECT_EQ(c.hAlign, t.font.hAlign) << c.groups;
         EXPECT_EQ(c.color, t.font.color) << c.groups;
+        EXPECT_EQ(c.angle, t.font.angle) << c.groups;
         EXPECT_EQ(13, t.height) << c.groups;   // R(10 * 1.33)
     }
 }

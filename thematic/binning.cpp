@@ -28,8 +28,10 @@ double PowerOfTen(int e)
     return result;
 }
 
-// The largest magnitude whose truncation is safe in an int64 with room for the span.
-constexpr double kMaxStart = 4611686018427387904.0;  // 2^62
+// The starts whose breakpoints fit an int64: the walk of DistributeEvenly reaches at
+// most start + 2n + 1 with n < 2^32, so the start keeps 2^33 below the top.
+constexpr double kMinStart = -9223372036854775808.0;  // -2^63
+constexpr double kMaxStart = 9223372028264841216.0;   // 2^63 - 2^33
 
 // What Default and Equal Interval share once the ends are known: the scale, the span
 // check, the integer breakpoints and their Values.
@@ -47,7 +49,7 @@ CRangeBinValues RangeBins(const CBinWorkingSets& sets, int binCount, double lo, 
         scale = 1.0;
     const double span = ceilSpan ? std::ceil(scale * range) : std::trunc(scale * range);
     const double startValue = std::trunc(lo * scale);
-    if (!(std::fabs(startValue) < kMaxStart) || span < 0.0)
+    if (!(startValue >= kMinStart && startValue < kMaxStart) || span < 0.0)
         return values;
     const auto n = static_cast<std::int64_t>(span);
     const auto start = static_cast<std::int64_t>(startValue);

@@ -252,7 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // trunc(-1.5) = -1 (not floor's -2), span = ceil(500000001.5)
                     RangeCase{"ScaleDroppedStartTruncated", {"-1.5", "500000000"}, 2, {250000000, 500000001}},
                     // one decimal; the span 0.30000000000000004 at scale 10 rounds up to 4 steps
-                    RangeCase{"CeilingOfTheSpan", {"0", "0.30000000000000004"}, 3, {0.1, 0.3, 0.4}}),
+                    RangeCase{"CeilingOfTheSpan", {"0", "0.30000000000000004"}, 3, {0.1, 0.3, 0.4}},
+                    // starts beyond 2^62 still give 64-bit breakpoints; 5e18 + 512 rounds to 5e18
+                    RangeCase{"LargeStart", {"5e18", "5000000000000001024"}, 2, {5e18, 5000000000000001024.0}},
+                    RangeCase{"LargeNegativeStart", {"-5e18", "-4999999999999998976"}, 2,
+                              {-5e18, -4999999999999998976.0}},
+                    // a start this close to 2^63 leaves no room for the walk: nothing
+                    RangeCase{"StartAtTheInt64Limit", {"9223372036854774784", "9223372036854775808"}, 2,
+                              {std::nullopt, std::nullopt}}),
     ValuesName);
 
 class EqualCountBinsTest : public testing::TestWithParam<RangeCase> {};

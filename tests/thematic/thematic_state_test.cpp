@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "thematic/thematic_state.h"
+#include "thematic/user_data_text.h"
 
 namespace {
 
@@ -289,6 +290,61 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"2", 0}, {"2.0", -1}, {"1.5", 1}}},
         ShadingCase{"ExactFoldsOnlyAscii", {VARIANT("\xC4pfel")}, baExactMatch, {{"\xE4pfel", -1}, {"\xC4PFEL", 0}}}),
     [](const testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
+
+// From pasted text to the bin of each name: RecomputeBins, then ApplyShading.
+struct PipelineCase {
+    const char* name;
+    const char* text;
+    int bins;
+    short algorithm;
+    std::vector<std::pair<const char*, int>> shading;  // name, bin (-1: not shaded)
+    short dataFieldType;
+};
+
+class TextToShadingTest : public testing::TestWithParam<PipelineCase> {};
+
+TEST_P(TextToShadingTest, ShadesEachNameWithItsBin)
+{
+    const PipelineCase& c = GetParam();
+    CThematicState state;
+    ReadUserDataText(c.text, state.userData);
+    state.ResizeBins(c.bins);
+    state.binAlgorithm = c.algorithm;
+    state.colorAlgorithm = caManual;
+    for (std::size_t i = 0; i < state.bins.size(); ++i)
+        state.bins[i].Color = static_cast<OLE_COLOR>(0x100 * (i + 1));
+    state.RecomputeBins();
+    state.ApplyShading();
+    EXPECT_EQ(state.DataFieldType(), c.dataFieldType);
+    for (const auto& [name, bin] : c.shading)
+        EXPECT_EQ(BinOf(state, name), bin) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, TextToShadingTest,
+    testing::Values(
+        // Bins 2, 3, 3, "{Empty}", "{Empty}": 3 stops in bin 2, before the empty bins.
+        PipelineCase{"DefaultFewSteps", "a\t1\nb\t2\nc\t3\n", 5, baDefault, {{"a", 0}, {"b", 1}, {"c", 2}},
+                     dtNumeric},
+        PipelineCase{"DefaultAllEqualShadesNothing", "a\t7\nb\t7\n", 3, baDefault, {{"a", -1}, {"b", -1}},
+                     dtNumeric},
+        PipelineCase{"EqualIntervalAllEqualShadesNothing", "a\t7\nb\t7\n", 3, baEqualInterval,
+                     {{"a", -1}, {"b", -1}}, dtNumeric},
+        // Bins "A" and "b": "a" joins "A", "c" is beyond the bins.
+        PipelineCase{"ExactMatchBeyondTheBins", "w\tb\nx\tA\ny\ta\nz\tc\n", 2, baExactMatch,
+                     {{"w", 1}, {"x", 0}, {"y", 0}, {"z", -1}}, dtAlphaNumeric},
+        PipelineCase{"EqualIntervalLeavesTextUnshaded", "a\t3\nb\tx\nc\t47\n", 2, baEqualInterval,
+                     {{"a", 0}, {"b", -1}, {"c", 1}}, dtAlphaNumeric},
+        // Bins 3 and 47; a Value is an exclusive upper bound, so 3 itself falls into bin 1.
+        PipelineCase{"EqualCountLeavesTextUnshaded", "a\t3\nb\tx\nc\t47\nd\t2\n", 2, baEqualCount,
+                     {{"a", 1}, {"b", -1}, {"c", 1}, {"d", 0}}, dtAlphaNumeric},
+        // The header row is data: its text makes Default match exactly ("3", "47", "Value").
+        PipelineCase{"HeaderMakesDefaultExact", "Name\tValue\nOhio\t3\nTexas\t47\n", 4, baDefault,
+                     {{"Name", 2}, {"Ohio", 0}, {"Texas", 1}}, dtAlphaNumeric},
+        // Bins 11.3, 15.7, 20; a third field is ignored, a value after two TABs converts.
+        PipelineCase{"ExtraFieldAndLeadingTab", "Ohio\t12.5\tnote\r\nTexas\t\t7\r\nUtah\t20\r\n", 3, baDefault,
+                     {{"Ohio", 1}, {"Texas", 0}, {"Utah", 2}}, dtNumeric}),
+    [](const testing::TestParamInfo<PipelineCase>& info) { return std::string(info.param.name); });
 
 TEST(ApplyShading, DefaultMatchesExactlyOnAlphanumericData)
 {

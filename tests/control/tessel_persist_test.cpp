@@ -309,6 +309,9 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
     t.control.Thematic().SetAlias("France", "FR");
     t.site.clipboard.SetText("FR\t67059887\nSpain\t47076781\nItaly\t60297396\nGermany\t83132799\n");
     ASSERT_TRUE(t.control.Paste());
+    Picture(t.control);  // a mapping to move the centre by
+    const RECT e = t.control.CurrentSource().extent;
+    t.control.SetCenter({e.left + (e.right - e.left) * 0.4, e.top + (e.bottom - e.top) * 0.6});
     const std::vector<std::string> picture = Picture(t.control);
 
     CPropertyBag bag;
@@ -316,6 +319,7 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
     EXPECT_EQ(Value(bag, "Layer[" + layer + "].Visible"), "1");
     EXPECT_EQ(Value(bag, "Layer[" + layer + "].Shadable"), "0");
     EXPECT_EQ(Value(bag, "Layer[" + layer + "].Pickable"), "1");
+    EXPECT_NE(Value(bag, "CenterX"), "0");
     const std::string text = t.control.SavePropertiesText();
     const std::vector<std::uint8_t> stream = t.control.SavePropertiesStream();
 

@@ -1,5 +1,7 @@
 #include "automation/ole_point.h"
 
+#include <string_view>
+
 #include "control/tessel_ctrl.h"
 
 namespace {
@@ -17,18 +19,21 @@ void PutDouble(T& object, const VARIANT& value)
 }
 
 template <class T, double T::*Member>
-typename CDispatchMap<T>::Entry DoubleEntry(DISPID dispid, std::string_view name)
+typename CDispatchMap<T>::Entry DoubleEntry(DISPID dispid, std::string_view name, std::string_view help)
 {
-    return {dispid, name, VT_R8, &GetDouble<T, Member>, &PutDouble<T, Member>, nullptr};
+    return {dispid, name, VT_R8, &GetDouble<T, Member>, &PutDouble<T, Member>, nullptr, help};
 }
+
+constexpr std::string_view kPointHelp = "Used to represent the coordinates of a point.";
+constexpr std::string_view kRectangleHelp = "Sets or returns the specified coordinate of an OleRectangle.";
 
 }  // namespace
 
 const CDispatchMap<COlePoint>& COlePoint::DispatchMap()
 {
     static const CDispatchMap<COlePoint> map{
-        DoubleEntry<COlePoint, &COlePoint::x>(1, "x"),
-        DoubleEntry<COlePoint, &COlePoint::y>(2, "y"),
+        DoubleEntry<COlePoint, &COlePoint::x>(1, "x", kPointHelp),
+        DoubleEntry<COlePoint, &COlePoint::y>(2, "y", kPointHelp),
     };
     return map;
 }
@@ -50,10 +55,10 @@ COleRectangle::COleRectangle(const CDataRect& r) : COleRectangle(r.minX, r.minY,
 const CDispatchMap<COleRectangle>& COleRectangle::DispatchMap()
 {
     static const CDispatchMap<COleRectangle> map{
-        DoubleEntry<COleRectangle, &COleRectangle::MinX>(1, "MinX"),
-        DoubleEntry<COleRectangle, &COleRectangle::MinY>(2, "MinY"),
-        DoubleEntry<COleRectangle, &COleRectangle::MaxX>(3, "MaxX"),
-        DoubleEntry<COleRectangle, &COleRectangle::MaxY>(4, "MaxY"),
+        DoubleEntry<COleRectangle, &COleRectangle::MinX>(1, "MinX", kRectangleHelp),
+        DoubleEntry<COleRectangle, &COleRectangle::MinY>(2, "MinY", kRectangleHelp),
+        DoubleEntry<COleRectangle, &COleRectangle::MaxX>(3, "MaxX", kRectangleHelp),
+        DoubleEntry<COleRectangle, &COleRectangle::MaxY>(4, "MaxY", kRectangleHelp),
     };
     return map;
 }

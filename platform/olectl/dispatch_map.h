@@ -49,6 +49,7 @@ public:
         Getter get;          // null: the property cannot be read (or the entry is a method)
         Setter put;          // null on a property: read-only, a put raises CTL_E_SETNOTSUPPORTED
         Method call;         // non-null: the entry is a method
+        std::string_view help = {};  // the member's help text in the type library
         bool IsMethod() const { return call != nullptr; }
     };
 

@@ -172,6 +172,14 @@ TEST(TesselDispatchTest, PointsAndRectanglesAreDetachedValues)
 
     VARIANT roi = GetTesselProperty(f.control, "RegionOfInterest");
     EXPECT_NE(COleRectangle::FromDispatch(roi.pdispVal), nullptr);
+
+    // The members with their DISPIDs and help texts.
+    for (const auto& e : COlePoint::DispatchMap().Entries())
+        EXPECT_EQ(e.help, "Used to represent the coordinates of a point.") << e.name;
+    for (const auto& e : COleRectangle::DispatchMap().Entries())
+        EXPECT_EQ(e.help, "Sets or returns the specified coordinate of an OleRectangle.") << e.name;
+    EXPECT_EQ(COlePoint::DispatchMap().Entries().size(), 2u);
+    EXPECT_EQ(COleRectangle::DispatchMap().Find(2)->name, "MinY");
 }
 
 TEST(TesselDispatchTest, InvokeThroughTheControlsDispatch)

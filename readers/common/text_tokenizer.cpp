@@ -34,8 +34,8 @@ bool ReadTextLine(CTextReader& in, std::string& line)
     }
     line.assign(rest.substr(0, end));
     std::size_t consumed = end + 1;
-    if (rest[end] == '\r' && end + 1 < rest.size())
-        consumed = end + 2;  // CR swallows the character after it
+    if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n')
+        consumed = end + 2;  // CR LF is one line end
     in.SkipTo(in.Position() + consumed);
     return true;
 }
@@ -50,7 +50,8 @@ bool ReadTextLine(std::istream& in, std::string& line)
         if (c == '\n')
             return true;
         if (c == '\r') {
-            in.get();
+            if (in.peek() == '\n')
+                in.get();
             if (in.eof())
                 in.clear(std::ios::eofbit);
             return true;

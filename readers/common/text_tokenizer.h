@@ -32,9 +32,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Reads the next line into `line`, without its line end. LF ends a line; CR ends it
-// too and also consumes the character after it (so CR LF is one line end). A last
-// line without a terminator is returned. Returns false only when the input was
+// Reads the next line into `line`, without its line end. LF, CR LF and a CR alone each
+// end a line, so files with any of the three line ends read whole. A last line
+// without a terminator is returned. Returns false only when the input was
 // already at its end, leaving `line` empty.
 bool ReadTextLine(CTextReader& in, std::string& line);
 bool ReadTextLine(std::istream& in, std::string& line);

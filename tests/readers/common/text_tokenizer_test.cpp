@@ -41,8 +41,11 @@ TEST(ReadTextLine, SplitsOnLfCrAndCrLf)
         {"a\n", {"a"}},
         {"a\nb", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb", {"a"}},          // CR swallows the character after it
-        {"a\rxb\n\nc", {"a", "b", "", "c"}},
+        {"a\rb", {"a", "b"}},       // a CR alone ends a line and keeps what follows
+        {"a\rxb\n\nc", {"a", "xb", "", "c"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\r\n\rb\r", {"a", "", "b"}},
+        {"a\n\r\nb", {"a", "", "b"}},
         {"a\r", {"a"}},
         {"\n\n", {"", ""}},
     };

@@ -36,6 +36,8 @@ TEST(TableHeader, KindsAndResults)
         {"native", "!table\n!version 300\nDefinition Table\n  Type NATIVE Charset \"WindowsLatin1\"\n", 0, tkTable, ".dat"},
         {"lower-case native with blank lines first", "\n  \n!TABLE\ntype native\n", 0, tkTable, ".dat"},
         {"dBase", "!Table\nType DBF\n", 0, tkTable, ".dbf"},
+        {"lines ended by CR alone", "!table\rType DBF\r", 0, tkTable, ".dbf"},
+        {"lines ended by CR LF", "!table\r\nType DBF\r\n", 0, tkTable, ".dbf"},
         {"Format line", "!Table\nFormat: DBF\n", 0, tkTable, ".dbf"},
         {"version line first", "!version 300\n!table\nType NATIVE\n", -1, tkRejected, ".dat"},
         {"empty text", "", -1, tkRejected, ".dat"},

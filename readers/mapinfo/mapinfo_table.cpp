@@ -60,25 +60,31 @@ bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes)
     if (FAILED(OpenFileStream(FindFileNoCase(resolved), &raw)) || raw == nullptr)
         return false;
     ComPtr<IStream> stream = ComPtr<IStream>::Adopt(raw);
-    // Room for the file as the system reports its size; the bytes that arrive decide.
+    // The size the system reports is read in one request, into room made once; what
+    // arrives decides the length, so a file that changed meanwhile is read as it is.
     ULARGE_INTEGER end{};
     LARGE_INTEGER zero{};
     if (SUCCEEDED(stream->Seek(zero, STREAM_SEEK_END, &end)) && SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
-        end.QuadPart < (static_cast<std::uint64_t>(1) << 31))
-        bytes.reserve(static_cast<std::size_t>(end.QuadPart));
-    // Grow as the bytes arrive: nothing is sized from what the file claims.
-    constexpr std::size_t kChunk = 65536;
-    for (;;) {
-        std::size_t have = bytes.size();
-        bytes.resize(have + kChunk);
+        end.QuadPart > 0 && end.QuadPart < (static_cast<std::uint64_t>(1) << 31)) {
+        bytes.resize(static_cast<std::size_t>(end.QuadPart));
         ULONG read = 0;
-        if (FAILED(stream->Read(bytes.data() + have, static_cast<ULONG>(kChunk), &read))) {
+        if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read))) {
             bytes.clear();
             return false;
         }
-        bytes.resize(have + read);
+        bytes.resize(read);
+    }
+    // Whatever follows is appended as it arrives: nothing is sized from what the file claims.
+    std::uint8_t chunk[65536];
+    for (;;) {
+        ULONG read = 0;
+        if (FAILED(stream->Read(chunk, static_cast<ULONG>(sizeof chunk), &read))) {
+            bytes.clear();
+            return false;
+        }
         if (read == 0)
             return true;
+        bytes.insert(bytes.end(), chunk, chunk + read);
     }
 }
 

@@ -299,3 +299,43 @@ TEST(TesselFrameTest, BinCountResizesKeepingTheFirstBins)
 }
 
 }  // namespace
+
+namespace {
+
+// The thematic puts recompute the bins even for the value they hold; none sets a
+// Change reason.
+TEST(TesselFrameTest, ThematicPutsRecomputeEveryTime)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CTesselCtrl&)> put;
+        std::vector<DISPID> notified;
+    };
+    const Case cases[] = {
+        {"bin algorithm", [](CTesselCtrl& c) { c.SetBinAlgorithm(c.GetBinAlgorithm()); }, {dispidBinAlgorithm}},
+        {"colour algorithm", [](CTesselCtrl& c) { c.SetColorAlgorithm(c.GetColorAlgorithm()); }, {dispidColorAlgorithm}},
+        {"reverse order", [](CTesselCtrl& c) { c.SetReverseColorOrder(c.GetReverseColorOrder()); }, {}},
+        {"bin count", [](CTesselCtrl& c) { c.SetBinCount(c.GetBinCount()); }, {dispidBinCount}},
+        {"flush rows", [](CTesselCtrl& c) { c.FlushUserData(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlInSite t;
+        OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}});
+        t.site.clipboard.SetText("A\t1\n");
+        ASSERT_TRUE(t.control.Paste());
+        CMetaFileDC dc(SIZE{20, 20});
+        t.control.OnDraw(&dc, RECT{0, 0, 20, 20});
+        t.control.SetModifiedFlag(false);
+        t.site.ClearRecords();
+        c.put(t.control);
+        EXPECT_TRUE(t.control.NeedsRedraw());
+        EXPECT_TRUE(t.control.Thematic().shadingStale);
+        EXPECT_TRUE(t.control.IsModified());
+        EXPECT_TRUE(t.site.RepaintPending());
+        EXPECT_EQ(t.site.propertyChanges, c.notified);
+        EXPECT_EQ(t.control.PendingChange(), 0);
+    }
+}
+
+}  // namespace

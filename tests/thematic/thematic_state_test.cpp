@@ -190,6 +190,11 @@ TEST(RecomputeBins, ManualColoursStayAsTheyAre)
     state.RecomputeBins();
     EXPECT_EQ(state.bins[0].Color, 0x80000005u);
     EXPECT_EQ(state.bins[1].Color, 0x01000003u);
+    // Back to a ramp: the ramp's colours replace the user's.
+    state.colorAlgorithm = caGrays;
+    state.RecomputeBins();
+    EXPECT_EQ(state.bins[0].Color, 0x02FFFFFFu);
+    EXPECT_EQ(state.bins[1].Color, 0x02000000u);
 }
 
 TEST(RecomputeBins, TellsTheSiteOnceAndNothingWithoutBins)
@@ -212,10 +217,14 @@ TEST(FlushUserData, EmptiesAndRecomputesOnlyWhenThereAreRows)
     CThematicState state = StateWith({{"a", "x"}}, 2, baDefault);
     state.SetSite(&site);
     state.RecomputeBins();
+    state.ApplyShading();
     EXPECT_EQ(state.DataFieldType(), dtAlphaNumeric);
     EXPECT_TRUE(state.FlushUserData());
     EXPECT_EQ(site.recomputed, 2);
     EXPECT_EQ(state.DataFieldType(), dtNone);
+    // The shading stays until the next rebuild, which the stale flag asks for.
+    EXPECT_NE(state.ShadeListOf("a"), nullptr);
+    EXPECT_TRUE(state.shadingStale);
     // The bins keep their values: RecomputeBins leaves them with an empty table.
     ExpectValues(state.bins, {"x", "{Empty}"});
     EXPECT_FALSE(state.FlushUserData());

@@ -320,6 +320,13 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
     EXPECT_EQ(Value(bag, "Layer[" + layer + "].Shadable"), "0");
     EXPECT_EQ(Value(bag, "Layer[" + layer + "].Pickable"), "1");
     EXPECT_NE(Value(bag, "CenterX"), "0");
+    // The layer flags come between the spatial data names and ScaleFactor.
+    const std::vector<std::string> names = Names(bag);
+    const std::vector<std::string> flags(names.begin() + 4, names.begin() + 7);
+    EXPECT_EQ(names[3], "SpatialDataName");
+    EXPECT_EQ(flags, (std::vector<std::string>{"Layer[" + layer + "].Visible", "Layer[" + layer + "].Shadable",
+                                               "Layer[" + layer + "].Pickable"}));
+    EXPECT_EQ(names[4 + 3 * t.control.CurrentSource().layers.size()], "ScaleFactor");
     const std::string text = t.control.SavePropertiesText();
     const std::vector<std::uint8_t> stream = t.control.SavePropertiesStream();
 

@@ -57,7 +57,11 @@ void CTesselCtrl::DoPropExchange(CPropExchange* px)
 
     double scale = scaleFactor;
     PX_Double(px, "ScaleFactor", scale, 1.0);
-    if (loading) StoreScaleFactor(scale);
+    if (loading) {
+        // A stored scale of zero or below draws as 1, whatever the control showed before.
+        lastUsableScale = 1.0;
+        StoreScaleFactor(scale);
+    }
     PX_Double(px, "ZoomAmount", zoomAmount, 2.0);
     PX_Double(px, "CenterX", panOffset.x, 0.0);
     PX_Double(px, "CenterY", panOffset.y, 0.0);

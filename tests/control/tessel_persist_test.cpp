@@ -252,12 +252,20 @@ TEST(TesselPersistTest, LoadDefaultsVersionRuleAndCleanState)
 TEST(TesselPersistTest, StoredValuesAreTakenWithoutValidation)
 {
     ControlInSite t;
-    t.control.LoadProperties(Edited(DefaultBag(), {{"BinCount", "20"}, {"BinAlgorithm", "9"}, {"ZoomAmount", "0.5"},
-                                                   {"ScaleFactor", "-2"}}));
+    OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}});
+    t.control.SetScaleFactor(5.0);
+    CPropertyBag bag = Edited(DefaultBag(), {{"BinCount", "20"}, {"BinAlgorithm", "9"}, {"ZoomAmount", "0.5"},
+                                             {"ScaleFactor", "-2"}});
+    t.control.LoadProperties(bag);
     EXPECT_EQ(t.control.GetBinCount(), 20);
     EXPECT_EQ(t.control.GetBinAlgorithm(), 9);
     EXPECT_EQ(t.control.GetZoomAmount(), 0.5);
     EXPECT_EQ(t.control.GetScaleFactor(), -2.0);
+    // The scale drawn for it does not depend on what the control showed before the load.
+    OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}});
+    CMetaFileDC drawn(SIZE{10, 10});
+    t.control.OnDraw(&drawn, RECT{0, 0, 10, 10});
+    EXPECT_EQ(t.control.Surface().GetZoom(), 1.0);
     // A count far beyond any bin list is bounded, not allocated.
     ControlInSite u;
     u.control.LoadProperties(Edited(DefaultBag(), {{"BinCount", "2000000000"}}));

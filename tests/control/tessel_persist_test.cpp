@@ -86,6 +86,33 @@ TEST(TesselPersistTest, NamesInExchangeOrder)
     EXPECT_EQ(reread, bag);
 }
 
+TEST(TesselPersistTest, SavedRowsHaveTheFieldCountOfTheFirstRow)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> rows;
+        const char* columns;
+        std::vector<std::string> data;
+    };
+    const Case cases[] = {
+        {"short rows padded", {{"A", "1", "x"}, {"B"}, {"C", "3"}}, "3", {"A\t1\tx", "B\t\t", "C\t3\t"}},
+        {"long rows cut", {{"A", "1"}, {"B", "2", "extra"}}, "2", {"A\t1", "B\t2"}},
+        {"no rows", {}, "0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlInSite t;
+        SetRows(t.control, c.rows);
+        CPropertyBag bag;
+        t.control.SaveProperties(bag);
+        EXPECT_EQ(Value(bag, "Rows"), std::to_string(c.rows.size()));
+        EXPECT_EQ(Value(bag, "Columns"), c.columns);
+        for (std::size_t i = 0; i < c.data.size(); ++i)
+            EXPECT_EQ(Value(bag, "Data[" + std::to_string(i) + "]"), c.data[i]);
+        EXPECT_EQ(bag.Read("Data[" + std::to_string(c.data.size()) + "]"), nullptr);
+    }
+}
+
 TEST(TesselPersistTest, ManualBinsStoreWhatTheirModesOwn)
 {
     struct Case {

@@ -8,12 +8,47 @@ std::uint64_t CStyleMap::NextVersion()
     return ++next;
 }
 
+namespace {
+
+// FNV-1a over the case-folded bytes, so that names equal without regard to case hash
+// alike; the high bits are folded in because the index keeps the low ones.
+std::uint64_t HashNoCase(std::string_view name)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= FoldAsciiCase(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
 void CStyleMap::Clear()
 {
     Touch();
     names_.clear();
     entries_.clear();
     lists_.clear();
+    slots_.clear();
+}
+
+void CStyleMap::Reindex()
+{
+    slots_.clear();
+    if (entries_.empty())
+        return;
+    std::size_t size = 16;
+    while (size < 2 * entries_.size())
+        size *= 2;
+    slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::size_t k = static_cast<std::size_t>(HashNoCase(NameAt(i))) & mask;
+        while (slots_[k] != 0)
+            k = (k + 1) & mask;
+        slots_[k] = static_cast<std::uint32_t>(i + 1);
+    }
 }
 
 std::string_view CStyleMap::NameAt(std::size_t i) const
@@ -40,10 +75,15 @@ std::size_t CStyleMap::LowerBound(std::string_view name) const
 
 const CAttrList* CStyleMap::Find(std::string_view name) const
 {
-    const std::size_t i = LowerBound(name);
-    if (i == entries_.size() || !EqualsTextNoCase(NameAt(i), name))
+    if (slots_.empty())
         return nullptr;
-    return &ListAt(i);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = static_cast<std::size_t>(HashNoCase(name)) & mask; slots_[k] != 0; k = (k + 1) & mask) {
+        const std::size_t i = slots_[k] - 1;
+        if (EqualsTextNoCase(NameAt(i), name))
+            return &ListAt(i);
+    }
+    return nullptr;
 }
 
 std::size_t CStyleMap::InternList(const CAttrList& list)
@@ -68,6 +108,7 @@ void CStyleMap::Assign(std::string_view name, const CAttrList& list)
     const Entry e{names_.size(), name.size(), listIndex};
     names_.append(name);
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), e);
+    Reindex();
 }
 
 bool CStyleMap::operator==(const CStyleMap& other) const
@@ -119,4 +160,5 @@ void CStyleMapBuilder::Build(CStyleMap& map) const
         map.entries_.push_back({offsets[first], names[first].size(), listIndex[list]});
         begin = end;
     }
+    map.Reindex();
 }

@@ -19,17 +19,18 @@ class CStyleMap {
 public:
     CStyleMap() = default;
     // A copy or a move is a new content for the version (its lists live elsewhere).
-    CStyleMap(const CStyleMap& o) : names_(o.names_), entries_(o.entries_), lists_(o.lists_) {}
+    CStyleMap(const CStyleMap& o) : names_(o.names_), entries_(o.entries_), lists_(o.lists_), slots_(o.slots_) {}
     CStyleMap(CStyleMap&& o) noexcept
-        : names_(std::move(o.names_)), entries_(std::move(o.entries_)), lists_(std::move(o.lists_)) { o.Touch(); }
+        : names_(std::move(o.names_)), entries_(std::move(o.entries_)), lists_(std::move(o.lists_)),
+          slots_(std::move(o.slots_)) { o.Touch(); o.slots_.clear(); }
     CStyleMap& operator=(const CStyleMap& o)
     {
-        if (this != &o) { names_ = o.names_; entries_ = o.entries_; lists_ = o.lists_; Touch(); }
+        if (this != &o) { names_ = o.names_; entries_ = o.entries_; lists_ = o.lists_; slots_ = o.slots_; Touch(); }
         return *this;
     }
     CStyleMap& operator=(CStyleMap&& o) noexcept
     {
-        if (this != &o) { names_ = std::move(o.names_); entries_ = std::move(o.entries_); lists_ = std::move(o.lists_); Touch(); o.Touch(); }
+        if (this != &o) { names_ = std::move(o.names_); entries_ = std::move(o.entries_); lists_ = std::move(o.lists_); slots_ = std::move(o.slots_); o.slots_.clear(); Touch(); o.Touch(); }
         return *this;
     }
 
@@ -68,10 +69,16 @@ private:
 
     std::size_t LowerBound(std::string_view name) const;
     std::size_t InternList(const CAttrList& list);
+    // Rebuilds slots_ from entries_; called after every change of entries_.
+    void Reindex();
 
     std::string names_;
     std::vector<Entry> entries_;
     std::vector<CAttrList> lists_;
+    // Hash index of the entries for Find, which drawing calls once per feature: open
+    // addressing over the case-folded names, a power of two of at least twice the
+    // entries; 0 marks a free slot, else the entry's index + 1.
+    std::vector<std::uint32_t> slots_;
     std::uint64_t version_ = NextVersion();
 
     static std::uint64_t NextVersion();

@@ -72,9 +72,41 @@ bool CAttrValue::operator==(const CAttrValue& o) const
     return true;
 }
 
+CAttrList& CAttrList::operator=(const CAttrList& o)
+{
+    if (entries == o.entries)
+        return *this;
+    if (entries && entries.use_count() == 1) {
+        if (o.entries)
+            *entries = *o.entries;
+        else
+            entries->clear();
+    } else {
+        entries = o.entries;
+    }
+    return *this;
+}
+
+const std::vector<CAttrEntry>& CAttrList::Entries() const
+{
+    static const std::vector<CAttrEntry> none;
+    return entries ? *entries : none;
+}
+
+std::vector<CAttrEntry>& CAttrList::Own()
+{
+    if (!entries)
+        entries = std::make_shared<std::vector<CAttrEntry>>();
+    else if (entries.use_count() != 1)
+        entries = std::make_shared<std::vector<CAttrEntry>>(*entries);
+    return *entries;
+}
+
 const CAttrValue* CAttrList::Find(std::uint16_t key) const
 {
-    for (const CAttrEntry& e : entries)
+    if (!entries)
+        return nullptr;
+    for (const CAttrEntry& e : *entries)
         if (e.key == key)
             return &e.value;
     return nullptr;
@@ -82,13 +114,14 @@ const CAttrValue* CAttrList::Find(std::uint16_t key) const
 
 void CAttrList::Set(std::uint16_t key, const CAttrValue& value)
 {
-    for (CAttrEntry& e : entries) {
+    std::vector<CAttrEntry>& list = Own();
+    for (CAttrEntry& e : list) {
         if (e.key == key) {
             e.value = value;
             return;
         }
     }
-    entries.push_back({key, value});
+    list.push_back({key, value});
 }
 
 bool CAttrList::Get(std::uint16_t key, CAttrValue& out) const
@@ -102,10 +135,12 @@ bool CAttrList::Get(std::uint16_t key, CAttrValue& out) const
 
 bool CAttrList::operator==(const CAttrList& o) const
 {
-    if (entries.size() != o.entries.size())
+    const std::vector<CAttrEntry>& a = Entries();
+    const std::vector<CAttrEntry>& b = o.Entries();
+    if (a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].key != o.entries[i].key || !(entries[i].value == o.entries[i].value))
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].key != b[i].key || !(a[i].value == b[i].value))
             return false;
     return true;
 }

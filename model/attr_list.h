@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The keys that drawing understands.
@@ -89,6 +90,14 @@ struct CAttrEntry {
 // Ordered list of keyed attributes; a key occurs at most once when built through Set.
 class CAttrList {
 public:
+    CAttrList() = default;
+    CAttrList(const CAttrList&) = default;
+    CAttrList(CAttrList&&) noexcept = default;
+    CAttrList& operator=(CAttrList&&) noexcept = default;
+    // A list that owns its entries alone copies into them, keeping their storage, so
+    // that a working list reused for many objects allocates nothing; any other shares.
+    CAttrList& operator=(const CAttrList& o);
+
     // Overwrites the first entry with this key, or appends a new entry at the end.
     void Set(std::uint16_t key, const CAttrValue& value);
     void SetColor(std::uint16_t key, std::int32_t color) { Set(key, CAttrValue::MakeLong(color)); }
@@ -98,13 +107,18 @@ public:
     bool Has(std::uint16_t key) const { return Find(key) != nullptr; }
     const CAttrValue* Find(std::uint16_t key) const;
 
-    bool IsEmpty() const { return entries.empty(); }
-    std::size_t Size() const { return entries.size(); }
-    const std::vector<CAttrEntry>& Entries() const { return entries; }
-    void Clear() { entries.clear(); }
+    bool IsEmpty() const { return !entries || entries->empty(); }
+    std::size_t Size() const { return entries ? entries->size() : 0; }
+    const std::vector<CAttrEntry>& Entries() const;
+    void Clear() { entries.reset(); }
 
     bool operator==(const CAttrList& o) const;
 
 private:
-    std::vector<CAttrEntry> entries;
+    // The entries to change, made unshared first.
+    std::vector<CAttrEntry>& Own();
+
+    // Copies share their entries until one of them changes (copy on write), so that
+    // the many objects of one style hold one list.
+    std::shared_ptr<std::vector<CAttrEntry>> entries;
 };

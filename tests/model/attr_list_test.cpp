@@ -82,4 +82,36 @@ TEST(AttrList, CopiesKeepOrderAndAreIndependent)
     EXPECT_EQ(b.Entries()[0].key, AttrKey::Hatch);
 }
 
+TEST(AttrList, EveryWayOfCopyingLeavesTheOtherListAsItWas)
+{
+    auto colour = [](const CAttrList& l) {
+        CAttrValue v;
+        return l.Get(AttrKey::FillColor, v) ? v.AsLong() : -99;
+    };
+    CAttrList source;
+    source.SetColor(AttrKey::FillColor, 2);
+    struct Case {
+        const char* what;
+        void (*change)(CAttrList& source, CAttrList& copy);
+        std::int32_t sourceColour, copyColour;
+    };
+    const Case cases[] = {
+        {"the source changed after a copy", [](CAttrList& s, CAttrList& c) { c = s; s.SetColor(AttrKey::FillColor, 7); }, 7, 2},
+        {"a copy cleared", [](CAttrList& s, CAttrList& c) { c = s; c.Clear(); }, 2, -99},
+        {"assigned into a list with entries of its own, then changed",
+         [](CAttrList& s, CAttrList& c) { c.SetColor(AttrKey::PenColor, 1); c = s; c.SetColor(AttrKey::FillColor, 9); }, 2, 9},
+        {"an empty list assigned into one with entries", [](CAttrList&, CAttrList& c) { c.SetColor(AttrKey::FillColor, 4); c = CAttrList(); }, 2, -99},
+        {"copied twice, the middle one changed",
+         [](CAttrList& s, CAttrList& c) { CAttrList m = s; c = m; m.SetColor(AttrKey::FillColor, 3); }, 2, 2},
+    };
+    for (const Case& c : cases) {
+        CAttrList s = source;
+        CAttrList copy;
+        c.change(s, copy);
+        EXPECT_EQ(colour(s), c.sourceColour) << c.what;
+        EXPECT_EQ(colour(copy), c.copyColour) << c.what;
+        EXPECT_EQ(colour(source), 2) << c.what;
+    }
+}
+
 }  // namespace

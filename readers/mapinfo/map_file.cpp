@@ -42,6 +42,14 @@ bool IsListedType(int t)
     return t >= 1 && t <= 44 && kNeeded[t] != 0;
 }
 
+// A new map object, default-initialized: every member has its own initializer, so the
+// zero fill that make_unique does first is left out.
+template <typename T>
+std::unique_ptr<T> NewObject()
+{
+    return std::unique_ptr<T>(new T);
+}
+
 }  // namespace
 
 // The fields of one object record, uncompressed: centres added, int16 sizes widened.
@@ -213,19 +221,44 @@ std::size_t CMapFile::CoordBytesAvailable(std::int64_t offset)
 {
     if (offset < 0 || chain_.empty())
         return 0;
-    std::size_t want = static_cast<std::size_t>(offset) & ~(kBlock - 1);
-    std::size_t n = chain_.size();
+    const std::size_t want = static_cast<std::size_t>(offset) & ~(kBlock - 1);
+    const std::size_t n = chain_.size();
+    // Objects mostly follow one another: the search starts at the last block found.
+    std::size_t i = lastChainHit_ < n ? lastChainHit_ : 0;
     for (std::size_t k = 0; k < n; ++k) {
-        std::size_t i = (lastChainHit_ + k) % n;
-        if (chain_[i].offset != want)
-            continue;
-        lastChainHit_ = i;
-        std::size_t pos = static_cast<std::size_t>(offset) - want;
-        if (pos < 8 || pos >= chain_[i].dataEnd)
-            return 0;
-        return (chain_[i].dataEnd - pos) + chainSuffix_[i + 1];
+        if (chain_[i].offset == want) {
+            lastChainHit_ = i;
+            const std::size_t pos = static_cast<std::size_t>(offset) - want;
+            if (pos < 8 || pos >= chain_[i].dataEnd)
+                return 0;
+            return (chain_[i].dataEnd - pos) + chainSuffix_[i + 1];
+        }
+        if (++i == n)
+            i = 0;
     }
     return 0;
+}
+
+const std::uint8_t* CMapFile::CoordView(std::int64_t offset, std::int64_t count)
+{
+    if (count < 0 || (maxCoordSize_ > 0 && count > maxCoordSize_))
+        return nullptr;
+    const std::size_t n = static_cast<std::size_t>(count);
+    if (n == 0) {
+        if (coordBuf_.empty())
+            coordBuf_.resize(1);
+        return coordBuf_.data();
+    }
+    if (n > CoordBytesAvailable(offset))
+        return nullptr;
+    // Bytes within one block are used where they lie; a run across blocks is gathered.
+    const ChainBlock& block = chain_[lastChainHit_];
+    const std::size_t pos = static_cast<std::size_t>(offset) - block.offset;
+    if (n <= block.dataEnd - pos)
+        return file_.data() + block.offset + pos;
+    if (coordBuf_.size() < n + 1)
+        coordBuf_.resize(n + 1);
+    return ReadCoordBytes(coordBuf_.data(), offset, n) == n ? coordBuf_.data() : nullptr;
 }
 
 std::size_t CMapFile::ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std::size_t count)
@@ -414,7 +447,7 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
     case 2:
         return MakeSymbol(r);
     case 5: {
-        auto line = std::make_unique<CMapPolyline>();
+        auto line = NewObject<CMapPolyline>();
         line->points = {MapPoint(r.x, r.y), MapPoint(r.x2, r.y2)};
         line->ComputeBounds();
         line->attrs = MakeStyle(r.pen, 0);
@@ -423,14 +456,14 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
     case 8: {
         // A compressed polyline stores 4 bytes per point, an uncompressed one 8.
         std::int64_t stored = r.coordSize;
-        if (!ReadCoords(r.coordOffset, stored))
+        const std::uint8_t* c = CoordView(r.coordOffset, stored);
+        if (!c)
             return nullptr;
         std::size_t count = static_cast<std::size_t>(stored) / (r.compressed ? 4 : 8);
         if (count < 2)
             return nullptr;
-        auto line = std::make_unique<CMapPolyline>();
+        auto line = NewObject<CMapPolyline>();
         line->points.resize(count);
-        const std::uint8_t* c = coordBuf_.data();
         for (std::size_t i = 0; i < count; ++i) {
             if (r.compressed)
                 line->points[i] = MapPoint(r.cx + LoadLEI16(c + 4 * i), r.cy + LoadLEI16(c + 4 * i + 2));
@@ -483,9 +516,9 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     const std::uint8_t* data;
     std::size_t dataSize;
     if (!r.compressed) {
-        if (!ReadCoords(r.coordOffset, r.coordSize))
+        data = CoordView(r.coordOffset, r.coordSize);
+        if (!data)
             return nullptr;
-        data = coordBuf_.data();
         dataSize = static_cast<std::size_t>(r.coordSize);
     } else {
         // The vertex counts of the compressed section headers give the bytes stored:
@@ -559,30 +592,38 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     }
     if (!region && parts == 0)
         return nullptr;
-    std::vector<POINT> points;
+    // One part needs no part list: an empty list means all points form one part.
+    std::vector<POINT> points(total);
     std::vector<std::int32_t> counts;
-    points.reserve(total);
-    counts.reserve(parts);
+    if (parts > 1)
+        counts.reserve(parts);
+    POINT* out = points.data();
     for (std::size_t s = 0; s < n; ++s) {
         const std::uint8_t* h = data + 24 * s;
         std::int16_t count = LoadLEI16(h);
         if (!accepted(count))
             continue;
         const std::uint8_t* v = data + LoadLEI32(h + 20);
-        for (std::int16_t k = 0; k < count; ++k, v += 8)
-            points.push_back(MapPoint(LoadLEI32(v), LoadLEI32(v + 4)));
-        counts.push_back(count);
+        if (!negateX_ && !negateY_) {
+            for (std::int16_t k = 0; k < count; ++k, v += 8)
+                *out++ = {LoadLEI32(v), LoadLEI32(v + 4)};
+        } else {
+            for (std::int16_t k = 0; k < count; ++k, v += 8)
+                *out++ = MapPoint(LoadLEI32(v), LoadLEI32(v + 4));
+        }
+        if (parts > 1)
+            counts.push_back(count);
     }
     const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
     if (region) {
-        auto object = std::make_unique<CMapRegion>();
+        auto object = NewObject<CMapRegion>();
         object->points = std::move(points);
         object->partCounts = std::move(counts);
         object->SetBounds(mbr);
         object->attrs = MakeStyle(r.pen, r.brush);
         return object;
     }
-    auto object = std::make_unique<CMapPolyline>();
+    auto object = NewObject<CMapPolyline>();
     object->points = std::move(points);
     object->partCounts = std::move(counts);
     object->SetBounds(mbr);
@@ -669,10 +710,11 @@ std::unique_ptr<CMapObject> CMapFile::MakeArc(const Record& r) const
 
 std::unique_ptr<CMapObject> CMapFile::MakeText(const Record& r)
 {
-    if (r.textLength < 0 || !ReadCoords(r.coordOffset, r.textLength))
+    const std::uint8_t* bytes = r.textLength < 0 ? nullptr : CoordView(r.coordOffset, r.textLength);
+    if (!bytes)
         return nullptr;
     auto text = std::make_unique<CMapText>();
-    const char* chars = reinterpret_cast<const char*>(coordBuf_.data());
+    const char* chars = reinterpret_cast<const char*>(bytes);
     std::size_t length = static_cast<std::size_t>(r.textLength);
     // The text ends at its first NUL, as a C string would.
     text->text.assign(chars, std::find(chars, chars + length, '\0'));
@@ -719,6 +761,7 @@ void CMapFile::Close()
     fonts_.clear();
     defLimits_ = {0, 0, 0, 0};
     coordSys_ = CCoordSys{};
+    styles_.clear();
     styleCached_ = false;
     cachedStyle_.Clear();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/attr_list.h"
@@ -83,6 +84,10 @@ private:
     std::size_t CoordBytesAvailable(std::int64_t offset);
     // Reads `count` coordinate bytes into coordBuf_; false unless all were present.
     bool ReadCoords(std::int64_t offset, std::int64_t count);
+    // The `count` coordinate bytes at `offset`: in place when they lie in one block,
+    // else gathered into coordBuf_. Null unless all are present and within the size
+    // limit of the header.
+    const std::uint8_t* CoordView(std::int64_t offset, std::int64_t count);
 
     // Decodes one record (bytes at `rec`, `room` bytes to the end of the block).
     std::unique_ptr<CMapObject> DecodeObject(int type, const std::uint8_t* rec, std::size_t room);
@@ -95,6 +100,8 @@ private:
     POINT MapPoint(std::int64_t x, std::int64_t y) const;
     RECT MapRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const;
     std::string FontFace(int font, const char* fallback) const;
+    // The style of pen and brush numbers already checked (0 = the default).
+    CAttrList BuildStyle(int pen, int brush) const;
 
     std::vector<std::uint8_t> file_;
     bool latLong_ = false;
@@ -125,9 +132,10 @@ private:
     std::vector<std::string> fonts_;
     std::array<int, 4> defLimits_{0, 0, 0, 0};   // header counts: pens, brushes, symbols, fonts
     CCoordSys coordSys_;
-    // The style of the last MakeStyle call (the definitions never change once read).
+    // Styles made, by pen and brush number (the definitions never change once read),
+    // and the last one asked for.
+    mutable std::unordered_map<int, CAttrList> styles_;
     mutable bool styleCached_ = false;
-    mutable int cachedPen_ = 0;
-    mutable int cachedBrush_ = 0;
+    mutable int cachedKey_ = 0;
     mutable CAttrList cachedStyle_;
 };

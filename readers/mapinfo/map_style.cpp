@@ -43,11 +43,28 @@ int HatchStyle(int pattern)
 
 CAttrList CMapFile::MakeStyle(int pen, int brush) const
 {
-    // Neighbouring objects mostly share their style: the last one made is kept.
-    if (styleCached_ && pen == cachedPen_ && brush == cachedBrush_)
+    // Numbers that select no definition select the defaults.
+    if (pen < 1 || pen > static_cast<int>(pens_.size()))
+        pen = 0;
+    if (brush < 1 || brush > static_cast<int>(brushes_.size()))
+        brush = 0;
+    // A file uses few styles: each is made once, and the copies handed out share it.
+    const int key = pen * 256 + brush;
+    if (styleCached_ && key == cachedKey_)
         return cachedStyle_;
+    auto [it, made] = styles_.try_emplace(key);
+    if (made)
+        it->second = BuildStyle(pen, brush);
+    styleCached_ = true;
+    cachedKey_ = key;
+    cachedStyle_ = it->second;
+    return cachedStyle_;
+}
+
+CAttrList CMapFile::BuildStyle(int pen, int brush) const
+{
     CAttrList style;
-    if (pen >= 1 && pen <= static_cast<int>(pens_.size())) {
+    if (pen != 0) {
         const PenDef& def = pens_[static_cast<std::size_t>(pen - 1)];
         CPenRecord record;
         record.style = PenStyle(def.pattern);
@@ -59,7 +76,7 @@ CAttrList CMapFile::MakeStyle(int pen, int brush) const
     } else {
         style.SetColor(AttrKey::PenColor, 0);
     }
-    if (brush >= 1 && brush <= static_cast<int>(brushes_.size())) {
+    if (brush != 0) {
         const BrushDef& def = brushes_[static_cast<std::size_t>(brush - 1)];
         int hatch = HatchStyle(def.pattern);
         if (hatch == -1) {
@@ -77,9 +94,5 @@ CAttrList CMapFile::MakeStyle(int pen, int brush) const
     } else {
         style.SetColor(AttrKey::FillColor, -1);
     }
-    styleCached_ = true;
-    cachedPen_ = pen;
-    cachedBrush_ = brush;
-    cachedStyle_ = style;
     return style;
 }

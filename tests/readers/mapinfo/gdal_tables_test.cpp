@@ -34,10 +34,9 @@ const CFeatureEntry* Find(const CMapLayer& layer, const std::string& name)
 std::vector<std::int32_t> Parts(const CMapObject* o)
 {
     if (auto* r = dynamic_cast<const CMapRegion*>(o))
-        return r->partCounts;
+        return PartsOf(*r);
     if (auto* l = dynamic_cast<const CMapPolyline*>(o))
-        return l->partCounts.empty() ? std::vector<std::int32_t>{static_cast<std::int32_t>(l->points.size())}
-                                     : l->partCounts;
+        return PartsOf(*l);
     return {};
 }
 
@@ -120,7 +119,7 @@ TEST(GdalTables, GeometryOfEachObjectKind)
         ASSERT_NE(e, nullptr);
         auto* region = dynamic_cast<const CMapRegion*>(e->object.get());
         ASSERT_NE(region, nullptr);
-        EXPECT_EQ(region->partCounts, c.parts);
+        EXPECT_EQ(PartsOf(*region), c.parts);
         std::size_t total = 0;
         for (std::int32_t n : c.parts)
             total += static_cast<std::size_t>(n);

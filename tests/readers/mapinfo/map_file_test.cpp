@@ -161,6 +161,7 @@ TEST(MapFileObjects, RegionSectionsAcceptedByVertexCount)
         {"one 3-vertex section is kept", {tri}, {3}},
         {"a 3-vertex section among others is dropped", {tri, quad}, {5}},
         {"holes and parts keep their order", {quad, quad, quad}, {5, 5, 5}},
+        {"no section of 4 vertices: an empty region", {tri, tri}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +170,7 @@ TEST(MapFileObjects, RegionSectionsAcceptedByVertexCount)
             ASSERT_EQ(objects.size(), 1u);
             auto* region = As<CMapRegion>(objects[0]);
             ASSERT_NE(region, nullptr);
-            EXPECT_EQ(region->partCounts, c.parts);
+            EXPECT_EQ(PartsOf(*region), c.parts);
         }
     }
 }

@@ -91,6 +91,16 @@ inline std::vector<std::int32_t> Rows(const std::vector<ReadObject>& objects)
     return rows;
 }
 
+// The vertex count of each part of a region or polyline; an empty part list is one
+// part of all points.
+template <typename T>
+std::vector<std::int32_t> PartsOf(const T& o)
+{
+    if (!o.partCounts.empty() || o.points.empty())
+        return o.partCounts;
+    return {static_cast<std::int32_t>(o.points.size())};
+}
+
 inline std::vector<std::string> FeatureNames(const CMapLayer& layer)
 {
     std::vector<std::string> names;

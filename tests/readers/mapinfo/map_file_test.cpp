@@ -216,20 +216,25 @@ TEST(MapFileObjects, CoordinatesContinueAcrossTheBlocksOfTheChain)
 
 TEST(MapFileObjects, AxisOrientationFollowsTheQuadrant)
 {
+    // The quadrant alone says which axes are stored negated; the X reflection byte
+    // (0x162) changes nothing, or a table that set both would be mirrored twice.
     struct Case {
         std::uint8_t quadrant;
+        std::uint8_t reflectX;
         POINT symbol;     // stored (-100, 40)
         RECT rect;        // stored (-120, 30, -110, 40)
     };
     const Case cases[] = {
-        {1, {-100, 40}, R(-120, 30, -110, 40)},
-        {2, {100, 40}, R(110, 30, 120, 40)},
-        {3, {100, -40}, R(110, -40, 120, -30)},
-        {4, {-100, -40}, R(-120, -40, -110, -30)},
-        {0, {100, -40}, R(110, -40, 120, -30)},
+        {1, 0, {-100, 40}, R(-120, 30, -110, 40)},
+        {2, 0, {100, 40}, R(110, 30, 120, 40)},
+        {3, 0, {100, -40}, R(110, -40, 120, -30)},
+        {4, 0, {-100, -40}, R(-120, -40, -110, -30)},
+        {0, 0, {100, -40}, R(110, -40, 120, -30)},
+        {1, 1, {-100, 40}, R(-120, 30, -110, 40)},
+        {2, 1, {100, 40}, R(110, 30, 120, 40)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.quadrant));
+        SCOPED_TRACE(static_cast<int>(c.quadrant) * 10 + c.reflectX);
         MapWriter w = Plain();
         w.quadrant = c.quadrant;
         w.projection = 1;
@@ -237,10 +242,12 @@ TEST(MapFileObjects, AxisOrientationFollowsTheQuadrant)
         w.Block();
         w.Add(Symbol(1, -100, 40, 0));
         w.Add(Rect(2, {-120, 30, -110, 40}, 0, 0));
+        Bytes map = w.Build();
+        map[0x162] = c.reflectX;
         CMapFile file;
-        ASSERT_TRUE(file.ReadHeader(w.Build()));
+        ASSERT_TRUE(file.ReadHeader(map));
         EXPECT_TRUE(SameRect(file.Bounds(), c.rect));
-        auto objects = ReadAll(w.Build());
+        auto objects = ReadAll(map);
         ASSERT_EQ(objects.size(), 2u);
         auto* symbol = As<CMapSymbolText>(objects[0]);
         EXPECT_EQ(symbol->x, c.symbol.x);

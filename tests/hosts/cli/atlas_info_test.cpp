@@ -1,11 +1,12 @@
 // `tintara info --type AtlasGIS`: the AtlasGIS fixture file sets read end to end.
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -13,25 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunTintara(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(TINTARA_CLI), args);
-    CliRun run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 QString Quoted(const char* base)
 {

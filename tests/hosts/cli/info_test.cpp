@@ -2,11 +2,12 @@
 // UTF-8, the exit codes and the error line.
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -14,38 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunTintara(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(TINTARA_CLI), args);
-    CliRun run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QString Source(const char* relative)
-{
-    return QStringLiteral(TINTARA_SOURCE_DIR) + "/" + relative;
-}
-
-QJsonObject Parse(const CliRun& run)
-{
-    QJsonParseError error;
-    QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.left(400).toStdString();
-    return doc.object();
-}
 
 std::vector<int> Ints(const QJsonValue& value)
 {
@@ -68,9 +37,9 @@ QJsonObject Feature(const QJsonObject& layer, const QString& name)
 
 TEST(MapInfoInfo, WorldSampleWithUtf8NamesAndFranceEastOfTheUnitedStates)
 {
-    const CliRun run = RunTintara({"info", Source("samples/world.tab")});
+    const CliRun run = RunTintara({"info", SourcePath("samples/world.tab")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonObject root = Parse(run);
+    const QJsonObject root = ParseJson(run);
     EXPECT_EQ(root["type"].toString(), "MapInfo");
     EXPECT_TRUE(root["isOpen"].toBool());
     EXPECT_EQ(Ints(root["extent"]), (std::vector<int>{-180000000, -90000000, 180000000, 83645130}));
@@ -108,10 +77,10 @@ TEST(MapInfoInfo, WorldSampleWithUtf8NamesAndFranceEastOfTheUnitedStates)
 TEST(MapInfoInfo, SummaryLeavesOutTheFeatures)
 {
     const CliRun run = RunTintara({"info", "--summary", "--type", "MapInfo",
-                                "\"" + Source("tests/fixtures/mapinfo/gdal/points.tab") + "\" \"" +
-                                    Source("tests/fixtures/mapinfo/gdal/lines.tab") + "\""});
+                                "\"" + SourcePath("tests/fixtures/mapinfo/gdal/points.tab") + "\" \"" +
+                                    SourcePath("tests/fixtures/mapinfo/gdal/lines.tab") + "\""});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonArray layers = Parse(run)["layers"].toArray();
+    const QJsonArray layers = ParseJson(run)["layers"].toArray();
     ASSERT_EQ(layers.size(), 2);
     EXPECT_EQ(layers[0].toObject()["featureCount"].toInt(), 4);
     EXPECT_EQ(layers[1].toObject()["featureCount"].toInt(), 5);
@@ -120,17 +89,17 @@ TEST(MapInfoInfo, SummaryLeavesOutTheFeatures)
 
 TEST(MapInfoInfo, FeaturesOfEachKind)
 {
-    const CliRun run = RunTintara({"info", Source("tests/fixtures/mapinfo/gdal/lines.tab")});
+    const CliRun run = RunTintara({"info", SourcePath("tests/fixtures/mapinfo/gdal/lines.tab")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonObject layer = Parse(run)["layers"].toArray()[0].toObject();
+    const QJsonObject layer = ParseJson(run)["layers"].toArray()[0].toObject();
     const QJsonObject river = Feature(layer, "River parts");
     EXPECT_EQ(river["class"].toString(), "CMapPolyline");
     EXPECT_EQ(Ints(river["parts"]), (std::vector<int>{3, 2}));
     EXPECT_EQ(river["points"].toInt(), 5);
     EXPECT_EQ(Ints(Feature(layer, "Two points")["bounds"]), (std::vector<int>{10000000, 50000000, 11000000, 51000000}));
 
-    const CliRun points = RunTintara({"info", Source("tests/fixtures/mapinfo/gdal/points.tab")});
-    const QJsonObject paris = Feature(Parse(points)["layers"].toArray()[0].toObject(), "Paris");
+    const CliRun points = RunTintara({"info", SourcePath("tests/fixtures/mapinfo/gdal/points.tab")});
+    const QJsonObject paris = Feature(ParseJson(points)["layers"].toArray()[0].toObject(), "Paris");
     EXPECT_EQ(paris["class"].toString(), "CMapSymbolText");
     EXPECT_EQ(paris["points"].toInt(), 1);
 }
@@ -143,10 +112,10 @@ TEST(MapInfoInfo, ExitCodesAndTheErrorLine)
         int exitCode;
         const char* err;
     };
-    const QString missing = Source("tests/fixtures/mapinfo/none.tab");
+    const QString missing = SourcePath("tests/fixtures/mapinfo/none.tab");
     const Case cases[] = {
         {"missing file", {"info", missing}, 1, "could not open MapInfo data \""},
-        {"not a table header", {"info", Source("tests/fixtures/mapinfo/gdal/points.dat")}, 1, "not a MapInfo table header"},
+        {"not a table header", {"info", SourcePath("tests/fixtures/mapinfo/gdal/points.dat")}, 1, "not a MapInfo table header"},
         {"missing NAME", {"info"}, 2, "missing NAME"},
         {"unknown option", {"info", "--frobnicate", missing}, 2, "unknown option"},
         {"two NAME arguments", {"info", missing, missing}, 2, "expected one NAME"},

@@ -1,11 +1,12 @@
 // `tintara render`: its command line, and the whole command run on the samples.
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -202,19 +203,8 @@ struct CommandRun {
 
 CommandRun Tintara(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(TINTARA_CLI), args);
-    CommandRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "did not finish";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    const CliRun run = RunTintara(args);
+    return CommandRun{run.exitCode, run.out.toStdString(), run.err.toStdString()};
 }
 
 QString Sample(const char* name) { return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name); }

@@ -31,6 +31,8 @@ function(tintara_test target)
     TINTARA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    # Parameterized cases are named by their index, not by a dump of their bytes.
+    NO_PRETTY_VALUES
     # One variable only: a list here would be split apart by the discovery step. The
     # sanitizer options come from the test presets.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

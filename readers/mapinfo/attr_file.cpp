@@ -17,8 +17,10 @@ bool CAttrFile::ReadRecordsHeader(std::vector<std::uint8_t> file, int maxFields)
     CByteCursor in(file_.data(), file_.size());
     in.Skip(4);
     recordCount = in.ReadI32();
-    headerLength = in.ReadI16();
-    recordLength = in.ReadI16();
+    // Both lengths are unsigned: records of up to 65535 bytes (many wide text fields)
+    // are valid, which a signed reading would refuse.
+    headerLength = in.ReadU16();
+    recordLength = in.ReadU16();
     in.Skip(20);
     if (in.HasError() || headerLength < 32 || recordLength < 1)
         return false;

@@ -79,6 +79,22 @@ TEST(AttrFiles, ValuesByTypeInBothForms)
     EXPECT_EQ(v.real, 1.25);
 }
 
+TEST(AttrFiles, RecordsLongerThan32767BytesRead)
+{
+    // 130 text fields of 254 bytes, as GDAL writes text columns: 33021 bytes a record.
+    std::vector<Field> fields(130, Field{"T", 'C', 254});
+    std::vector<Bytes> values(130, Chars("x"));
+    values.back() = Chars("last");
+    Bytes dat = Dat(fields, {Row{false, values}, Row{false, values}});
+    CDatAttrFile file;
+    ASSERT_TRUE(file.ReadRecordsHeader(dat, 130));
+    EXPECT_EQ(file.RecordsPresent(), 2);
+    ASSERT_TRUE(file.ReadRecord(2));
+    CFieldValue v;
+    ASSERT_TRUE(file.GetFieldValue(129, ftChar, v));
+    EXPECT_EQ(v.text, "last");
+}
+
 TEST(AttrFiles, RecordsBeyondTheFileAreNotRead)
 {
     const std::vector<Field> fields{{"NAME", 'C', 8}};

@@ -513,6 +513,31 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     if (r.sections < 0 || r.coordSize < 0)
         return nullptr;
     const std::size_t n = static_cast<std::size_t>(r.sections);
+    // Accepted sections: a region keeps sections of 4 or more vertices (3 when it has
+    // one section only); a multi-part polyline keeps those of 2 or more.
+    auto accepted = [&](std::int16_t count) {
+        if (region)
+            return count > 3 || (count == 3 && n == 1);
+        return count >= 2;
+    };
+    // One part needs no part list: an empty list means all points form one part.
+    auto finish = [&](std::vector<POINT> points, std::vector<std::int32_t> counts) -> std::unique_ptr<CMapObject> {
+        const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
+        if (region) {
+            auto object = NewObject<CMapRegion>();
+            object->points = std::move(points);
+            object->partCounts = std::move(counts);
+            object->SetBounds(mbr);
+            object->attrs = MakeStyle(r.pen, r.brush);
+            return object;
+        }
+        auto object = NewObject<CMapPolyline>();
+        object->points = std::move(points);
+        object->partCounts = std::move(counts);
+        object->SetBounds(mbr);
+        object->attrs = MakeStyle(r.pen, 0);
+        return object;
+    };
     const std::uint8_t* data;
     std::size_t dataSize;
     if (!r.compressed) {
@@ -523,11 +548,12 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     } else {
         // The vertex counts of the compressed section headers give the bytes stored:
         // 16 per header and 4 per vertex, whatever the size field holds.
-        if (!ReadCoords(r.coordOffset, static_cast<std::int64_t>(16 * n)))
+        const std::uint8_t* heads = CoordView(r.coordOffset, static_cast<std::int64_t>(16 * n));
+        if (!heads)
             return nullptr;
         std::int64_t vertices = 0;
         for (std::size_t s = 0; s < n; ++s) {
-            std::int16_t count = LoadLEI16(coordBuf_.data() + 16 * s);
+            std::int16_t count = LoadLEI16(heads + 16 * s);
             if (count < 0)
                 return nullptr;
             vertices += count;
@@ -539,9 +565,49 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
         dataSize = 24 * n + 8 * vertexCount;
         if (maxCoordSize_ > 0 && static_cast<std::int64_t>(compressedSize) > maxCoordSize_)
             return nullptr;
-        // Read the compressed bytes into the tail of the buffer and expand them in place
-        // toward its start: 24-byte headers, then 8-byte vertices. Each item is read
-        // before its expanded form is written, and no write reaches a byte not yet read.
+        // Vertex offsets count in the expanded layout. When every accepted section
+        // starts at a whole vertex, its vertices are taken straight from the compressed
+        // bytes, with the same values the expansion below gives them.
+        const std::uint8_t* packed = CoordView(r.coordOffset, static_cast<std::int64_t>(compressedSize));
+        if (!packed)
+            return nullptr;
+        bool direct = true;
+        std::size_t total = 0;
+        std::size_t parts = 0;
+        for (std::size_t s = 0; s < n && direct; ++s) {
+            const std::int16_t count = LoadLEI16(packed + 16 * s);
+            if (!accepted(count))
+                continue;
+            const std::int64_t at = static_cast<std::int64_t>(LoadLEI32(packed + 16 * s + 12)) - static_cast<std::int64_t>(24 * n);
+            direct = at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
+            total += static_cast<std::size_t>(count);
+            ++parts;
+        }
+        if (direct) {
+            if (!region && parts == 0)
+                return nullptr;
+            std::vector<POINT> points(total);
+            std::vector<std::int32_t> counts;
+            if (parts > 1)
+                counts.reserve(parts);
+            POINT* out = points.data();
+            for (std::size_t s = 0; s < n; ++s) {
+                const std::int16_t count = LoadLEI16(packed + 16 * s);
+                if (!accepted(count))
+                    continue;
+                const std::size_t index = static_cast<std::size_t>(LoadLEI32(packed + 16 * s + 12) - static_cast<std::int64_t>(24 * n)) / 8;
+                const std::uint8_t* v = packed + 16 * n + 4 * index;
+                for (std::int16_t k = 0; k < count; ++k, v += 4)
+                    *out++ = MapPoint(Saturate(r.cx + LoadLEI16(v)), Saturate(r.cy + LoadLEI16(v + 2)));
+                if (parts > 1)
+                    counts.push_back(count);
+            }
+            return finish(std::move(points), std::move(counts));
+        }
+        // Otherwise the compressed bytes are read into the tail of the buffer and
+        // expanded in place toward its start: 24-byte headers, then 8-byte vertices.
+        // Each item is read before its expanded form is written, and no write reaches a
+        // byte not yet read.
         if (coordBuf_.size() < dataSize + 1)
             coordBuf_.resize(dataSize + 1);
         std::uint8_t* buf = coordBuf_.data();
@@ -569,13 +635,6 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     }
     if (24 * n > dataSize)
         return nullptr;
-    // Accepted sections: a region keeps sections of 4 or more vertices (3 when it has
-    // one section only); a multi-part polyline keeps those of 2 or more.
-    auto accepted = [&](std::int16_t count) {
-        if (region)
-            return count > 3 || (count == 3 && n == 1);
-        return count >= 2;
-    };
     std::size_t total = 0;
     std::size_t parts = 0;
     for (std::size_t s = 0; s < n; ++s) {
@@ -592,7 +651,6 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     }
     if (!region && parts == 0)
         return nullptr;
-    // One part needs no part list: an empty list means all points form one part.
     std::vector<POINT> points(total);
     std::vector<std::int32_t> counts;
     if (parts > 1)
@@ -614,21 +672,7 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
         if (parts > 1)
             counts.push_back(count);
     }
-    const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
-    if (region) {
-        auto object = NewObject<CMapRegion>();
-        object->points = std::move(points);
-        object->partCounts = std::move(counts);
-        object->SetBounds(mbr);
-        object->attrs = MakeStyle(r.pen, r.brush);
-        return object;
-    }
-    auto object = NewObject<CMapPolyline>();
-    object->points = std::move(points);
-    object->partCounts = std::move(counts);
-    object->SetBounds(mbr);
-    object->attrs = MakeStyle(r.pen, 0);
-    return object;
+    return finish(std::move(points), std::move(counts));
 }
 
 std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r) const

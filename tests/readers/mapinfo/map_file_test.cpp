@@ -198,6 +198,44 @@ TEST(MapFileObjects, CompressedSectionsReadWhicheverSizeTheRecordStores)
     }
 }
 
+TEST(MapFileObjects, CompressedVertexOffsetsCountInTheExpandedLayout)
+{
+    // One section of 4 vertices around the centre (1000, 2000). Its vertex offset, in
+    // the expanded layout of 24-byte headers and 8-byte vertices, is patched.
+    const Sec quad{{{0, 0}, {20, 0}, {20, 20}, {0, 20}}};
+    struct Case {
+        const char* what;
+        std::int32_t offset;
+        std::vector<POINT> points;   // empty: the object is skipped
+    };
+    const Case cases[] = {
+        {"the first vertex", 24, {{1000, 2000}, {1020, 2000}, {1020, 2020}, {1000, 2020}}},
+        {"inside the header: its maximum Y and the offset itself, then the vertices", 16,
+         {{2020, 16}, {1000, 2000}, {1020, 2000}, {1020, 2020}}},
+        {"half a vertex on: beyond the data", 28, {}},
+        {"a vertex on: beyond the data", 32, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Obj o = RegionC(1, 1000, 2000, {quad}, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            o.coords[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(c.offset >> (8 * i));
+        auto objects = ReadOne(std::move(o));
+        if (c.points.empty()) {
+            EXPECT_TRUE(objects.empty());
+            continue;
+        }
+        ASSERT_EQ(objects.size(), 1u);
+        auto* region = As<CMapRegion>(objects[0]);
+        ASSERT_NE(region, nullptr);
+        ASSERT_EQ(region->points.size(), c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(region->points[i].x, c.points[i].x) << i;
+            EXPECT_EQ(region->points[i].y, c.points[i].y) << i;
+        }
+    }
+}
+
 TEST(MapFileObjects, CoordinatesContinueAcrossTheBlocksOfTheChain)
 {
     // 300 vertices (2400 bytes) span five coordinate blocks.

@@ -17,9 +17,9 @@ namespace {
 using namespace atlas_test;
 
 // A small valid set: one region layer, one line layer, one point layer.
-FileSetSpec SmallSet()
+FileSetPlan SmallSet()
 {
-    FileSetSpec s;
+    FileSetPlan s;
     s.extent = {0, 0, 10, 10};
     s.layers = {{"Areas", 0, 1, 0}, {"Roads", 1, 1, 0}, {"Towns", 2, 1, 0}};
     FeatureSpec area;
@@ -48,7 +48,7 @@ struct Outcome {
 
 struct HostileCase {
     const char* what;
-    std::function<void(FileSetSpec&)> change;      // on the description
+    std::function<void(FileSetPlan&)> change;      // on the description
     std::function<void(FileSetBytes&)> corrupt;    // on the written bytes
     Outcome expected;
     std::function<void(const std::vector<CMapLayer>&)> check;
@@ -72,80 +72,80 @@ TEST(AtlasBadInput, HostileHeadersRecordsAndBlocks)
 {
     const HostileCase cases[] = {
         {"valid", nullptr, nullptr, {true, CAtlasFile::kOpened, true, {1, 1, 1}}, nullptr},
-        {"wrong geographic magic", [](FileSetSpec& s) { s.agfMagic = 0x1232; }, nullptr,
+        {"wrong geographic magic", [](FileSetPlan& s) { s.agfMagic = 0x1232; }, nullptr,
          {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"wrong index magic", [](FileSetSpec& s) { s.aifMagic = 0x1231; }, nullptr,
+        {"wrong index magic", [](FileSetPlan& s) { s.aifMagic = 0x1231; }, nullptr,
          {false, CAtlasFile::kIndexMissing, false, {}}, nullptr},
         {"index file shorter than its magic", nullptr, [](FileSetBytes& b) { b.aif.resize(0x73); },
          {false, CAtlasFile::kIndexMissing, false, {}}, nullptr},
         {"header block cut short", nullptr, [](FileSetBytes& b) { b.agf.resize(0xF0); },
          {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"coordinate-system block outside the file", [](FileSetSpec& s) { s.coordSysOffset = 1 << 30; }, nullptr,
+        {"coordinate-system block outside the file", [](FileSetPlan& s) { s.coordSysOffset = 1 << 30; }, nullptr,
          {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"coordinate-system block at a negative offset", [](FileSetSpec& s) { s.coordSysOffset = -8; }, nullptr,
+        {"coordinate-system block at a negative offset", [](FileSetPlan& s) { s.coordSysOffset = -8; }, nullptr,
          {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
         {"coordinate-system block running past the end",
          nullptr, [](FileSetBytes& b) { StoreLE32(b.agf.data() + 0xCA, static_cast<uint32_t>(b.agf.size() - 100)); },
          {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"layer table outside the file", [](FileSetSpec& s) { s.layerTableOffset = INT32_MAX; }, nullptr,
+        {"layer table outside the file", [](FileSetPlan& s) { s.layerTableOffset = INT32_MAX; }, nullptr,
          {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
         {"no layer entries: the table offset is not used",
-         [](FileSetSpec& s) { s.layerCount = 0; s.layerTableOffset = -1; }, nullptr,
+         [](FileSetPlan& s) { s.layerCount = 0; s.layerTableOffset = -1; }, nullptr,
          {true, CAtlasFile::kOpened, true, {}}, nullptr},
-        {"negative layer count", [](FileSetSpec& s) { s.layerCount = -3; }, nullptr,
+        {"negative layer count", [](FileSetPlan& s) { s.layerCount = -3; }, nullptr,
          {true, CAtlasFile::kOpened, true, {}}, nullptr},
-        {"record count far beyond the index file", [](FileSetSpec& s) { s.recordCount = INT32_MAX; }, nullptr,
+        {"record count far beyond the index file", [](FileSetPlan& s) { s.recordCount = INT32_MAX; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}}, nullptr},
-        {"negative record count", [](FileSetSpec& s) { s.recordCount = INT32_MIN; }, nullptr,
+        {"negative record count", [](FileSetPlan& s) { s.recordCount = INT32_MIN; }, nullptr,
          {true, CAtlasFile::kOpened, true, {}}, nullptr},
-        {"all records counted as deleted", [](FileSetSpec& s) { s.deletedCount = 3; }, nullptr,
+        {"all records counted as deleted", [](FileSetPlan& s) { s.deletedCount = 3; }, nullptr,
          {true, CAtlasFile::kOpened, true, {}}, nullptr},
         {"entry claiming two billion features",
-         [](FileSetSpec& s) { s.layers[0].features = INT32_MAX; s.layers[0].deleted = INT32_MIN + 1; }, nullptr,
+         [](FileSetPlan& s) { s.layers[0].features = INT32_MAX; s.layers[0].deleted = INT32_MIN + 1; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}}, nullptr},
         {"a last record cut short is skipped", nullptr, [](FileSetBytes& b) { b.aif.resize(b.aif.size() - 1); },
          {true, CAtlasFile::kOpened, true, {1, 1, 0}}, nullptr},
-        {"record naming an entry beyond the table", [](FileSetSpec& s) { s.features[2].layer = 200; }, nullptr,
+        {"record naming an entry beyond the table", [](FileSetPlan& s) { s.features[2].layer = 200; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 0}}, nullptr},
-        {"name offset past the end", [](FileSetSpec& s) { s.features[0].nameOffset = INT32_MAX; }, nullptr,
+        {"name offset past the end", [](FileSetPlan& s) { s.features[0].nameOffset = INT32_MAX; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 0).name, ""); }},
         {"negative name offset and length",
-         [](FileSetSpec& s) { s.features[0].nameOffset = -4; s.features[1].nameLength = -1; }, nullptr,
+         [](FileSetPlan& s) { s.features[0].nameOffset = -4; s.features[1].nameLength = -1; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) {
              EXPECT_EQ(Feature(l, 0).name, "");
              EXPECT_EQ(Feature(l, 1).name, "");
          }},
-        {"name read within its length", [](FileSetSpec& s) { s.features[0].nameLength = 2; }, nullptr,
+        {"name read within its length", [](FileSetPlan& s) { s.features[0].nameLength = 2; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 0).name, "Ar"); }},
         {"name length past the end of the file",
-         [](FileSetSpec& s) { s.features[2].nameLength = INT16_MAX; }, nullptr,
+         [](FileSetPlan& s) { s.features[2].nameLength = INT16_MAX; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 2).name.substr(0, 4), "Town"); }},
-        {"geometry offset past the end", [](FileSetSpec& s) { s.features[0].geometryOffset = INT32_MAX; }, nullptr,
+        {"geometry offset past the end", [](FileSetPlan& s) { s.features[0].geometryOffset = INT32_MAX; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) {
              EXPECT_EQ(PointCount(Feature(l, 0)), 0u);
              EXPECT_TRUE(IsEmptyRect(Feature(l, 0).object->GetBounds()));
          }},
-        {"negative geometry size", [](FileSetSpec& s) { s.features[1].geometrySize = -8; }, nullptr,
+        {"negative geometry size", [](FileSetPlan& s) { s.features[1].geometrySize = -8; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 1)), 0u); }},
-        {"geometry block shorter than one item", [](FileSetSpec& s) { s.features[0].geometrySize = 7; }, nullptr,
+        {"geometry block shorter than one item", [](FileSetPlan& s) { s.features[0].geometrySize = 7; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 0)), 0u); }},
-        {"geometry block of two items", [](FileSetSpec& s) { s.features[0].geometrySize = 16; }, nullptr,
+        {"geometry block of two items", [](FileSetPlan& s) { s.features[0].geometrySize = 16; }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 0)), 2u); }},  // a vertex and its close
         {"geometry size past the end of the file",
          // The road's block is the last bytes of the file: 4 items are held.
-         [](FileSetSpec& s) { s.features[1].geometrySize = INT16_MAX; s.features[2].name.clear(); }, nullptr,
+         [](FileSetPlan& s) { s.features[1].geometrySize = INT16_MAX; s.features[2].name.clear(); }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 1)), 3u); }},
         {"part count far beyond the block",
-         [](FileSetSpec& s) { s.features[0].geometry = Items({{INT32_MAX, INT32_MAX}, {1, 2}, {3, 4}}); }, nullptr,
+         [](FileSetPlan& s) { s.features[0].geometry = Items({{INT32_MAX, INT32_MAX}, {1, 2}, {3, 4}}); }, nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) {
              const auto* r = dynamic_cast<const CMapRegion*>(Feature(l, 0).object.get());
@@ -155,10 +155,10 @@ TEST(AtlasBadInput, HostileHeadersRecordsAndBlocks)
          }},
     };
     for (const HostileCase& c : cases) {
-        FileSetSpec spec = SmallSet();
+        FileSetPlan plan = SmallSet();
         if (c.change)
-            c.change(spec);
-        FileSetBytes bytes = BuildFileSet(spec);
+            c.change(plan);
+        FileSetBytes bytes = BuildFileSet(plan);
         if (c.corrupt)
             c.corrupt(bytes);
         TempDir dir;
@@ -258,7 +258,7 @@ void OpenWith(const TempDir& dir, const Fixture& fx, const std::string& extensio
     WriteBytes(dir.path() / (fx.base + extension), bytes);
     CAtlasSource source;
     source.Open("\"" + (dir.path() / (fx.base + ".agf")).string() + "\"");
-    ExpectSound(source, fx.spec.features.size(), what);
+    ExpectSound(source, fx.plan.features.size(), what);
     if (source.isOpen == 0) {
         EXPECT_TRUE(source.layers.empty()) << what;
     }

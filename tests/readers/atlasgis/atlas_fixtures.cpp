@@ -54,7 +54,7 @@ Fixture States()
 {
     Fixture fx;
     fx.base = "states";
-    FileSetSpec& s = fx.spec;
+    FileSetPlan& s = fx.plan;
     s.kindDigitFixup = true;
     s.coordSys = TransverseMercator("TM");
     s.extent = {0, 0, 300, 300};
@@ -147,7 +147,7 @@ Fixture Counties()
 {
     Fixture fx;
     fx.base = "counties";
-    FileSetSpec& s = fx.spec;
+    FileSetPlan& s = fx.plan;
     s.coordSys = TransverseMercator("TM");
     s.extent = {400, 0, 600, 200};
     s.layers = {{"Counties", 0, 2, 0}};
@@ -173,7 +173,7 @@ Fixture World()
 {
     Fixture fx;
     fx.base = "world";
-    FileSetSpec& s = fx.spec;
+    FileSetPlan& s = fx.plan;
     s.coordSys = TransverseMercator("tm");
     s.extent = {-1000, -1000, 1000, 1000};
     s.layers = {{"Capitals", 2, 1, 0}};
@@ -185,7 +185,7 @@ Fixture UnknownKind()
 {
     Fixture fx;
     fx.base = "unknown_kind";
-    FileSetSpec& s = fx.spec;
+    FileSetPlan& s = fx.plan;
     s.coordSys = TransverseMercator("TM");
     s.extent = {-500, -500, -400, -400};
     s.layers = {{"Parcels", 0, 1, 0}, {"Labels", 7, 1, 0}};

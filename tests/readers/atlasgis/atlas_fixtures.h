@@ -14,7 +14,7 @@ namespace atlas_test {
 
 struct Fixture {
     std::string base;                   // file names: base + ".agf", ".aif", ".lay"
-    FileSetSpec spec;
+    FileSetPlan plan;
     std::optional<std::string> settings;
 };
 

@@ -17,7 +17,7 @@ TEST(AtlasFixtures, FilesOnDiskAreWhatTheWriterWrites)
 {
     const bool regenerate = std::getenv("TINTARA_REGENERATE_FIXTURES") != nullptr;
     for (const Fixture& fx : AllFixtures()) {
-        const FileSetBytes bytes = BuildFileSet(fx.spec);
+        const FileSetBytes bytes = BuildFileSet(fx.plan);
         if (regenerate) {
             std::filesystem::create_directories(FixtureDir());
             WriteFileSet(FixtureDir(), fx.base, bytes, fx.settings);

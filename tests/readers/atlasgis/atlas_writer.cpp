@@ -40,19 +40,19 @@ void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> CoordSysBlock(const CoordSysSpec& spec) {
+std::vector<uint8_t> CoordSysBlock(const CoordSysSpec& plan) {
     std::vector<uint8_t> block(248, 0);
-    PutText(block, 20, spec.projection, 9);
-    PutText(block, 30, spec.unit, 9);
-    PutDouble(block, 40, spec.at40);
-    PutDouble(block, 48, spec.at48);
-    PutDouble(block, 56, spec.at56);
-    PutDouble(block, 72, spec.originLongitude);
-    PutDouble(block, 80, spec.originLatitude);
-    PutDouble(block, 88, spec.falseEasting);
-    PutDouble(block, 96, spec.falseNorthing);
-    PutDouble(block, 104, spec.scaleFactor);
-    PutDouble(block, 112, spec.scale);
+    PutText(block, 20, plan.projection, 9);
+    PutText(block, 30, plan.unit, 9);
+    PutDouble(block, 40, plan.at40);
+    PutDouble(block, 48, plan.at48);
+    PutDouble(block, 56, plan.at56);
+    PutDouble(block, 72, plan.originLongitude);
+    PutDouble(block, 80, plan.originLatitude);
+    PutDouble(block, 88, plan.falseEasting);
+    PutDouble(block, 96, plan.falseNorthing);
+    PutDouble(block, 104, plan.scaleFactor);
+    PutDouble(block, 112, plan.scale);
     return block;
 }
 
@@ -82,14 +82,14 @@ std::vector<uint8_t> MultiPart(const std::vector<std::vector<Vertex>>& parts) {
     return Items(items);
 }
 
-FileSetBytes BuildFileSet(const FileSetSpec& spec) {
+FileSetBytes BuildFileSet(const FileSetPlan& plan) {
     FileSetBytes out;
     std::vector<uint8_t>& agf = out.agf;
     agf.assign(0x100, 0);
 
     // Layer table, then the coordinate-system block, then names and geometry.
     const auto tableOffset = static_cast<int32_t>(agf.size());
-    for (const LayerSpec& layer : spec.layers) {
+    for (const LayerSpec& layer : plan.layers) {
         const size_t at = agf.size();
         agf.resize(at + 27, 0);
         PutText(agf, at, layer.name, 17);
@@ -98,12 +98,12 @@ FileSetBytes BuildFileSet(const FileSetSpec& spec) {
         Put32(agf, at + 23, layer.deleted);
     }
     const auto csOffset = static_cast<int32_t>(agf.size());
-    Append(agf, CoordSysBlock(spec.coordSys));
+    Append(agf, CoordSysBlock(plan.coordSys));
 
     std::vector<uint8_t>& aif = out.aif;
     aif.assign(0x100, 0);
     int32_t deleted = 0;
-    for (const FeatureSpec& f : spec.features) {
+    for (const FeatureSpec& f : plan.features) {
         int32_t nameOffset = 0;
         if (!f.name.empty()) {
             nameOffset = static_cast<int32_t>(agf.size());
@@ -129,15 +129,15 @@ FileSetBytes BuildFileSet(const FileSetSpec& spec) {
         if (f.flags & kDeleted) ++deleted;
     }
 
-    Put16(agf, 0x72, spec.agfMagic);
-    Put16(agf, 0xA0, static_cast<uint16_t>(spec.layerCount.value_or(static_cast<int16_t>(spec.layers.size()))));
-    for (int i = 0; i < 4; ++i) Put32(agf, 0xA2 + 4 * static_cast<size_t>(i), spec.extent[static_cast<size_t>(i)]);
-    Put32(agf, 0xB2, spec.recordCount.value_or(static_cast<int32_t>(spec.features.size())));
-    Put32(agf, 0xB6, spec.deletedCount.value_or(deleted));
-    Put32(agf, 0xC4, spec.layerTableOffset.value_or(tableOffset));
-    Put32(agf, 0xCA, spec.coordSysOffset.value_or(csOffset));
-    Put32(agf, 0xE2, spec.kindDigitFixup ? 1 : 0);
-    Put16(aif, 0x72, spec.aifMagic);
+    Put16(agf, 0x72, plan.agfMagic);
+    Put16(agf, 0xA0, static_cast<uint16_t>(plan.layerCount.value_or(static_cast<int16_t>(plan.layers.size()))));
+    for (int i = 0; i < 4; ++i) Put32(agf, 0xA2 + 4 * static_cast<size_t>(i), plan.extent[static_cast<size_t>(i)]);
+    Put32(agf, 0xB2, plan.recordCount.value_or(static_cast<int32_t>(plan.features.size())));
+    Put32(agf, 0xB6, plan.deletedCount.value_or(deleted));
+    Put32(agf, 0xC4, plan.layerTableOffset.value_or(tableOffset));
+    Put32(agf, 0xCA, plan.coordSysOffset.value_or(csOffset));
+    Put32(agf, 0xE2, plan.kindDigitFixup ? 1 : 0);
+    Put16(aif, 0x72, plan.aifMagic);
     return out;
 }
 

@@ -57,9 +57,9 @@ struct CoordSysSpec {
     double scaleFactor = 0;      // 104
     double scale = 1.0;          // 112
 };
-std::vector<uint8_t> CoordSysBlock(const CoordSysSpec& spec);
+std::vector<uint8_t> CoordSysBlock(const CoordSysSpec& plan);
 
-struct FileSetSpec {
+struct FileSetPlan {
     std::vector<LayerSpec> layers;
     std::vector<FeatureSpec> features;
     std::array<int32_t, 4> extent{0, 0, 0, 0};
@@ -76,7 +76,7 @@ struct FileSetBytes {
     std::vector<uint8_t> agf;
     std::vector<uint8_t> aif;
 };
-FileSetBytes BuildFileSet(const FileSetSpec& spec);
+FileSetBytes BuildFileSet(const FileSetPlan& plan);
 
 // Geometry blocks. OnePart: the header item {0, n} and the vertices. MultiPart: the
 // first part's header is {P, n0}, each later part's header {0, n}.

@@ -24,3 +24,8 @@ std::string WideToAnsi(std::wstring_view wide);
 // sequences and characters outside the code page into '?'.
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
+// True when text holds at least one byte above 127 and is well-formed UTF-8 (shortest
+// forms, no surrogates, nothing beyond U+10FFFF). Windows-1252 text with accented
+// letters almost never is, so this tells UTF-8 from the ANSI code page where a file
+// does not say which it holds.
+bool IsUtf8Text(std::string_view text);

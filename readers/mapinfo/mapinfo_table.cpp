@@ -48,6 +48,12 @@ bool IsUtf8Charset(std::string_view charset)
     return EqualsNoCase(charset, "UTF-8") || EqualsNoCase(charset, "UTF8");
 }
 
+// "Neutral" says nothing of the bytes; GDAL writes it by default over UTF-8 text.
+bool IsNeutralCharset(std::string_view charset)
+{
+    return EqualsNoCase(charset, "Neutral");
+}
+
 }  // namespace
 
 bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes)
@@ -536,8 +542,9 @@ bool CMapInfoTable::FieldName(std::int32_t record, int field, std::string& name)
         break;
     }
     TrimTrailingSpace(name);
-    // Names are held in the ANSI code page; a table that declares UTF-8 is converted.
-    if (IsUtf8Charset(charset))
+    // Names are held in the ANSI code page. A table that declares UTF-8 is converted, and
+    // so is a name of a "Neutral" table that is well-formed UTF-8 beyond ASCII.
+    if (IsUtf8Charset(charset) || (IsNeutralCharset(charset) && IsUtf8Text(name)))
         name = Utf8ToAnsi(name);
     return true;
 }

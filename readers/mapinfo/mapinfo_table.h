@@ -105,7 +105,8 @@ public:
     const CTabKeywords* keywords = nullptr;
     std::string dataExtension = ".dat";
     // The character set the header declares ("!charset" or "Charset" on the Type
-    // line); names of a "UTF-8" table are converted to the ANSI code page.
+    // line); names of a "UTF-8" table, and names of a "Neutral" table that are
+    // well-formed UTF-8, are converted to the ANSI code page.
     std::string charset;
     std::int32_t recordCount = 0;
     std::int32_t fieldCount = 0;

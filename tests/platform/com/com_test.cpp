@@ -105,6 +105,27 @@ TEST(Bstr, CodePageConversions)
     EXPECT_EQ(SysStringLen(std::string("a\0b", 3)), 3u);
 }
 
+TEST(CodePage, Utf8TextIsToldFromTheAnsiCodePage)
+{
+    const struct {
+        const char* text;
+        bool utf8;
+    } cases[] = {
+        {"Plain", false},                    // nothing beyond ASCII: no evidence
+        {"C\xC3\xB4te d'Ivoire", true},
+        {"\xE2\x82\xAC 5", true},
+        {"\xF0\x9F\x8C\x8D", true},
+        {"K\xF6ln", false},                 // Windows-1252
+        {"S\xE3o Tom\xE9", false},
+        {"\xC3", false},                    // cut short
+        {"\xC0\xAF", false},               // overlong
+        {"\xED\xA0\x80", false},          // surrogate
+        {"\xF4\x90\x80\x80", false},     // beyond U+10FFFF
+        {"\xC3\xB4\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsUtf8Text(c.text), c.utf8) << c.text;
+}
+
 TEST(DispatchException, FillsExceptionInfo)
 {
     const CDispatchException e(CTL_E_INVALIDPROPERTYVALUE, "Invalid property value");

@@ -54,6 +54,8 @@ TEST(GdalTables, OpenWithNamesClassesAndParts)
         {"lines", "name", {"Two points", "Long road", "River parts", "Small parts", "Tiny line"}},
         {"polygons", "name", {"Square", "Square with hole", "Islands", "Small lake", "Small pair"}},
         {"utm", "name", {"Field A", "Field B", "Track", "Well"}},
+        // Charset "Neutral" over UTF-8 bytes: the names come out in the ANSI code page.
+        {"neutral", "name", {"C\xF4te d'Ivoire", "S\xE3o Tom\xE9", "Plain"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

@@ -265,16 +265,22 @@ TEST_F(MapInfoSource, NamesOfUtf8TablesAreHeldInTheAnsiCodePage)
 {
     struct Case {
         const char* charset;
+        const char* stored;
         const char* name;
     };
-    // "C\xC3\xB4te" is UTF-8 for the name whose Windows-1252 bytes are "C\xF4te".
-    const Case cases[] = {{"UTF-8", "C\xF4te"}, {"WindowsLatin1", "C\xC3\xB4te"}, {"Neutral", "C\xC3\xB4te"}};
+    // "C\xC3\xB4te" is UTF-8 for the name whose Windows-1252 bytes are "C\xF4te". A
+    // "Neutral" table says nothing of its bytes: well-formed UTF-8 is converted, other
+    // bytes are taken as they are.
+    const Case cases[] = {{"UTF-8", "C\xC3\xB4te", "C\xF4te"},
+                          {"WindowsLatin1", "C\xC3\xB4te", "C\xC3\xB4te"},
+                          {"Neutral", "C\xC3\xB4te", "C\xF4te"},
+                          {"Neutral", "K\xF6ln", "K\xF6ln"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.charset);
+        SCOPED_TRACE(std::string(c.charset) + " " + c.stored);
         WriteTable(dir, "t",
                    std::string("!table\n!version 300\n!charset ") + c.charset + "\n\nDefinition Table\n  Type NATIVE Charset \"" +
                        c.charset + "\"\n  Fields 1\n    name Char (16) ;\n",
-                   Symbols(1), Names({"C\xC3\xB4te"}));
+                   Symbols(1), Names({c.stored}));
         ASSERT_TRUE(Open(Quoted(dir / "t.tab")));
         EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{c.name}));
     }

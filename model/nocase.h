@@ -7,11 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Folds one byte: 'A'..'Z' to 'a'..'z', everything else unchanged.
-constexpr unsigned char FoldAsciiCase(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+#include "platform/com/ascii_case.h"
+
 
 // <0, 0 or >0 as a compares to b, ignoring case.
 int CompareNoCase(std::string_view a, std::string_view b);

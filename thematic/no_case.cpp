@@ -45,15 +45,15 @@ CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
         for (std::size_t i = 0; i < texts.size(); ++i)
             result.order[i] = i;
         std::stable_sort(result.order.begin(), result.order.end(), [texts](std::size_t a, std::size_t b) {
-            return CompareTextNoCase(texts[a], texts[b]) < 0;
+            return CompareNoCase(texts[a], texts[b]) < 0;
         });
         for (std::size_t i = 1; i <= texts.size(); ++i) {
-            if (i == texts.size() || !EqualsTextNoCase(texts[result.order[i - 1]], texts[result.order[i]]))
+            if (i == texts.size() || !EqualNoCase(texts[result.order[i - 1]], texts[result.order[i]]))
                 result.runEnds.push_back(i);
         }
         return result;
     }
-    // Folding ASCII letters byte by byte keeps the order of CompareTextNoCase: comparing
+    // Folding ASCII letters byte by byte keeps the order of CompareNoCase: comparing
     // folded texts as unsigned bytes, a shorter prefix first, gives the same result.
     std::size_t tailBytes = 0;
     for (std::string_view t : texts)

@@ -1,7 +1,6 @@
-// Comparisons of user texts without regard to case, as the thematic engine makes them
-// (row names against aliases and feature names, value texts against exact-match bins):
-// ASCII letters are folded to lower case; every other byte, including the bytes above 127
-// of the ANSI code page, compares as it is (unsigned).
+// Sorting of user texts without regard to case, by the rule of model/nocase.h (ASCII
+// letters fold; other bytes compare as they are): row names against aliases and feature
+// names, value texts against exact-match bins.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +10,7 @@
 
 #include "model/nocase.h"
 
-// Three-way comparison of the folded bytes: negative, zero or positive (the model's rule).
-inline int CompareTextNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b); }
-
-inline bool EqualsTextNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && CompareTextNoCase(a, b) == 0;
-}
-
-// Strict weak order for ordered maps keyed by user text.
-struct CTextNoCaseLess {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return CompareTextNoCase(a, b) < 0; }
-};
-
-
-// The positions of `texts` in case-insensitive order (CompareTextNoCase); texts that
+// The positions of `texts` in case-insensitive order (CompareNoCase); texts that
 // compare equal keep their order of position, so the first of each run of equal texts is
 // the one that came first. Sorts on the folded bytes, so it stays fast for many texts
 // that share a long prefix.

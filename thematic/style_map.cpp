@@ -65,7 +65,7 @@ std::size_t CStyleMap::LowerBound(std::string_view name) const
     std::size_t hi = entries_.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (CompareTextNoCase(NameAt(mid), name) < 0)
+        if (CompareNoCase(NameAt(mid), name) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -80,7 +80,7 @@ const CAttrList* CStyleMap::Find(std::string_view name) const
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t k = static_cast<std::size_t>(HashNoCase(name)) & mask; slots_[k] != 0; k = (k + 1) & mask) {
         const std::size_t i = slots_[k] - 1;
-        if (EqualsTextNoCase(NameAt(i), name))
+        if (EqualNoCase(NameAt(i), name))
             return &ListAt(i);
     }
     return nullptr;
@@ -101,7 +101,7 @@ void CStyleMap::Assign(std::string_view name, const CAttrList& list)
     Touch();
     const std::size_t listIndex = InternList(list);
     const std::size_t i = LowerBound(name);
-    if (i < entries_.size() && EqualsTextNoCase(NameAt(i), name)) {
+    if (i < entries_.size() && EqualNoCase(NameAt(i), name)) {
         entries_[i].list = listIndex;
         return;
     }

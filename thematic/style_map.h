@@ -1,4 +1,4 @@
-// The style map: feature name, compared without regard to case (CompareTextNoCase), to
+// The style map: feature name, compared without regard to case (CompareNoCase), to
 // the shade list that drawing hands to the feature. ApplyShading rebuilds it as a whole;
 // drawing looks names up.
 //

@@ -61,7 +61,7 @@ protected:
 // Feature name to alias.
 using CAliasByName = std::map<std::string, std::string>;
 // Alias (without regard to case) to feature name; entries of one alias in insertion order.
-using CNamesByAlias = std::multimap<std::string, std::string, CTextNoCaseLess>;
+using CNamesByAlias = std::multimap<std::string, std::string, CNoCaseLess>;
 
 class CThematicState {
 public:

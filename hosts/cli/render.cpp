@@ -88,11 +88,11 @@ bool ParseNumbers(std::string_view text, std::size_t count, double* out)
 VARIANT PutValue(const PropertyPut& put)
 {
     double v[4];
-    if (DispatchNameEquals(put.name, "Center") && ParseNumbers(put.value, 2, v)) {
+    if (EqualsAsciiNoCase(put.name, "Center") && ParseNumbers(put.value, 2, v)) {
         ComPtr<COlePoint> point = MakeCom<COlePoint>(v[0], v[1]);
         return VARIANT::Dispatch(point.Get());
     }
-    if (DispatchNameEquals(put.name, "RegionOfInterest") && ParseNumbers(put.value, 4, v)) {
+    if (EqualsAsciiNoCase(put.name, "RegionOfInterest") && ParseNumbers(put.value, 4, v)) {
         ComPtr<COleRectangle> rect = MakeCom<COleRectangle>(v[0], v[1], v[2], v[3]);
         return VARIANT::Dispatch(rect.Get());
     }
@@ -101,7 +101,7 @@ VARIANT PutValue(const PropertyPut& put)
 
 bool IsViewProperty(const std::string& name)
 {
-    return DispatchNameEquals(name, "Center") || DispatchNameEquals(name, "RegionOfInterest");
+    return EqualsAsciiNoCase(name, "Center") || EqualsAsciiNoCase(name, "RegionOfInterest");
 }
 
 enum class PutOutcome { Done, UnknownName, Refused };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "model/nocase.h"
 #include "platform/olectl/prop_exchange.h"
 
 namespace tintara::cli {
@@ -15,16 +16,7 @@ namespace {
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
-    if (text.size() < suffix.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && EndsWithNoCase(a, b);
+    return text.size() >= suffix.size() && EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool ParseInt(std::string_view text, int& out)
@@ -104,7 +96,7 @@ template <size_t N>
 bool ConstantValue(std::string_view text, const std::array<NamedConstant, N>& table, std::string& out)
 {
     for (size_t i = 0; i < N; ++i) {
-        if (EqualsNoCase(text, table[i].constant) || EqualsNoCase(text, table[i].shortName)) {
+        if (EqualNoCase(text, table[i].constant) || EqualNoCase(text, table[i].shortName)) {
             out = std::to_string(i);
             return true;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/com/ascii_case.h"
 #include "platform/com/dispatch.h"
 
 namespace {
@@ -547,20 +548,11 @@ HRESULT VarBoolFromStr(std::string_view text, VARIANT_BOOL* out)
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     const std::string_view t = text.substr(b, e - b);
-    auto equalsNoCase = [](std::string_view a, std::string_view w) {
-        if (a.size() != w.size()) return false;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            char c = a[k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != w[k]) return false;
-        }
-        return true;
-    };
-    if (equalsNoCase(t, "true")) {
+    if (EqualsAsciiNoCase(t, "true")) {
         *out = VARIANT_TRUE;
         return S_OK;
     }
-    if (equalsNoCase(t, "false")) {
+    if (EqualsAsciiNoCase(t, "false")) {
         *out = VARIANT_FALSE;
         return S_OK;
     }

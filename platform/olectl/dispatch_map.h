@@ -4,13 +4,13 @@
 // so that every caller meets the same conversions and validation.
 #pragma once
 
-#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/com/ascii_case.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/variant.h"
 
@@ -21,15 +21,6 @@ inline constexpr const char* kTypeMismatchText = "Type mismatch";
 inline constexpr const char* kMemberNotFoundText = "Object doesn't support this property or method";
 inline constexpr const char* kBadParamCountText = "Wrong number of arguments";
 inline constexpr const char* kInvalidPropertyValueText = "Invalid property value";
-
-inline bool DispatchNameEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 template <class T>
 class CDispatchMap {
@@ -61,7 +52,7 @@ public:
     const Entry* Find(std::string_view name) const
     {
         for (const Entry& e : entries)
-            if (DispatchNameEquals(e.name, name)) return &e;
+            if (EqualsAsciiNoCase(e.name, name)) return &e;
         return nullptr;
     }
     const Entry* Find(DISPID dispid) const

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/com/ascii_case.h"
+
 namespace {
 
 constexpr std::string_view kVersionName = "_Version";
@@ -15,14 +17,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
-}
-
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool ParseUnsignedHex(std::string_view s, std::uint32_t& out) {

@@ -12,11 +12,11 @@ constexpr int kObjAttrValues = 13;
 // The layerType that a LyrType word names, or 0.
 std::int16_t LayerTypeOfWord(std::string_view word)
 {
-    if (EqualsNoCase(word, "Region"))
+    if (EqualNoCase(word, "Region"))
         return kAtlasRegionLayer;
-    if (EqualsNoCase(word, "Line"))
+    if (EqualNoCase(word, "Line"))
         return kAtlasLineLayer;
-    if (EqualsNoCase(word, "Point"))
+    if (EqualNoCase(word, "Point"))
         return kAtlasPointLayer;
     return 0;
 }

@@ -37,7 +37,7 @@ fs::path FindInDirectory(const fs::path& dir, const std::string& name)
         if (ec)
             return {};
         std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name))
+        if (EqualNoCase(entry, name))
             return dir.empty() ? fs::path(entry) : dir / entry;
     }
     return {};

@@ -7,11 +7,6 @@ namespace {
 constexpr std::string_view kOpeners = "\"'({[";
 constexpr std::string_view kClosers = "\"')}]";
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsTokenSeparator(char c, std::string_view extra)
 {
     return c == ' ' || c == '\t' || c == '\n' || extra.find(c) != std::string_view::npos;
@@ -140,17 +135,12 @@ int MatchKeyword(std::string& s, std::span<const std::string_view> keywords)
     return -1;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 {
     if (s.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(s[i]) != LowerAscii(prefix[i]))
+        if (FoldAsciiCase(static_cast<unsigned char>(s[i])) != FoldAsciiCase(static_cast<unsigned char>(prefix[i])))
             return false;
     }
     return true;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/nocase.h"
+
 // A forward-only reader of the lines of a text held in memory. The text is not owned.
 class CTextReader {
 public:
@@ -61,8 +63,8 @@ std::string NextToken(std::string& s, std::string_view extraSeparators = {});
 // removes the whole quoted token. Leading white space is removed after a match.
 int MatchKeyword(std::string& s, std::span<const std::string_view> keywords);
 
-// ASCII case-insensitive comparisons.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// ASCII case-insensitive prefix test (EqualNoCase of model/nocase.h compares whole
+// texts by the same rule).
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 
 // The leading decimal number of `s` as atol reads it (leading white space, an optional

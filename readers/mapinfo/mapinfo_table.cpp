@@ -45,13 +45,13 @@ std::string TableNameOf(std::string_view file)
 
 bool IsUtf8Charset(std::string_view charset)
 {
-    return EqualsNoCase(charset, "UTF-8") || EqualsNoCase(charset, "UTF8");
+    return EqualNoCase(charset, "UTF-8") || EqualNoCase(charset, "UTF8");
 }
 
 // "Neutral" says nothing of the bytes; GDAL writes it by default over UTF-8 text.
 bool IsNeutralCharset(std::string_view charset)
 {
-    return EqualsNoCase(charset, "Neutral");
+    return EqualNoCase(charset, "Neutral");
 }
 
 }  // namespace
@@ -180,13 +180,13 @@ int CMapInfoTable::ParseHeader(std::string_view text)
             StripLeadingChar(line, ':');
             std::string word = NextToken(line);
             std::string rest = line;
-            if (EqualsNoCase(NextToken(rest), "Charset"))
+            if (EqualNoCase(NextToken(rest), "Charset"))
                 charset = NextToken(rest);
-            if (EqualsNoCase(word, "NATIVE") || EqualsNoCase(word, "DAT")) {
+            if (EqualNoCase(word, "NATIVE") || EqualNoCase(word, "DAT")) {
                 dataExtension = ".dat";
-            } else if (EqualsNoCase(word, "DBF")) {
+            } else if (EqualNoCase(word, "DBF")) {
                 dataExtension = ".dbf";
-            } else if (EqualsNoCase(word, "RASTER")) {
+            } else if (EqualNoCase(word, "RASTER")) {
                 kind = tkRaster;
                 return kind;
             } else {
@@ -240,7 +240,7 @@ int CMapInfoTable::ParseHeader(std::string_view text)
             ref.file = NextToken(line);
             if (ref.file.empty())
                 break;
-            if (EqualsNoCase(NextToken(line), "As"))
+            if (EqualNoCase(NextToken(line), "As"))
                 ref.alias = NextToken(line);
             openTables.push_back(std::move(ref));
             break;
@@ -266,16 +266,16 @@ bool CMapInfoTable::ParseViewJoin(CTextReader& in)
     // The entry named by a table word: by alias first, then by file name.
     auto find = [this](const std::string& word) -> COpenTableRef* {
         for (COpenTableRef& ref : openTables) {
-            if (!ref.alias.empty() && EqualsNoCase(ref.alias, word))
+            if (!ref.alias.empty() && EqualNoCase(ref.alias, word))
                 return &ref;
         }
         for (COpenTableRef& ref : openTables) {
-            if (EqualsNoCase(ref.file, word))
+            if (EqualNoCase(ref.file, word))
                 return &ref;
         }
         // A member opened by path is named in the join by its table name.
         for (COpenTableRef& ref : openTables) {
-            if (EqualsNoCase(TableNameOf(ref.file), word))
+            if (EqualNoCase(TableNameOf(ref.file), word))
                 return &ref;
         }
         return nullptr;
@@ -285,7 +285,7 @@ bool CMapInfoTable::ParseViewJoin(CTextReader& in)
         TrimLeadingSpace(line);
         if (line.empty())
             continue;
-        if (!EqualsNoCase(NextToken(line), "Where"))
+        if (!EqualNoCase(NextToken(line), "Where"))
             continue;
         std::string left = NextToken(line, "=");
         std::string right;
@@ -339,7 +339,7 @@ std::string CMapInfoTable::SiblingPath(std::string_view name, std::string_view e
 int CMapInfoTable::FieldIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (EqualsNoCase(fields[i].name, name))
+        if (EqualNoCase(fields[i].name, name))
             return static_cast<int>(i);
     }
     return -1;
@@ -436,7 +436,7 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
         return 0;
     }
     std::string attrPath = SiblingPath({}, dataExtension);
-    if (EqualsNoCase(dataExtension, ".dbf"))
+    if (EqualNoCase(dataExtension, ".dbf"))
         attrFile = std::make_unique<CDbfAttrFile>();
     else
         attrFile = std::make_unique<CDatAttrFile>();
@@ -635,7 +635,7 @@ bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
         CMapInfoTable component;
         component.seamlessDepth = seamlessDepth + 1;
         if (component.Open(path, keywords) == 1) {
-            if (EqualsNoCase(layer.name, "Table") && component.nameField >= 0)
+            if (EqualNoCase(layer.name, "Table") && component.nameField >= 0)
                 layer.name = component.NameFieldName();
             if (component.ReadInto(layer)) {
                 GrowRect(extent, component.extent);

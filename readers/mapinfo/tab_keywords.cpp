@@ -50,7 +50,7 @@ void CTabKeywords::ParseFieldLine(std::string line, CFieldDef& field) const
             }
         }
     }
-    if (!line.empty() && EqualsNoCase(NextToken(line), "Index")) {
+    if (!line.empty() && EqualNoCase(NextToken(line), "Index")) {
         std::string number = NextToken(line);
         if (!number.empty())
             field.indexNo = ByteValue(number);

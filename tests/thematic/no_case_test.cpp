@@ -22,9 +22,9 @@ class CompareTextNoCaseTest : public testing::TestWithParam<CompareCase> {};
 TEST_P(CompareTextNoCaseTest, FoldsAsciiLettersOnly)
 {
     const CompareCase& c = GetParam();
-    const int r = CompareTextNoCase(c.a, c.b);
+    const int r = CompareNoCase(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << '"' << c.a << "\" vs \"" << c.b << '"';
-    EXPECT_EQ(EqualsTextNoCase(c.a, c.b), c.sign == 0);
+    EXPECT_EQ(EqualNoCase(c.a, c.b), c.sign == 0);
 }
 
 using namespace std::string_literals;
@@ -56,7 +56,7 @@ TEST(NoCaseOrder, AgreesWithAStableSortByCompareTextNoCase)
     for (std::size_t i = 0; i < expected.size(); ++i)
         expected[i] = i;
     std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::size_t a, std::size_t b) { return CompareTextNoCase(views[a], views[b]) < 0; });
+                     [&](std::size_t a, std::size_t b) { return CompareNoCase(views[a], views[b]) < 0; });
     EXPECT_EQ(NoCaseOrder(views), expected);
 }
 

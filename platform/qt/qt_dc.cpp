@@ -444,27 +444,25 @@ BOOL CQtDC::PolyPolygon(const POINT* points, const int* counts, int parts)
     return TRUE;
 }
 
-BOOL CQtDC::Ellipse(int left, int top, int right, int bottom)
-{
-    if (!IsPainting()) return FALSE;
-    const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = ShapeBox(left, top, right, bottom);
-    if (path.width() < 0) return TRUE;
-    if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
-    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) { p.addEllipse(path); });
-    DrawShape(!hatched, [&] { painter->drawEllipse(path); });
-    return TRUE;
-}
+BOOL CQtDC::Ellipse(int left, int top, int right, int bottom) { return BoxShape(left, top, right, bottom, true); }
 
-BOOL CQtDC::Rectangle(int left, int top, int right, int bottom)
+BOOL CQtDC::Rectangle(int left, int top, int right, int bottom) { return BoxShape(left, top, right, bottom, false); }
+
+BOOL CQtDC::BoxShape(int left, int top, int right, int bottom, bool ellipse)
 {
     if (!IsPainting()) return FALSE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
-    const QRectF path = ShapeBox(left, top, right, bottom);
-    if (path.width() < 0) return TRUE;
-    if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
-    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) { p.addRect(path); });
-    DrawShape(!hatched, [&] { painter->drawRect(path); });
+    const QRectF box = ShapeBox(left, top, right, bottom);
+    if (box.width() < 0) return TRUE;
+    if (pen && (box.width() == 0 || box.height() == 0)) return ThinBox(box);
+    const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) {
+        if (ellipse) p.addEllipse(box);
+        else p.addRect(box);
+    });
+    DrawShape(!hatched, [&] {
+        if (ellipse) painter->drawEllipse(box);
+        else painter->drawRect(box);
+    });
     return TRUE;
 }
 

@@ -113,6 +113,8 @@ private:
                    DWORD rop);
     RECT ClipBox() const;
     BOOL ThinBox(const QRectF& path);
+    // Ellipse and Rectangle: the shape in the box of the device rectangle.
+    BOOL BoxShape(int left, int top, int right, int bottom, bool ellipse);
     // The path of a box for Rectangle, Ellipse and RoundRect with the current pen.
     QRectF ShapeBox(int left, int top, int right, int bottom) const;
 

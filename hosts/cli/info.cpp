@@ -2,6 +2,7 @@
 // was read as one JSON document.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -238,14 +239,9 @@ int RunInfo(int argc, char** argv)
     if (!name)
         return UsageError("missing NAME");
 
-    const std::string kind(SourceKindForType(type));
-    std::unique_ptr<CSpatialDataSource> source = MakeSourceForType(type);
-    if (!source) {
-        std::fprintf(stderr, "tintara: could not open %s data %s: the %s reader is not part of this build\n",
-                     kind.c_str(), Shown(name).c_str(), kind.c_str());
-        return 1;
-    }
-    source->Close();
+    const auto sources = std::make_unique<CSpatialSources>();
+    CSpatialDataSource* source = &sources->ForType(type);
+    const std::string kind(SourceKind(*sources, *source));
     source->Open(name);
     std::string why = DescribeOpenFailure(*source);
     if (source->isOpen != 1) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "hosts/cli/json.h"
+#include "platform/com/bstr.h"
 #include "thematic/thematic_state.h"
 #include "thematic/user_data_text.h"
 
@@ -212,12 +213,12 @@ void WriteBinValue(JsonWriter& json, const VARIANT& value)
         return;
     }
     if (const BSTR* text = VariantString(value)) {
-        json.String(Cp1252ToUtf8(*text));
+        json.String(AnsiToUtf8(*text));
         return;
     }
     VARIANT converted;
     if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR)))
-        json.String(Cp1252ToUtf8(converted.bstrVal));
+        json.String(AnsiToUtf8(converted.bstrVal));
     else
         json.Null();
 }
@@ -267,7 +268,7 @@ int RunBins(int argc, char** argv)
             if (!state.styleMap.ListAt(i).Get(AttrKey::ShadeColor, shade))
                 continue;
             json.BeginObject();
-            json.Key("name").String(Cp1252ToUtf8(state.styleMap.NameAt(i)));
+            json.Key("name").String(AnsiToUtf8(state.styleMap.NameAt(i)));
             json.Key("color").String(HexColor(static_cast<std::uint32_t>(shade.AsLong())));
             json.EndObject();
         }

@@ -11,6 +11,7 @@
 #include "hosts/cli/sources.h"
 #include "model/data_source.h"
 #include "model/map_object.h"
+#include "platform/com/bstr.h"
 
 namespace tintara::cli {
 
@@ -127,7 +128,7 @@ void WriteFont(JsonWriter& json, const CFontSpec& font)
         .Key("vAlign").Int(font.vAlign)
         .Key("hAlign").Int(font.hAlign)
         .Key("color").Int(font.color)
-        .Key("faceName").String(Cp1252ToUtf8(font.faceName))
+        .Key("faceName").String(AnsiToUtf8(font.faceName))
         .EndObject();
 }
 
@@ -157,7 +158,7 @@ void WriteCoordSys(JsonWriter& json, const CCoordSys& c)
 void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
 {
     json.BeginObject()
-        .Key("name").String(Cp1252ToUtf8(layer.name))
+        .Key("name").String(AnsiToUtf8(layer.name))
         .Key("layerType").Int(layer.layerType)
         .Key("visible").Bool(layer.visible != 0)
         .Key("shadable").Bool(layer.shadable != 0)
@@ -167,7 +168,7 @@ void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
     WriteAttrs(json, layer.style);
     const CMapSymbolText& label = layer.labelStyle;
     json.Key("labelStyle").BeginObject()
-        .Key("text").String(Cp1252ToUtf8(label.text))
+        .Key("text").String(AnsiToUtf8(label.text))
         .Key("pointSize").Int(label.pointSize)
         .Key("font");
     WriteFont(json, label.font);
@@ -175,7 +176,7 @@ void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
     if (!summary) {
         json.Key("features").BeginArray();
         for (const CFeatureEntry& e : layer.features) {
-            json.BeginObject().Key("name").String(Cp1252ToUtf8(e.name));
+            json.BeginObject().Key("name").String(AnsiToUtf8(e.name));
             if (!e.object) {
                 json.Key("class").Null().EndObject();
                 continue;

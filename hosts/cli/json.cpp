@@ -61,14 +61,6 @@ std::size_t ValidUtf8Length(std::string_view s)
     return len;
 }
 
-// Unicode values of the bytes 0x80..0x9F of Windows-1252.
-constexpr std::uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 }  // namespace
 
 JsonWriter& JsonWriter::BeginObject()
@@ -221,22 +213,6 @@ void JsonWriter::WriteQuoted(std::string_view s)
         ++i;
     }
     out_.push_back('"');
-}
-
-std::string Cp1252ToUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out.push_back(ch);
-        else if (c < 0xA0)
-            AppendUtf8(out, kCp1252High[c - 0x80]);
-        else
-            AppendUtf8(out, c);
-    }
-    return out;
 }
 
 }  // namespace tintara::cli

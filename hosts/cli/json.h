@@ -1,4 +1,5 @@
-// A small streaming JSON writer, and the conversion of Windows-1252 text to UTF-8.
+// A small streaming JSON writer. Names held in the ANSI code page go through AnsiToUtf8
+// (platform/com/bstr.h) before they are written.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +47,5 @@ private:
     std::vector<bool> hasElement_;
     bool afterKey_ = false;
 };
-
-// Text in the Windows-1252 code page converted to UTF-8. The five bytes that code page
-// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 controls of the same
-// number, as Windows converts them.
-std::string Cp1252ToUtf8(std::string_view text);
 
 }  // namespace tintara::cli

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/cli/files.h"
 #include "hosts/cli/json.h"
 #include "platform/com/bstr.h"
 #include "thematic/thematic_state.h"
@@ -165,32 +166,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
-// The whole file, or nullopt with errno's message in `error`.
-std::optional<std::string> ReadFile(const std::string& path, std::string& error)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        bytes.append(buffer, n);
-        if (n < sizeof buffer)
-            break;
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (failed) {
-        error = std::strerror(readErrno);
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 std::string HexColor(std::uint32_t color)
 {
     char text[16];
@@ -232,14 +207,14 @@ int RunBins(int argc, char** argv)
         return *done;
 
     std::string error;
-    const std::optional<std::string> text = ReadFile(options.file, error);
-    if (!text) {
+    std::string text;
+    if (!ReadWholeFile(options.file, text, error)) {
         std::fprintf(stderr, "tintara bins: cannot read '%s': %s\n", options.file.c_str(), error.c_str());
         return 1;
     }
 
     CThematicState state;
-    ReadUserDataText(*text, state.userData);
+    ReadUserDataText(text, state.userData);
     state.ResizeBins(options.binCount);
     state.binAlgorithm = options.binAlgorithm;
     state.colorAlgorithm = options.colorAlgorithm;

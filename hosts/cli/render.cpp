@@ -4,12 +4,12 @@
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
+#include "hosts/cli/files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,33 +122,6 @@ PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& messag
 // table of names and values, it keeps a device such as /dev/zero from eating memory.
 constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 
-// The whole file as bytes; false with message set when it cannot be read or is larger
-// than kMaxInputBytes. Pipes are read as files are.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& message)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        message = std::strerror(errno);
-        return false;
-    }
-    std::string text;
-    char chunk[1 << 16];
-    errno = 0;
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxInputBytes) {
-            message = "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
-            return false;
-        }
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        message = errno != 0 ? std::strerror(errno) : "read error";
-        return false;
-    }
-    bytes = std::move(text);
-    return true;
-}
-
 // Writes bytes to path through a temporary file, so that a failed write leaves any
 // earlier file of that name as it was.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& message)
@@ -246,7 +219,7 @@ int RunRender(int argc, char** argv)
     // The stored state first, or the defaults of a new control.
     if (options.loadProperties) {
         std::string form;
-        if (!ReadWholeFile(*options.loadProperties, form, error))
+        if (!ReadWholeFile(*options.loadProperties, form, error, kMaxInputBytes))
             return Failed("cannot read the properties " + *options.loadProperties + ": " + error);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(form.data());
         if (form.compare(0, 4, "TNPB") == 0) {
@@ -284,7 +257,7 @@ int RunRender(int argc, char** argv)
     // The user data, pasted through the container's clipboard as Paste takes them.
     if (options.dataFile) {
         std::string text;
-        if (!ReadWholeFile(*options.dataFile, text, error))
+        if (!ReadWholeFile(*options.dataFile, text, error, kMaxInputBytes))
             return Failed("cannot read the user data " + *options.dataFile + ": " + error);
         if (!site.clipboard.SetText(std::move(text)) || !control.Paste())
             return Failed("the user data " + *options.dataFile + " could not be pasted");

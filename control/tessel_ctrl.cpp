@@ -1,6 +1,7 @@
 #include "control/tessel_ctrl.h"
 
 #include <cmath>
+#include <utility>
 
 #include "control/spatial_sources.h"
 #include "resources/string_table.h"
@@ -245,9 +246,7 @@ void CTesselCtrl::SetBinCount(std::int32_t value)
 
 void CTesselCtrl::FlushUserData()
 {
-    if (thematic.userData.IsEmpty()) return;
-    thematic.userData.Clear();
-    thematic.RecomputeBins();
+    thematic.FlushUserData();
 }
 
 void CTesselCtrl::OnBinsRecomputed()
@@ -261,13 +260,21 @@ COLORREF CTesselCtrl::TranslateBinColor(OLE_COLOR color) { return TranslateColor
 
 // --- clipboard ---------------------------------------------------------------------
 
+void CTesselCtrl::SetUserData(CUserDataTable table)
+{
+    thematic.SetUserData(std::move(table));
+    thematic.RecomputeBins();
+}
+
 bool CTesselCtrl::Paste()
 {
     IClipboard* clipboard = GetClientSite() ? GetClientSite()->GetClipboard() : nullptr;
     if (clipboard == nullptr || !clipboard->IsFormatAvailable(CF_TEXT)) return false;
     std::string text;
     if (!clipboard->GetText(text)) return true;
-    ReadUserDataText(text, thematic.userData);
+    CUserDataTable table;
+    ReadUserDataText(text, table);
+    thematic.SetUserData(std::move(table));
     thematic.RecomputeBins();
     pendingChange = ceThematicData;
     return true;

@@ -136,7 +136,7 @@ public:
     short GetColorAlgorithm() const { return thematic.colorAlgorithm; }
     // 0..7, else "Value must be between 0 and 7!".
     void SetColorAlgorithm(short value);
-    std::int32_t GetBinCount() const { return static_cast<std::int32_t>(thematic.bins.size()); }
+    std::int32_t GetBinCount() const { return static_cast<std::int32_t>(thematic.Bins().size()); }
     // 1..16, else "Value must be between 1 and 16!".
     void SetBinCount(std::int32_t value);
     short GetDataFieldType() const { return thematic.DataFieldType(); }
@@ -175,8 +175,19 @@ public:
     // --- state for the automation objects, pages and tests ---------------------
     CSpatialDataSource& CurrentSource() { return *currentSource; }
     const CSpatialDataSource& CurrentSource() const { return *currentSource; }
-    CThematicState& Thematic() { return thematic; }
+    // The thematic state is read here and changed only through the control's operations.
     const CThematicState& Thematic() const { return thematic; }
+    // Replaces the user data as a whole and recomputes the bins, as a paste does (without
+    // its Change event).
+    void SetUserData(CUserDataTable table);
+    // Stores bin index (which must exist) as given; the shading follows at the next paint.
+    void SetBin(std::size_t index, const CBinRecord& bin) { thematic.SetBin(index, bin); }
+    // Gives a feature an alias (an empty alias removes it), keeping both alias maps in
+    // step; the shading is not refreshed at once.
+    void SetFeatureAlias(const std::string& featureName, const std::string& alias)
+    {
+        thematic.SetAlias(featureName, alias);
+    }
     const CGdiDrawSurface& Surface() const { return surface; }
     CPointD GetPanOffset() const { return panOffset; }
     bool NeedsRedraw() const { return needsRedraw; }

@@ -79,8 +79,8 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
     if (dc == nullptr) return;
     CWaitCursorScope wait(*this);
     dc->FillRect(bounds, CreateSolidBrush(TranslateColor(GetBackColor(), palette.get())));
-    if (!currentSource->isOpen) return;
-    if (thematic.shadingStale) thematic.ApplyShading();
+    if (!currentSource->IsOpen()) return;
+    if (thematic.ShadingStale()) thematic.ApplyShading();
 
     dc->SelectPalette(palette, TRUE);
     dc->RealizePalette();
@@ -92,7 +92,7 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
     RECT dataClip = NormalizedRect(clip);
     surface.DeviceToDataRect(dataClip);
     ResolveShades();
-    const std::vector<CMapLayer>& layers = currentSource->layers;
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         surface.SetDefaultStyle(layers[i].style);
         surface.SetDefaultLabelStyle(layers[i].labelStyle);
@@ -104,17 +104,17 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
 
 void CTesselCtrl::ResolveShades()
 {
-    const std::vector<CMapLayer>& layers = currentSource->layers;
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
     CResolvedShades& r = resolvedShades;
-    bool fresh = r.source == currentSource && r.mapVersion == thematic.styleMap.Version() &&
+    bool fresh = r.source == currentSource && r.mapVersion == thematic.StyleMap().Version() &&
                  r.sourceGeneration == currentSource->Generation() && r.perLayer.size() == layers.size();
     for (std::size_t i = 0; fresh && i < layers.size(); ++i)
         fresh = r.perLayer[i].size() == layers[i].features.size();
     if (fresh) return;
     r.perLayer.resize(layers.size());
-    for (std::size_t i = 0; i < layers.size(); ++i) layers[i].ResolveShades(&thematic.styleMap, r.perLayer[i]);
+    for (std::size_t i = 0; i < layers.size(); ++i) layers[i].ResolveShades(&thematic.StyleMap(), r.perLayer[i]);
     r.source = currentSource;
-    r.mapVersion = thematic.styleMap.Version();
+    r.mapVersion = thematic.StyleMap().Version();
     r.sourceGeneration = currentSource->Generation();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "model/data_source.h"
 #include "resources/string_table.h"
@@ -39,8 +40,9 @@ void CTesselCtrl::DoPropExchange(CPropExchange* px)
     PX_String(px, "SpatialDataName", spatialDataName, "");
     if (loading) LoadSpatialData();
 
-    if (currentSource->isOpen && !currentSource->layers.empty()) {
-        for (CMapLayer& layer : currentSource->layers) {
+    if (currentSource->IsOpen() && !currentSource->Layers().empty()) {
+        for (std::size_t i = 0; i < currentSource->Layers().size(); ++i) {
+            CMapLayer& layer = currentSource->EditLayer(i);
             bool visible = layer.visible != FALSE;
             bool shadable = layer.shadable != FALSE;
             bool pickable = layer.pickable != FALSE;
@@ -88,7 +90,7 @@ void CTesselCtrl::DoPropExchange(CPropExchange* px)
 
 void CTesselCtrl::ExchangeUserData(CPropExchange* px)
 {
-    auto& rows = thematic.userData.Rows();
+    const std::vector<CUserDataRow>& rows = thematic.UserData().Rows();
     std::int32_t rowCount = static_cast<std::int32_t>(std::min<std::size_t>(rows.size(), INT32_MAX));
     std::int32_t columns = rows.empty() ? 0 : static_cast<std::int32_t>(rows[0].FieldCount());
     PX_Long(px, "Rows", rowCount, 0);
@@ -109,9 +111,10 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
 
     // Every stored row has its own value, so the stored values bound the row count.
     const std::size_t wanted = rowCount > 0 ? static_cast<std::size_t>(rowCount) : 0;
-    thematic.userData.Clear();
-    rows.resize(std::min(wanted, px->StoredCount()));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    CUserDataTable table;
+    std::vector<CUserDataRow>& loaded = table.Rows();
+    loaded.resize(std::min(wanted, px->StoredCount()));
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
         std::string text;
         PX_String(px, Indexed("Data[%li]", static_cast<long>(i)), text, "");
         if (text.empty()) break;
@@ -119,7 +122,7 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
         // be empty ones: past a generous padding the text bounds the count.
         const std::size_t fields = std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0,
                                             std::max(text.size() + 1, kMaxPaddedFields));
-        std::vector<std::string>& out = rows[i].Fields();
+        std::vector<std::string>& out = loaded[i].Fields();
         out.assign(fields, std::string());
         std::string_view rest = text;
         for (std::size_t k = 0; k < fields; ++k) {
@@ -132,6 +135,7 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
             rest.remove_prefix(tab + 1);
         }
     }
+    thematic.SetUserData(std::move(table));
 }
 
 void CTesselCtrl::ExchangeBins(CPropExchange* px)
@@ -147,8 +151,8 @@ void CTesselCtrl::ExchangeBins(CPropExchange* px)
     const bool values = thematic.binAlgorithm == baManualRange || thematic.binAlgorithm == baManualExactMatch;
     const bool colors = thematic.colorAlgorithm == caManual;
     if (values || colors) {
-        for (std::size_t i = 0; i < thematic.bins.size(); ++i) {
-            CBinRecord& bin = thematic.bins[i];
+        for (std::size_t i = 0; i < thematic.Bins().size(); ++i) {
+            CBinRecord bin = thematic.Bins()[i];
             if (values) {
                 std::string text;
                 if (!loading) {
@@ -160,6 +164,7 @@ void CTesselCtrl::ExchangeBins(CPropExchange* px)
                 if (loading) bin.Value = VARIANT(text);
             }
             if (colors) PX_Color(px, Indexed("Bins[%li].Color", static_cast<long>(i)), bin.Color, 0);
+            if (loading) thematic.SetBin(i, bin);
         }
     }
     if (loading) thematic.RecomputeBins();
@@ -167,28 +172,24 @@ void CTesselCtrl::ExchangeBins(CPropExchange* px)
 
 void CTesselCtrl::ExchangeAliases(CPropExchange* px)
 {
-    std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(thematic.aliasByName.size(), INT32_MAX));
+    std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(thematic.AliasByName().size(), INT32_MAX));
     PX_Long(px, "Aliases", count, 0);
     if (!px->IsLoading()) {
         long i = 0;
-        for (const auto& [name, alias] : thematic.aliasByName) {
+        for (const auto& [name, alias] : thematic.AliasByName()) {
             std::string text = name + '\t' + alias;
             PX_String(px, Indexed("Alias[%li]", i++), text, "");
         }
         return;
     }
-    thematic.aliasByName.clear();
-    thematic.namesByAlias.clear();
-    thematic.styleMap.Clear();
+    thematic.ClearAliases();
+    thematic.DiscardShading();
     for (std::int32_t i = 0; i < count; ++i) {
         std::string text;
         PX_String(px, Indexed("Alias[%li]", i), text, "");
         if (text.empty()) break;
         const std::size_t tab = text.find('\t');
         if (tab == std::string::npos) continue;
-        const std::string name = text.substr(0, tab);
-        auto [it, inserted] = thematic.aliasByName.emplace(name, text.substr(tab + 1));
-        (void)inserted;
-        thematic.namesByAlias.emplace(it->second, it->first);
+        thematic.LoadAlias(text.substr(0, tab), text.substr(tab + 1));
     }
 }

@@ -11,8 +11,8 @@ std::uint64_t CSpatialDataSource::NextGeneration()
 void CSpatialDataSource::Close()
 {
     generation_ = NextGeneration();
-    layers.clear();
-    isOpen = 0;
+    layers_.clear();
+    isOpen_ = false;
     extent = kEmptyRect;
 }
 

@@ -1,8 +1,10 @@
 // The base class of the spatial data readers: their layers, extent and coordinate system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/coord_sys.h"
@@ -16,26 +18,39 @@ public:
     CSpatialDataSource& operator=(const CSpatialDataSource&) = delete;
     virtual ~CSpatialDataSource();
 
-    // Reads the data at path, appends layers, grows extent and sets isOpen to 1 on
-    // success. Returns false when nothing could be read (isOpen keeps its value).
+    // Reads the data at path, appends layers, grows extent and marks the source open on
+    // success. Returns false when nothing could be read (IsOpen keeps its value).
     virtual bool Open(const std::string& path) = 0;
-    // Destroys all layers, sets isOpen to 0 and extent to the empty rectangle; the
-    // coordinate-system block keeps its values.
+    // Destroys all layers, marks the source closed and sets extent to the empty rectangle;
+    // the coordinate-system block keeps its values.
     virtual void Close();
 
     // Changes with every Close (and so with every reopening), and differs between
     // sources: whoever keeps per-feature data of the layers knows when it is out of date.
     std::uint64_t Generation() const { return generation_; }
 
+    bool IsOpen() const { return isOpen_; }
+    // Readers call this once they have added what they read (tests that fill a source by
+    // hand too); only Close ends it.
+    void MarkOpen() { isOpen_ = true; }
+
+    // Drawing order: later layers lie on top. Layers are added by the readers and all go
+    // at Close; in between a layer's flags and features may change in place.
+    const std::vector<CMapLayer>& Layers() const { return layers_; }
+    CMapLayer& EditLayer(std::size_t index) { return layers_.at(index); }
+    CMapLayer& AddLayer(CMapLayer layer) { return layers_.emplace_back(std::move(layer)); }
+    void ReserveLayers(std::size_t count) { layers_.reserve(count); }
+
     // Grows extent to include r (an empty r changes nothing).
     void GrowExtent(const RECT& r);
 
-    std::int32_t isOpen = 0;
-    std::vector<CMapLayer> layers;   // drawing order: later layers lie on top
     RECT extent = kEmptyRect;
     CCoordSys coordSys;
 
 private:
     static std::uint64_t NextGeneration();
+
+    bool isOpen_ = false;
+    std::vector<CMapLayer> layers_;
     std::uint64_t generation_ = NextGeneration();
 };

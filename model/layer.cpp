@@ -20,7 +20,7 @@ void CMapLayer::DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const 
         return;
     for (std::size_t i = 0; i < features.size(); ++i) {
         const CMapObject* object = features[i].object.get();
-        if (object == nullptr || !RectsMeet(object->bounds, clip))
+        if (object == nullptr || !RectsMeet(object->GetBounds(), clip))
             continue;
         const CAttrList* shade = shadable && i < shades.size() ? shades[i] : nullptr;
         object->Draw(s, shade);

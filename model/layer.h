@@ -106,7 +106,7 @@ void CMapLayer::DrawLayer(CDrawSurface& s, const RECT& clip, const StyleMap* sty
     const bool shading = shadable && styleMap != nullptr && !style_map_detail::IsEmpty(*styleMap);
     for (const CFeatureEntry& f : features) {
         const CMapObject* object = f.object.get();
-        if (object == nullptr || !RectsMeet(object->bounds, clip))
+        if (object == nullptr || !RectsMeet(object->GetBounds(), clip))
             continue;
         const CAttrList* shade = shading ? style_map_detail::Find(*styleMap, f.name) : nullptr;
         object->Draw(s, shade);

@@ -107,7 +107,7 @@ bool CMapPoint::HitTest(const RECT& r) const
 
 void CMapPoint::ComputeBounds()
 {
-    bounds = {x, y, x, y};
+    SetBounds({x, y, x, y});
 }
 
 // ---- CMapRect, CMapRoundRect
@@ -119,32 +119,32 @@ std::unique_ptr<CMapObject> CMapRect::Clone() const
 
 RECT CMapRect::TransformedBounds(const CMatrix3& m, const CTransformParams& p) const
 {
-    const std::int64_t cx0 = (static_cast<std::int64_t>(bounds.left) + bounds.right) / 2;
-    const std::int64_t cy0 = (static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2;
+    const std::int64_t cx0 = (static_cast<std::int64_t>(GetBounds().left) + GetBounds().right) / 2;
+    const std::int64_t cy0 = (static_cast<std::int64_t>(GetBounds().top) + GetBounds().bottom) / 2;
     const CPointD c = m.Apply(static_cast<double>(cx0), static_cast<double>(cy0));
     const std::int64_t cx = TruncToInt32(c.x);
     const std::int64_t cy = TruncToInt32(c.y);
-    const std::int64_t w = TruncToInt32(std::fabs((static_cast<double>(bounds.right) - bounds.left) * p.scaleX));
-    const std::int64_t h = TruncToInt32(std::fabs((static_cast<double>(bounds.bottom) - bounds.top) * p.scaleY));
+    const std::int64_t w = TruncToInt32(std::fabs((static_cast<double>(GetBounds().right) - GetBounds().left) * p.scaleX));
+    const std::int64_t h = TruncToInt32(std::fabs((static_cast<double>(GetBounds().bottom) - GetBounds().top) * p.scaleY));
     return {Sat32(cx - w / 2), Sat32(cy - h / 2), Sat32(cx + w / 2), Sat32(cy + h / 2)};
 }
 
 std::unique_ptr<CMapObject> CMapRect::Transformed(const CMatrix3& m, const CTransformParams& p) const
 {
     auto out = std::make_unique<CMapRect>(*this);
-    out->bounds = TransformedBounds(m, p);
+    out->SetBounds(TransformedBounds(m, p));
     return out;
 }
 
 void CMapRect::Draw(CDrawSurface& s, const CAttrList* shade) const
 {
     SelectShadedStyle(s, shade, AttrKey::FillColor);
-    s.DrawRectangle(bounds);
+    s.DrawRectangle(GetBounds());
 }
 
 bool CMapRect::HitTest(const RECT& r) const
 {
-    return !IsEmptyRect(bounds) && RectInside(bounds, r);
+    return !IsEmptyRect(GetBounds()) && RectInside(GetBounds(), r);
 }
 
 std::unique_ptr<CMapObject> CMapRoundRect::Clone() const
@@ -155,7 +155,7 @@ std::unique_ptr<CMapObject> CMapRoundRect::Clone() const
 std::unique_ptr<CMapObject> CMapRoundRect::Transformed(const CMatrix3& m, const CTransformParams& p) const
 {
     auto out = std::make_unique<CMapRoundRect>(*this);
-    out->bounds = TransformedBounds(m, p);
+    out->SetBounds(TransformedBounds(m, p));
     out->cornerWidth = TruncToInt32(cornerWidth * p.scaleX);
     out->cornerHeight = TruncToInt32(cornerHeight * p.scaleY);
     return out;
@@ -164,7 +164,7 @@ std::unique_ptr<CMapObject> CMapRoundRect::Transformed(const CMatrix3& m, const 
 void CMapRoundRect::Draw(CDrawSurface& s, const CAttrList* shade) const
 {
     SelectShadedStyle(s, shade, AttrKey::FillColor);
-    s.DrawRoundRect(bounds, cornerWidth, cornerHeight);
+    s.DrawRoundRect(GetBounds(), cornerWidth, cornerHeight);
 }
 
 // ---- CMapEllipse
@@ -189,7 +189,7 @@ std::unique_ptr<CMapObject> CMapEllipse::Transformed(const CMatrix3& m, const CT
 void CMapEllipse::Draw(CDrawSurface& s, const CAttrList* shade) const
 {
     SelectShadedStyle(s, shade, AttrKey::FillColor);
-    s.DrawEllipse(bounds);
+    s.DrawEllipse(GetBounds());
 }
 
 bool CMapEllipse::HitTest(const RECT& r) const
@@ -199,8 +199,8 @@ bool CMapEllipse::HitTest(const RECT& r) const
 
 void CMapEllipse::ComputeBounds()
 {
-    bounds = {Sat32(static_cast<std::int64_t>(centerX) - radiusX), Sat32(static_cast<std::int64_t>(centerY) - radiusY),
-              Sat32(static_cast<std::int64_t>(centerX) + radiusX), Sat32(static_cast<std::int64_t>(centerY) + radiusY)};
+    SetBounds({Sat32(static_cast<std::int64_t>(centerX) - radiusX), Sat32(static_cast<std::int64_t>(centerY) - radiusY),
+              Sat32(static_cast<std::int64_t>(centerX) + radiusX), Sat32(static_cast<std::int64_t>(centerY) + radiusY)});
 }
 
 // ---- CMapArc
@@ -248,7 +248,7 @@ std::unique_ptr<CMapObject> CMapArc::Transformed(const CMatrix3& m, const CTrans
 void CMapArc::Draw(CDrawSurface& s, const CAttrList* shade) const
 {
     SelectShadedStyle(s, shade, AttrKey::PenColor);
-    s.DrawArc(bounds, {startX, startY}, {endX, endY});
+    s.DrawArc(GetBounds(), {startX, startY}, {endX, endY});
 }
 
 bool CMapArc::HitTest(const RECT& r) const
@@ -258,8 +258,8 @@ bool CMapArc::HitTest(const RECT& r) const
 
 void CMapArc::ComputeBounds()
 {
-    bounds = {Sat32(static_cast<std::int64_t>(centerX) - radius), Sat32(static_cast<std::int64_t>(centerY) - radius),
-              Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)};
+    SetBounds({Sat32(static_cast<std::int64_t>(centerX) - radius), Sat32(static_cast<std::int64_t>(centerY) - radius),
+              Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)});
 }
 
 // ---- CMapPolyline, CMapRegion
@@ -306,12 +306,12 @@ void CMapPolyline::Draw(CDrawSurface& s, const CAttrList* shade) const
 
 bool CMapPolyline::HitTest(const RECT& r) const
 {
-    return PolylinePicked(points, partCounts, bounds, r);
+    return PolylinePicked(points, partCounts, GetBounds(), r);
 }
 
 void CMapPolyline::ComputeBounds()
 {
-    bounds = BoundsOfPoints(points);
+    SetBounds(BoundsOfPoints(points));
 }
 
 std::unique_ptr<CMapObject> CMapRegion::Clone() const
@@ -338,17 +338,17 @@ void CMapRegion::Draw(CDrawSurface& s, const CAttrList* shade) const
 
 bool CMapRegion::HitTest(const RECT& r) const
 {
-    return RegionPicked(points, partCounts, bounds, r);
+    return RegionPicked(points, partCounts, GetBounds(), r);
 }
 
 void CMapRegion::ComputeBounds()
 {
-    bounds = BoundsOfPoints(points);
+    SetBounds(BoundsOfPoints(points));
 }
 
 void CMapRegion::AppendRegion(const CMapRegion& other)
 {
-    GrowRect(bounds, other.bounds);
+    GrowBounds(other.GetBounds());
     if (partCounts.empty())
         partCounts.push_back(static_cast<std::int32_t>(points.size()));
     points.insert(points.end(), other.points.begin(), other.points.end());
@@ -409,25 +409,25 @@ bool CMapGroup::HitTest(const RECT& r) const
 
 void CMapGroup::ComputeBounds()
 {
-    bounds = kEmptyRect;
+    SetBounds(kEmptyRect);
     for (const auto& c : children) {
         if (!c)
             continue;
         c->ComputeBounds();
-        GrowRect(bounds, c->bounds);
+        GrowBounds(c->GetBounds());
     }
 }
 
 void CMapGroup::AddChild(std::unique_ptr<CMapObject> child)
 {
     if (child)
-        GrowRect(bounds, child->bounds);
+        GrowBounds(child->GetBounds());
     children.push_back(std::move(child));
 }
 
 void CMapGroup::AppendGroup(const CMapGroup& other)
 {
-    GrowRect(bounds, other.bounds);
+    GrowBounds(other.GetBounds());
     children.reserve(children.size() + other.children.size());
     for (const auto& c : other.children)
         children.push_back(c ? c->Clone() : nullptr);
@@ -476,7 +476,7 @@ void CMapBlockRef::ComputeBounds()
         return;
     NestingScope scope;
     block->content->ComputeBounds();
-    const RECT b = block->content->bounds;
+    const RECT b = block->content->GetBounds();
     if (IsEmptyRect(b))
         return;
     const std::int64_t x0 = static_cast<std::int64_t>(TruncToInt32(b.left * scaleX)) + insertX;
@@ -486,14 +486,14 @@ void CMapBlockRef::ComputeBounds()
     // A negative scale mirrors the box; keep it normalised so that it still meets the view.
     const RECT placed{Sat32(std::min(x0, x1)), Sat32(std::min(y0, y1)), Sat32(std::max(x0, x1)),
                       Sat32(std::max(y0, y1))};
-    GrowRect(bounds, placed);
+    GrowBounds(placed);
 }
 
 // ---- texts
 
 void CMapTextBase::ComputeBounds()
 {
-    bounds = {x, y, x, y};
+    SetBounds({x, y, x, y});
 }
 
 std::unique_ptr<CMapObject> CMapText::Clone() const

@@ -33,7 +33,7 @@ inline constexpr const char* kTextFallbackFace = "Courier New";
 class CMapObject {
 public:
     CMapObject() = default;
-    explicit CMapObject(const RECT& r) : bounds(r) {}
+    explicit CMapObject(const RECT& r) : bounds_(r) {}
     CMapObject(const CMapObject&) = default;
     CMapObject& operator=(const CMapObject&) = default;
     virtual ~CMapObject();
@@ -51,17 +51,22 @@ public:
     // True only for regions (areas that the drawing reader may merge).
     virtual bool IsArea() const { return false; }
 
-    const RECT& GetBounds() const { return bounds; }
-    void SetBounds(const RECT& r) { bounds = r; }
+    const RECT& GetBounds() const { return bounds_; }
+    void SetBounds(const RECT& r) { bounds_ = r; }
     void SetAttrs(const CAttrList& a) { attrs = a; }
 
     CAttrList attrs;       // own style; may be empty
-    RECT bounds{0, 0, 0, 0};
 
 protected:
+    // Grows the bounds to include r (an empty r changes nothing).
+    void GrowBounds(const RECT& r) { GrowRect(bounds_, r); }
+
     // The shade protocol of geometric classes: selects the style that Draw uses, with
     // the shade colour put under shadeKey (FillColor for areas, PenColor for lines).
     void SelectShadedStyle(CDrawSurface& s, const CAttrList* shade, std::uint16_t shadeKey) const;
+
+private:
+    RECT bounds_{0, 0, 0, 0};
 };
 
 class CMapPoint : public CMapObject {

@@ -6,11 +6,11 @@
 #include "thematic/binning.h"
 #include "thematic/number_text.h"
 
-CThematicState::CThematicState() : bins(kDefaultBinCount) {}
+CThematicState::CThematicState() : bins_(kDefaultBinCount) {}
 
 short CThematicState::DataFieldType() const
 {
-    if (userData.IsEmpty())
+    if (userData_.IsEmpty())
         return dtNone;
     return dataIsAlphaNumeric ? dtAlphaNumeric : dtNumeric;
 }
@@ -21,57 +21,76 @@ bool CThematicState::IsExactMode() const
            (binAlgorithm == baDefault && dataIsAlphaNumeric);
 }
 
+void CThematicState::SetUserData(CUserDataTable table)
+{
+    userData_ = std::move(table);
+    shadingStale_ = true;
+}
+
 void CThematicState::ResizeBins(int count)
 {
-    bins.resize(static_cast<std::size_t>(std::max(count, 0)));
+    bins_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    shadingStale_ = true;
+}
+
+void CThematicState::SetBin(std::size_t index, const CBinRecord& bin)
+{
+    bins_.at(index) = bin;
+    shadingStale_ = true;
 }
 
 void CThematicState::SetAlias(const std::string& featureName, const std::string& alias)
 {
-    const auto old = aliasByName.find(featureName);
-    if (old != aliasByName.end()) {
-        const auto [first, last] = namesByAlias.equal_range(old->second);
+    const auto old = aliasByName_.find(featureName);
+    if (old != aliasByName_.end()) {
+        const auto [first, last] = namesByAlias_.equal_range(old->second);
         for (auto it = first; it != last; ++it) {
             if (it->second == featureName) {
-                namesByAlias.erase(it);
+                namesByAlias_.erase(it);
                 break;
             }
         }
     }
     if (alias.empty()) {
-        if (old != aliasByName.end())
-            aliasByName.erase(old);
+        if (old != aliasByName_.end())
+            aliasByName_.erase(old);
         return;
     }
-    aliasByName[featureName] = alias;
-    namesByAlias.emplace(alias, featureName);
+    aliasByName_[featureName] = alias;
+    namesByAlias_.emplace(alias, featureName);
 }
 
 void CThematicState::LoadAlias(const std::string& featureName, const std::string& alias)
 {
-    const auto it = aliasByName.try_emplace(featureName, alias).first;
-    namesByAlias.emplace(it->second, it->first);
+    const auto it = aliasByName_.try_emplace(featureName, alias).first;
+    namesByAlias_.emplace(it->second, it->first);
 }
 
 void CThematicState::ClearAliases()
 {
-    aliasByName.clear();
-    namesByAlias.clear();
+    aliasByName_.clear();
+    namesByAlias_.clear();
+}
+
+void CThematicState::DiscardShading()
+{
+    styleMap_.Clear();
+    shadingStale_ = true;
 }
 
 bool CThematicState::FlushUserData()
 {
-    if (userData.IsEmpty())
+    if (userData_.IsEmpty())
         return false;
-    userData.Clear();
+    userData_.Clear();
     RecomputeBins();
     return true;
 }
 
 const std::string* CThematicState::AliasOf(const std::string& featureName) const
 {
-    const auto it = aliasByName.find(featureName);
-    return it == aliasByName.end() ? nullptr : &it->second;
+    const auto it = aliasByName_.find(featureName);
+    return it == aliasByName_.end() ? nullptr : &it->second;
 }
 
 COLORREF CThematicState::Translate(OLE_COLOR color) const
@@ -89,19 +108,19 @@ void BuildColorRamp(COLORREF startColor, std::vector<CBinRecord>& bins, bool rev
 
 void CThematicState::RecomputeBins()
 {
-    if (bins.empty())
+    if (bins_.empty())
         return;
     const bool manual = binAlgorithm == baManualRange || binAlgorithm == baManualExactMatch;
-    if (!userData.IsEmpty() && !manual) {
+    if (!userData_.IsEmpty() && !manual) {
         // Each algorithm reads one of the sets; Default learns only after the pass whether
         // it needs the texts, and gathers them in a second pass when it does.
         const bool exactMatch = binAlgorithm == baExactMatch;
-        CBinWorkingSets sets = CollectBinWorkingSets(userData, CBinNeeds{!exactMatch, exactMatch});
+        CBinWorkingSets sets = CollectBinWorkingSets(userData_, CBinNeeds{!exactMatch, exactMatch});
         if (binAlgorithm == baDefault && sets.dataIsAlphaNumeric)
-            sets = CollectBinWorkingSets(userData, CBinNeeds{false, true});
+            sets = CollectBinWorkingSets(userData_, CBinNeeds{false, true});
         dataIsAlphaNumeric = sets.dataIsAlphaNumeric;
-        const int n = static_cast<int>(bins.size());
-        for (CBinRecord& bin : bins)
+        const int n = static_cast<int>(bins_.size());
+        for (CBinRecord& bin : bins_)
             bin.Value = VARIANT(std::string(kEmptyBinText));
         std::optional<CRangeBinValues> ranges;
         std::optional<CTextBinValues> texts;
@@ -124,16 +143,16 @@ void CThematicState::RecomputeBins()
         default:
             break;
         }
-        for (std::size_t i = 0; i < bins.size(); ++i) {
+        for (std::size_t i = 0; i < bins_.size(); ++i) {
             if (ranges && i < ranges->size() && (*ranges)[i])
-                bins[i].Value = VARIANT(*(*ranges)[i]);
+                bins_[i].Value = VARIANT(*(*ranges)[i]);
             if (texts && i < texts->size() && (*texts)[i])
-                bins[i].Value = VARIANT(*(*texts)[i]);
+                bins_[i].Value = VARIANT(*(*texts)[i]);
         }
     }
     if (colorAlgorithm != caManual)
-        BuildColorRamp(RampStartColor(colorAlgorithm), bins, reverseColorOrder);
-    shadingStale = true;
+        BuildColorRamp(RampStartColor(colorAlgorithm), bins_, reverseColorOrder);
+    shadingStale_ = true;
     if (site_ != nullptr)
         site_->OnBinsRecomputed();
 }
@@ -223,14 +242,14 @@ int ExactBinOf(const std::string& valueText, const std::vector<CBinKey>& keys, s
 void CThematicState::ApplyShading()
 {
     const bool exact = IsExactMode();
-    const std::vector<CBinKey> keys = BinKeys(bins, exact);
+    const std::vector<CBinKey> keys = BinKeys(bins_, exact);
     CStyleMapBuilder builder;
-    builder.Reserve(userData.RowCount());
+    builder.Reserve(userData_.RowCount());
     // One shade list per bin, built when first needed.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> lists(bins.size(), kNone);
+    std::vector<std::size_t> lists(bins_.size(), kNone);
     std::string folded;
-    for (const CUserDataRow& row : userData.Rows()) {
+    for (const CUserDataRow& row : userData_.Rows()) {
         const int b = exact ? ExactBinOf(row.ValueText(), keys, folded) : RangeBinOf(row.ValueText(), keys);
         if (b < 0)
             continue;
@@ -238,11 +257,11 @@ void CThematicState::ApplyShading()
         if (list == kNone) {
             CAttrList shade;
             shade.SetColor(AttrKey::ShadeColor,
-                           static_cast<std::int32_t>(Translate(bins[static_cast<std::size_t>(b)].Color)));
+                           static_cast<std::int32_t>(Translate(bins_[static_cast<std::size_t>(b)].Color)));
             list = builder.AddList(shade);
         }
         const std::string& name = row.Name();
-        const auto [first, last] = namesByAlias.equal_range(name);
+        const auto [first, last] = namesByAlias_.equal_range(name);
         if (first == last) {
             builder.Assign(name, list);
             continue;
@@ -253,6 +272,6 @@ void CThematicState::ApplyShading()
                 builder.Assign(name, list);
         }
     }
-    builder.Build(styleMap);
-    shadingStale = false;
+    builder.Build(styleMap_);
+    shadingStale_ = false;
 }

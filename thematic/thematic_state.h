@@ -86,8 +86,23 @@ public:
     // `styleMap` under its name, or null.
     const CAttrList* ShadeListOf(std::string_view featureName) const
     {
-        return styleMap.IsEmpty() ? nullptr : styleMap.Find(featureName);
+        return styleMap_.IsEmpty() ? nullptr : styleMap_.Find(featureName);
     }
+
+    // The state as it stands; every change goes through the operations below, which keep
+    // `shadingStale` set whenever the data or the bins differ from what `styleMap` was
+    // built from, and the two alias maps in step.
+    const CUserDataTable& UserData() const { return userData_; }
+    const std::vector<CBinRecord>& Bins() const { return bins_; }
+    const CAliasByName& AliasByName() const { return aliasByName_; }
+    const CNamesByAlias& NamesByAlias() const { return namesByAlias_; }
+    const CStyleMap& StyleMap() const { return styleMap_; }
+    // Set whenever bins or data changed since `styleMap` was last rebuilt.
+    bool ShadingStale() const { return shadingStale_; }
+
+    // Replaces the user data table as a whole and sets `shadingStale`; the caller runs
+    // RecomputeBins when the bins are to follow.
+    void SetUserData(CUserDataTable table);
 
     // Empties `userData` and runs RecomputeBins; returns false, doing nothing, when the
     // table is already empty.
@@ -101,9 +116,12 @@ public:
     // baDefault on alphanumeric data) rather than values to ranges.
     bool IsExactMode() const;
 
-    // Resizes `bins` to count entries (default bins appended, extra ones removed); the
-    // caller validates the count (1 to 16) and runs RecomputeBins.
+    // Resizes `bins` to count entries (default bins appended, extra ones removed) and sets
+    // `shadingStale`; the caller validates the count (1 to 16) and runs RecomputeBins.
     void ResizeBins(int count);
+    // Replaces bin index (which must exist) and sets `shadingStale`: how manual values and
+    // colours are stored.
+    void SetBin(std::size_t index, const CBinRecord& bin);
 
     // Gives a feature an alias, keeping `aliasByName` and `namesByAlias` in step: the
     // entry under the old alias goes (the first whose name equals featureName byte for
@@ -116,25 +134,27 @@ public:
     void LoadAlias(const std::string& featureName, const std::string& alias);
     // Empties `aliasByName` and `namesByAlias`.
     void ClearAliases();
+    // Empties `styleMap` and sets `shadingStale`, so that the next drawing rebuilds it
+    // (loading and resetting the control start without shading).
+    void DiscardShading();
 
-    CUserDataTable userData;
-    // 1 to 16 entries on a control; index 0 first.
-    std::vector<CBinRecord> bins;
     short binAlgorithm = baDefault;
     short colorAlgorithm = caCyans;
     bool reverseColorOrder = false;
     // Set by RecomputeBins when some non-empty value text is not a number; kept as it
     // was while the table is empty or the mode is manual.
     bool dataIsAlphaNumeric = false;
-    CAliasByName aliasByName;
-    CNamesByAlias namesByAlias;
-    CStyleMap styleMap;
-    // Invariant: set whenever bins or data changed since styleMap was last rebuilt.
-    bool shadingStale = false;
 
 private:
     COLORREF Translate(OLE_COLOR color) const;
 
+    CUserDataTable userData_;
+    // 1 to 16 entries on a control; index 0 first.
+    std::vector<CBinRecord> bins_;
+    CAliasByName aliasByName_;
+    CNamesByAlias namesByAlias_;
+    CStyleMap styleMap_;
+    bool shadingStale_ = false;
     IThematicSite* site_ = nullptr;
 };
 

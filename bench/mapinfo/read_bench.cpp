@@ -80,7 +80,7 @@ void OpenAndRead(benchmark::State& state, bool compressed)
     for (auto _ : state) {
         CMapInfoSource source;
         source.Open(name);
-        features = source.layers.empty() ? 0 : source.layers[0].features.size();
+        features = source.Layers().empty() ? 0 : source.Layers()[0].features.size();
         benchmark::DoNotOptimize(source.extent);
     }
     if (features != static_cast<std::size_t>(kRegions))

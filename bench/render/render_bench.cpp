@@ -48,7 +48,7 @@ Loaded* Load(const RenderDataSet& set, std::string& error)
     control.SetClientSite(&loaded->site);
     control.OnResetState();
     control.SetSpatialDataName(RenderDataPath(std::string(set.base) + ".tab"));
-    if (!control.CurrentSource().isOpen) {
+    if (!control.CurrentSource().IsOpen()) {
         error = "cannot open " + RenderDataPath(std::string(set.base) + ".tab") + " (run bench/render/run.sh)";
         return nullptr;
     }
@@ -56,11 +56,11 @@ Loaded* Load(const RenderDataSet& set, std::string& error)
     std::ostringstream text;
     text << tsv.rdbuf();
     loaded->site.clipboard.SetText(std::move(text).str());
-    if (!control.Paste() || control.Thematic().userData.IsEmpty()) {
+    if (!control.Paste() || control.Thematic().UserData().IsEmpty()) {
         error = "no user data in " + RenderDataPath(std::string(set.base) + ".tsv");
         return nullptr;
     }
-    for (const CMapLayer& layer : control.CurrentSource().layers)
+    for (const CMapLayer& layer : control.CurrentSource().Layers())
         loaded->features += layer.features.size();
     loaded->dc = std::make_unique<CQtBitmapDC>(kWidth, kHeight);
     control.OnDraw(loaded->dc.get(), kBounds, kBounds);

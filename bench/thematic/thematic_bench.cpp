@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "thematic/thematic_state.h"
 #include "thematic/user_data_text.h"
@@ -69,16 +70,18 @@ BENCHMARK(BM_WriteUserDataText)->Unit(benchmark::kMillisecond);
 void Classify(benchmark::State& state, const std::string& text, short algorithm, int bins)
 {
     CThematicState thematic;
-    ReadUserDataText(text, thematic.userData);
+    CUserDataTable table;
+    ReadUserDataText(text, table);
+    thematic.SetUserData(std::move(table));
     thematic.ResizeBins(bins);
     thematic.binAlgorithm = algorithm;
     for (auto _ : state) {
         thematic.RecomputeBins();
         thematic.ApplyShading();
-        benchmark::DoNotOptimize(thematic.styleMap.Size());
+        benchmark::DoNotOptimize(thematic.StyleMap().Size());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * thematic.userData.RowCount()));
-    state.counters["shaded"] = static_cast<double>(thematic.styleMap.Size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * thematic.UserData().RowCount()));
+    state.counters["shaded"] = static_cast<double>(thematic.StyleMap().Size());
 }
 
 void BM_ClassifyNumeric(benchmark::State& state)

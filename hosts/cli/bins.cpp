@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hosts/cli/files.h"
 #include "hosts/cli/json.h"
@@ -214,7 +215,9 @@ int RunBins(int argc, char** argv)
     }
 
     CThematicState state;
-    ReadUserDataText(text, state.userData);
+    CUserDataTable table;
+    ReadUserDataText(text, table);
+    state.SetUserData(std::move(table));
     state.ResizeBins(options.binCount);
     state.binAlgorithm = options.binAlgorithm;
     state.colorAlgorithm = options.colorAlgorithm;
@@ -224,9 +227,9 @@ int RunBins(int argc, char** argv)
     JsonWriter json(2);
     json.BeginObject();
     json.Key("dataFieldType").Int(state.DataFieldType());
-    json.Key("rows").Int(static_cast<std::int64_t>(state.userData.RowCount()));
+    json.Key("rows").Int(static_cast<std::int64_t>(state.UserData().RowCount()));
     json.Key("bins").BeginArray();
-    for (const CBinRecord& bin : state.bins) {
+    for (const CBinRecord& bin : state.Bins()) {
         json.BeginObject();
         json.Key("value");
         WriteBinValue(json, bin.Value);
@@ -238,12 +241,12 @@ int RunBins(int argc, char** argv)
     if (options.shading) {
         state.ApplyShading();
         json.Key("shading").BeginArray();
-        for (std::size_t i = 0; i < state.styleMap.Size(); ++i) {
+        for (std::size_t i = 0; i < state.StyleMap().Size(); ++i) {
             CAttrValue shade;
-            if (!state.styleMap.ListAt(i).Get(AttrKey::ShadeColor, shade))
+            if (!state.StyleMap().ListAt(i).Get(AttrKey::ShadeColor, shade))
                 continue;
             json.BeginObject();
-            json.Key("name").String(AnsiToUtf8(state.styleMap.NameAt(i)));
+            json.Key("name").String(AnsiToUtf8(state.StyleMap().NameAt(i)));
             json.Key("color").String(HexColor(static_cast<std::uint32_t>(shade.AsLong())));
             json.EndObject();
         }

@@ -245,7 +245,7 @@ int RunInfo(int argc, char** argv)
     const std::string kind(SourceKind(*sources, *source));
     source->Open(name);
     std::string why = DescribeOpenFailure(*source);
-    if (source->isOpen != 1) {
+    if (!source->IsOpen()) {
         std::fprintf(stderr, "tintara: could not open %s data %s: %s\n", kind.c_str(), Shown(name).c_str(),
                      why.empty() ? "nothing could be read" : why.c_str());
         return 1;
@@ -262,7 +262,7 @@ int RunInfo(int argc, char** argv)
     json.Key("coordSys");
     WriteCoordSys(json, source->coordSys);
     json.Key("layers").BeginArray();
-    for (const CMapLayer& layer : source->layers)
+    for (const CMapLayer& layer : source->Layers())
         WriteLayer(json, layer, summary);
     json.EndArray().EndObject();
     std::string text = json.TakeText();

@@ -244,7 +244,7 @@ int RunRender(int argc, char** argv)
     }
     if (control.GetSpatialDataName().empty())
         return BadUsage("no spatial data: give NAME, or --properties that name it");
-    if (!control.CurrentSource().isOpen) {
+    if (!control.CurrentSource().IsOpen()) {
         const std::string& name = control.GetSpatialDataName();
         const std::string& type = control.GetSpatialDataType();
         std::error_code ec;
@@ -261,7 +261,7 @@ int RunRender(int argc, char** argv)
             return Failed("cannot read the user data " + *options.dataFile + ": " + error);
         if (!site.clipboard.SetText(std::move(text)) || !control.Paste())
             return Failed("the user data " + *options.dataFile + " could not be pasted");
-        if (control.Thematic().userData.IsEmpty())
+        if (control.Thematic().UserData().IsEmpty())
             std::fprintf(stderr, "tintara render: warning: %s holds no rows of a name, a TAB and a value\n",
                          options.dataFile->c_str());
     }

@@ -1,5 +1,8 @@
 #include "readers/atlasgis/atlas_source.h"
 
+#include <utility>
+#include <vector>
+
 #include "model/file_moniker.h"
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
@@ -40,20 +43,22 @@ bool CAtlasSource::Open(const std::string& spatialDataName)
         if (!file.Open(bindContext.Get(), moniker.Get())) {
             note(path, file.failure);
         } else {
-            if (isOpen != 1)
+            if (!IsOpen())
                 coordSys = file.coordSys;
             if (!SameCoordSys(file.coordSys, coordSys)) {
                 note(path, "its coordinate system differs from that of the first file set");
-            } else if (!file.ReadLayers(layers)) {
+            } else if (std::vector<CMapLayer> read; !file.ReadLayers(read)) {
                 note(path, file.failure);
             } else {
+                for (CMapLayer& layer : read)
+                    AddLayer(std::move(layer));
                 GrowExtent(file.extent);
-                isOpen = 1;
+                MarkOpen();
             }
         }
         file.Close();
     }
     if (!named)
         failure = "no file set named";
-    return isOpen == 1;
+    return IsOpen();
 }

@@ -804,7 +804,7 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
 {
     // The blocks of an open drawing are what its inserts point at: a second drawing
     // replaces the first rather than joining it.
-    if (drawing || isOpen)
+    if (drawing || IsOpen())
         Close();
     failureReason.clear();
     // A drawing is one path; a pair of double quotes around it (the form the other
@@ -844,7 +844,7 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
 
     const int layerCount = std::max(0, dwgLayerCount(drawing));
     layerRecords.assign(static_cast<std::size_t>(layerCount), DwgLayerRecord{});
-    layers.reserve(layers.size() + static_cast<std::size_t>(layerCount));
+    ReserveLayers(Layers().size() + static_cast<std::size_t>(layerCount));
     for (int i = 0; i < layerCount; ++i) {
         DwgLayerRecord& rec = layerRecords[static_cast<std::size_t>(i)];
         dwgLayerGet(drawing, i, &rec);
@@ -858,7 +858,7 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
         const std::uint8_t flags = rec.Get<std::uint8_t>(DwgLayerField::Flags);
         if ((flags & 1) != 0 || c < 0)
             layer.visible = FALSE;
-        layers.push_back(std::move(layer));
+        AddLayer(std::move(layer));
     }
 
     nameAppId = -1;
@@ -869,14 +869,14 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
     }
 
     ReadEntities();
-    isOpen = 1;
+    MarkOpen();
     return true;
 }
 
 void CAutoCadSource::ReadEntities()
 {
     // First pass: features per layer and the longest vertex sequence.
-    std::vector<std::size_t> perLayer(layers.size(), 0);
+    std::vector<std::size_t> perLayer(Layers().size(), 0);
     std::size_t counted = 0, longest = 0, vertices = 0, faceVertices = 0;
     {
         RecordWalk walk(drawing, -1);
@@ -900,8 +900,8 @@ void CAutoCadSource::ReadEntities()
         }
         longest = std::max({longest, vertices, faceVertices});
     }
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        layers[i].features.reserve(perLayer[i]);
+    for (std::size_t i = 0; i < Layers().size(); ++i)
+        EditLayer(i).features.reserve(perLayer[i]);
 
     // Block definitions: all exist before any is filled, so that inserts inside blocks
     // find theirs.
@@ -947,7 +947,7 @@ void CAutoCadSource::ReadEntities()
     Converter conv(*this, walk, nullptr, DwgPoint3{});
     conv.Reserve(longest);
     // Per layer: the features holding areas, by exact name.
-    std::vector<std::unordered_map<std::string, std::vector<std::size_t>>> areas(layers.size());
+    std::vector<std::unordered_map<std::string, std::vector<std::size_t>>> areas(Layers().size());
     DwgEntityRecord r;
     while (walk.Next(r)) {
         const std::size_t layerIndex = r.Get<std::uint16_t>(DwgField::Layer);
@@ -957,10 +957,10 @@ void CAutoCadSource::ReadEntities()
         bool isRegion = false;
         std::unique_ptr<CMapObject> obj = conv.Convert(r, name, isRegion);
         dwgEntFree(&r);
-        if (!obj || layerIndex >= layers.size())
+        if (!obj || layerIndex >= Layers().size())
             continue;
-        CMapLayer& layer = layers[layerIndex];
-        GrowRect(running, obj->bounds);
+        CMapLayer& layer = EditLayer(layerIndex);
+        GrowRect(running, obj->GetBounds());
         if (isRegion) {
             auto found = areas[layerIndex].find(name);
             if (found != areas[layerIndex].end() && !found->second.empty()) {

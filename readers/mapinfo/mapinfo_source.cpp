@@ -46,7 +46,7 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
         }
         CMapLayer layer(table.NameFieldName());
         CCoordSys tableSys = table.GetCoordSys();
-        if (isOpen != 1)
+        if (!IsOpen())
             coordSys = tableSys;
         if (!SameCoordSys(coordSys, tableSys)) {
             note(path, "its coordinate system differs from that of the first table");
@@ -54,10 +54,10 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
             note(path, "none of its component tables could be read");
         } else {
             GrowExtent(table.extent);
-            layers.push_back(std::move(layer));
-            isOpen = 1;
+            AddLayer(std::move(layer));
+            MarkOpen();
         }
         table.Close();
     }
-    return isOpen == 1;
+    return IsOpen();
 }

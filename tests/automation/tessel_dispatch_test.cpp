@@ -24,9 +24,9 @@ struct Fixture {
         region->partCounts = {5};
         region->ComputeBounds();
         layer.AddFeature(std::move(region), "A");
-        s.layers.push_back(std::move(layer));
+        s.AddLayer(std::move(layer));
         s.extent = RECT{0, 0, 200, 100};
-        s.isOpen = 1;
+        s.MarkOpen();
         CMetaFileDC dc(SIZE{200, 100});
         control.OnDraw(&dc, RECT{0, 0, 200, 100});
         site.ClearRecords();

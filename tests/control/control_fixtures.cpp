@@ -25,9 +25,9 @@ void OpenSynthetic(CTesselCtrl& control, const std::vector<SyntheticFeature>& fe
         GrowRect(grown, b);
         layer.AddFeature(std::move(region), f.name);
     }
-    source.layers.push_back(std::move(layer));
+    source.AddLayer(std::move(layer));
     source.extent = IsEmptyRect(extent) ? grown : extent;
-    source.isOpen = 1;
+    source.MarkOpen();
 }
 
 std::size_t CountDeep(const GdiRecordList& records, GdiOp op)

@@ -127,9 +127,9 @@ TEST(TesselDrawTest, LayersFlagsAndShading)
         t.control.SetBinCount(1);
         t.site.clipboard.SetText("a\t10\nB\t20\n");  // names meet features without regard to case
         ASSERT_TRUE(t.control.Paste());
-        t.control.CurrentSource().layers[0].visible = c.visible;
-        t.control.CurrentSource().layers[0].shadable = c.shadable;
-        const COLORREF bin = t.control.TranslateColor(t.control.Thematic().bins[0].Color, t.control.Palette().get());
+        t.control.CurrentSource().EditLayer(0).visible = c.visible;
+        t.control.CurrentSource().EditLayer(0).shadable = c.shadable;
+        const COLORREF bin = t.control.TranslateColor(t.control.Thematic().Bins()[0].Color, t.control.Palette().get());
         EXPECT_EQ(t.PaintAreas(), c.areas);
         const std::set<COLORREF> brushes = AreaBrushes(t.dc->Records());
         EXPECT_EQ(brushes.count(bin & 0xFFFFFF) != 0, c.shaded);

@@ -74,7 +74,7 @@ TEST(TesselFrameTest, NewControlState)
     EXPECT_FALSE(control.GetKeepAspect());
     EXPECT_TRUE(control.GetEnableContextMenu());
     EXPECT_EQ(control.GetSpatialDataType(), "");
-    EXPECT_FALSE(control.CurrentSource().isOpen);
+    EXPECT_FALSE(control.CurrentSource().IsOpen());
 }
 
 TEST(TesselFrameTest, ResetGivesTheDefaults)
@@ -274,9 +274,9 @@ TEST(TesselFrameTest, BinCountResizesKeepingTheFirstBins)
     ControlInSite t;
     t.control.SetBinAlgorithm(baManualRange);  // the manual modes keep values and colours
     t.control.SetColorAlgorithm(caManual);
-    auto& bins = t.control.Thematic().bins;
+    const auto& bins = t.control.Thematic().Bins();
     ASSERT_EQ(bins.size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) bins[i] = CBinRecord(VARIANT(10.0 * (i + 1)), 0x00010101u * (i + 1));
+    for (std::size_t i = 0; i < 5; ++i) t.control.SetBin(i, CBinRecord(VARIANT(10.0 * (i + 1)), 0x00010101u * (i + 1)));
     t.site.ClearRecords();
     t.control.SetBinCount(7);
     ASSERT_EQ(t.control.GetBinCount(), 7);
@@ -330,7 +330,7 @@ TEST(TesselFrameTest, ThematicPutsRecomputeEveryTime)
         t.site.ClearRecords();
         c.put(t.control);
         EXPECT_TRUE(t.control.NeedsRedraw());
-        EXPECT_TRUE(t.control.Thematic().shadingStale);
+        EXPECT_TRUE(t.control.Thematic().ShadingStale());
         EXPECT_TRUE(t.control.IsModified());
         EXPECT_TRUE(t.site.RepaintPending());
         EXPECT_EQ(t.site.propertyChanges, c.notified);

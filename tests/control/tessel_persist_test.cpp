@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_fixtures.h"
@@ -25,14 +26,15 @@ std::string Value(const CPropertyBag& bag, const std::string& name)
 
 void SetRows(CTesselCtrl& c, const std::vector<std::vector<std::string>>& rows)
 {
-    c.Thematic().userData.Clear();
-    for (const auto& fields : rows) c.Thematic().userData.Append(CUserDataRow(fields));
+    CUserDataTable table;
+    for (const auto& fields : rows) table.Append(CUserDataRow(fields));
+    c.SetUserData(std::move(table));
 }
 
 std::vector<std::vector<std::string>> Rows(const CTesselCtrl& c)
 {
     std::vector<std::vector<std::string>> out;
-    for (const CUserDataRow& row : c.Thematic().userData.Rows()) out.push_back(row.Fields());
+    for (const CUserDataRow& row : c.Thematic().UserData().Rows()) out.push_back(row.Fields());
     return out;
 }
 
@@ -57,8 +59,8 @@ TEST(TesselPersistTest, NamesInExchangeOrder)
 {
     ControlInSite t;
     SetRows(t.control, {{"A", "1"}, {"B", "2"}, {"C", "x"}});
-    t.control.Thematic().SetAlias("A", "Alpha");
-    t.control.Thematic().SetAlias("B", "Beta");
+    t.control.SetFeatureAlias("A", "Alpha");
+    t.control.SetFeatureAlias("B", "Beta");
     t.control.SetColorAlgorithm(caManual);
     t.control.SetBinAlgorithm(baManualRange);
     t.control.SetBinCount(2);
@@ -140,9 +142,8 @@ TEST(TesselPersistTest, ManualBinsRoundTrip)
     t.control.SetBinCount(3);
     t.control.SetBinAlgorithm(baManualRange);
     t.control.SetColorAlgorithm(caManual);
-    auto& bins = t.control.Thematic().bins;
-    bins[0] = CBinRecord(VARIANT(10.5), 0x000000FF);
-    bins[1] = CBinRecord(VARIANT(100.0), 0x0000FF00);
+    t.control.SetBin(0, CBinRecord(VARIANT(10.5), 0x000000FF));
+    t.control.SetBin(1, CBinRecord(VARIANT(100.0), 0x0000FF00));
     CPropertyBag bag;
     t.control.SaveProperties(bag);
     EXPECT_EQ(Value(bag, "Bins[0].Value"), "10.5");
@@ -151,7 +152,7 @@ TEST(TesselPersistTest, ManualBinsRoundTrip)
 
     ControlInSite u;
     u.control.LoadProperties(Edited(bag, {}, {"Bins[2].Value"}));
-    const auto& loaded = u.control.Thematic().bins;
+    const auto& loaded = u.control.Thematic().Bins();
     ASSERT_EQ(loaded.size(), 3u);
     ASSERT_EQ(loaded[0].Value.vt, VT_BSTR);
     EXPECT_EQ(loaded[0].Value.bstrVal, "10.5");
@@ -220,16 +221,16 @@ TEST(TesselPersistTest, LoadingAliases)
                                            {"Alias[3]", ""},
                                            {"Alias[4]", "Spain\tES"}}));
     const CThematicState& th = t.control.Thematic();
-    ASSERT_EQ(th.aliasByName.size(), 1u);  // the empty entry ends the reading
-    EXPECT_EQ(th.aliasByName.at("France"), "FR");  // a name keeps its first alias
-    EXPECT_EQ(th.namesByAlias.count("FR"), 2u);    // and its pair goes in once more
-    EXPECT_EQ(th.namesByAlias.count("Republique"), 0u);
+    ASSERT_EQ(th.AliasByName().size(), 1u);  // the empty entry ends the reading
+    EXPECT_EQ(th.AliasByName().at("France"), "FR");  // a name keeps its first alias
+    EXPECT_EQ(th.NamesByAlias().count("FR"), 2u);    // and its pair goes in once more
+    EXPECT_EQ(th.NamesByAlias().count("Republique"), 0u);
 
     ControlInSite u;
-    u.control.Thematic().SetAlias("Zed", "Z");
+    u.control.SetFeatureAlias("Zed", "Z");
     u.control.LoadProperties(base);  // loading replaces the aliases
-    EXPECT_TRUE(u.control.Thematic().aliasByName.empty());
-    EXPECT_TRUE(u.control.Thematic().namesByAlias.empty());
+    EXPECT_TRUE(u.control.Thematic().AliasByName().empty());
+    EXPECT_TRUE(u.control.Thematic().NamesByAlias().empty());
 }
 
 TEST(TesselPersistTest, LoadDefaultsVersionRuleAndCleanState)
@@ -331,17 +332,17 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
 {
     ControlInSite t;
     t.control.SetSpatialDataName(SourceDir() + "/samples/world.tab");
-    if (!t.control.CurrentSource().isOpen) GTEST_SKIP() << "the MapInfo reader does not open the sample";
-    ASSERT_FALSE(t.control.CurrentSource().layers.empty());
-    const std::string layer = t.control.CurrentSource().layers[0].name;
-    t.control.CurrentSource().layers[0].shadable = FALSE;
+    if (!t.control.CurrentSource().IsOpen()) GTEST_SKIP() << "the MapInfo reader does not open the sample";
+    ASSERT_FALSE(t.control.CurrentSource().Layers().empty());
+    const std::string layer = t.control.CurrentSource().Layers()[0].name;
+    t.control.CurrentSource().EditLayer(0).shadable = FALSE;
     t.control.SetBinCount(4);
     t.control.SetBinAlgorithm(baEqualCount);
     t.control.SetColorAlgorithm(caReds);
     t.control.SetReverseColorOrder(true);
     t.control.SetBackColor(0x00FFEEDD);
     t.control.SetScaleFactor(1.5);
-    t.control.Thematic().SetAlias("France", "FR");
+    t.control.SetFeatureAlias("France", "FR");
     t.site.clipboard.SetText("FR\t67059887\nSpain\t47076781\nItaly\t60297396\nGermany\t83132799\n");
     ASSERT_TRUE(t.control.Paste());
     Picture(t.control);  // a mapping to move the centre by
@@ -361,7 +362,7 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
     EXPECT_EQ(names[3], "SpatialDataName");
     EXPECT_EQ(flags, (std::vector<std::string>{"Layer[" + layer + "].Visible", "Layer[" + layer + "].Shadable",
                                                "Layer[" + layer + "].Pickable"}));
-    EXPECT_EQ(names[4 + 3 * t.control.CurrentSource().layers.size()], "ScaleFactor");
+    EXPECT_EQ(names[4 + 3 * t.control.CurrentSource().Layers().size()], "ScaleFactor");
     const std::string text = t.control.SavePropertiesText();
     const std::vector<std::uint8_t> stream = t.control.SavePropertiesStream();
 
@@ -370,8 +371,8 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
         ControlInSite u;
         if (form == 0) u.control.LoadPropertiesText(text);
         else ASSERT_TRUE(u.control.LoadPropertiesStream(stream.data(), stream.size()));
-        ASSERT_TRUE(u.control.CurrentSource().isOpen);
-        EXPECT_FALSE(u.control.CurrentSource().layers[0].shadable);
+        ASSERT_TRUE(u.control.CurrentSource().IsOpen());
+        EXPECT_FALSE(u.control.CurrentSource().Layers()[0].shadable);
         CPropertyBag again;
         u.control.SaveProperties(again);
         EXPECT_EQ(again, bag);

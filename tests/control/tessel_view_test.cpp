@@ -80,7 +80,7 @@ TEST(TesselViewTest, SpatialDataTypeChoosesTheSource)
         EXPECT_EQ(dynamic_cast<const CMapInfoSource*>(s) != nullptr, c.source == 0);
         EXPECT_EQ(dynamic_cast<const CAtlasSource*>(s) != nullptr, c.source == 1);
         EXPECT_EQ(dynamic_cast<const CAutoCadSource*>(s) != nullptr, c.source == 2);
-        EXPECT_FALSE(s->isOpen);
+        EXPECT_FALSE(s->IsOpen());
         // A name that does not open raises nothing and leaves the empty extent.
         const CDataRect e = t.control.GetTotalDataExtent();
         EXPECT_EQ(e, (CDataRect{2147483647.0, 2147483647.0, -2147483648.0, -2147483648.0}));
@@ -106,8 +106,8 @@ TEST(TesselViewTest, SpatialDataPuts)
     // An empty name closes the data and resets the view.
     OpenSynthetic(t.control, {{"A", {0, 0, 10, 10}}});
     t.control.SetSpatialDataName("");
-    EXPECT_FALSE(t.control.CurrentSource().isOpen);
-    EXPECT_TRUE(t.control.CurrentSource().layers.empty());
+    EXPECT_FALSE(t.control.CurrentSource().IsOpen());
+    EXPECT_TRUE(t.control.CurrentSource().Layers().empty());
     EXPECT_EQ(t.control.GetScaleFactor(), 1.0);
     EXPECT_EQ(t.site.propertyChanges.back(), dispidSpatialDataName);
 
@@ -270,7 +270,7 @@ TEST(TesselViewTest, KeepAspectOfUnequalScalesFromARealTable)
     ControlInSite t;
     t.control.SetSpatialDataName(SourceDir() + "/tests/fixtures/control/utm31-square-1km.tab");
     const CSpatialDataSource& s = t.control.CurrentSource();
-    if (!s.isOpen) GTEST_SKIP() << "the MapInfo reader does not open the fixture";
+    if (!s.IsOpen()) GTEST_SKIP() << "the MapInfo reader does not open the fixture";
     const RECT& e = s.extent;
     const double w = static_cast<double>(e.right) - e.left;
     const double h = static_cast<double>(e.bottom) - e.top;

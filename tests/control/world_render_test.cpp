@@ -24,7 +24,7 @@ std::string ReadFile(const std::string& path)
 // A point well inside the largest part of the named feature (the middle of its box).
 bool InteriorPoint(const CTesselCtrl& c, const std::string& name, POINT& out)
 {
-    for (const CMapLayer& layer : c.CurrentSource().layers)
+    for (const CMapLayer& layer : c.CurrentSource().Layers())
         for (const CFeatureEntry& f : layer.features) {
             if (f.name != name || f.object == nullptr) continue;
             const auto* region = dynamic_cast<const CMapRegion*>(f.object.get());
@@ -73,14 +73,14 @@ struct WorldMap : ControlInSite {
 TEST(WorldRenderTest, FranceTheOceanAndTheLetterbox)
 {
     WorldMap w;
-    if (!w.control.CurrentSource().isOpen) GTEST_SKIP() << "the MapInfo reader does not open the sample";
-    ASSERT_FALSE(w.control.Thematic().userData.IsEmpty());
+    if (!w.control.CurrentSource().IsOpen()) GTEST_SKIP() << "the MapInfo reader does not open the sample";
+    ASSERT_FALSE(w.control.Thematic().UserData().IsEmpty());
     w.control.OnDraw(&w.dc, RECT{0, 0, 800, 600});
 
     // France's bin: the first whose exclusive upper bound exceeds its population.
     const double france = 67059887.0;
     COLORREF expected = CLR_INVALID;
-    for (const CBinRecord& bin : w.control.Thematic().bins) {
+    for (const CBinRecord& bin : w.control.Thematic().Bins()) {
         VARIANT v;
         if (FAILED(VariantChangeType(&v, &bin.Value, 0, VT_R8))) continue;
         if (france < v.dblVal) {
@@ -89,7 +89,7 @@ TEST(WorldRenderTest, FranceTheOceanAndTheLetterbox)
         }
     }
     if (expected == CLR_INVALID)  // in the last bin
-        expected = w.control.TranslateColor(w.control.Thematic().bins.back().Color) & 0x00FFFFFF;
+        expected = w.control.TranslateColor(w.control.Thematic().Bins().back().Color) & 0x00FFFFFF;
     POINT inside;
     ASSERT_TRUE(InteriorPoint(w.control, "France", inside));
     EXPECT_EQ(w.At(inside), expected);

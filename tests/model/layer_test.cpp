@@ -231,11 +231,11 @@ public:
     {
         CMapLayer l("one");
         l.AddFeature(std::make_unique<CMapPoint>(5, 5), "p");
-        layers.push_back(std::move(l));
+        AddLayer(std::move(l));
         GrowExtent({5, 5, 5, 5});
         GrowExtent({-1, 0, 2, 3});
         coordSys.projectionCode = 8;
-        isOpen = 1;
+        MarkOpen();
         return true;
     }
 };
@@ -243,8 +243,8 @@ public:
 TEST(SpatialDataSource, StartsClosedAndCloseKeepsTheCoordinateSystem)
 {
     CTestSource s;
-    EXPECT_EQ(s.isOpen, 0);
-    EXPECT_TRUE(s.layers.empty());
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_TRUE(s.Layers().empty());
     EXPECT_EQ(s.extent, kEmptyRect);
     EXPECT_EQ(s.coordSys.projectionCode, -1);
     EXPECT_EQ(s.coordSys.unitCode, -1);
@@ -256,8 +256,8 @@ TEST(SpatialDataSource, StartsClosedAndCloseKeepsTheCoordinateSystem)
     ASSERT_TRUE(s.Open("x"));
     EXPECT_EQ(s.extent, (RECT{-1, 0, 5, 5}));
     s.Close();
-    EXPECT_EQ(s.isOpen, 0);
-    EXPECT_TRUE(s.layers.empty());
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_TRUE(s.Layers().empty());
     EXPECT_EQ(s.extent, kEmptyRect);
     EXPECT_EQ(s.coordSys.projectionCode, 8);
 }

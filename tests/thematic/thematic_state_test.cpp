@@ -45,11 +45,26 @@ void ExpectValues(const std::vector<CBinRecord>& bins, const std::vector<BinValu
     }
 }
 
+// Appends one row to the state's user data.
+void AppendRow(CThematicState& state, CUserDataRow row)
+{
+    CUserDataTable table = state.UserData();
+    table.Append(std::move(row));
+    state.SetUserData(std::move(table));
+}
+
+void SetBinColor(CThematicState& state, std::size_t index, OLE_COLOR color)
+{
+    CBinRecord bin = state.Bins()[index];
+    bin.Color = color;
+    state.SetBin(index, bin);
+}
+
 CThematicState StateWith(std::vector<std::pair<std::string, std::string>> rows, int bins, short algorithm)
 {
     CThematicState state;
     for (auto& [name, value] : rows)
-        state.userData.Append(CUserDataRow({name, value}));
+        AppendRow(state, CUserDataRow({name, value}));
     state.ResizeBins(bins);
     state.binAlgorithm = algorithm;
     return state;
@@ -59,9 +74,9 @@ CThematicState StateWith(std::vector<std::pair<std::string, std::string>> rows, 
 CThematicState StateWithBins(const std::vector<VARIANT>& values, short algorithm)
 {
     CThematicState state;
-    state.bins.clear();
+    state.ResizeBins(static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
-        state.bins.emplace_back(values[i], static_cast<OLE_COLOR>(0x100 * (i + 1)));
+        state.SetBin(i, CBinRecord(values[i], static_cast<OLE_COLOR>(0x100 * (i + 1))));
     state.binAlgorithm = algorithm;
     state.colorAlgorithm = caManual;
     return state;
@@ -104,9 +119,9 @@ TEST_P(RecomputeBinsTest, StoresTheValues)
         rows.emplace_back("F" + std::to_string(i), c.values[i]);
     CThematicState state = StateWith(rows, c.bins, c.algorithm);
     state.RecomputeBins();
-    ExpectValues(state.bins, c.expected);
+    ExpectValues(state.Bins(), c.expected);
     EXPECT_EQ(state.DataFieldType(), c.dataFieldType);
-    EXPECT_TRUE(state.shadingStale);
+    EXPECT_TRUE(state.ShadingStale());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,23 +159,23 @@ TEST(RecomputeBins, ColoursTheBinsWithTheRamp)
     state.RecomputeBins();
     const std::vector<OLE_COLOR> reds = {0x02FAFAFF, 0x029696FF, 0x020000ED, 0x020000A5, 0x0200005D};
     std::vector<OLE_COLOR> colors;
-    for (const CBinRecord& bin : state.bins)
+    for (const CBinRecord& bin : state.Bins())
         colors.push_back(bin.Color);
     EXPECT_EQ(colors, reds);
     state.reverseColorOrder = true;
     state.RecomputeBins();
-    EXPECT_EQ(state.bins.front().Color, 0x0200005Du);
-    EXPECT_EQ(state.bins.back().Color, 0x02FAFAFFu);
+    EXPECT_EQ(state.Bins().front().Color, 0x0200005Du);
+    EXPECT_EQ(state.Bins().back().Color, 0x02FAFAFFu);
 }
 
 TEST(RecomputeBins, DefaultStateHasFiveCyanBins)
 {
     CThematicState state;
-    EXPECT_EQ(state.bins.size(), 5u);
-    EXPECT_TRUE(state.bins[0].IsEmptyBin());
-    EXPECT_EQ(state.bins[0].Color, 0u);
+    EXPECT_EQ(state.Bins().size(), 5u);
+    EXPECT_TRUE(state.Bins()[0].IsEmptyBin());
+    EXPECT_EQ(state.Bins()[0].Color, 0u);
     state.RecomputeBins();
-    EXPECT_EQ(state.bins[4].Color, 0x025D5D00u);
+    EXPECT_EQ(state.Bins()[4].Color, 0x025D5D00u);
     EXPECT_EQ(state.DataFieldType(), dtNone);
 }
 
@@ -171,13 +186,13 @@ TEST(RecomputeBins, KeepsTheValuesOfAnEmptyTableAndOfTheManualModes)
         state.colorAlgorithm = caGrays;
         state.dataIsAlphaNumeric = true;
         if (algorithm != baDefault)
-            state.userData.Append(CUserDataRow({"a", "1"}));
+            AppendRow(state, CUserDataRow({"a", "1"}));
         state.RecomputeBins();
-        ExpectValues(state.bins, {50.0, "ten"});
+        ExpectValues(state.Bins(), {50.0, "ten"});
         // Colours are still recomputed, and the data type keeps its last value.
-        EXPECT_EQ(state.bins[0].Color, 0x02FFFFFFu) << algorithm;
+        EXPECT_EQ(state.Bins()[0].Color, 0x02FFFFFFu) << algorithm;
         EXPECT_TRUE(state.dataIsAlphaNumeric) << algorithm;
-        EXPECT_TRUE(state.shadingStale);
+        EXPECT_TRUE(state.ShadingStale());
     }
 }
 
@@ -185,16 +200,16 @@ TEST(RecomputeBins, ManualColoursStayAsTheyAre)
 {
     CThematicState state = StateWith({{"a", "1"}, {"b", "2"}}, 2, baDefault);
     state.colorAlgorithm = caManual;
-    state.bins[0].Color = 0x80000005;
-    state.bins[1].Color = 0x01000003;
+    SetBinColor(state, 0, 0x80000005);
+    SetBinColor(state, 1, 0x01000003);
     state.RecomputeBins();
-    EXPECT_EQ(state.bins[0].Color, 0x80000005u);
-    EXPECT_EQ(state.bins[1].Color, 0x01000003u);
+    EXPECT_EQ(state.Bins()[0].Color, 0x80000005u);
+    EXPECT_EQ(state.Bins()[1].Color, 0x01000003u);
     // Back to a ramp: the ramp's colours replace the user's.
     state.colorAlgorithm = caGrays;
     state.RecomputeBins();
-    EXPECT_EQ(state.bins[0].Color, 0x02FFFFFFu);
-    EXPECT_EQ(state.bins[1].Color, 0x02000000u);
+    EXPECT_EQ(state.Bins()[0].Color, 0x02FFFFFFu);
+    EXPECT_EQ(state.Bins()[1].Color, 0x02000000u);
 }
 
 TEST(RecomputeBins, TellsTheSiteOnceAndNothingWithoutBins)
@@ -204,11 +219,12 @@ TEST(RecomputeBins, TellsTheSiteOnceAndNothingWithoutBins)
     state.SetSite(&site);
     state.RecomputeBins();
     EXPECT_EQ(site.recomputed, 1);
-    state.bins.clear();
-    state.shadingStale = false;
+    state.ResizeBins(0);
+    state.ApplyShading();  // clears the stale flag
+    ASSERT_FALSE(state.ShadingStale());
     state.RecomputeBins();
     EXPECT_EQ(site.recomputed, 1);
-    EXPECT_FALSE(state.shadingStale);
+    EXPECT_FALSE(state.ShadingStale());
 }
 
 TEST(FlushUserData, EmptiesAndRecomputesOnlyWhenThereAreRows)
@@ -224,9 +240,9 @@ TEST(FlushUserData, EmptiesAndRecomputesOnlyWhenThereAreRows)
     EXPECT_EQ(state.DataFieldType(), dtNone);
     // The shading stays until the next rebuild, which the stale flag asks for.
     EXPECT_NE(state.ShadeListOf("a"), nullptr);
-    EXPECT_TRUE(state.shadingStale);
+    EXPECT_TRUE(state.ShadingStale());
     // The bins keep their values: RecomputeBins leaves them with an empty table.
-    ExpectValues(state.bins, {"x", "{Empty}"});
+    ExpectValues(state.Bins(), {"x", "{Empty}"});
     EXPECT_FALSE(state.FlushUserData());
     EXPECT_EQ(site.recomputed, 2);
 }
@@ -250,10 +266,10 @@ TEST_P(ApplyShadingTest, PutsEachRowIntoItsBin)
     const ShadingCase& c = GetParam();
     CThematicState state = StateWithBins(c.bins, c.algorithm);
     for (std::size_t i = 0; i < c.rows.size(); ++i)
-        state.userData.Append(CUserDataRow({"F" + std::to_string(i), c.rows[i].value}));
-    state.shadingStale = true;
+        AppendRow(state, CUserDataRow({"F" + std::to_string(i), c.rows[i].value}));
+    ASSERT_TRUE(state.ShadingStale());
     state.ApplyShading();
-    EXPECT_FALSE(state.shadingStale);
+    EXPECT_FALSE(state.ShadingStale());
     for (std::size_t i = 0; i < c.rows.size(); ++i)
         EXPECT_EQ(BinOf(state, "F" + std::to_string(i)), c.rows[i].bin) << "value '" << c.rows[i].value << "'";
 }
@@ -316,12 +332,14 @@ TEST_P(TextToShadingTest, ShadesEachNameWithItsBin)
 {
     const PipelineCase& c = GetParam();
     CThematicState state;
-    ReadUserDataText(c.text, state.userData);
+    CUserDataTable table;
+    ReadUserDataText(c.text, table);
+    state.SetUserData(std::move(table));
     state.ResizeBins(c.bins);
     state.binAlgorithm = c.algorithm;
     state.colorAlgorithm = caManual;
-    for (std::size_t i = 0; i < state.bins.size(); ++i)
-        state.bins[i].Color = static_cast<OLE_COLOR>(0x100 * (i + 1));
+    for (std::size_t i = 0; i < state.Bins().size(); ++i)
+        SetBinColor(state, i, static_cast<OLE_COLOR>(0x100 * (i + 1)));
     state.RecomputeBins();
     state.ApplyShading();
     EXPECT_EQ(state.DataFieldType(), c.dataFieldType);
@@ -358,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ApplyShading, DefaultMatchesExactlyOnAlphanumericData)
 {
     CThematicState state = StateWithBins({VARIANT("10"), VARIANT(20.0)}, baDefault);
-    state.userData.Append(CUserDataRow({"a", "15"}));
+    AppendRow(state, CUserDataRow({"a", "15"}));
     state.ApplyShading();
     EXPECT_EQ(BinOf(state, "a"), 1);
     state.dataIsAlphaNumeric = true;
@@ -369,22 +387,25 @@ TEST(ApplyShading, DefaultMatchesExactlyOnAlphanumericData)
 TEST(ApplyShading, EmptyTableGivesEmptyMap)
 {
     CThematicState state = StateWithBins({VARIANT(1.0)}, baEqualInterval);
-    state.styleMap.Assign("old", CAttrList());
+    AppendRow(state, CUserDataRow({"old", "0.5"}));
     state.ApplyShading();
-    EXPECT_TRUE(state.styleMap.IsEmpty());
+    ASSERT_NE(state.ShadeListOf("old"), nullptr);
+    state.SetUserData(CUserDataTable());
+    state.ApplyShading();
+    EXPECT_TRUE(state.StyleMap().IsEmpty());
     EXPECT_EQ(state.ShadeListOf("old"), nullptr);
 }
 
 TEST(ApplyShading, LastRowForANameWinsAndTheFirstSpellingStays)
 {
     CThematicState state = StateWithBins({VARIANT(10.0), VARIANT(100.0)}, baEqualInterval);
-    state.userData.Append(CUserDataRow({"Ohio", "5"}));
-    state.userData.Append(CUserDataRow({"OHIO", "50"}));
-    state.userData.Append(CUserDataRow({"Texas", "50"}));
-    state.userData.Append(CUserDataRow({"texas", "bad"}));
+    AppendRow(state, CUserDataRow({"Ohio", "5"}));
+    AppendRow(state, CUserDataRow({"OHIO", "50"}));
+    AppendRow(state, CUserDataRow({"Texas", "50"}));
+    AppendRow(state, CUserDataRow({"texas", "bad"}));
     state.ApplyShading();
-    ASSERT_EQ(state.styleMap.Size(), 2u);
-    EXPECT_EQ(state.styleMap.NameAt(0), "Ohio");
+    ASSERT_EQ(state.StyleMap().Size(), 2u);
+    EXPECT_EQ(state.StyleMap().NameAt(0), "Ohio");
     EXPECT_EQ(BinOf(state, "ohio"), 1);
     // A row that reaches no bin does not undo an earlier one.
     EXPECT_EQ(BinOf(state, "TEXAS"), 1);
@@ -393,8 +414,8 @@ TEST(ApplyShading, LastRowForANameWinsAndTheFirstSpellingStays)
 TEST(ApplyShading, RowsWithoutFieldsReadEmptyTexts)
 {
     CThematicState state = StateWithBins({VARIANT(""), VARIANT(1.0)}, baManualExactMatch);
-    state.userData.Append(CUserDataRow());
-    state.userData.Append(CUserDataRow({"only"}));
+    AppendRow(state, CUserDataRow());
+    AppendRow(state, CUserDataRow({"only"}));
     state.ApplyShading();
     EXPECT_EQ(BinOf(state, ""), 0);
     EXPECT_EQ(BinOf(state, "only"), 0);
@@ -404,9 +425,9 @@ TEST(ApplyShading, TranslatesTheColourThroughTheSite)
 {
     RecordingSite site;
     CThematicState state = StateWithBins({VARIANT(10.0)}, baEqualInterval);
-    state.bins[0].Color = 0x02123456;
+    SetBinColor(state, 0, 0x02123456);
     state.SetSite(&site);
-    state.userData.Append(CUserDataRow({"a", "1"}));
+    AppendRow(state, CUserDataRow({"a", "1"}));
     state.ApplyShading();
     CAttrValue shade;
     ASSERT_TRUE(state.ShadeListOf("a")->Get(AttrKey::ShadeColor, shade));
@@ -426,7 +447,7 @@ CThematicState StateWithSharedAlias(short algorithm, VARIANT bin)
     state.SetAlias("Cuyahoga", "Region");
     state.SetAlias("Lake", "REGION");
     state.SetAlias("Geauga", "region");
-    state.userData.Append(CUserDataRow({"Region", "x"}));
+    AppendRow(state, CUserDataRow({"Region", "x"}));
     state.ApplyShading();
     return state;
 }
@@ -441,17 +462,17 @@ TEST(ApplyShading, AnAliasShadesEveryFeatureThatBearsIt)
     numeric.SetAlias("Cuyahoga", "Region");
     numeric.SetAlias("Lake", "REGION");
     numeric.SetAlias("Geauga", "region");
-    numeric.userData.Append(CUserDataRow({"region", "5"}));
+    AppendRow(numeric, CUserDataRow({"region", "5"}));
     numeric.ApplyShading();
     for (const char* name : {"Cuyahoga", "Lake", "Geauga", "Region"})
         EXPECT_EQ(BinOf(numeric, name), 0) << name;
-    EXPECT_EQ(numeric.styleMap.Size(), 4u);
+    EXPECT_EQ(numeric.StyleMap().Size(), 4u);
 
     const CThematicState exact = StateWithSharedAlias(baManualExactMatch, VARIANT("X"));
     for (const char* name : {"Cuyahoga", "Lake", "Geauga"})
         EXPECT_EQ(BinOf(exact, name), 0) << name;
     EXPECT_EQ(BinOf(exact, "Region"), -1);
-    EXPECT_EQ(exact.styleMap.Size(), 3u);
+    EXPECT_EQ(exact.StyleMap().Size(), 3u);
 }
 
 TEST(Aliases, SettingReplacingAndRemovingKeepBothMapsInStep)
@@ -464,14 +485,14 @@ TEST(Aliases, SettingReplacingAndRemovingKeepBothMapsInStep)
     EXPECT_EQ(*state.AliasOf("Lake"), "East");
     EXPECT_EQ(state.AliasOf("lake"), nullptr) << "feature names keep their case here";
     const std::vector<std::pair<std::string, std::string>> expected = {{"East", "Lake"}, {"North", "Erie"}};
-    const std::vector<std::pair<std::string, std::string>> actual(state.namesByAlias.begin(),
-                                                                   state.namesByAlias.end());
+    const std::vector<std::pair<std::string, std::string>> actual(state.NamesByAlias().begin(),
+                                                                   state.NamesByAlias().end());
     EXPECT_EQ(actual, expected);
     state.SetAlias("Lake", "");
     EXPECT_EQ(state.AliasOf("Lake"), nullptr);
-    EXPECT_EQ(state.namesByAlias.size(), 1u);
+    EXPECT_EQ(state.NamesByAlias().size(), 1u);
     state.SetAlias("Nowhere", "");
-    EXPECT_EQ(state.aliasByName.size(), 1u);
+    EXPECT_EQ(state.AliasByName().size(), 1u);
 }
 
 TEST(Aliases, LoadingKeepsTheFirstAliasOfAName)
@@ -481,24 +502,24 @@ TEST(Aliases, LoadingKeepsTheFirstAliasOfAName)
     state.LoadAlias("Lake", "South");
     EXPECT_EQ(*state.AliasOf("Lake"), "North");
     // The pair as it stands is entered once more.
-    EXPECT_EQ(state.namesByAlias.count("north"), 2u);
-    EXPECT_EQ(state.namesByAlias.count("South"), 0u);
+    EXPECT_EQ(state.NamesByAlias().count("north"), 2u);
+    EXPECT_EQ(state.NamesByAlias().count("South"), 0u);
     state.ClearAliases();
-    EXPECT_TRUE(state.aliasByName.empty());
-    EXPECT_TRUE(state.namesByAlias.empty());
+    EXPECT_TRUE(state.AliasByName().empty());
+    EXPECT_TRUE(state.NamesByAlias().empty());
 }
 
 TEST(ResizeBins, KeepsTheFirstBinsAndAppendsDefaultOnes)
 {
     CThematicState state = StateWithBins({VARIANT(1.0), VARIANT(2.0)}, baManualRange);
     state.ResizeBins(4);
-    ASSERT_EQ(state.bins.size(), 4u);
-    EXPECT_EQ(state.bins[1].Value.dblVal, 2.0);
-    EXPECT_TRUE(state.bins[3].IsEmptyBin());
-    EXPECT_EQ(state.bins[3].Color, 0u);
+    ASSERT_EQ(state.Bins().size(), 4u);
+    EXPECT_EQ(state.Bins()[1].Value.dblVal, 2.0);
+    EXPECT_TRUE(state.Bins()[3].IsEmptyBin());
+    EXPECT_EQ(state.Bins()[3].Color, 0u);
     state.ResizeBins(1);
-    ASSERT_EQ(state.bins.size(), 1u);
-    EXPECT_EQ(state.bins[0].Value.dblVal, 1.0);
+    ASSERT_EQ(state.Bins().size(), 1u);
+    EXPECT_EQ(state.Bins()[0].Value.dblVal, 1.0);
 }
 
 TEST(CBinRecord, EmptyBinIsTheExactTextAlsoByReference)

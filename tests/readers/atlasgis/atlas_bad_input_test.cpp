@@ -187,7 +187,7 @@ TEST(AtlasBadInput, MissingIndexFile)
     EXPECT_EQ(file.state, CAtlasFile::kIndexMissing);
     CAtlasSource source;
     EXPECT_FALSE(source.Open(agf.string()));
-    EXPECT_TRUE(source.layers.empty());
+    EXPECT_TRUE(source.Layers().empty());
     EXPECT_NE(source.FailureReason().find("set.agf\": its index file (.aif) is missing"), std::string::npos)
         << source.FailureReason();
 }
@@ -215,9 +215,9 @@ TEST(AtlasBadInput, SiblingFilesFoundWithoutRegardToCase)
     WriteBytes(dir.path() / "set.LAY", std::vector<uint8_t>(lay.begin(), lay.end()));
     CAtlasSource source;
     ASSERT_TRUE(source.Open((dir.path() / "SET.AGF").string()));
-    ASSERT_EQ(source.layers.size(), 3u);
-    EXPECT_EQ(source.layers[2].labelStyle.text, "B");
-    EXPECT_EQ(source.layers[2].labelStyle.pointSize, 2);
+    ASSERT_EQ(source.Layers().size(), 3u);
+    EXPECT_EQ(source.Layers()[2].labelStyle.text, "B");
+    EXPECT_EQ(source.Layers()[2].labelStyle.pointSize, 2);
 }
 
 // Every feature's parts add up to its points; no layer holds more features than the
@@ -225,7 +225,7 @@ TEST(AtlasBadInput, SiblingFilesFoundWithoutRegardToCase)
 void ExpectSound(const CSpatialDataSource& source, size_t records, const std::string& what)
 {
     size_t total = 0;
-    for (const CMapLayer& layer : source.layers) {
+    for (const CMapLayer& layer : source.Layers()) {
         total += layer.features.size();
         for (const CFeatureEntry& f : layer.features) {
             ASSERT_NE(f.object, nullptr) << what;
@@ -259,8 +259,8 @@ void OpenWith(const TempDir& dir, const Fixture& fx, const std::string& extensio
     CAtlasSource source;
     source.Open("\"" + (dir.path() / (fx.base + ".agf")).string() + "\"");
     ExpectSound(source, fx.plan.features.size(), what);
-    if (source.isOpen == 0) {
-        EXPECT_TRUE(source.layers.empty()) << what;
+    if (!source.IsOpen()) {
+        EXPECT_TRUE(source.Layers().empty()) << what;
     }
 }
 

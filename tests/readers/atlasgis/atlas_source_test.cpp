@@ -21,7 +21,7 @@ std::string Quoted(const std::string& base)
 std::vector<std::string> LayerNames(const CSpatialDataSource& source)
 {
     std::vector<std::string> names;
-    for (const CMapLayer& layer : source.layers)
+    for (const CMapLayer& layer : source.Layers())
         names.push_back(layer.name);
     return names;
 }
@@ -73,7 +73,7 @@ TEST(AtlasSource, OpensTheFileSetsItsNameLists)
     for (const SourceCase& c : cases) {
         CAtlasSource source;
         EXPECT_EQ(source.Open(c.name), c.open) << c.what;
-        EXPECT_EQ(source.isOpen, c.open ? 1 : 0) << c.what;
+        EXPECT_EQ(source.IsOpen(), c.open) << c.what;
         EXPECT_EQ(LayerNames(source), c.layers) << c.what;
         EXPECT_EQ(source.extent.left, c.extent.left) << c.what;
         EXPECT_EQ(source.extent.top, c.extent.top) << c.what;
@@ -94,9 +94,9 @@ TEST(AtlasSource, SettingsApplyToEachSetsOwnLayers)
     // counties' version 3 settings leave its layer alone, states' settings style States.
     CAtlasSource source;
     ASSERT_TRUE(source.Open(Quoted("states") + Quoted("counties")));
-    ASSERT_EQ(source.layers.size(), 5u);
-    EXPECT_TRUE(source.layers[0].style.Has(AttrKey::Hatch));
-    EXPECT_FALSE(source.layers[4].style.Has(AttrKey::Pen));
+    ASSERT_EQ(source.Layers().size(), 5u);
+    EXPECT_TRUE(source.Layers()[0].style.Has(AttrKey::Hatch));
+    EXPECT_FALSE(source.Layers()[4].style.Has(AttrKey::Pen));
 }
 
 TEST(AtlasSource, CloseThenOpenAnother)
@@ -104,8 +104,8 @@ TEST(AtlasSource, CloseThenOpenAnother)
     CAtlasSource source;
     ASSERT_TRUE(source.Open(Quoted("world")));
     source.Close();
-    EXPECT_EQ(source.isOpen, 0);
-    EXPECT_TRUE(source.layers.empty());
+    EXPECT_FALSE(source.IsOpen());
+    EXPECT_TRUE(source.Layers().empty());
     EXPECT_TRUE(IsEmptyRect(source.extent));
     EXPECT_EQ(source.coordSys.projectionCode, -1);  // Close keeps the record
     ASSERT_TRUE(source.Open(Quoted("counties")));

@@ -54,9 +54,9 @@ void Exercise(const std::string& data, const std::string& tempName)
     dwgFree(h);
     CAutoCadSource src;
     if (src.Open(WriteTemp(tempName, data)))
-        EXPECT_EQ(1, src.isOpen);
+        EXPECT_TRUE(src.IsOpen());
     else
-        EXPECT_EQ(0, src.isOpen);
+        EXPECT_FALSE(src.IsOpen());
 }
 
 TEST(AutoCadBadInput, EveryFixtureCutAtManyOffsets)
@@ -160,7 +160,7 @@ TEST(AutoCadBadInput, BlockExpansionIsBoundedForTheWholeDrawing)
     dxf += "0\nENDSEC\n0\nEOF\n";
     CAutoCadSource src;
     ASSERT_TRUE(src.Open(WriteTemp("expansion.dxf", dxf)));
-    const CMapLayer& l = src.layers.back();
+    const CMapLayer& l = src.Layers().back();
     ASSERT_EQ(200u, l.features.size());
     std::size_t placed = 0;
     for (const CFeatureEntry& f : l.features)

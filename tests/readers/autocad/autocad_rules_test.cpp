@@ -50,9 +50,9 @@ std::unique_ptr<CAutoCadSource> Open(const std::string& dxf)
 std::vector<CFeatureEntry> FeaturesOf(const std::string& entities, std::string_view tables = {})
 {
     auto src = Open(MinimalDxf(entities, kUnitScale, tables));
-    for (CMapLayer& l : src->layers)
-        if (l.name == "L")
-            return std::move(l.features);
+    for (std::size_t i = 0; i < src->Layers().size(); ++i)
+        if (src->Layers()[i].name == "L")
+            return std::move(src->EditLayer(i).features);
     return {};
 }
 
@@ -186,7 +186,7 @@ TEST(AutoCadRules, CoordinatesRoundHalvesAwayFromZero)
     auto src = Open(MinimalDxf("0\nLINE\n8\nL\n10\n-0.25\n20\n0.25\n11\n-0.35\n21\n0.34\n",
                                "9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n10000000\n20\n0\n"));
     EXPECT_EQ(10.0, src->scale);
-    const auto& line = As<CMapPolyline>(src->layers.back().features.at(0).object.get());
+    const auto& line = As<CMapPolyline>(src->Layers().back().features.at(0).object.get());
     EXPECT_EQ("(-3,3)(-4,3)", Show(line.points));
 }
 
@@ -220,9 +220,9 @@ TEST(AutoCadRules, LayerStylesAndVisibility)
     // them in model space.
     const Case cases[] = {{"OFF", false, 0x00FF00},   {"ODD", true, 0},         {"LOCKED", true, 0x0000FF},
                           {"THAWED", true, 0x0000FF}, {"FROZEN", false, 0x0000FF}, {"VPFROZEN", true, 0x0000FF}};
-    ASSERT_EQ(6u, src->layers.size());
+    ASSERT_EQ(6u, src->Layers().size());
     for (std::size_t i = 0; i < 6; ++i) {
-        const CMapLayer& l = src->layers[i];
+        const CMapLayer& l = src->Layers()[i];
         EXPECT_EQ(cases[i].name, l.name);
         EXPECT_EQ(cases[i].visible, l.visible != FALSE) << l.name;
         CAttrValue pen, fill;
@@ -359,7 +359,7 @@ TEST(AutoCadRules, NamedRegionsMergeOnlyWithAreasOfTheSameNameAndLayer)
     auto src = Open(MinimalDxf(entities, kUnitScale, kAppTable));
     const CMapLayer* l = nullptr;
     const CMapLayer* m = nullptr;
-    for (const CMapLayer& layer : src->layers) {
+    for (const CMapLayer& layer : src->Layers()) {
         if (layer.name == "L")
             l = &layer;
         if (layer.name == "M")
@@ -501,7 +501,7 @@ TEST(AutoCadRules, OnlyTheAttributesAutoCadShowsAreDrawn)
     const auto& content = *src->blocks[0]->content;
     ASSERT_EQ(1u, content.children.size());
     EXPECT_EQ("d2", As<CMapTaggedText>(content.children[0].get()).text);
-    const CFeatureEntry& insert = src->layers.back().features.at(0);
+    const CFeatureEntry& insert = src->Layers().back().features.at(0);
     const auto& ref = As<CMapBlockRef>(insert.object.get());
     ASSERT_EQ(1u, ref.children.size());
     EXPECT_EQ("shown", As<CMapTaggedText>(ref.children[0].get()).text);
@@ -518,7 +518,7 @@ TEST(AutoCadRules, BlocksThatCannotBePlacedStillLoad)
     auto src = Open(dxf);
     ASSERT_EQ(1u, src->blocks.size());
     const CMapLayer* l = nullptr;
-    for (const CMapLayer& layer : src->layers)
+    for (const CMapLayer& layer : src->Layers())
         if (layer.name == "L")
             l = &layer;
     ASSERT_NE(nullptr, l);
@@ -528,7 +528,7 @@ TEST(AutoCadRules, BlocksThatCannotBePlacedStillLoad)
     // The insert inside the block that would place the block in itself has no block.
     const auto& inner = As<CMapBlockRef>(self.GetBlock()->content->children.at(0).get());
     EXPECT_EQ(nullptr, inner.GetBlock());
-    EXPECT_EQ((RECT{5, 5, 7, 5}), self.bounds);
+    EXPECT_EQ((RECT{5, 5, 7, 5}), self.GetBounds());
     const auto& missing = As<CMapBlockRef>(l->features[1].object.get());
     EXPECT_EQ(nullptr, missing.GetBlock());
     // Drawing both is safe.

@@ -94,15 +94,15 @@ TEST_P(SampleDrawings, ReadAsExpected)
     SCOPED_TRACE(file);
     CAutoCadSource src;
     ASSERT_TRUE(src.Open(FixturePath(file).string())) << src.FailureReason();
-    EXPECT_EQ(1, src.isOpen);
+    EXPECT_TRUE(src.IsOpen());
     EXPECT_EQ(f["scale"].number, src.scale);
     EXPECT_EQ(f["header"]["$ANGDIR"].number, src.angleClockwise);
     EXPECT_EQ(f["header"]["$AUNITS"].number, src.angleUnits);
 
     const Json& layers = f["layers"];
-    ASSERT_EQ(layers.size(), src.layers.size());
+    ASSERT_EQ(layers.size(), src.Layers().size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
-        const CMapLayer& l = src.layers[i];
+        const CMapLayer& l = src.Layers()[i];
         EXPECT_EQ(layers[i]["name"].text, l.name);
         EXPECT_EQ(layers[i]["visible"].boolean, l.visible != FALSE) << l.name;
         CAttrValue pen;
@@ -121,7 +121,7 @@ TEST_P(SampleDrawings, ReadAsExpected)
             continue;
         const std::string layerName = e["layer"].text;
         const CMapLayer* layer = nullptr;
-        for (const CMapLayer& l : src.layers)
+        for (const CMapLayer& l : src.Layers())
             if (l.name == layerName)
                 layer = &l;
         ASSERT_NE(nullptr, layer) << layerName;

@@ -19,7 +19,7 @@ constexpr double kPi = std::numbers::pi;
 
 const CMapLayer& LayerNamed(const CAutoCadSource& src, const std::string& name)
 {
-    for (const CMapLayer& l : src.layers)
+    for (const CMapLayer& l : src.Layers())
         if (l.name == name)
             return l;
     throw std::runtime_error("no layer " + name);
@@ -103,7 +103,7 @@ TEST_P(EntityDrawings, LayersCarryColoursVisibilityAndCounts)
         EXPECT_EQ(c.features, l.features.size()) << c.name;
         EXPECT_TRUE(l.shadable && l.pickable) << c.name;
     }
-    EXPECT_EQ("0", src.layers.front().name);
+    EXPECT_EQ("0", src.Layers().front().name);
 }
 
 TEST_P(EntityDrawings, ScaleAndExtent)
@@ -225,7 +225,7 @@ TEST_P(EntityDrawings, TextsAnchorsAndAlignment)
         EXPECT_EQ(c.hAlign, t.font.hAlign) << c.text;
         EXPECT_EQ(c.angle, t.font.angle) << c.text;
         EXPECT_EQ(0x02000000u | kBlue, t.font.color) << c.text;
-        EXPECT_EQ((RECT{c.x, c.y, c.x, c.y}), t.bounds) << c.text;
+        EXPECT_EQ((RECT{c.x, c.y, c.x, c.y}), t.GetBounds()) << c.text;
     }
 }
 
@@ -237,7 +237,7 @@ TEST_P(EntityDrawings, NamedClosedPolylinesMergeIntoOneRegion)
     EXPECT_EQ(Show(Pts({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {30, 0}, {50, 0}, {50, 20}, {30, 20}, {30, 0}})),
               Show(r.points));
     EXPECT_EQ((std::vector<std::int32_t>{5, 5}), r.partCounts);
-    EXPECT_EQ((RECT{0, 0, 50000000, 20000000}), r.bounds);
+    EXPECT_EQ((RECT{0, 0, 50000000, 20000000}), r.GetBounds());
     // By-layer vertices: no own style, the layer's applies.
     EXPECT_TRUE(r.attrs.IsEmpty());
 
@@ -286,7 +286,7 @@ TEST_P(EntityDrawings, OpenPolylineWithBulgeBecomesArcAndRuns)
         EXPECT_EQ(Show(Pts({{0, y}, {10, y}, {20, y}, {30, y}})), Show(runs.points));
         EXPECT_EQ((std::vector<std::int32_t>{2, 2}), runs.partCounts);
         const auto cy = static_cast<std::int32_t>(std::lround(y * 1e6));
-        EXPECT_EQ((RECT{0, cy - 5000000, 30000000, cy + 5000000}), g.bounds);
+        EXPECT_EQ((RECT{0, cy - 5000000, 30000000, cy + 5000000}), g.GetBounds());
     }
 }
 
@@ -324,7 +324,7 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(2660000, attrib.height);
     // Block content (-2, -5)-(2, 2) scaled by 2 and 3 around the insertion point, grown
     // by the attribute's anchor.
-    EXPECT_EQ((RECT{246000000, 185000000, 254000000, 224000000}), ref.bounds);
+    EXPECT_EQ((RECT{246000000, 185000000, 254000000, 224000000}), ref.GetBounds());
 
     // The block: base point (5, 5); the circle by block takes the block's colour (by
     // layer on layer 0: white), the line its own yellow. Of the attribute definitions
@@ -384,8 +384,8 @@ TEST(AutoCadSource, ArcAnglesStayCounterclockwiseUnderClockwiseAngleSettings)
     EXPECT_EQ(1, src.angleClockwise);
     EXPECT_EQ(1, src.angleUnits);
     EXPECT_DOUBLE_EQ(kPi / 2, src.angleBase);
-    ASSERT_EQ(1u, src.layers.front().features.size());
-    const auto& arc = As<CMapArc>(src.layers.front().features[0].object.get());
+    ASSERT_EQ(1u, src.Layers().front().features.size());
+    const auto& arc = As<CMapArc>(src.Layers().front().features[0].object.get());
     // Stored from 0 to 90 degrees counterclockwise; swapping would draw the other 270.
     EXPECT_DOUBLE_EQ(0.0, arc.startAngle);
     EXPECT_DOUBLE_EQ(kPi / 2, arc.endAngle);
@@ -435,8 +435,8 @@ TEST(AutoCadSource, OpenFailsCleanly)
     for (const Case& c : cases) {
         CAutoCadSource src;
         EXPECT_FALSE(src.Open(c.path)) << c.what;
-        EXPECT_EQ(0, src.isOpen) << c.what;
-        EXPECT_TRUE(src.layers.empty()) << c.what;
+        EXPECT_FALSE(src.IsOpen()) << c.what;
+        EXPECT_TRUE(src.Layers().empty()) << c.what;
         EXPECT_EQ(nullptr, src.drawing) << c.what;
         EXPECT_NE(std::string::npos, src.FailureReason().find(c.reason)) << c.what << ": " << src.FailureReason();
     }
@@ -493,19 +493,19 @@ TEST(AutoCadSource, CloseDiscardsEverything)
     ASSERT_TRUE(src.Open(FixturePath("entities-r12.dxf").string()));
     ASSERT_NE(nullptr, src.drawing);
     src.Close();
-    EXPECT_EQ(0, src.isOpen);
-    EXPECT_TRUE(src.layers.empty());
+    EXPECT_FALSE(src.IsOpen());
+    EXPECT_TRUE(src.Layers().empty());
     EXPECT_TRUE(src.blocks.empty());
     EXPECT_TRUE(src.layerRecords.empty());
     EXPECT_EQ(nullptr, src.drawing);
     EXPECT_TRUE(IsEmptyRect(src.extent));
     src.Close();   // twice is harmless
     ASSERT_TRUE(src.Open(FixturePath("entities-r2000.dxf").string()));
-    EXPECT_EQ(1, src.isOpen);
+    EXPECT_TRUE(src.IsOpen());
     // Opening another drawing without Close replaces the first: no layer is left whose
     // inserts point at blocks of the first.
     ASSERT_TRUE(src.Open(FixturePath("sample-r12.dxf").string()));
-    EXPECT_EQ(4u, src.layers.size());
+    EXPECT_EQ(4u, src.Layers().size());
     EXPECT_EQ(2u, src.blocks.size());
 }
 

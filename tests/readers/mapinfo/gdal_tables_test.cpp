@@ -61,8 +61,8 @@ TEST(GdalTables, OpenWithNamesClassesAndParts)
         SCOPED_TRACE(c.table);
         auto o = OpenTable(GdalDir() / (std::string(c.table) + ".tab"));
         ASSERT_TRUE(o->ok) << o->source.FailureReason();
-        ASSERT_EQ(o->source.layers.size(), 1u);
-        const CMapLayer& layer = o->source.layers[0];
+        ASSERT_EQ(o->source.Layers().size(), 1u);
+        const CMapLayer& layer = o->source.Layers()[0];
         EXPECT_EQ(layer.name, c.layerName);
         EXPECT_EQ(FeatureNames(layer), c.names);
         EXPECT_FALSE(IsEmptyRect(o->source.extent));
@@ -74,7 +74,7 @@ TEST(GdalTables, GeometryOfEachObjectKind)
     // Longitude/latitude tables from GDAL: 1e6 units per degree, X not negated.
     auto lines = OpenTable(GdalDir() / "lines.tab");
     ASSERT_TRUE(lines->ok);
-    const CMapLayer& l = lines->source.layers[0];
+    const CMapLayer& l = lines->source.Layers()[0];
     struct LineCase {
         const char* name;
         std::vector<std::int32_t> parts;
@@ -102,7 +102,7 @@ TEST(GdalTables, GeometryOfEachObjectKind)
 
     auto polygons = OpenTable(GdalDir() / "polygons.tab");
     ASSERT_TRUE(polygons->ok);
-    const CMapLayer& p = polygons->source.layers[0];
+    const CMapLayer& p = polygons->source.Layers()[0];
     struct RegionCase {
         const char* name;
         std::vector<std::int32_t> parts;
@@ -147,7 +147,7 @@ TEST(GdalTables, PointsAreSymbolsAtTheirPlaces)
 {
     auto o = OpenTable(GdalDir() / "points.tab");
     ASSERT_TRUE(o->ok);
-    auto* paris = dynamic_cast<const CMapSymbolText*>(Find(o->source.layers[0], "Paris")->object.get());
+    auto* paris = dynamic_cast<const CMapSymbolText*>(Find(o->source.Layers()[0], "Paris")->object.get());
     ASSERT_NE(paris, nullptr);
     EXPECT_NEAR(paris->x, 2352200, 2);
     EXPECT_NEAR(paris->y, 48856600, 2);
@@ -162,7 +162,7 @@ TEST(GdalTables, ProjectedTableKeepsItsCoordinateSystemAndShapes)
     EXPECT_EQ(o->source.coordSys.projectionCode, 8);   // transverse Mercator
     EXPECT_EQ(o->source.coordSys.scaleFactor, 0.9996);
     EXPECT_EQ(o->source.coordSys.originLongitude, 15.0);
-    const CMapLayer& layer = o->source.layers[0];
+    const CMapLayer& layer = o->source.Layers()[0];
     EXPECT_NE(dynamic_cast<const CMapRegion*>(Find(layer, "Field B")->object.get()), nullptr);
     EXPECT_EQ(Parts(Find(layer, "Field B")->object.get()), (std::vector<std::int32_t>{5, 5}));
     EXPECT_NE(dynamic_cast<const CMapPolyline*>(Find(layer, "Track")->object.get()), nullptr);
@@ -178,7 +178,7 @@ TEST(GdalTables, ManyDataBlocksWithIndexBlocksBetween)
 {
     auto o = OpenTable(GdalDir() / "grid.tab");
     ASSERT_TRUE(o->ok);
-    const CMapLayer& layer = o->source.layers[0];
+    const CMapLayer& layer = o->source.Layers()[0];
     ASSERT_EQ(layer.features.size(), 150u);
     for (std::size_t i = 0; i < layer.features.size(); ++i) {
         EXPECT_EQ(layer.features[i].name, "Cell " + std::to_string(i + 1));
@@ -192,8 +192,8 @@ TEST(WorldSample, CountriesWithNamesAndFranceEastOfTheUnitedStates)
 {
     auto o = OpenTable(SamplesDir() / "world.tab");
     ASSERT_TRUE(o->ok) << o->source.FailureReason();
-    ASSERT_EQ(o->source.layers.size(), 1u);
-    const CMapLayer& layer = o->source.layers[0];
+    ASSERT_EQ(o->source.Layers().size(), 1u);
+    const CMapLayer& layer = o->source.Layers()[0];
     EXPECT_EQ(layer.name, "name");
     EXPECT_EQ(layer.features.size(), 177u);
     const CFeatureEntry* france = Find(layer, "France");
@@ -221,7 +221,7 @@ TEST(GdalTables, TextsSymbolsAndStylesFromToolDefinitions)
 {
     auto o = OpenTable(GdalDir() / "styled.tab");
     ASSERT_TRUE(o->ok) << o->source.FailureReason();
-    const CMapLayer& layer = o->source.layers[0];
+    const CMapLayer& layer = o->source.Layers()[0];
     ASSERT_EQ(layer.features.size(), 5u);
 
     auto* label = dynamic_cast<const CMapText*>(Find(layer, "Hello label")->object.get());

@@ -82,14 +82,14 @@ TEST_F(MapInfoSource, OneLayerPerTableInTheFirstTablesCoordinateSystem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(Open(c.name));
-        ASSERT_EQ(source.layers.size(), c.layers.size());
+        ASSERT_EQ(source.Layers().size(), c.layers.size());
         for (std::size_t i = 0; i < c.layers.size(); ++i) {
-            EXPECT_EQ(source.layers[i].name, "name");
-            EXPECT_EQ(FeatureNames(source.layers[i]), c.layers[i]);
-            EXPECT_TRUE(source.layers[i].visible && source.layers[i].shadable && source.layers[i].pickable);
+            EXPECT_EQ(source.Layers()[i].name, "name");
+            EXPECT_EQ(FeatureNames(source.Layers()[i]), c.layers[i]);
+            EXPECT_TRUE(source.Layers()[i].visible && source.Layers()[i].shadable && source.Layers()[i].pickable);
         }
         EXPECT_EQ(source.coordSys.projectionCode, c.projection);
-        EXPECT_EQ(source.isOpen, 1);
+        EXPECT_TRUE(source.IsOpen());
     }
     // Close keeps the coordinate system; the next table's replaces it.
     source.Close();
@@ -122,8 +122,8 @@ TEST_F(MapInfoSource, FailuresSayWhatFailed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         EXPECT_FALSE(Open(Quoted(dir / c.table)));
-        EXPECT_EQ(source.isOpen, 0);
-        EXPECT_TRUE(source.layers.empty());
+        EXPECT_FALSE(source.IsOpen());
+        EXPECT_TRUE(source.Layers().empty());
         EXPECT_NE(source.FailureReason().find(c.says), std::string::npos) << source.FailureReason();
     }
     EXPECT_TRUE(Open(Quoted(dir / "missing.tab") + Quoted(dir / "good.tab")));
@@ -155,7 +155,7 @@ TEST_F(MapInfoSource, NamesByFieldType)
             lines += std::string("    ") + names[i] + (i == c.indexed ? " Index 1" : "") + " ;\n";
         WriteTable(dir, "t", NativeTab(lines), Symbols(2), Dat(fields, rows));
         ASSERT_TRUE(Open(Quoted(dir / "t.tab"))) << source.FailureReason();
-        EXPECT_EQ(FeatureNames(source.layers[0]), c.names);
+        EXPECT_EQ(FeatureNames(source.Layers()[0]), c.names);
     }
 }
 
@@ -177,11 +177,11 @@ TEST_F(MapInfoSource, ViewsNameTheirFeaturesThroughTheJoin)
               std::string("!Table\n!Version 100\nOpen Table \"shapes\" Hide\nOpen Table \"labels\" As L Hide\n"
                           "Create View v As\nSelect * From shapes, L\nWhere shapes.key = L.id\n"));
     ASSERT_TRUE(Open(Quoted(dir / "view.tab"))) << source.FailureReason();
-    ASSERT_EQ(source.layers.size(), 1u);
-    EXPECT_EQ(source.layers[0].name, "label");
+    ASSERT_EQ(source.Layers().size(), 1u);
+    EXPECT_EQ(source.Layers()[0].name, "label");
     // Key 12 lies beyond the data table's 5 records; -5 is outside 0..5; the first
     // of two records with key 1 wins.
-    EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{"three", "one", "", "", "two"}));
+    EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"three", "one", "", "", "two"}));
 
     // A view over two tables with map files does not open.
     WriteTable(dir, "labels", NativeTab("    id Smallint ;\n    label Char (10) ;\n"), Symbols(5), Dat(dataFields, dataRows));
@@ -199,7 +199,7 @@ TEST_F(MapInfoSource, ViewJoinNamesSmallintsSignedLikeTheTablesOwnNameField)
     WriteFile(dir / "view.tab", std::string("!Table\nOpen Table \"shapes\"\nOpen Table \"codes\"\nCreate View v As\n"
                                             "Where codes.id = shapes.key\n"));
     ASSERT_TRUE(Open(Quoted(dir / "view.tab"))) << source.FailureReason();
-    EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{"-5"}));
+    EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"-5"}));
 }
 
 TEST_F(MapInfoSource, TablesMadeOnWindowsOpen)
@@ -217,9 +217,9 @@ TEST_F(MapInfoSource, TablesMadeOnWindowsOpen)
               std::string("!Table\r\nOpen Table \"..\\data\\shapes\" As S\r\nOpen Table \"..\\DATA\\Names.TAB\"\r\n"
                           "Create View v As\r\nWhere S.key = Names.id\r\n"));
     ASSERT_TRUE(Open(Quoted(dir / "views" / "v.tab"))) << source.FailureReason();
-    EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"second", "first"}));
     ASSERT_TRUE(Open(Quoted(dir / "data" / "shapes.tab"))) << source.FailureReason();
-    EXPECT_EQ(source.layers[0].features.size(), 2u);
+    EXPECT_EQ(source.Layers()[0].features.size(), 2u);
 }
 
 TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
@@ -233,16 +233,16 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
                Dat(fields, {Row{false, {Chars("north.tab       "), Chars("n")}}, Row{false, {Chars("missing"), Chars("m")}},
                             Row{false, {Chars("south"), Chars("s")}}, Row{false, {Chars("all.tab"), Chars("self")}}}));
     ASSERT_TRUE(Open(Quoted(dir / "all.tab"))) << source.FailureReason();
-    ASSERT_EQ(source.layers.size(), 1u);
-    EXPECT_EQ(source.layers[0].name, "name");   // taken from the first component
-    EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{"N1", "N2", "S1"}));
+    ASSERT_EQ(source.Layers().size(), 1u);
+    EXPECT_EQ(source.Layers()[0].name, "name");   // taken from the first component
+    EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"N1", "N2", "S1"}));
     EXPECT_EQ(source.extent.right, 20);
 
     // Two seamless tables naming each other end instead of recursing without end.
     WriteTable(dir, "ping", seamlessTab, {}, Dat(fields, {Row{false, {Chars("pong"), Chars("")}}, Row{false, {Chars("north"), Chars("")}}}));
     WriteTable(dir, "pong", seamlessTab, {}, Dat(fields, {Row{false, {Chars("ping"), Chars("")}}}));
     ASSERT_TRUE(Open(Quoted(dir / "ping.tab")));
-    EXPECT_FALSE(source.layers[0].features.empty());
+    EXPECT_FALSE(source.Layers()[0].features.empty());
 
     // Without a "Table" field a seamless table does not open.
     WriteTable(dir, "nofield", NativeTab("    other Char (8) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\n", {},
@@ -258,7 +258,7 @@ TEST_F(MapInfoSource, DbfTablesWithAMemoField)
                             Row{false, {Chars("Beta      "), Chars("          "), Chars("     200")}}}),
                ".dbf");
     ASSERT_TRUE(Open(Quoted(dir / "d.tab"))) << source.FailureReason();
-    EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
 TEST_F(MapInfoSource, NamesOfUtf8TablesAreHeldInTheAnsiCodePage)
@@ -282,6 +282,6 @@ TEST_F(MapInfoSource, NamesOfUtf8TablesAreHeldInTheAnsiCodePage)
                        c.charset + "\"\n  Fields 1\n    name Char (16) ;\n",
                    Symbols(1), Names({c.stored}));
         ASSERT_TRUE(Open(Quoted(dir / "t.tab")));
-        EXPECT_EQ(FeatureNames(source.layers[0]), (std::vector<std::string>{c.name}));
+        EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{c.name}));
     }
 }

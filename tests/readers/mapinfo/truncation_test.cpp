@@ -85,7 +85,7 @@ protected:
         CMapInfoSource source;
         source.Open(Quoted(dir / (t.name + ".tab")));
         std::size_t features = 0;
-        for (const CMapLayer& layer : source.layers) {
+        for (const CMapLayer& layer : source.Layers()) {
             for (const CFeatureEntry& e : layer.features) {
                 // Touch every object so that a bad one shows under the sanitizers.
                 EXPECT_NE(e.object, nullptr);

@@ -22,9 +22,16 @@ CTesselCtrl::CTesselCtrl()
 {
     SetInitialSize(150, 100);
     thematic.SetSite(this);
+    bindingHooks = MakeBindingHooks(*this);
 }
 
-CTesselCtrl::~CTesselCtrl() { thematic.SetSite(nullptr); }
+CTesselCtrl::~CTesselCtrl()
+{
+    ReleaseCursor();
+    columnList.clear();
+    DetachBindingHooks();
+    thematic.SetSite(nullptr);
+}
 
 // --- general properties ------------------------------------------------------------
 
@@ -193,8 +200,18 @@ CDataRect CTesselCtrl::GetTotalDataExtent() const
 }
 
 bool CTesselCtrl::OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>& strings,
-                                         std::vector<DWORD>& cookies) const
+                                         std::vector<DWORD>& cookies)
 {
+    if (dispid == dispidNameField || dispid == dispidDataField) {
+        LoadColumns();
+        strings.clear();
+        cookies.clear();
+        for (std::size_t i = 0; i < columnList.size(); ++i) {
+            strings.push_back(columnList[i].name);
+            cookies.push_back(static_cast<DWORD>(i));
+        }
+        return true;
+    }
     if (dispid != dispidSpatialDataType) return false;
     strings = {LoadResString(IDS_MAPINFO), LoadResString(IDS_ATLASGIS), LoadResString(IDS_AUTOCAD)};
     cookies = {0, 1, 2};
@@ -203,6 +220,10 @@ bool CTesselCtrl::OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>
 
 bool CTesselCtrl::OnGetPredefinedValue(DISPID dispid, DWORD cookie, VARIANT& value) const
 {
+    if (dispid == dispidNameField || dispid == dispidDataField) {
+        value = VARIANT(cookie < columnList.size() ? columnList[cookie].name : std::string());
+        return true;
+    }
     if (dispid != dispidSpatialDataType) return false;
     static constexpr unsigned kIds[] = {IDS_MAPINFO, IDS_ATLASGIS, IDS_AUTOCAD};
     value = VARIANT(std::string(cookie < 3 ? LoadResString(kIds[cookie]) : ""));

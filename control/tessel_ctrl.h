@@ -17,7 +17,9 @@
 
 #include "model/gdi_draw_surface.h"
 #include "model/transform.h"
+#include "platform/dbcursor/cursor.h"
 #include "platform/olectl/ole_control.h"
+#include "thematic/cursor_fetch.h"
 #include "thematic/thematic_state.h"
 
 class CSpatialDataSource;
@@ -122,8 +124,10 @@ public:
     // Scale 1, no pan, the whole extent (Change reason 3).
     void RestoreDefaultView();
     // The strings a property browser offers for dispid (SpatialDataType: "MapInfo",
-    // "AtlasGIS", "AutoCAD" with cookies 0, 1, 2). False when it offers none.
-    bool OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>& strings, std::vector<DWORD>& cookies) const;
+    // "AtlasGIS", "AutoCAD" with cookies 0, 1, 2; NameField and DataField: the bindable
+    // columns of the bound cursor, read again by LoadColumns, with their positions as
+    // cookies). False when it offers none.
+    bool OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>& strings, std::vector<DWORD>& cookies);
     // The value of a cookie of OnGetPredefinedStrings (an empty string for an unknown one).
     bool OnGetPredefinedValue(DISPID dispid, DWORD cookie, VARIANT& value) const;
 
@@ -141,6 +145,36 @@ public:
     void SetBinCount(std::int32_t value);
     short GetDataFieldType() const { return thematic.DataFieldType(); }
     void FlushUserData();
+
+    // --- data binding ----------------------------------------------------------
+    const std::string& GetNameField() const { return nameField; }
+    // Stores the column name and marks the control modified; in user mode then
+    // LoadColumns and FetchUserData. Design mode stores the name only.
+    void SetNameField(const std::string& value);
+    const std::string& GetDataField() const { return dataField; }
+    void SetDataField(const std::string& value);
+    // DataSource reads back null, bound or not; a put only marks the control modified
+    // (the cursor arrives through the container's binding, BoundObject()).
+    ICursor* GetDataSource() const { return nullptr; }
+    void SetDataSource(ICursor* value);
+    // False in design mode and when LoadColumns fails (the user data stay as they were);
+    // otherwise the result of FetchUserData.
+    bool ReloadUserData();
+    // Reads the bindable columns of the cursor the container's IBoundObjectSite offers
+    // for DataSource into the column list. False, keeping the list, when the site offers
+    // no such site or cursor, or the cursor's columns cannot be read.
+    bool LoadColumns();
+    // Replaces the user data with the rows of the bound cursor's NameField and DataField
+    // columns (looked up without regard to case in the column list) and runs
+    // RecomputeBins. False when no cursor is bound or reading fails (the table is left
+    // empty); true with an empty table when a field names no bindable column.
+    bool FetchUserData();
+    // The control's IBoundObject: the container calls OnSourceChanged on it when it binds
+    // or unbinds DataSource. Its INotifyDBEvents sink is advised on the bound cursor.
+    IBoundObject* BoundObject() const { return bindingHooks.Get(); }
+    const CBoundColumnList& ColumnList() const { return columnList; }
+    bool IsBound() const { return static_cast<bool>(cursor); }
+    bool IsAdvised() const { return advised; }
 
     // --- clipboard -------------------------------------------------------------
     // Replaces the user data with the text on the container's clipboard (Change reason
@@ -193,8 +227,6 @@ public:
     bool NeedsRedraw() const { return needsRedraw; }
     short PendingChange() const { return pendingChange; }
     std::uint32_t LoadedVersion() const { return loadedVersion; }
-    const std::string& GetNameField() const { return nameField; }
-    const std::string& GetDataField() const { return dataField; }
 
 protected:
     void OnBackColorChanged() override;
@@ -251,6 +283,27 @@ private:
         std::vector<std::vector<const CAttrList*>> perLayer;
     };
     CResolvedShades resolvedShades;
+
+    // The binding, for the binding hooks (IBoundObject, INotifyDBEvents).
+    friend class CBindingHooks;
+    HRESULT OnSourceChanged(DISPID dispid, BOOL bound, BOOL* ownXferOut);
+    HRESULT OnDidEvent(DWORD eventWhat, ULONG reasonCount, const DBNOTIFYREASON* reasons);
+    // Unadvises the sink and releases the cursor.
+    void ReleaseCursor();
+    // The cursor the container's IBoundObjectSite offers for DataSource, or null.
+    ComPtr<ICursor> SiteCursor() const;
+    // FetchUserData; recomputed tells whether it ran RecomputeBins.
+    bool FetchUserData(bool& recomputed);
+    static ComPtr<IBoundObject> MakeBindingHooks(CTesselCtrl& control);
+    void DetachBindingHooks();
+
+    // Data binding. Invariant: advised only while cursor is held, with adviseCookie the
+    // cookie of bindingHooks' sink on cursor's connection point.
+    ComPtr<ICursor> cursor;
+    CBoundColumnList columnList;    // bindable columns of the bound data, cursor order
+    DWORD adviseCookie = 0;
+    bool advised = false;
+    ComPtr<IBoundObject> bindingHooks;
 
     // Thematic state: user data, bins, aliases, style map.
     CThematicState thematic;

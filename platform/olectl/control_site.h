@@ -61,4 +61,14 @@ public:
     virtual void SetCapture(bool /*on*/) {}
     // True while the Alt key is down (mouse messages carry only Shift and Ctrl).
     virtual bool IsAltKeyDown() const { return false; }
+
+    // --- data binding ----------------------------------------------------------
+    // The container's own COM interface iid (a data binding asks for IBoundObjectSite)
+    // in *object with a new reference; E_NOINTERFACE (and null) when it offers none.
+    virtual HRESULT QuerySiteInterface(REFIID /*iid*/, void** object)
+    {
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
 };

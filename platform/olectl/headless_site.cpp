@@ -70,3 +70,11 @@ std::vector<const CHeadlessSite::Event*> CHeadlessSite::EventsOf(DISPID dispid) 
         if (e.dispid == dispid) out.push_back(&e);
     return out;
 }
+
+HRESULT CHeadlessSite::QuerySiteInterface(REFIID iid, void** object)
+{
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (!boundObjectSite) return E_NOINTERFACE;
+    return boundObjectSite->QueryInterface(iid, object);
+}

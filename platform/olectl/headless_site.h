@@ -48,6 +48,8 @@ public:
     IClipboard* GetClipboard() override { return &clipboard; }
     void SetCapture(bool on) override { captured = on; }
     bool IsAltKeyDown() const override { return altDown; }
+    // Answers from boundObjectSite.
+    HRESULT QuerySiteInterface(REFIID iid, void** object) override;
 
     // True while a repaint has been asked for and not yet taken by TakeRepaint.
     bool RepaintPending() const { return repaintPending; }
@@ -73,6 +75,9 @@ public:
     bool altDown = false;
     OLE_COLOR ambientBackColor = SystemColor(COLOR_WINDOW);
     CMemoryClipboard clipboard;
+    // The object that answers QuerySiteInterface (a data binding's IBoundObjectSite);
+    // none: the site offers no interface.
+    ComPtr<IUnknown> boundObjectSite;
 
 private:
     bool repaintPending = false;

@@ -61,6 +61,8 @@ CSqliteDataControl::~CSqliteDataControl() { Close(); }
 
 void CSqliteDataControl::Close()
 {
+    // Cursors handed out may outlive the control: their requery then does nothing.
+    if (source) source->requery = nullptr;
     cursor = nullptr;
     source.reset();
     sqlite3_finalize(query);

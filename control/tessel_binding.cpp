@@ -112,7 +112,7 @@ bool CTesselCtrl::FetchUserData()
 bool CTesselCtrl::FetchUserData(bool& recomputed)
 {
     recomputed = false;
-    const bool hadRows = !thematic.userData.IsEmpty();
+    const bool hadRows = !thematic.UserData().IsEmpty();
     // Rows that left the table leave the picture too. An empty table keeps the bins'
     // Values, so recomputing here only drops the old shading.
     auto emptied = [&] {
@@ -123,7 +123,7 @@ bool CTesselCtrl::FetchUserData(bool& recomputed)
     };
 
     CUserDataTable rows;
-    thematic.userData = CUserDataTable();
+    thematic.SetUserData(CUserDataTable());
     if (!cursor) {
         emptied();
         return false;
@@ -138,7 +138,7 @@ bool CTesselCtrl::FetchUserData(bool& recomputed)
         emptied();
         return false;
     }
-    thematic.userData = std::move(rows);
+    thematic.SetUserData(std::move(rows));
     thematic.RecomputeBins();
     pendingChange = ceThematicData;
     recomputed = true;

@@ -20,7 +20,7 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 Rows RowsOf(const CTesselCtrl& c)
 {
     Rows out;
-    for (const CUserDataRow& r : c.Thematic().userData.Rows()) {
+    for (const CUserDataRow& r : c.Thematic().UserData().Rows()) {
         EXPECT_EQ(r.FieldCount(), 2u);
         out.emplace_back(r.Name(), r.ValueText());
     }
@@ -96,7 +96,7 @@ TEST_F(BoundControl, EveryRowArrivesOnceAcrossBatchBoundaries)
         const Rows rows = RowsOf(control);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)].first, "N" + std::to_string(i));
-        EXPECT_GE(control.Thematic().userData.Capacity(), static_cast<std::size_t>(n));
+        EXPECT_GE(control.Thematic().UserData().Capacity(), static_cast<std::size_t>(n));
     }
 }
 
@@ -107,13 +107,13 @@ TEST_F(BoundControl, AFieldThatNamesNoColumnLeavesTheTableEmpty)
     control.SetDataField("pop");
     Bind(data);
     ASSERT_EQ(RowsOf(control).size(), 2u);
-    const CBinRecord topBin = control.Thematic().bins.back();
+    const CBinRecord topBin = control.Thematic().Bins().back();
     control.SetDataField("photo");  // not bindable
-    EXPECT_TRUE(control.Thematic().userData.IsEmpty());
-    EXPECT_EQ(control.Thematic().bins.back().Value.vt, topBin.Value.vt);
-    EXPECT_EQ(control.Thematic().bins.back().Value.dblVal, topBin.Value.dblVal);
+    EXPECT_TRUE(control.Thematic().UserData().IsEmpty());
+    EXPECT_EQ(control.Thematic().Bins().back().Value.vt, topBin.Value.vt);
+    EXPECT_EQ(control.Thematic().Bins().back().Value.dblVal, topBin.Value.dblVal);
     EXPECT_TRUE(control.ReloadUserData());
-    EXPECT_TRUE(control.Thematic().userData.IsEmpty());
+    EXPECT_TRUE(control.Thematic().UserData().IsEmpty());
 }
 
 TEST_F(BoundControl, DesignModeStoresTheFieldsAndReadsNothing)

@@ -8,6 +8,7 @@
 
 #include "hosts/cli/commands.h"
 #include "hosts/cli/json.h"
+#include "hosts/cli/output_file.h"
 #include "hosts/cli/sources.h"
 #include "model/data_source.h"
 #include "model/map_object.h"
@@ -267,8 +268,11 @@ int RunInfo(int argc, char** argv)
     json.EndArray().EndObject();
     std::string text = json.TakeText();
     text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (!WriteStandardOutput(text, why)) {
+        std::fprintf(stderr, "tintara info: cannot write the standard output: %s\n", why.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace tintara::cli

@@ -5,6 +5,7 @@
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
 #include "hosts/cli/files.h"
+#include "hosts/cli/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,6 @@
 
 #include <QImage>
 #include <QMessageLogContext>
-#include <QSaveFile>
 #include <QString>
 
 #include "automation/ole_point.h"
@@ -122,63 +122,46 @@ PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& messag
 // table of names and values, it keeps a device such as /dev/zero from eating memory.
 constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 
-// Writes bytes to path through a temporary file, so that a failed write leaves any
-// earlier file of that name as it was.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& message)
-{
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        message = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
-        message = file.errorString().toStdString();
-        return false;
-    }
-    return true;
-}
-
-// Paints the control once and writes the picture. False with message set on failure.
-bool WritePicture(CTesselCtrl& control, const RenderOptions& options, std::string& message)
+// Paints the control once and writes the picture through out (opened). False with
+// out's error set on failure; the caller commits.
+bool PaintPicture(CTesselCtrl& control, const RenderOptions& options, OutputFile& out)
 {
     const RECT bounds{0, 0, options.width, options.height};
     if (options.format == RenderFormat::Png) {
         CQtBitmapDC dc(options.width, options.height);
         if (dc.Width() != options.width || dc.Height() != options.height) {
-            message = "the picture is too large";
+            out.Fail("the picture is too large");
             return false;
         }
         control.OnDraw(&dc, bounds, bounds);
-        QSaveFile file(QString::fromStdString(options.output));
-        if (!file.open(QIODevice::WriteOnly)) {
-            message = file.errorString().toStdString();
-            return false;
-        }
         // Quality 50 asks zlib for a middle level of compression: about half the time
         // of Qt's default level for a third more bytes on large maps.
-        if (!dc.Image().save(&file, "PNG", kPngQuality) || !file.commit()) {
-            message = file.errorString().toStdString();
-            return false;
-        }
-        return true;
+        if (!dc.Image().save(out.Device(), "PNG", kPngQuality))
+            out.Fail("the PNG encoder failed");
+        return !out.Failed();
     }
-    // The vector writers open their file by name: write beside the target and rename,
-    // so that a failure never leaves a half-written file under the target's name.
-    const std::string partial = options.output + ".part";
     std::unique_ptr<CQtVectorDC> dc;
     if (options.format == RenderFormat::Svg)
-        dc = std::make_unique<CQtSvgDC>(partial, options.width, options.height);
+        dc = std::make_unique<CQtSvgDC>(out.Device(), options.width, options.height);
     else
-        dc = std::make_unique<CQtPdfDC>(partial, options.width, options.height);
+        dc = std::make_unique<CQtPdfDC>(out.Device(), options.width, options.height);
     if (!dc->IsOk()) {
-        std::remove(partial.c_str());
-        message = "the file cannot be opened for writing";
+        out.Fail("the vector writer could not start");
         return false;
     }
     control.OnDrawMetafile(dc.get(), bounds);
-    if (!dc->Finish() || std::rename(partial.c_str(), options.output.c_str()) != 0) {
-        message = std::strerror(errno);
-        std::remove(partial.c_str());
+    if (!dc->Finish())
+        out.Fail("the vector writer failed");
+    return !out.Failed();
+}
+
+// Paints the control once and writes the picture to the output file, replacing it only
+// when all of it was written. False with message set on failure.
+bool WritePicture(CTesselCtrl& control, const RenderOptions& options, std::string& message)
+{
+    OutputFile out(options.output);
+    if (!out.Open() || !PaintPicture(control, options, out) || !out.Commit()) {
+        message = out.Error();
         return false;
     }
     return true;

@@ -45,12 +45,25 @@ int CQtVectorDC::GetDeviceCaps(int index) const
 CQtSvgDC::CQtSvgDC(const std::string& path, int width, int height)
     : CQtVectorDC(width, height), generator(std::make_unique<QSvgGenerator>())
 {
-    const RECT b = DeviceBounds();
     // Refuse a path that cannot be written rather than let the generator fail later.
     QFile probe(QString::fromStdString(path));
     if (!probe.open(QIODevice::WriteOnly)) return;
     probe.close();
     generator->setFileName(QString::fromStdString(path));
+    Setup();
+}
+
+CQtSvgDC::CQtSvgDC(QIODevice* device, int width, int height)
+    : CQtVectorDC(width, height), generator(std::make_unique<QSvgGenerator>())
+{
+    if (!device || !device->isWritable()) return;
+    generator->setOutputDevice(device);
+    Setup();
+}
+
+void CQtSvgDC::Setup()
+{
+    const RECT b = DeviceBounds();
     generator->setSize(QSize(b.right, b.bottom));
     generator->setViewBox(QRect(0, 0, b.right, b.bottom));
     generator->setResolution(96);
@@ -64,8 +77,20 @@ CQtPdfDC::CQtPdfDC(const std::string& path, int width, int height) : CQtVectorDC
     QFile probe(QString::fromStdString(path));
     if (!probe.open(QIODevice::WriteOnly)) return;
     probe.close();
-    const RECT b = DeviceBounds();
     writer = std::make_unique<QPdfWriter>(QString::fromStdString(path));
+    Setup();
+}
+
+CQtPdfDC::CQtPdfDC(QIODevice* device, int width, int height) : CQtVectorDC(width, height)
+{
+    if (!device || !device->isWritable()) return;
+    writer = std::make_unique<QPdfWriter>(device);
+    Setup();
+}
+
+void CQtPdfDC::Setup()
+{
+    const RECT b = DeviceBounds();
     writer->setResolution(96);
     writer->setPageMargins(QMarginsF(0, 0, 0, 0));
     // One page of the device's size: 96 units per inch, 72 points per inch.

@@ -10,6 +10,9 @@
 //     if (!dc.IsOk()) ...;
 //     ... draw ...
 //     dc.Finish();
+//
+// Given a device instead of a path, they write to it and leave it open: the caller
+// closes it and checks it for write errors (the generators do not report them).
 #pragma once
 
 #include <memory>
@@ -17,6 +20,7 @@
 
 #include "platform/qt/qt_dc.h"
 
+class QIODevice;
 class QSvgGenerator;
 class QPdfWriter;
 
@@ -47,9 +51,12 @@ class CQtSvgDC : public CQtVectorDC {
 public:
     // path in UTF-8.
     CQtSvgDC(const std::string& path, int width, int height);
+    // Writes to an open device that the caller owns, closes and checks for errors.
+    CQtSvgDC(QIODevice* device, int width, int height);
     ~CQtSvgDC() override;
 
 private:
+    void Setup();
     std::unique_ptr<QSvgGenerator> generator;
 };
 
@@ -57,8 +64,11 @@ class CQtPdfDC : public CQtVectorDC {
 public:
     // path in UTF-8.
     CQtPdfDC(const std::string& path, int width, int height);
+    // Writes to an open device that the caller owns, closes and checks for errors.
+    CQtPdfDC(QIODevice* device, int width, int height);
     ~CQtPdfDC() override;
 
 private:
+    void Setup();
     std::unique_ptr<QPdfWriter> writer;
 };

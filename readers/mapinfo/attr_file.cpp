@@ -123,9 +123,11 @@ bool CDatAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) con
     std::string_view bytes;
     if (!FieldBytes(index, bytes))
         return false;
-    // Numbers shorter than their type read as if padded with zero bytes.
+    // Numbers shorter than their type read as if padded with zero bytes. A field of
+    // width 0 has no bytes at all (and no data pointer): it reads as zero.
     std::uint8_t raw[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::memcpy(raw, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
+    if (!bytes.empty())
+        std::memcpy(raw, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
     switch (fieldType) {
     case ftInteger:
         out.integer = LoadLEI32(raw);

@@ -208,3 +208,26 @@ TEST(MapStyles, DefinitionsBeyondTheHeaderCountsAreNotKept)
     EXPECT_EQ(file.Pens().size(), 1u);
     EXPECT_EQ(Words(file.MakeStyle(2, 0), AttrKey::PenColor), (std::vector<std::int32_t>{0}));
 }
+
+TEST(AttrFiles, FieldsOfWidthZeroReadAsEmptyInEveryType)
+{
+    // A name field whose width byte is 0, between two fields that hold bytes.
+    const std::vector<Field> fields{{"A", 'C', 2}, {"NAME", 'C', 0}, {"B", 'C', 4}};
+    Bytes dat = Dat(fields, {Row{false, {I16(7), Bytes{}, I32(9)}}});
+    CDatAttrFile file;
+    ASSERT_TRUE(file.ReadRecordsHeader(dat, 3));
+    ASSERT_TRUE(file.ReadRecord(1));
+    CFieldValue v;
+    for (int type : {ftChar, ftInteger, ftSmallint, ftFloat}) {
+        v = CFieldValue{};
+        v.text = "old";
+        ASSERT_TRUE(file.GetFieldValue(1, type, v)) << type;
+        EXPECT_EQ(v.integer, 0) << type;
+        EXPECT_EQ(v.real, 0.0) << type;
+        if (type == ftChar) {
+            EXPECT_EQ(v.text, "") << type;
+        }
+    }
+    ASSERT_TRUE(file.GetFieldValue(2, ftInteger, v));
+    EXPECT_EQ(v.integer, 9) << "the field after the empty one starts where it ends";
+}

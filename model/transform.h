@@ -3,6 +3,9 @@
 // the transform B acts first.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 struct CVector3 {
     double x = 0.0;
     double y = 0.0;
@@ -13,8 +16,14 @@ struct CVector3 {
 
     void Set(double x_, double y_, double z_) { x = x_; y = y_; z = z_; }
     CVector3& operator-=(const CVector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    // Division is multiplication by the reciprocal, so a zero divisor yields infinities.
-    CVector3& operator/=(double s) { const double inv = 1.0 / s; x *= inv; y *= inv; z *= inv; return *this; }
+    // Division is multiplication by the reciprocal, so a zero divisor yields infinities
+    // (of the zero's sign, as 1 / s would, without a division by zero).
+    CVector3& operator/=(double s)
+    {
+        const double inv = s == 0.0 ? std::copysign(std::numeric_limits<double>::infinity(), s) : 1.0 / s;
+        x *= inv; y *= inv; z *= inv;
+        return *this;
+    }
     CVector3 operator*(double s) const { return {x * s, y * s, z * s}; }
     double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     double& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "thematic/no_case.h"
@@ -164,6 +165,9 @@ double NiceRound(double x, bool down)
     double p = PowerOfTen(std::abs(e));
     if (e < 0)
         p = 1.0 / p;
+    // A power of ten beyond the doubles (x subnormal) rounds to no number at all.
+    if (p == 0.0)
+        return std::numeric_limits<double>::quiet_NaN();
     const double q = x / p;
     return down ? p * std::floor(q) : p * std::ceil(q);
 }

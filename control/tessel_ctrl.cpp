@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "control/spatial_sources.h"
+#include "control/tessel_drop_target.h"
 #include "resources/string_table.h"
-#include "thematic/user_data_text.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ bool IsFinite(double v) { return std::isfinite(v); }
 CTesselCtrl::CTesselCtrl()
     : palette(CreatePalette(DisplayLogPalette())),
       sources(std::make_unique<CSpatialSources>()),
-      currentSource(&sources->mapInfo)
+      currentSource(&sources->mapInfo),
+      dropTarget(std::make_unique<CTesselDropTarget>(*this))
 {
     SetInitialSize(150, 100);
     thematic.SetSite(this);
@@ -27,6 +28,8 @@ CTesselCtrl::CTesselCtrl()
 
 CTesselCtrl::~CTesselCtrl()
 {
+    // The clipboard keeps what it holds of this control, rendered while it can still draw.
+    ReleaseDataSource();
     ReleaseCursor();
     columnList.clear();
     DetachBindingHooks();
@@ -117,6 +120,8 @@ void CTesselCtrl::LoadSpatialData()
 {
     CWaitCursorScope wait(*this);
     currentSource->Close();
+    // The picked entries belonged to the closed data.
+    pickedFeatures.clear();
     if (spatialDataName.empty()) return;
     currentSource = &sources->ForType(spatialDataType);
     currentSource->Open(spatialDataName);
@@ -285,20 +290,6 @@ void CTesselCtrl::SetUserData(CUserDataTable table)
 {
     thematic.SetUserData(std::move(table));
     thematic.RecomputeBins();
-}
-
-bool CTesselCtrl::Paste()
-{
-    IClipboard* clipboard = GetClientSite() ? GetClientSite()->GetClipboard() : nullptr;
-    if (clipboard == nullptr || !clipboard->IsFormatAvailable(CF_TEXT)) return false;
-    std::string text;
-    if (!clipboard->GetText(text)) return true;
-    CUserDataTable table;
-    ReadUserDataText(text, table);
-    thematic.SetUserData(std::move(table));
-    thematic.RecomputeBins();
-    pendingChange = ceThematicData;
-    return true;
 }
 
 // --- frame -------------------------------------------------------------------------

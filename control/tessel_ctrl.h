@@ -18,11 +18,14 @@
 #include "model/gdi_draw_surface.h"
 #include "model/transform.h"
 #include "platform/dbcursor/cursor.h"
+#include "platform/olectl/cursor.h"
 #include "platform/olectl/ole_control.h"
 #include "thematic/cursor_fetch.h"
 #include "thematic/thematic_state.h"
 
+class CFeatureEntry;
 class CSpatialDataSource;
+class CTesselDropTarget;
 struct CSpatialSources;
 
 // DISPIDs of the control's automation interface.
@@ -75,6 +78,15 @@ struct CDataRect {
     double maxY = 0.0;
     friend bool operator==(const CDataRect&, const CDataRect&) = default;
 };
+
+// One entry of PickedFeatures: a feature of the open data that the last pick hit.
+struct CPickedFeature {
+    std::string layerName;                  // a copy of the layer's name
+    const CFeatureEntry* feature = nullptr;  // an entry of that layer of the current source
+};
+
+// The rows the drop and set-data paths make room for before reading text.
+inline constexpr std::size_t kDroppedRowsReserve = 512;
 
 // The version of the persisted state (major 1, minor 1).
 inline constexpr std::uint32_t kTesselPersistVersion = 0x00010001;
@@ -177,9 +189,58 @@ public:
     bool IsAdvised() const { return advised; }
 
     // --- clipboard -------------------------------------------------------------
-    // Replaces the user data with the text on the container's clipboard (Change reason
-    // 4). False when the clipboard holds no text.
+    // Puts the control's data object on the container's clipboard. Nothing is rendered
+    // yet: each format is rendered from the control's state when a reader asks (the
+    // map as CF_BITMAP at the control's size, CF_PALETTE, the metafile picture, the
+    // user data as CF_TEXT, the persistent properties).
+    void Copy();
+    // Replaces the user data with the text on the container's clipboard and recomputes
+    // the bins; the next paint fires Change with reason 4. False, changing nothing, when
+    // the clipboard holds no text or cannot be opened.
     bool Paste();
+    // The container sets CF_TEXT (global memory) into the control's data object: the text
+    // replaces the user data, the bins are recomputed, Change fires with reason 4 at once,
+    // and the control is left unmodified. Other formats go to the base.
+    bool OnSetData(const FORMATETC& format, STGMEDIUM& medium, bool release) override;
+
+    // --- mouse, keyboard and context menu --------------------------------------
+    // Left button: exactly left + Ctrl starts a pan, left + Shift a zoom-in band, left +
+    // Ctrl + Shift a zoom-out band; any other combination picks at the point. Moves track
+    // the drag (the cached picture follows a pan; a band is drawn as a focus rectangle)
+    // and set CurDataX/CurDataY; the release applies the drag (Change 1 for a pan, 3 for
+    // a band). Escape drops a drag without changing the view.
+    void OnLButtonDown(UINT flags, POINT point) override;
+    void OnLButtonUp(UINT flags, POINT point) override;
+    void OnMouseMove(UINT flags, POINT point) override;
+    void OnKeyDown(UINT key, UINT repeatCount, UINT flags) override;
+    // Shows menu 204 at screenPoint (at the control's centre when opened from the
+    // keyboard), unless EnableContextMenu is false; the chosen command then runs with
+    // the menu's point as its point.
+    void OnContextMenu(POINT screenPoint) override;
+    // Recenter, Reset, Zoom In, Zoom Out, Copy and Paste of the context menu.
+    bool OnCommand(UINT id) override;
+    // The enabling rule of a menu command: Paste when the clipboard holds text, the
+    // others when spatial data are open.
+    bool IsCommandEnabled(UINT id) const;
+    // The data coordinates under the last mouse move (whole numbers; the device
+    // coordinates unconverted before the first drawing or without data).
+    double GetCurDataX() const;
+    double GetCurDataY() const;
+    // The features under the last pick, in drawing order.
+    const std::vector<CPickedFeature>& PickedFeatures() const { return pickedFeatures; }
+    void SetPickedFeatures(std::vector<CPickedFeature> picked) { pickedFeatures = std::move(picked); }
+    // Picks at a client point (as a plain click does): every feature of every pickable
+    // layer under a square of 3 pixels around it.
+    void PickAt(POINT point);
+    bool IsPanning() const { return panning; }
+    bool IsZoomInBand() const { return zoomInBand; }
+    bool IsZoomOutBand() const { return zoomOutBand; }
+    POINT AnchorPoint() const { return anchorPoint; }
+    RECT BandRect() const { return bandRect; }
+    POINT LastMousePoint() const { return lastMousePoint; }
+
+    // --- drop target -----------------------------------------------------------
+    IDropTarget* GetWindowlessDropTarget() override;
 
     // --- drawing ---------------------------------------------------------------
     // Paints through the cached bitmap: the map is redrawn only when stale, otherwise
@@ -230,8 +291,18 @@ public:
 
 protected:
     void OnBackColorChanged() override;
+    // Registers the drop target on the new window.
+    int OnCreate() override;
+    void OnDestroy() override;
+    // The base formats, then CF_TEXT settable, then CF_TEXT, CF_BITMAP and CF_PALETTE.
+    void SetInitialDataFormats(COleDataSource& source) override;
+    // CF_BITMAP (a fresh drawing at the control's size) and CF_PALETTE (TYMED_GDI).
+    bool OnRenderData(const FORMATETC& format, STGMEDIUM& medium) override;
+    // CF_TEXT: the user data as text, closed by a NUL.
+    bool OnRenderGlobalData(const FORMATETC& format, std::string& bytes) override;
 
 private:
+    friend class CTesselDropTarget;
     // IThematicSite
     void OnBinsRecomputed() override;
     COLORREF TranslateBinColor(OLE_COLOR color) override;
@@ -250,6 +321,22 @@ private:
     // Looks up the shade list of every feature when the style map or the layers changed
     // since the last lookup, so that a redraw loads one pointer per feature.
     void ResolveShades();
+
+    // Interaction.
+    void BeginBand(bool zoomIn, POINT point);
+    void EndPan(POINT point);
+    void EndBand(POINT point);
+    void ZoomToBand();
+    void ZoomIn();
+    void ZoomOut();
+    void Recenter();
+    // Replaces the user data with text as a drop and a set-data do (room for 512 rows first).
+    void ReadTextIntoUserData(std::string_view text);
+    // The map drawn anew at the control's size into a display-compatible bitmap; false
+    // when no bitmap can be made.
+    bool RenderBitmap(const FORMATETC& format, STGMEDIUM& medium);
+    // The focus rectangle of the band, drawn on the window (drawing it again erases it).
+    void DrawBand();
 
     // General members.
     double scaleFactor = 1.0;
@@ -312,4 +399,16 @@ private:
     std::string dataField;
 
     std::uint32_t loadedVersion = kTesselPersistVersion;
+
+    // Interaction. Only one of the three drag flags is set at a time.
+    bool panning = false;          // a Ctrl+drag is in progress
+    bool zoomInBand = false;       // a Shift+drag rubber band is in progress
+    bool zoomOutBand = false;      // a Ctrl+Shift+drag rubber band is in progress
+    POINT anchorPoint;             // where the pan started; after a menu or band, the point centred on
+    POINT bandOrigin;              // the corner where the band started
+    RECT bandRect{0, 0, 0, 0};     // the band as last drawn, normalised
+    HCURSOR savedCursor;           // the cursor before a drag changed it
+    POINT lastMousePoint;          // the last mouse move (CurDataX, CurDataY)
+    std::vector<CPickedFeature> pickedFeatures;  // emptied whenever the data are closed
+    std::unique_ptr<CTesselDropTarget> dropTarget;
 };

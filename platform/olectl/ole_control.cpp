@@ -1,8 +1,10 @@
 #include "platform/olectl/ole_control.h"
 
+#include "platform/olectl/control_data_source.h"
+
 COleControl::COleControl() = default;
 
-COleControl::~COleControl() = default;
+COleControl::~COleControl() { ReleaseDataSource(); }
 
 void COleControl::SetBackColor(OLE_COLOR color)
 {

@@ -14,9 +14,14 @@
 #include "platform/com/dispatch.h"
 #include "platform/gdi/dc.h"
 #include "platform/olectl/control_site.h"
+#include "platform/olectl/data_object.h"
 #include "platform/olectl/dispatch_map.h"
 #include "platform/olectl/ole_color.h"
 #include "platform/olectl/prop_exchange.h"
+#include "platform/olectl/window_messages.h"
+
+class IDropTarget;
+class CControlDataSource;
 
 // Stock DISPIDs.
 inline constexpr DISPID DISPID_BACKCOLOR = -501;
@@ -140,6 +145,40 @@ public:
     // The buttons held down, as LEFT_BUTTON | RIGHT_BUTTON | MIDDLE_BUTTON.
     short ButtonState() const { return buttonState; }
 
+    // --- window messages ----------------------------------------------------------
+    // Delivers one window message to its handler (mouse messages with MK_ flags in
+    // wParam and the client point in lParam; WM_KEYDOWN with the virtual key in wParam;
+    // WM_CONTEXTMENU with the screen point in lParam, (-1, -1) from the keyboard;
+    // WM_COMMAND with the command id in the low word of wParam). The default processing
+    // of WM_RBUTTONUP follows its handler, as the window system's: it sends WM_CONTEXTMENU
+    // with the point on the screen.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The key handlers; the base does nothing.
+    virtual void OnKeyDown(UINT key, UINT repeatCount, UINT flags);
+    virtual void OnKeyUp(UINT key, UINT repeatCount, UINT flags);
+    // WM_CONTEXTMENU; the base does nothing.
+    virtual void OnContextMenu(POINT screenPoint);
+    // WM_COMMAND from a menu; false when the control has no handler for id.
+    virtual bool OnCommand(UINT id);
+
+    // --- the control's window -------------------------------------------------------
+    // The container gives the control a window (in-place activation): runs OnCreate;
+    // false when the creation failed. DestroyControlWindow runs OnDestroy.
+    bool CreateControlWindow();
+    void DestroyControlWindow();
+    bool HasWindow() const { return hasWindow; }
+    // The drop target of a windowless control, null when it takes no drops.
+    virtual IDropTarget* GetWindowlessDropTarget() { return nullptr; }
+
+    // --- data transfer --------------------------------------------------------------
+    // The control's data object, made on first use with SetInitialDataFormats. It lives
+    // as long as someone holds it (the clipboard may outlive the control; after the
+    // control is gone it renders nothing).
+    IDataObject* GetDataObject();
+    // The container sets data into the control's data object (IDataObject::SetData).
+    // The base takes the persistent properties in their text form; false otherwise.
+    virtual bool OnSetData(const FORMATETC& format, STGMEDIUM& medium, bool release);
+
     // --- persistence -----------------------------------------------------------
     // The base exchanges the stock BackColor ("BackColor", default AmbientBackColor).
     virtual void DoPropExchange(CPropExchange* px);
@@ -159,6 +198,28 @@ protected:
     // Called after the stock BackColor changed; the base repaints.
     virtual void OnBackColorChanged();
 
+    // WM_CREATE: 0 when the window may be created, -1 to refuse. The base refuses
+    // without a container.
+    virtual int OnCreate();
+    virtual void OnDestroy();
+
+    // The formats the data object offers: the base offers a metafile picture
+    // (CF_METAFILEPICT, TYMED_MFPICT, drawn through OnDrawMetafile) and the persistent
+    // properties (PersistPropsetFormat, in their text form; also settable).
+    virtual void SetInitialDataFormats(COleDataSource& source);
+    // Renders format for the data object; false when it cannot. The base renders the
+    // metafile picture and global memory through OnRenderGlobalData.
+    virtual bool OnRenderData(const FORMATETC& format, STGMEDIUM& medium);
+    // The base renders the persistent properties.
+    virtual bool OnRenderGlobalData(const FORMATETC& format, std::string& bytes);
+    // If the control's data object is on the clipboard, renders every format onto the
+    // clipboard now (FlushClipboard), so that the clipboard keeps the data; then the
+    // data object forgets the control. A derived control calls it first thing in its
+    // destructor, while it can still draw; the base calls it again (doing nothing).
+    void ReleaseDataSource();
+    // The clipboard of the container, or null.
+    IClipboard* Clipboard() const { return clientSite ? clientSite->GetClipboard() : nullptr; }
+
     void ButtonDown(short button, UINT flags, POINT point);
     void ButtonUp(short button, UINT flags, POINT point);
     void ButtonDblClk(short button, UINT flags, POINT point);
@@ -174,6 +235,9 @@ private:
     int waitCursorDepth = 0;
     short buttonState = 0;   // buttons down since their button-down message
     short dblClkState = 0;   // buttons whose next release ends a double click
+    bool hasWindow = false;
+    friend class CControlDataSource;
+    ComPtr<CControlDataSource> dataSource;  // made on first use
 };
 
 // Shows the wait cursor for a scope.

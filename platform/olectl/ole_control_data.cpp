@@ -63,10 +63,13 @@ bool COleControl::OnRenderData(const FORMATETC& format, STGMEDIUM& medium)
 bool COleControl::OnRenderGlobalData(const FORMATETC& format, std::string& bytes)
 {
     if (format.cfFormat != PersistPropsetFormat()) return false;
-    // Saving for the clipboard leaves the modified flag as it is.
+    // A copy to the clipboard is not a save: the container must still see unsaved
+    // changes, so the modified flag (which the exchange may clear) is put back.
+    const bool wasModified = modified;
     CPropertyBag bag;
     CPropExchange px = CPropExchange::ForSave(bag);
     DoPropExchange(&px);
+    if (wasModified) SetModifiedFlag(true);
     bytes = bag.ToText();
     return true;
 }

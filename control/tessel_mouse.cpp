@@ -212,10 +212,11 @@ void CTesselCtrl::ZoomToBand()
     const double extentH = static_cast<double>(e.bottom) - e.top;
     const std::int64_t deviceW = std::int64_t{bandRect.right} - bandRect.left;
     const std::int64_t deviceH = std::int64_t{bandRect.bottom} - bandRect.top;
-    const double scale = deviceW <= deviceH
-                             ? std::fabs(extentH / (static_cast<double>(bottomRight.y) - topLeft.y))
-                             : std::fabs(extentW / (static_cast<double>(bottomRight.x) - topLeft.x));
+    const double span = deviceW <= deviceH ? static_cast<double>(bottomRight.y) - topLeft.y
+                                           : static_cast<double>(bottomRight.x) - topLeft.x;
     // A band narrower than one data unit gives no usable scale.
+    if (span == 0.0) return;
+    const double scale = std::fabs((deviceW <= deviceH ? extentH : extentW) / span);
     if (!std::isfinite(scale) || scale == 0.0) return;
     StoreScaleFactor(scale);
     BoundPropertyChanged(dispidScaleFactor);

@@ -1,77 +1,28 @@
 #include "automation/ole_point.h"
 
-#include <string_view>
-
 #include "control/tessel_ctrl.h"
 
-namespace {
+VARIANT COlePoint::Get(const TlMember& member, std::vector<VARIANT>&) { return VARIANT(member.dispid == 1 ? x : y); }
 
-template <class T, double T::*Member>
-VARIANT GetDouble(T& object)
-{
-    return VARIANT(object.*Member);
-}
-
-template <class T, double T::*Member>
-void PutDouble(T& object, const VARIANT& value)
-{
-    object.*Member = value.dblVal;
-}
-
-template <class T, double T::*Member>
-typename CDispatchMap<T>::Entry DoubleEntry(DISPID dispid, std::string_view name, std::string_view help)
-{
-    return {dispid, name, VT_R8, &GetDouble<T, Member>, &PutDouble<T, Member>, nullptr, help};
-}
-
-constexpr std::string_view kPointHelp = "Used to represent the coordinates of a point.";
-constexpr std::string_view kRectangleHelp = "Sets or returns the specified coordinate of an OleRectangle.";
-
-}  // namespace
-
-const CDispatchMap<COlePoint>& COlePoint::DispatchMap()
-{
-    static const CDispatchMap<COlePoint> map{
-        DoubleEntry<COlePoint, &COlePoint::x>(1, "x", kPointHelp),
-        DoubleEntry<COlePoint, &COlePoint::y>(2, "y", kPointHelp),
-    };
-    return map;
-}
-
-HRESULT COlePoint::GetIDsOfNames(const std::string& name, DISPID* dispid)
-{
-    return DispatchMap().GetIDsOfNames(name, dispid);
-}
-
-HRESULT COlePoint::Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo)
-{
-    return DispatchMap().Invoke(*this, dispid, flags, params, result, excepInfo);
-}
+void COlePoint::Put(const TlMember& member, const VARIANT& value) { (member.dispid == 1 ? x : y) = value.dblVal; }
 
 COlePoint* COlePoint::FromDispatch(IDispatch* object) { return dynamic_cast<COlePoint*>(object); }
 
 COleRectangle::COleRectangle(const CDataRect& r) : COleRectangle(r.minX, r.minY, r.maxX, r.maxY) {}
 
-const CDispatchMap<COleRectangle>& COleRectangle::DispatchMap()
+double& COleRectangle::Bound(std::int32_t dispid)
 {
-    static const CDispatchMap<COleRectangle> map{
-        DoubleEntry<COleRectangle, &COleRectangle::MinX>(1, "MinX", kRectangleHelp),
-        DoubleEntry<COleRectangle, &COleRectangle::MinY>(2, "MinY", kRectangleHelp),
-        DoubleEntry<COleRectangle, &COleRectangle::MaxX>(3, "MaxX", kRectangleHelp),
-        DoubleEntry<COleRectangle, &COleRectangle::MaxY>(4, "MaxY", kRectangleHelp),
-    };
-    return map;
+    switch (dispid) {
+    case 1: return MinX;
+    case 2: return MinY;
+    case 3: return MaxX;
+    default: return MaxY;
+    }
 }
 
-HRESULT COleRectangle::GetIDsOfNames(const std::string& name, DISPID* dispid)
-{
-    return DispatchMap().GetIDsOfNames(name, dispid);
-}
+VARIANT COleRectangle::Get(const TlMember& member, std::vector<VARIANT>&) { return VARIANT(Bound(member.dispid)); }
 
-HRESULT COleRectangle::Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo)
-{
-    return DispatchMap().Invoke(*this, dispid, flags, params, result, excepInfo);
-}
+void COleRectangle::Put(const TlMember& member, const VARIANT& value) { Bound(member.dispid) = value.dblVal; }
 
 CDataRect COleRectangle::Value() const { return CDataRect{MinX, MinY, MaxX, MaxY}; }
 

@@ -3,36 +3,15 @@
 // back into the control.
 #pragma once
 
+#include "automation/automation_object.h"
 #include "model/transform.h"
-#include "platform/com/dispatch.h"
-#include "platform/olectl/dispatch_map.h"
 
 struct CDataRect;
 
-inline constexpr IID IID_IOlePoint{0x6C1B7E21, 0x4F0D, 0x4A3C, {0x9E, 0x51, 0x2B, 0x7A, 0x10, 0xC4, 0x3D, 0x01}};
-inline constexpr IID IID_IOleRectangle{0x6C1B7E22, 0x4F0D, 0x4A3C, {0x9E, 0x51, 0x2B, 0x7A, 0x10, 0xC4, 0x3D, 0x02}};
-
-class IOlePoint : public IDispatch {
+class COlePoint final : public CAutomationObject {
 public:
-    static constexpr IID kIid = IID_IOlePoint;
-    using InterfaceBase = IDispatch;
-};
-
-class IOleRectangle : public IDispatch {
-public:
-    static constexpr IID kIid = IID_IOleRectangle;
-    using InterfaceBase = IDispatch;
-};
-
-class COlePoint final : public CComObject<IOlePoint> {
-public:
-    COlePoint(double x, double y) : x(x), y(y) {}
+    COlePoint(double x, double y) : CAutomationObject(typelib::OlePoint()), x(x), y(y) {}
     explicit COlePoint(CPointD p) : COlePoint(p.x, p.y) {}
-
-    // The members: x (1), y (2).
-    static const CDispatchMap<COlePoint>& DispatchMap();
-    HRESULT GetIDsOfNames(const std::string& name, DISPID* dispid) override;
-    HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo) override;
 
     CPointD Value() const { return CPointD{x, y}; }
     // The OlePoint behind object, or null when it is another kind of object.
@@ -40,20 +19,20 @@ public:
 
     double x;
     double y;
+
+protected:
+    // The members: x (1), y (2).
+    VARIANT Get(const TlMember& member, std::vector<VARIANT>& args) override;
+    void Put(const TlMember& member, const VARIANT& value) override;
 };
 
-class COleRectangle final : public CComObject<IOleRectangle> {
+class COleRectangle final : public CAutomationObject {
 public:
     COleRectangle(double minX, double minY, double maxX, double maxY)
-        : MinX(minX), MinY(minY), MaxX(maxX), MaxY(maxY)
+        : CAutomationObject(typelib::OleRectangle()), MinX(minX), MinY(minY), MaxX(maxX), MaxY(maxY)
     {
     }
     explicit COleRectangle(const CDataRect& r);
-
-    // The members: MinX (1), MinY (2), MaxX (3), MaxY (4). Nothing reorders the bounds.
-    static const CDispatchMap<COleRectangle>& DispatchMap();
-    HRESULT GetIDsOfNames(const std::string& name, DISPID* dispid) override;
-    HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo) override;
 
     CDataRect Value() const;
     static COleRectangle* FromDispatch(IDispatch* object);
@@ -62,4 +41,12 @@ public:
     double MinY;
     double MaxX;
     double MaxY;
+
+protected:
+    // The members: MinX (1), MinY (2), MaxX (3), MaxY (4). Nothing reorders the bounds.
+    VARIANT Get(const TlMember& member, std::vector<VARIANT>& args) override;
+    void Put(const TlMember& member, const VARIANT& value) override;
+
+private:
+    double& Bound(std::int32_t dispid);
 };

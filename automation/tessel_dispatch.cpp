@@ -1,136 +1,113 @@
 #include "automation/tessel_dispatch.h"
 
-#include <cmath>
-
+#include "automation/bins.h"
+#include "automation/features.h"
+#include "automation/layers.h"
 #include "automation/ole_point.h"
 #include "control/tessel_ctrl.h"
 
 namespace {
 
-using Map = CDispatchMap<CTesselCtrl>;
-
 bool AsBool(const VARIANT& v) { return v.boolVal != VARIANT_FALSE; }
 
 IDispatch* AsDispatch(const VARIANT& v) { return v.BaseType() == VT_DISPATCH ? v.pdispVal : nullptr; }
 
-[[noreturn]] void ThrowTypeMismatch() { throw CDispatchException(DISP_E_TYPEMISMATCH, kTypeMismatchText); }
-
-// An OLE_COLOR from a number (as a 32-bit pattern: negative values of a signed 32-bit
-// integer stand for the high colours) or from colour text (0xXXXXXXXX, &HXXXXXXXX,
-// #RRGGBB, decimal).
-OLE_COLOR ColorFromVariant(const VARIANT& v)
+[[noreturn]] void ThrowTypeMismatch()
 {
-    if (v.BaseType() == VT_BSTR) {
-        const BSTR* text = v.IsByRef() ? v.pbstrVal : &v.bstrVal;
-        std::uint32_t color = 0;
-        if (text == nullptr || !ParsePropColor(*text, color)) ThrowTypeMismatch();
-        return color;
-    }
-    VARIANT number;
-    if (FAILED(VariantChangeType(&number, &v, 0, VT_R8))) ThrowTypeMismatch();
-    const double d = number.dblVal;
-    if (!(d >= -2147483648.0 && d <= 4294967295.0) || d != std::floor(d))
-        throw CDispatchException(DISP_E_OVERFLOW, "Overflow");
-    return d < 0 ? static_cast<OLE_COLOR>(static_cast<std::int32_t>(d)) : static_cast<OLE_COLOR>(d);
+    throw CDispatchException(DISP_E_TYPEMISMATCH, DispatchErrorText(DISP_E_TYPEMISMATCH));
 }
 
-const Map& BuildMap()
-{
-    static const Map map{
-        {dispidReverseColorOrder, "ReverseColorOrder", VT_BOOL,
-         [](CTesselCtrl& c) { return VARIANT::Bool(c.GetReverseColorOrder()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetReverseColorOrder(AsBool(v)); }, nullptr},
-        {dispidScaleFactor, "ScaleFactor", VT_R8, [](CTesselCtrl& c) { return VARIANT(c.GetScaleFactor()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetScaleFactor(v.dblVal); }, nullptr},
-        {dispidBinAlgorithm, "BinAlgorithm", VT_I2, [](CTesselCtrl& c) { return VARIANT::I2(c.GetBinAlgorithm()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetBinAlgorithm(v.iVal); }, nullptr},
-        {dispidColorAlgorithm, "ColorAlgorithm", VT_I2,
-         [](CTesselCtrl& c) { return VARIANT::I2(c.GetColorAlgorithm()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetColorAlgorithm(v.iVal); }, nullptr},
-        {dispidBinCount, "BinCount", VT_I4, [](CTesselCtrl& c) { return VARIANT(c.GetBinCount()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetBinCount(v.lVal); }, nullptr},
-        {dispidZoomAmount, "ZoomAmount", VT_R8, [](CTesselCtrl& c) { return VARIANT(c.GetZoomAmount()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetZoomAmount(v.dblVal); }, nullptr},
-        {dispidCenter, "Center", VT_DISPATCH,
-         [](CTesselCtrl& c) {
-             ComPtr<COlePoint> p = MakeCom<COlePoint>(c.GetCenter());
-             return VARIANT::Dispatch(p.Get());
-         },
-         [](CTesselCtrl& c, const VARIANT& v) {
-             COlePoint* p = COlePoint::FromDispatch(AsDispatch(v));
-             if (p == nullptr) ThrowTypeMismatch();
-             c.SetCenter(p->Value());
-         },
-         nullptr},
-        {dispidRegionOfInterest, "RegionOfInterest", VT_DISPATCH,
-         [](CTesselCtrl& c) {
-             ComPtr<COleRectangle> r = MakeCom<COleRectangle>(c.GetRegionOfInterest());
-             return VARIANT::Dispatch(r.Get());
-         },
-         [](CTesselCtrl& c, const VARIANT& v) {
-             COleRectangle* r = COleRectangle::FromDispatch(AsDispatch(v));
-             if (r == nullptr) ThrowTypeMismatch();
-             c.SetRegionOfInterest(r->Value());
-         },
-         nullptr},
-        {dispidTotalDataExtent, "TotalDataExtent", VT_DISPATCH,
-         [](CTesselCtrl& c) {
-             ComPtr<COleRectangle> r = MakeCom<COleRectangle>(c.GetTotalDataExtent());
-             return VARIANT::Dispatch(r.Get());
-         },
-         nullptr, nullptr},
-        {dispidSpatialDataName, "SpatialDataName", VT_BSTR,
-         [](CTesselCtrl& c) { return VARIANT(c.GetSpatialDataName()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetSpatialDataName(v.bstrVal); }, nullptr},
-        {dispidSpatialDataType, "SpatialDataType", VT_BSTR,
-         [](CTesselCtrl& c) { return VARIANT(c.GetSpatialDataType()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetSpatialDataType(v.bstrVal); }, nullptr},
-        {dispidDataFieldType, "DataFieldType", VT_I2, [](CTesselCtrl& c) { return VARIANT::I2(c.GetDataFieldType()); },
-         nullptr, nullptr},
-        {dispidEnableContextMenu, "EnableContextMenu", VT_BOOL,
-         [](CTesselCtrl& c) { return VARIANT::Bool(c.GetEnableContextMenu()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetEnableContextMenu(AsBool(v)); }, nullptr},
-        {dispidKeepAspect, "KeepAspect", VT_BOOL, [](CTesselCtrl& c) { return VARIANT::Bool(c.GetKeepAspect()); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetKeepAspect(AsBool(v)); }, nullptr},
-        {DISPID_BACKCOLOR, "BackColor", VT_VARIANT,
-         [](CTesselCtrl& c) { return VARIANT(static_cast<std::int32_t>(c.GetBackColor())); },
-         [](CTesselCtrl& c, const VARIANT& v) { c.SetBackColor(ColorFromVariant(v)); }, nullptr},
-        {DISPID_REFRESH, "Refresh", VT_EMPTY, nullptr, nullptr,
-         [](CTesselCtrl& c, DISPPARAMS&) {
-             c.Refresh();
-             return VARIANT();
-         }},
-        {dispidPaste, "Paste", VT_BOOL, nullptr, nullptr,
-         [](CTesselCtrl& c, DISPPARAMS&) { return VARIANT::Bool(c.Paste()); }},
-        {dispidFlushUserData, "FlushUserData", VT_EMPTY, nullptr, nullptr,
-         [](CTesselCtrl& c, DISPPARAMS&) {
-             c.FlushUserData();
-             return VARIANT();
-         }},
-    };
-    return map;
-}
+// Members of the interface that this build of the control does not carry out yet.
+[[noreturn]] void ThrowNotImplemented() { throw CDispatchException(E_NOTIMPL, DispatchErrorText(E_NOTIMPL)); }
 
 }  // namespace
 
-const CDispatchMap<CTesselCtrl>& TesselDispatchMap() { return BuildMap(); }
+CTesselDispatch::CTesselDispatch(CTesselCtrl& control) : CControlObject(typelib::Control(), control) {}
+
+ComPtr<IDispatch> MakeTesselDispatch(CTesselCtrl& control)
+{
+    return ComPtr<IDispatch>(MakeCom<CTesselDispatch>(control));
+}
+
+VARIANT CTesselDispatch::Get(const TlMember& member, std::vector<VARIANT>&)
+{
+    CTesselCtrl& c = Control();
+    switch (member.dispid) {
+    case dispidNameField: return VARIANT(c.GetNameField());
+    case dispidDataField: return VARIANT(c.GetDataField());
+    case dispidReverseColorOrder: return VARIANT::Bool(c.GetReverseColorOrder());
+    case dispidScaleFactor: return VARIANT(c.GetScaleFactor());
+    case dispidDataSource: return VARIANT::Unknown(nullptr);  // never reads back the bound cursor
+    case dispidBins: return DispatchResult(MakeCom<CBinsObject>(c));
+    case dispidBinAlgorithm: return VARIANT::I2(c.GetBinAlgorithm());
+    case dispidColorAlgorithm: return VARIANT::I2(c.GetColorAlgorithm());
+    case dispidBinCount: return VARIANT(c.GetBinCount());
+    case dispidLayers: return DispatchResult(MakeCom<CLayersObject>(c));
+    case dispidPickedFeatures: return DispatchResult(MakeCom<CPickedFeaturesObject>(c));
+    case dispidZoomAmount: return VARIANT(c.GetZoomAmount());
+    case dispidCenter: return DispatchResult(MakeCom<COlePoint>(c.GetCenter()));
+    case dispidRegionOfInterest: return DispatchResult(MakeCom<COleRectangle>(c.GetRegionOfInterest()));
+    case dispidTotalDataExtent: return DispatchResult(MakeCom<COleRectangle>(c.GetTotalDataExtent()));
+    case dispidSpatialDataName: return VARIANT(c.GetSpatialDataName());
+    case dispidSpatialDataType: return VARIANT(c.GetSpatialDataType());
+    case dispidDataFieldType: return VARIANT::I2(c.GetDataFieldType());
+    case dispidEnableContextMenu: return VARIANT::Bool(c.GetEnableContextMenu());
+    case dispidKeepAspect: return VARIANT::Bool(c.GetKeepAspect());
+    case DISPID_BACKCOLOR: return VARIANT(static_cast<std::int32_t>(c.GetBackColor()));
+    case DISPID_REFRESH: c.Refresh(); return VARIANT();
+    case dispidPaste: return VARIANT::Bool(c.Paste());
+    case dispidFlushUserData: c.FlushUserData(); return VARIANT();
+    default: ThrowNotImplemented();
+    }
+}
+
+void CTesselDispatch::Put(const TlMember& member, const VARIANT& v)
+{
+    CTesselCtrl& c = Control();
+    switch (member.dispid) {
+    case dispidReverseColorOrder: c.SetReverseColorOrder(AsBool(v)); return;
+    case dispidScaleFactor: c.SetScaleFactor(v.dblVal); return;
+    case dispidDataSource: c.SetModifiedFlag(); return;  // the binding itself arrives through the site
+    case dispidBinAlgorithm: c.SetBinAlgorithm(v.iVal); return;
+    case dispidColorAlgorithm: c.SetColorAlgorithm(v.iVal); return;
+    case dispidBinCount: c.SetBinCount(v.lVal); return;
+    case dispidZoomAmount: c.SetZoomAmount(v.dblVal); return;
+    case dispidCenter: {
+        COlePoint* p = COlePoint::FromDispatch(AsDispatch(v));
+        if (p == nullptr) ThrowTypeMismatch();
+        c.SetCenter(p->Value());
+        return;
+    }
+    case dispidRegionOfInterest: {
+        COleRectangle* r = COleRectangle::FromDispatch(AsDispatch(v));
+        if (r == nullptr) ThrowTypeMismatch();
+        c.SetRegionOfInterest(r->Value());
+        return;
+    }
+    case dispidSpatialDataName: c.SetSpatialDataName(v.bstrVal); return;
+    case dispidSpatialDataType: c.SetSpatialDataType(v.bstrVal); return;
+    case dispidEnableContextMenu: c.SetEnableContextMenu(AsBool(v)); return;
+    case dispidKeepAspect: c.SetKeepAspect(AsBool(v)); return;
+    case DISPID_BACKCOLOR: c.SetBackColor(static_cast<OLE_COLOR>(v.lVal)); return;
+    default: ThrowNotImplemented();
+    }
+}
 
 VARIANT GetTesselProperty(CTesselCtrl& control, std::string_view name)
 {
-    return TesselDispatchMap().GetProperty(control, name);
+    return DispatchGet(MakeTesselDispatch(control).Get(), name);
 }
 
 void PutTesselProperty(CTesselCtrl& control, std::string_view name, const VARIANT& value)
 {
-    TesselDispatchMap().PutProperty(control, name, value);
+    DispatchPut(MakeTesselDispatch(control).Get(), name, value);
 }
 
 VARIANT CallTesselMethod(CTesselCtrl& control, std::string_view name, DISPPARAMS& params)
 {
-    return TesselDispatchMap().CallMethod(control, name, params);
-}
-
-ComPtr<CDispatchProxy<CTesselCtrl>> MakeTesselDispatch(CTesselCtrl& control)
-{
-    return MakeCom<CDispatchProxy<CTesselCtrl>>(&control, TesselDispatchMap());
+    ComPtr<IDispatch> d = MakeTesselDispatch(control);
+    const TlMember* m = typelib::Control().Find(name);
+    if (m == nullptr || !m->IsMethod())
+        throw CDispatchException(DISP_E_MEMBERNOTFOUND, DispatchErrorText(DISP_E_MEMBERNOTFOUND));
+    return DispatchCall(d.Get(), name, params.args);
 }

@@ -24,6 +24,7 @@ CTesselCtrl::CTesselCtrl()
     SetInitialSize(150, 100);
     thematic.SetSite(this);
     bindingHooks = MakeBindingHooks(*this);
+    SyncBinSerials(true);
 }
 
 CTesselCtrl::~CTesselCtrl()
@@ -266,6 +267,7 @@ void CTesselCtrl::SetBinCount(std::int32_t value)
     if (value < kMinBinCount || value > kMaxBinCount)
         ThrowError(CTL_E_INVALIDPROPERTYVALUE, LoadResString(IDS_BIN_COUNT_RANGE));
     thematic.ResizeBins(value);
+    SyncBinSerials(false);
     thematic.RecomputeBins();
     BoundPropertyChanged(dispidBinCount);
 }

@@ -24,6 +24,7 @@
 #include "thematic/thematic_state.h"
 
 class CFeatureEntry;
+class CMapLayer;
 class CSpatialDataSource;
 class CTesselDropTarget;
 struct CSpatialSources;
@@ -87,6 +88,9 @@ struct CPickedFeature {
 
 // The rows the drop and set-data paths make room for before reading text.
 inline constexpr std::size_t kDroppedRowsReserve = 512;
+
+// The flags of a layer that the automation objects set.
+enum class LayerFlag { Visible, Shadable, Pickable };
 
 // The version of the persisted state (major 1, minor 1).
 inline constexpr std::uint32_t kTesselPersistVersion = 0x00010001;
@@ -267,6 +271,36 @@ public:
     static const LOGPALETTE& DisplayLogPalette();
     const HPALETTE& Palette() const { return palette; }
 
+    // --- the automation objects ---------------------------------------------------
+    // Lives exactly as long as the control: automation objects keep a weak reference
+    // and answer the stale-object error once it has expired, without touching the
+    // control.
+    std::weak_ptr<const void> LifeToken() const { return lifeToken; }
+    // The identity of the bin record at index: it changes when the record is removed
+    // (BinCount shrank below it, or loaded properties replaced the bins), so that an
+    // object made for the record knows it is gone. 0 for an index beyond the bins.
+    std::uint64_t BinSerial(std::size_t index) const;
+    // The bin at index (which must be below GetBinCount()).
+    const VARIANT& GetBinValue(std::size_t index) const;
+    OLE_COLOR GetBinColor(std::size_t index) const;
+    // Copies value into the bin and runs RecomputeBins; only under baManualRange and
+    // baManualExactMatch, else dispatch exception 124 "Can only set value when
+    // BinAlgorithm is baManual" (changing nothing).
+    void SetBinValue(std::size_t index, const VARIANT& value);
+    // Stores the colour and runs RecomputeBins; only under caManual, else dispatch
+    // exception 125 "Can only set color when ColorAlgorithm is caManual".
+    void SetBinColor(std::size_t index, OLE_COLOR color);
+    // A put of a layer flag of the current source's layer at layerIndex (which must
+    // exist). A value equal to the current one changes nothing; otherwise the flag is
+    // stored and the control marked modified; Visible and Shadable also make the picture
+    // stale, without asking for a repaint (the change shows at the next paint).
+    void SetLayerFlag(std::size_t layerIndex, LayerFlag flag, bool value);
+    // The feature's alias, or its name when it has none.
+    std::string GetFeatureAlias(const std::string& featureName) const;
+    // Gives the feature an alias (an empty one removes it). Not shaded until the next
+    // RecomputeBins; does not mark the control modified.
+    void SetFeatureAlias(const std::string& featureName, const std::string& alias);
+
     // --- state for the automation objects, pages and tests ---------------------
     CSpatialDataSource& CurrentSource() { return *currentSource; }
     const CSpatialDataSource& CurrentSource() const { return *currentSource; }
@@ -411,4 +445,11 @@ private:
     POINT lastMousePoint;          // the last mouse move (CurDataX, CurDataY)
     std::vector<CPickedFeature> pickedFeatures;  // emptied whenever the data are closed
     std::unique_ptr<CTesselDropTarget> dropTarget;
+    // BinSerial of each bin record, one per entry of the bins.
+    std::vector<std::uint64_t> binSerials;
+    // Gives the bins beyond the last count new serials (renewAll: every bin).
+    void SyncBinSerials(bool renewAll);
+
+    // Expires when the control is destroyed (see LifeToken).
+    std::shared_ptr<const void> lifeToken = std::make_shared<int>(0);
 };

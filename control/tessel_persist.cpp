@@ -146,7 +146,10 @@ void CTesselCtrl::ExchangeBins(CPropExchange* px)
     PX_Short(px, "BinAlgorithm", thematic.binAlgorithm, baDefault);
     PX_Short(px, "ColorAlgorithm", thematic.colorAlgorithm, caCyans);
     PX_Bool(px, "ReverseColorOrder", thematic.reverseColorOrder, false);
-    if (loading) thematic.ResizeBins(std::clamp<std::int32_t>(binCount, 0, kMaxStoredBins));
+    if (loading) {
+        thematic.ResizeBins(std::clamp<std::int32_t>(binCount, 0, kMaxStoredBins));
+        SyncBinSerials(true);
+    }
 
     const bool values = thematic.binAlgorithm == baManualRange || thematic.binAlgorithm == baManualExactMatch;
     const bool colors = thematic.colorAlgorithm == caManual;

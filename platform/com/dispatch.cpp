@@ -1,5 +1,7 @@
 #include "platform/com/dispatch.h"
 
+#include <new>
+
 HRESULT CDispatchException::ToExcepInfo(EXCEPINFO* info, const std::string& source) const
 {
     if (info != nullptr) {
@@ -24,17 +26,22 @@ HRESULT DispatchGetProperty(IDispatch* object, DISPID dispid, VARIANT* result)
 }
 
 CEnumVariant::CEnumVariant(std::vector<VARIANT> items, ULONG position)
-    : items(std::move(items)), position(position)
+    : owned(std::move(items)), items(&owned), position(position)
 {
-    if (this->position > this->items.size()) this->position = static_cast<ULONG>(this->items.size());
+    if (this->position > owned.size()) this->position = static_cast<ULONG>(owned.size());
+}
+
+CEnumVariant::CEnumVariant(CEnumVariant& from, ULONG position)
+    : source(&from), items(from.items), position(position)
+{
 }
 
 HRESULT CEnumVariant::Next(ULONG count, VARIANT* out, ULONG* fetched)
 {
     if (out == nullptr && count > 0) return E_POINTER;
     ULONG n = 0;
-    while (n < count && position < items.size()) {
-        out[n] = items[position];
+    while (n < count && position < items->size()) {
+        VariantCopy(&out[n], &(*items)[position]);
         ++n;
         ++position;
     }
@@ -44,9 +51,9 @@ HRESULT CEnumVariant::Next(ULONG count, VARIANT* out, ULONG* fetched)
 
 HRESULT CEnumVariant::Skip(ULONG count)
 {
-    const ULONG left = static_cast<ULONG>(items.size()) - position;
+    const ULONG left = static_cast<ULONG>(items->size()) - position;
     if (count > left) {
-        position = static_cast<ULONG>(items.size());
+        position = static_cast<ULONG>(items->size());
         return S_FALSE;
     }
     position += count;
@@ -62,7 +69,10 @@ HRESULT CEnumVariant::Reset()
 HRESULT CEnumVariant::Clone(IEnumVARIANT** clone)
 {
     if (clone == nullptr) return E_POINTER;
-    auto copy = MakeCom<CEnumVariant>(items, position);
-    *clone = copy.Detach();
+    *clone = nullptr;
+    CEnumVariant* copy = new (std::nothrow) CEnumVariant(*this, position);
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    copy->AddRef();
+    *clone = copy;
     return S_OK;
 }

@@ -98,7 +98,10 @@ public:
     virtual HRESULT Clone(IEnumVARIANT** clone) = 0;
 };
 
-// An enumerator over a snapshot of values (VariantCopy of each).
+// An enumerator over a snapshot of values (VariantCopy of each). The first enumerator
+// owns the array; a clone refers to its source's array and holds a reference to the
+// source, so the array lives as long as any enumerator over it. The objects the
+// VARIANTs hold are released with the array.
 class CEnumVariant : public CComObject<IEnumVARIANT> {
 public:
     explicit CEnumVariant(std::vector<VARIANT> items, ULONG position = 0);
@@ -109,6 +112,11 @@ public:
     HRESULT Clone(IEnumVARIANT** clone) override;
 
 private:
-    std::vector<VARIANT> items;
-    ULONG position;  // index of the next element to hand out, at most items.size()
+    // A clone of from at position.
+    CEnumVariant(CEnumVariant& from, ULONG position);
+
+    std::vector<VARIANT> owned;           // the array, in the first enumerator only
+    ComPtr<CEnumVariant> source;          // the enumerator cloned from, kept alive
+    const std::vector<VARIANT>* items;    // owned, or the first enumerator's array
+    ULONG position;  // index of the next element to hand out, at most items->size()
 };

@@ -174,12 +174,12 @@ TEST(TesselDispatchTest, PointsAndRectanglesAreDetachedValues)
     EXPECT_NE(COleRectangle::FromDispatch(roi.pdispVal), nullptr);
 
     // The members with their DISPIDs and help texts.
-    for (const auto& e : COlePoint::DispatchMap().Entries())
+    for (const TlMember& e : typelib::OlePoint().members)
         EXPECT_EQ(e.help, "Used to represent the coordinates of a point.") << e.name;
-    for (const auto& e : COleRectangle::DispatchMap().Entries())
+    for (const TlMember& e : typelib::OleRectangle().members)
         EXPECT_EQ(e.help, "Sets or returns the specified coordinate of an OleRectangle.") << e.name;
-    EXPECT_EQ(COlePoint::DispatchMap().Entries().size(), 2u);
-    EXPECT_EQ(COleRectangle::DispatchMap().Find(2)->name, "MinY");
+    EXPECT_EQ(typelib::OlePoint().members.size(), 2u);
+    EXPECT_EQ(typelib::OleRectangle().Find(2)->name, "MinY");
 }
 
 TEST(TesselDispatchTest, InvokeThroughTheControlsDispatch)
@@ -197,10 +197,22 @@ TEST(TesselDispatchTest, InvokeThroughTheControlsDispatch)
     EXPECT_EQ(info.bstrDescription, "Value must be between 1 and 16!");
     EXPECT_EQ(dispatch->Invoke(dispidDataFieldType, DISPATCH_PROPERTYPUT, put, nullptr, &info), DISP_E_EXCEPTION);
     EXPECT_EQ(info.scode, CTL_E_SETNOTSUPPORTED);
-    dispatch->Detach();
+}
+
+TEST(TesselDispatchTest, TheControlsDispatchOutlivingTheControlAnswersObjectRequired)
+{
+    ComPtr<IDispatch> dispatch;
+    {
+        CTesselCtrl control;
+        control.OnResetState();
+        dispatch = MakeTesselDispatch(control);
+    }
     VARIANT r;
     DISPPARAMS none;
-    EXPECT_EQ(dispatch->Invoke(dispidBinCount, DISPATCH_PROPERTYGET, none, &r, &info), E_UNEXPECTED);
+    EXCEPINFO info;
+    EXPECT_EQ(dispatch->Invoke(dispidBinCount, DISPATCH_PROPERTYGET, none, &r, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<std::uint32_t>(info.scode), 0x800A01A8u);
+    EXPECT_EQ(info.bstrDescription, "Object required");
 }
 
 }  // namespace

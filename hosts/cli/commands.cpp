@@ -16,6 +16,7 @@ int NotBuilt(const char* name)
 __attribute__((weak)) int RunInfo(int, char**) { return NotBuilt("info"); }
 __attribute__((weak)) int RunBins(int, char**) { return NotBuilt("bins"); }
 __attribute__((weak)) int RunRender(int, char**) { return NotBuilt("render"); }
+__attribute__((weak)) int RunScript(int, char**) { return NotBuilt("script"); }
 
 std::span<const Command> Commands()
 {
@@ -23,6 +24,7 @@ std::span<const Command> Commands()
         {"info", &RunInfo},
         {"bins", &RunBins},
         {"render", &RunRender},
+        {"script", &RunScript},
     };
     return commands;
 }

@@ -18,6 +18,7 @@ struct Command {
 int RunInfo(int argc, char** argv);
 int RunBins(int argc, char** argv);
 int RunRender(int argc, char** argv);
+int RunScript(int argc, char** argv);
 
 std::span<const Command> Commands();
 

@@ -4,8 +4,7 @@
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
-#include "hosts/cli/files.h"
-#include "hosts/cli/output_file.h"
+#include "hosts/cli/container_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,7 +46,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kPngQuality = 50;
 
 int Failed(const std::string& message)
 {
@@ -118,55 +116,6 @@ PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& messag
     }
 }
 
-// The largest input file read whole (user data, property forms): far beyond any real
-// table of names and values, it keeps a device such as /dev/zero from eating memory.
-constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
-
-// Paints the control once and writes the picture through out (opened). False with
-// out's error set on failure; the caller commits.
-bool PaintPicture(CTesselCtrl& control, const RenderOptions& options, OutputFile& out)
-{
-    const RECT bounds{0, 0, options.width, options.height};
-    if (options.format == RenderFormat::Png) {
-        CQtBitmapDC dc(options.width, options.height);
-        if (dc.Width() != options.width || dc.Height() != options.height) {
-            out.Fail("the picture is too large");
-            return false;
-        }
-        control.OnDraw(&dc, bounds, bounds);
-        // Quality 50 asks zlib for a middle level of compression: about half the time
-        // of Qt's default level for a third more bytes on large maps.
-        if (!dc.Image().save(out.Device(), "PNG", kPngQuality))
-            out.Fail("the PNG encoder failed");
-        return !out.Failed();
-    }
-    std::unique_ptr<CQtVectorDC> dc;
-    if (options.format == RenderFormat::Svg)
-        dc = std::make_unique<CQtSvgDC>(out.Device(), options.width, options.height);
-    else
-        dc = std::make_unique<CQtPdfDC>(out.Device(), options.width, options.height);
-    if (!dc->IsOk()) {
-        out.Fail("the vector writer could not start");
-        return false;
-    }
-    control.OnDrawMetafile(dc.get(), bounds);
-    if (!dc->Finish())
-        out.Fail("the vector writer failed");
-    return !out.Failed();
-}
-
-// Paints the control once and writes the picture to the output file, replacing it only
-// when all of it was written. False with message set on failure.
-bool WritePicture(CTesselCtrl& control, const RenderOptions& options, std::string& message)
-{
-    OutputFile out(options.output);
-    if (!out.Open() || !PaintPicture(control, options, out) || !out.Commit()) {
-        message = out.Error();
-        return false;
-    }
-    return true;
-}
-
 // Qt's notes about the session it runs in (no runtime directory on a server) are noise
 // for a command; everything else goes to stderr as Qt would print it.
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -201,16 +150,7 @@ int RunRender(int argc, char** argv)
 
     // The stored state first, or the defaults of a new control.
     if (options.loadProperties) {
-        std::string form;
-        if (!ReadWholeFile(*options.loadProperties, form, error, kMaxInputBytes))
-            return Failed("cannot read the properties " + *options.loadProperties + ": " + error);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(form.data());
-        if (form.compare(0, 4, "TNPB") == 0) {
-            if (!control.LoadPropertiesStream(bytes, form.size()))
-                return Failed("the properties " + *options.loadProperties + " are not a valid property stream");
-        } else {
-            control.LoadPropertiesText(form);
-        }
+        if (!LoadPropertyFile(control, *options.loadProperties, error)) return Failed(error);
     } else {
         control.OnResetState();
     }
@@ -239,12 +179,9 @@ int RunRender(int argc, char** argv)
 
     // The user data, pasted through the container's clipboard as Paste takes them.
     if (options.dataFile) {
-        std::string text;
-        if (!ReadWholeFile(*options.dataFile, text, error, kMaxInputBytes))
-            return Failed("cannot read the user data " + *options.dataFile + ": " + error);
-        if (!site.clipboard.SetText(std::move(text)) || !control.Paste())
-            return Failed("the user data " + *options.dataFile + " could not be pasted");
-        if (control.Thematic().UserData().IsEmpty())
+        bool empty = false;
+        if (!PasteUserDataFile(site, control, *options.dataFile, error, empty)) return Failed(error);
+        if (empty)
             std::fprintf(stderr, "tintara render: warning: %s holds no rows of a name, a TAB and a value\n",
                          options.dataFile->c_str());
     }
@@ -266,13 +203,10 @@ int RunRender(int argc, char** argv)
         }
     }
 
-    if (!WritePicture(control, options, error))
+    if (!WritePicture(control, options.width, options.height, options.output, options.format, error))
         return Failed("cannot write " + options.output + ": " + error);
 
-    if (options.saveProperties) {
-        if (!WriteWholeFile(*options.saveProperties, control.SavePropertiesText(), error))
-            return Failed("cannot write the properties " + *options.saveProperties + ": " + error);
-    }
+    if (options.saveProperties && !SavePropertyFile(control, *options.saveProperties, error)) return Failed(error);
     return 0;
 }
 

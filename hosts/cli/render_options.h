@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace tintara::cli {
+#include "hosts/cli/container_files.h"
 
-enum class RenderFormat { Png, Svg, Pdf };
+namespace tintara::cli {
 
 // One property put, by automation name, with its value as text.
 struct PropertyPut {

@@ -1,0 +1,46 @@
+// What a container around one control does with files, shared by `tintara render` and
+// `tintara script`: pasting user data from a TSV file, loading and saving the property
+// form, and writing the picture as PNG, SVG or PDF.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class CHeadlessSite;
+class CTesselCtrl;
+class CQtBitmapDC;
+
+namespace tintara::cli {
+
+enum class RenderFormat { Png, Svg, Pdf };
+
+// The format named by the path's extension (.png, .svg, .pdf in any case).
+std::optional<RenderFormat> PictureFormatOf(const std::string& path);
+
+// The largest input file read whole (user data, property forms): far beyond any real
+// table of names and values, it keeps a device such as /dev/zero from eating memory.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
+
+// Pastes the text of path through the site's clipboard as the Paste method takes it.
+// False with message set when the file cannot be read or the paste fails; empty is set
+// when the text held no rows of a name, a TAB and a value.
+bool PasteUserDataFile(CHeadlessSite& site, CTesselCtrl& control, const std::string& path, std::string& message,
+                       bool& empty);
+
+// Loads a property form saved by SavePropertyFile (the text form, or the binary stream
+// that starts with "TNPB"). False with message set when it cannot be read or is not a
+// valid stream.
+bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string& message);
+// Writes the control's property bag in its text form (one Name=Value per line),
+// replacing path only when all of it was written.
+bool SavePropertyFile(CTesselCtrl& control, const std::string& path, std::string& message);
+
+// Paints the control once at width x height and writes the picture: PNG from the
+// control's cached bitmap (OnDraw into bitmap when given, else into a new one), SVG and
+// PDF as vector output (OnDrawMetafile). The file is replaced only when all of it was
+// written. False with message set on failure.
+bool WritePicture(CTesselCtrl& control, int width, int height, const std::string& path, RenderFormat format,
+                  std::string& message, CQtBitmapDC* bitmap = nullptr);
+
+}  // namespace tintara::cli

@@ -1,0 +1,100 @@
+// The container of `tintara script`: one control in a headless site whose events reach
+// the script's handlers, and the `host` object through which the script drives the
+// container (data, size, painting, pictures, ambient properties, saved properties,
+// the events fired so far, the exit status).
+//
+// Further members of `host` (mouse, keyboard, clipboard, binding, ...) are added to
+// CScriptHost: a Q_INVOKABLE method or a Q_PROPERTY becomes `host.name` for scripts,
+// and a QObject returned from a Q_PROPERTY becomes a sub-object (`host.mouse.down()`).
+// Members that call into the control finish with Finish(), so that an exception of an
+// event handler they caused reaches the script.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+
+#include "platform/olectl/headless_site.h"
+
+class CTesselCtrl;
+class CQtBitmapDC;
+
+namespace tintara::cli {
+
+class CScriptEngine;
+
+// The site: records events as the headless site does and hands each one to the
+// script's handler at once (synchronously, inside the call that fired it). Refresh
+// paints at once through paintNow.
+class CScriptSite : public CHeadlessSite {
+public:
+    void FireEvent(DISPID dispid, const std::vector<VARIANT>& args) override;
+
+    CScriptEngine* engine = nullptr;  // not owned; null: events are only recorded
+};
+
+class CScriptHost : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool userMode READ userMode WRITE setUserMode)
+    Q_PROPERTY(bool modified READ modified WRITE setModified)
+    Q_PROPERTY(QJSValue events READ events)
+
+public:
+    // The default size of the control a script starts with.
+    static constexpr int kDefaultWidth = 640;
+    static constexpr int kDefaultHeight = 480;
+
+    CScriptHost(CScriptEngine& engine, CScriptSite& site, CTesselCtrl& control);
+    ~CScriptHost() override;
+
+    // Sets the user data from a TSV file exactly as `tintara render --data` does.
+    Q_INVOKABLE bool loadData(const QString& path);
+    // Resizes the control (1 to 16384 pixels on each side).
+    Q_INVOKABLE void resize(int width, int height);
+    // One paint of the control into the site's bitmap (pending Change events fire).
+    Q_INVOKABLE void paint();
+    // Writes the current picture: PNG (painting into the site's bitmap), SVG or PDF by
+    // the extension, through the code of `tintara render`.
+    Q_INVOKABLE void save(const QString& path);
+    // The colour of the last painted picture at (x, y) as 0xRRGGBB.
+    Q_INVOKABLE double pixel(int x, int y);
+    Q_INVOKABLE void saveProperties(const QString& path);
+    Q_INVOKABLE void loadProperties(const QString& path);
+    Q_INVOKABLE void clearEvents();
+    // Ends the script with status code once the current statement returns.
+    Q_INVOKABLE void exit(int code);
+
+    bool userMode() const;
+    void setUserMode(bool on);
+    bool modified() const;
+    void setModified(bool on);
+    // Every event fired so far, in order, as {name, args}.
+    QJSValue events() const;
+
+    // The status host.exit asked for, if it was called.
+    std::optional<int> ExitCode() const { return exitCode; }
+    // Paints the control into the site's bitmap (also what Refresh does).
+    void Paint();
+
+protected:
+    // Raises an error in the script with the text (as a JS Error whose number is E_FAIL).
+    void Fail(const std::string& message);
+    // Throws the exception of an event handler that ran during the member, if any.
+    void Finish();
+
+    CScriptEngine& engine;
+    CScriptSite& site;
+    CTesselCtrl& control;
+
+private:
+    std::unique_ptr<CQtBitmapDC> bitmap;  // the picture of the last paint
+    bool painted = false;
+    std::optional<int> exitCode;
+};
+
+}  // namespace tintara::cli

@@ -89,7 +89,7 @@ VARIANT CPickedFeaturesObject::FeatureOf(std::size_t i)
 {
     CTesselCtrl& c = Control();
     const CPickedFeature& entry = c.PickedFeatures()[i];
-    const auto& layers = c.CurrentSource().layers;
+    const auto& layers = c.CurrentSource().Layers();
     for (std::size_t l = 0; l < layers.size(); ++l) {
         const auto& features = layers[l].features;
         const std::less<const CFeatureEntry*> before;

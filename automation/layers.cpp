@@ -13,10 +13,10 @@ CLayerRef CLayerRef::Current(const CTesselCtrl& control, std::size_t layerIndex)
 bool CLayerRef::IsValid(const CTesselCtrl& control) const
 {
     const CSpatialDataSource& s = control.CurrentSource();
-    return &s == source && s.Generation() == generation && layerIndex < s.layers.size();
+    return &s == source && s.Generation() == generation && layerIndex < s.Layers().size();
 }
 
-CMapLayer& CLayerRef::Layer(CTesselCtrl& control) const { return control.CurrentSource().layers[layerIndex]; }
+const CMapLayer& CLayerRef::Layer(const CTesselCtrl& control) const { return control.CurrentSource().Layers()[layerIndex]; }
 
 std::size_t LookUpItem(const VARIANT& index, std::size_t count,
                        const std::function<const std::string&(std::size_t)>& nameAt)
@@ -46,7 +46,7 @@ CLayersObject::CLayersObject(CTesselCtrl& control) : CControlObject(typelib::Lay
 VARIANT CLayersObject::Get(const TlMember& member, std::vector<VARIANT>& args)
 {
     CTesselCtrl& c = Control();
-    const auto& layers = c.CurrentSource().layers;
+    const auto& layers = c.CurrentSource().Layers();
     switch (member.dispid) {
     case 1: return VARIANT(static_cast<std::int32_t>(layers.size()));
     case 2: return DispatchResult(ControlDispatch(c));

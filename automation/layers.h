@@ -22,7 +22,7 @@ struct CLayerRef {
     static CLayerRef Current(const CTesselCtrl& control, std::size_t layerIndex);
     bool IsValid(const CTesselCtrl& control) const;
     // The layer; only while IsValid.
-    CMapLayer& Layer(CTesselCtrl& control) const;
+    const CMapLayer& Layer(const CTesselCtrl& control) const;
 };
 
 // Item lookup by VARIANT over count elements whose names nameAt gives: a number (I2,

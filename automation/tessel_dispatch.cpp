@@ -17,6 +17,16 @@ IDispatch* AsDispatch(const VARIANT& v) { return v.BaseType() == VT_DISPATCH ? v
     throw CDispatchException(DISP_E_TYPEMISMATCH, DispatchErrorText(DISP_E_TYPEMISMATCH));
 }
 
+// The cursor an object put into DataSource offers (null for Empty, Null or an object
+// that is no cursor). It lives as long as v, which holds the object.
+ICursor* CursorOf(const VARIANT& v)
+{
+    IUnknown* object = v.vt == VT_UNKNOWN ? v.punkVal : v.vt == VT_DISPATCH ? static_cast<IUnknown*>(v.pdispVal) : nullptr;
+    ComPtr<ICursor> cursor;
+    if (object != nullptr) object->QueryInterface(IidOf<ICursor>(), cursor.ReleaseAndGetVoidAddress());
+    return cursor.Get();
+}
+
 // Members of the interface that this build of the control does not carry out yet.
 [[noreturn]] void ThrowNotImplemented() { throw CDispatchException(E_NOTIMPL, DispatchErrorText(E_NOTIMPL)); }
 
@@ -37,7 +47,7 @@ VARIANT CTesselDispatch::Get(const TlMember& member, std::vector<VARIANT>&)
     case dispidDataField: return VARIANT(c.GetDataField());
     case dispidReverseColorOrder: return VARIANT::Bool(c.GetReverseColorOrder());
     case dispidScaleFactor: return VARIANT(c.GetScaleFactor());
-    case dispidDataSource: return VARIANT::Unknown(nullptr);  // never reads back the bound cursor
+    case dispidDataSource: return VARIANT::Unknown(c.GetDataSource());
     case dispidBins: return DispatchResult(MakeCom<CBinsObject>(c));
     case dispidBinAlgorithm: return VARIANT::I2(c.GetBinAlgorithm());
     case dispidColorAlgorithm: return VARIANT::I2(c.GetColorAlgorithm());
@@ -57,6 +67,7 @@ VARIANT CTesselDispatch::Get(const TlMember& member, std::vector<VARIANT>&)
     case DISPID_REFRESH: c.Refresh(); return VARIANT();
     case dispidPaste: return VARIANT::Bool(c.Paste());
     case dispidFlushUserData: c.FlushUserData(); return VARIANT();
+    case dispidReloadUserData: return VARIANT::Bool(c.ReloadUserData());
     default: ThrowNotImplemented();
     }
 }
@@ -67,7 +78,9 @@ void CTesselDispatch::Put(const TlMember& member, const VARIANT& v)
     switch (member.dispid) {
     case dispidReverseColorOrder: c.SetReverseColorOrder(AsBool(v)); return;
     case dispidScaleFactor: c.SetScaleFactor(v.dblVal); return;
-    case dispidDataSource: c.SetModifiedFlag(); return;  // the binding itself arrives through the site
+    case dispidNameField: c.SetNameField(v.bstrVal); return;
+    case dispidDataField: c.SetDataField(v.bstrVal); return;
+    case dispidDataSource: c.SetDataSource(CursorOf(v)); return;
     case dispidBinAlgorithm: c.SetBinAlgorithm(v.iVal); return;
     case dispidColorAlgorithm: c.SetColorAlgorithm(v.iVal); return;
     case dispidBinCount: c.SetBinCount(v.lVal); return;

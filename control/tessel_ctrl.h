@@ -297,9 +297,6 @@ public:
     void SetLayerFlag(std::size_t layerIndex, LayerFlag flag, bool value);
     // The feature's alias, or its name when it has none.
     std::string GetFeatureAlias(const std::string& featureName) const;
-    // Gives the feature an alias (an empty one removes it). Not shaded until the next
-    // RecomputeBins; does not mark the control modified.
-    void SetFeatureAlias(const std::string& featureName, const std::string& alias);
 
     // --- state for the automation objects, pages and tests ---------------------
     CSpatialDataSource& CurrentSource() { return *currentSource; }

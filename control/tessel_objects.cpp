@@ -61,7 +61,7 @@ void CTesselCtrl::SetBinColor(std::size_t index, OLE_COLOR color)
 
 void CTesselCtrl::SetLayerFlag(std::size_t layerIndex, LayerFlag flag, bool value)
 {
-    CMapLayer& layer = currentSource->layers.at(layerIndex);
+    CMapLayer& layer = currentSource->EditLayer(layerIndex);
     BOOL& stored = flag == LayerFlag::Visible ? layer.visible : flag == LayerFlag::Shadable ? layer.shadable : layer.pickable;
     const BOOL newValue = value ? TRUE : FALSE;
     if ((stored != FALSE) == value) return;
@@ -74,9 +74,4 @@ std::string CTesselCtrl::GetFeatureAlias(const std::string& featureName) const
 {
     const std::string* alias = thematic.AliasOf(featureName);
     return alias != nullptr ? *alias : featureName;
-}
-
-void CTesselCtrl::SetFeatureAlias(const std::string& featureName, const std::string& alias)
-{
-    thematic.SetAlias(featureName, alias);
 }

@@ -5,57 +5,6 @@
 #include <limits>
 #include <optional>
 
-namespace {
-
-// The bytes a binding writes at its data offset.
-std::optional<ULONG> FieldSize(const DBCOLUMNBINDING& b)
-{
-    switch (b.dwDataType) {
-    case VT_LPSTR: return b.cbMaxLen == 0 ? std::optional<ULONG>(4) : std::nullopt;
-    case VT_BOOL: return 2;
-    case DBTYPE_COLUMNID:
-        if (b.cbMaxLen != 0 && b.cbMaxLen < kColumnIdRowSize) return std::nullopt;
-        return kColumnIdRowSize;
-    default: return std::nullopt;
-    }
-}
-
-bool FitsRow(ULONG offset, ULONG size, ULONG rowLength)
-{
-    return static_cast<std::uint64_t>(offset) + size <= rowLength;
-}
-
-// The index of the first column of rowset with id, or -1.
-std::int64_t ColumnIndex(const CRowset& rowset, const DBCOLUMNID& id)
-{
-    const auto& columns = rowset.Columns();
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].id == id) return static_cast<std::int64_t>(i);
-    return -1;
-}
-
-void PutLong(BYTE* row, ULONG offset, LONG value) { std::memcpy(row + offset, &value, sizeof value); }
-
-std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
-
-// The variable-length bytes that one cell takes for one binding.
-std::size_t VarBytes(const CRowset& rowset, const CRowset::Cell& cell, const DBCOLUMNBINDING& b, std::size_t at)
-{
-    if (b.dwDataType == VT_LPSTR) {
-        if (cell.kind == CRowset::CellKind::Text) return cell.length + 1;
-        if (cell.kind == CRowset::CellKind::Bool) return VarBstrFromBool(cell.offset ? VARIANT_TRUE : VARIANT_FALSE).size() + 1;
-        return 0;
-    }
-    if (b.dwDataType == DBTYPE_COLUMNID && cell.kind == CRowset::CellKind::ColumnId) {
-        const DBCOLUMNID& id = rowset.ColumnIdOf(cell);
-        if (id.dwKind == DBCOLKIND_GUID_NUMBER) return 0;
-        return AlignUp(at, alignof(OLECHAR)) - at + (id.name.size() + 1) * sizeof(OLECHAR);
-    }
-    return 0;
-}
-
-}  // namespace
-
 // --- CRowset -----------------------------------------------------------------------
 
 void CRowset::ReserveRows(std::size_t rows, std::size_t textBytes)
@@ -117,17 +66,8 @@ HRESULT CRowsetCursor::GetColumnsCursor(REFIID riid, IUnknown** ppvColumnsCursor
 
 HRESULT CRowsetCursor::SetBindings(ULONG cCol, const DBCOLUMNBINDING* rgBoundColumns, ULONG cbRowLength, DWORD)
 {
-    if (cCol > 0 && rgBoundColumns == nullptr) return E_POINTER;
-    const std::shared_ptr<const CRowset> rowset = source->Current();
-    for (ULONG i = 0; i < cCol; ++i) {
-        const DBCOLUMNBINDING& b = rgBoundColumns[i];
-        const std::optional<ULONG> size = FieldSize(b);
-        if (!size || !FitsRow(b.obData, *size, cbRowLength)) return DB_E_BADBINDINFO;
-        if (b.obInfo != DB_NOVALUE && !FitsRow(b.obInfo, 4, cbRowLength)) return DB_E_BADBINDINFO;
-        if (b.obVarDataLen != DB_NOVALUE && !FitsRow(b.obVarDataLen, 4, cbRowLength)) return DB_E_BADBINDINFO;
-        const std::int64_t c = ColumnIndex(*rowset, b.columnID);
-        if (c < 0 || !rowset->Columns()[static_cast<std::size_t>(c)].bindable) return DB_E_BADCOLUMNID;
-    }
+    const HRESULT hr = CheckBindings(rgBoundColumns, cCol, cbRowLength, source->Current()->Columns());
+    if (FAILED(hr)) return hr;
     bindings.assign(rgBoundColumns, rgBoundColumns + cCol);
     rowLength = cbRowLength;
     return S_OK;
@@ -135,119 +75,39 @@ HRESULT CRowsetCursor::SetBindings(ULONG cCol, const DBCOLUMNBINDING* rgBoundCol
 
 HRESULT CRowsetCursor::Fetch(const CRowset& rowset, std::int64_t start, DBFETCHROWS* fetch)
 {
-    fetch->pData = nullptr;
-    fetch->pVarData = nullptr;
-    fetch->cbVarData = 0;
-    fetch->cRowsReturned = 0;
-    if ((fetch->dwFlags & DBROWFETCH_CALLEEALLOCATES) == 0) return E_INVALIDARG;
-
+    CFetchWriter writer(*fetch, rowLength);
+    const HRESULT hr = writer.Begin();
+    if (FAILED(hr)) return hr;
     // The columns of the bindings, looked up in the rowset being read (a requery may
     // have changed them since SetBindings).
     std::vector<std::size_t> columnOf(bindings.size());
     for (std::size_t i = 0; i < bindings.size(); ++i) {
-        const std::int64_t c = ColumnIndex(rowset, bindings[i].columnID);
+        const std::int64_t c = FindColumn(rowset.Columns(), bindings[i].columnID);
         if (c < 0) return DB_E_BADCOLUMNID;
         columnOf[i] = static_cast<std::size_t>(c);
     }
 
     const std::int64_t total = static_cast<std::int64_t>(rowset.RowCount());
-    start = std::clamp<std::int64_t>(start, 0, total);
-    std::int64_t count = std::min<std::int64_t>(fetch->cRowsRequested, total - start);
-    if (rowLength > 0) count = std::min<std::int64_t>(count, std::numeric_limits<ULONG>::max() / rowLength);
-
-    // First pass: the size of the variable-length block, stopping at rows that would
-    // take it beyond what a ULONG can count.
-    std::size_t varSize = 0;
-    for (std::int64_t r = 0; r < count; ++r) {
-        std::size_t rowVar = varSize;
-        for (std::size_t i = 0; i < bindings.size(); ++i)
-            rowVar += VarBytes(rowset, rowset.At(static_cast<std::size_t>(start + r), columnOf[i]), bindings[i], rowVar);
-        if (rowVar > std::numeric_limits<ULONG>::max()) {
-            count = r;
+    std::int64_t r = std::clamp<std::int64_t>(start, 0, total);
+    for (; r < total && writer.Room() > 0; ++r) {
+        writer.NextRow();
+        bool ok = true;
+        for (std::size_t i = 0; i < bindings.size() && ok; ++i) {
+            const CRowset::Cell& cell = rowset.At(static_cast<std::size_t>(r), columnOf[i]);
+            switch (cell.kind) {
+            case CRowset::CellKind::Null: ok = writer.PutNull(bindings[i]); break;
+            case CRowset::CellKind::Text: ok = writer.PutText(bindings[i], rowset.Text(cell)); break;
+            case CRowset::CellKind::Bool: ok = writer.PutBool(bindings[i], cell.offset != 0); break;
+            case CRowset::CellKind::ColumnId: ok = writer.PutColumnId(bindings[i], rowset.ColumnIdOf(cell)); break;
+            }
+        }
+        if (!ok) {
+            writer.DropRow();
             break;
         }
-        varSize = rowVar;
     }
-
-    const std::size_t dataSize = static_cast<std::size_t>(count) * rowLength;
-    BYTE* data = static_cast<BYTE*>(CoTaskMemAlloc(dataSize));
-    BYTE* var = varSize > 0 ? static_cast<BYTE*>(CoTaskMemAlloc(varSize)) : nullptr;
-    if (data == nullptr || (varSize > 0 && var == nullptr)) {
-        CoTaskMemFree(data);
-        CoTaskMemFree(var);
-        return E_OUTOFMEMORY;
-    }
-    std::memset(data, 0, dataSize);
-
-    std::size_t at = 0;  // next free byte of the variable-length block
-    for (std::int64_t r = 0; r < count; ++r) {
-        BYTE* row = data + static_cast<std::size_t>(r) * rowLength;
-        for (std::size_t i = 0; i < bindings.size(); ++i) {
-            const DBCOLUMNBINDING& b = bindings[i];
-            const CRowset::Cell& cell = rowset.At(static_cast<std::size_t>(start + r), columnOf[i]);
-            LONG status = DB_S_OK_STATUS;
-            ULONG varLength = 0;
-            if (cell.kind == CRowset::CellKind::Null) {
-                status = DB_NULL_STATUS;
-            } else if (b.dwDataType == VT_LPSTR) {
-                std::string_view text;
-                std::string boolText;
-                if (cell.kind == CRowset::CellKind::Text) {
-                    text = rowset.Text(cell);
-                } else if (cell.kind == CRowset::CellKind::Bool) {
-                    boolText = VarBstrFromBool(cell.offset ? VARIANT_TRUE : VARIANT_FALSE);
-                    text = boolText;
-                } else {
-                    status = DB_CANTCOERCE_STATUS;
-                }
-                if (status == DB_S_OK_STATUS) {
-                    PutLong(row, b.obData, static_cast<LONG>(at));
-                    if (!text.empty()) std::memcpy(var + at, text.data(), text.size());
-                    var[at + text.size()] = 0;
-                    at += text.size() + 1;
-                    varLength = static_cast<ULONG>(text.size());
-                }
-            } else if (b.dwDataType == VT_BOOL) {
-                VARIANT_BOOL v = VARIANT_FALSE;
-                if (cell.kind == CRowset::CellKind::Bool)
-                    v = cell.offset ? VARIANT_TRUE : VARIANT_FALSE;
-                else if (cell.kind != CRowset::CellKind::Text || FAILED(VarBoolFromStr(rowset.Text(cell), &v)))
-                    status = DB_CANTCOERCE_STATUS;
-                if (status == DB_S_OK_STATUS) std::memcpy(row + b.obData, &v, sizeof v);
-            } else if (b.dwDataType == DBTYPE_COLUMNID) {
-                if (cell.kind != CRowset::CellKind::ColumnId) {
-                    status = DB_CANTCOERCE_STATUS;
-                } else {
-                    const DBCOLUMNID& id = rowset.ColumnIdOf(cell);
-                    BYTE* f = row + b.obData;
-                    std::memcpy(f, &id.guid.Data1, 4);
-                    std::memcpy(f + 4, &id.guid.Data2, 2);
-                    std::memcpy(f + 6, &id.guid.Data3, 2);
-                    std::memcpy(f + 8, id.guid.Data4, 8);
-                    std::memcpy(f + 16, &id.dwKind, 4);
-                    ULONG last = id.lNumber;
-                    if (id.dwKind != DBCOLKIND_GUID_NUMBER) {
-                        at = AlignUp(at, alignof(OLECHAR));
-                        last = static_cast<ULONG>(at);
-                        const std::size_t bytes = (id.name.size() + 1) * sizeof(OLECHAR);
-                        std::memcpy(var + at, id.name.c_str(), bytes);
-                        at += bytes;
-                        varLength = static_cast<ULONG>(bytes);
-                    }
-                    std::memcpy(f + 20, &last, 4);
-                }
-            }
-            if (b.obInfo != DB_NOVALUE) PutLong(row, b.obInfo, status);
-            if (b.obVarDataLen != DB_NOVALUE) PutLong(row, b.obVarDataLen, static_cast<LONG>(varLength));
-        }
-    }
-
-    fetch->pData = data;
-    fetch->pVarData = var;
-    fetch->cbVarData = static_cast<ULONG>(varSize);
-    fetch->cRowsReturned = static_cast<ULONG>(count);
-    position = start + count;
-    return count < static_cast<std::int64_t>(fetch->cRowsRequested) ? DB_S_ENDOFCURSOR : S_OK;
+    position = r;
+    return writer.Finish();
 }
 
 HRESULT CRowsetCursor::GetNextRows(LARGE_INTEGER udlRowsToSkip, DBFETCHROWS* pFetchParams)

@@ -17,12 +17,7 @@
 
 #include "platform/dbcursor/connection_point.h"
 #include "platform/dbcursor/cursor.h"
-
-struct CRowsetColumn {
-    DBCOLUMNID id;
-    std::string name;       // ANSI code page
-    bool bindable = true;   // offered for binding (the columns cursor's "bindable")
-};
+#include "platform/dbcursor/fetch_writer.h"
 
 class CRowset {
 public:

@@ -150,9 +150,8 @@ TEST_F(BoundControl, OnlyADataChangeWithReasonThreeFetches)
     control.SetDataField("pop");
     Bind(data);
     ASSERT_EQ(RowsOf(control), (Rows{{"a", "1"}}));
-    // New rows reach the cursor without a notification (Requery reads the file again).
+    // The change reaches the cursor's next read; no notification has been sent.
     Exec(db, "UPDATE countries SET pop = 7;");
-    ASSERT_EQ(data.Cursor()->Requery(), S_OK);
 
     ComPtr<INotifyDBEvents> sink = Sink();
     ASSERT_TRUE(sink);

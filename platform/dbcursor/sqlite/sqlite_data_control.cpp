@@ -29,13 +29,6 @@ bool DeclaredBlob(std::string_view declared)
     return ContainsNoCase(declared, "BLOB");
 }
 
-bool IsAscii(const unsigned char* text, int length)
-{
-    for (int i = 0; i < length; ++i)
-        if (text[i] >= 0x80) return false;
-    return true;
-}
-
 bool OnlyBlanksAndComments(sqlite3* db, const char* tail)
 {
     // What remains after the first statement: preparing it compiles and runs nothing,
@@ -61,10 +54,10 @@ CSqliteDataControl::~CSqliteDataControl() { Close(); }
 
 void CSqliteDataControl::Close()
 {
-    // Cursors handed out may outlive the control: their requery then does nothing.
-    if (source) source->requery = nullptr;
+    // Cursors handed out may outlive the control: from now on they fail.
+    if (shared) shared->db = nullptr;
     cursor = nullptr;
-    source.reset();
+    shared.reset();
     sqlite3_finalize(query);
     sqlite3_finalize(dataVersionQuery);
     query = nullptr;
@@ -113,17 +106,13 @@ bool CSqliteDataControl::Open(const std::string& path, const std::string& sql, s
         return fail("cannot read the data version: " + std::string(sqlite3_errmsg(db)));
     if (!ReadDataVersion(dataVersion)) return fail(lastError);
 
-    std::shared_ptr<const CRowset> rowset;
-    if (!Run(rowset)) return fail(lastError);
-    source = std::make_shared<CRowsetSource>(std::move(rowset));
-    // A requery through the cursor reads the database again now, changed or not.
-    source->requery = [this] {
-        std::shared_ptr<const CRowset> again;
-        if (!Run(again)) return E_FAIL;
-        source->Replace(std::move(again));
-        return S_OK;
-    };
-    cursor = MakeCom<CRowsetCursor>(source);
+    std::vector<CRowsetColumn> columns;
+    if (!ReadColumns(columns)) return fail(lastError);
+    shared = std::make_shared<CSqliteShared>();
+    shared->db = db;
+    shared->sql = sql;
+    shared->columns = std::move(columns);
+    cursor = MakeCom<CSqliteCursor>(shared);
     lastPoll = std::chrono::steady_clock::now();
     return true;
 }
@@ -138,14 +127,14 @@ bool CSqliteDataControl::ReadDataVersion(std::int64_t& version)
     return ok;
 }
 
-bool CSqliteDataControl::Run(std::shared_ptr<const CRowset>& out)
+bool CSqliteDataControl::ReadColumns(std::vector<CRowsetColumn>& columns)
 {
     const int columnCount = sqlite3_column_count(query);
-    int rc = sqlite3_step(query);
-
-    std::vector<CRowsetColumn> columns;
-    columns.reserve(static_cast<std::size_t>(columnCount));
-    for (int c = 0; c < columnCount; ++c) {
+    const int rc = sqlite3_step(query);
+    const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (!ok) lastError = "the query failed: " + std::string(sqlite3_errmsg(db));
+    columns.clear();
+    for (int c = 0; ok && c < columnCount; ++c) {
         const char* name = sqlite3_column_name(query, c);
         CRowsetColumn column;
         column.name = Utf8ToAnsi(name ? name : "");
@@ -158,45 +147,15 @@ bool CSqliteDataControl::Run(std::shared_ptr<const CRowset>& out)
             column.bindable = !(rc == SQLITE_ROW && sqlite3_column_type(query, c) == SQLITE_BLOB);
         columns.push_back(std::move(column));
     }
-
-    auto rowset = std::make_shared<CRowset>(std::move(columns));
-    const auto& cols = rowset->Columns();
-    while (rc == SQLITE_ROW) {
-        for (int c = 0; c < columnCount; ++c) {
-            if (!cols[static_cast<std::size_t>(c)].bindable || sqlite3_column_type(query, c) == SQLITE_NULL) {
-                rowset->AppendNull();
-                continue;
-            }
-            const unsigned char* text = sqlite3_column_text(query, c);
-            const int length = sqlite3_column_bytes(query, c);
-            if (text == nullptr) {
-                rowset->AppendNull();
-                continue;
-            }
-            rowset->AppendTextWith([&](std::string& store) {
-                if (IsAscii(text, length))
-                    store.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-                else
-                    store.append(Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(text),
-                                                             static_cast<std::size_t>(length))));
-            });
-        }
-        rc = sqlite3_step(query);
-    }
-    const bool ok = rc == SQLITE_DONE;
-    if (!ok) lastError = "the query failed: " + std::string(sqlite3_errmsg(db));
     // Resetting ends the read transaction, so that other connections' commits are seen.
     sqlite3_reset(query);
-    if (ok) out = std::move(rowset);
     return ok;
 }
 
 std::vector<CRowsetColumn> CSqliteDataControl::Columns() const
 {
-    return source ? source->Current()->Columns() : std::vector<CRowsetColumn>{};
+    return shared ? shared->columns : std::vector<CRowsetColumn>{};
 }
-
-std::size_t CSqliteDataControl::RowCount() const { return source ? source->Current()->RowCount() : 0; }
 
 bool CSqliteDataControl::Poll()
 {
@@ -204,14 +163,23 @@ bool CSqliteDataControl::Poll()
     if (db == nullptr) return false;
     std::int64_t version = 0;
     if (!ReadDataVersion(version) || version == dataVersion) return false;
-    std::shared_ptr<const CRowset> rowset;
-    if (!Run(rowset)) return false;
+    std::vector<CRowsetColumn> columns;
+    if (!ReadColumns(columns)) {
+        shared->lastError = lastError;
+        return false;
+    }
     dataVersion = version;
-    source->Replace(std::move(rowset));
     lastError.clear();
-    // Keep the source alive while sinks run: one may close or rebind the control.
-    std::shared_ptr<CRowsetSource> notifying = source;
-    notifying->NotifyDidEvent(DBEVENT_CURRENT_ROW_DATA_CHANGED, DBREASON_MODIFIED);
+    shared->lastError.clear();
+    shared->columns = std::move(columns);
+    ++shared->generation;
+    shared->knownCount = -1;
+    // Keep the shared state alive while sinks run: one may close or rebind the control.
+    std::shared_ptr<CSqliteShared> notifying = shared;
+    DBNOTIFYREASON reasons[1];
+    reasons[0].dwReason = DBREASON_MODIFIED;
+    for (const ComPtr<IUnknown>& sink : notifying->point->Sinks())
+        static_cast<INotifyDBEvents*>(sink.Get())->DidEvent(DBEVENT_CURRENT_ROW_DATA_CHANGED, 1, reasons);
     return true;
 }
 

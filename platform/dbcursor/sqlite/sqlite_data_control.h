@@ -1,14 +1,15 @@
 // CSqliteDataControl: a container's data control over an SQLite database. It opens the
 // database read-only with extension loading off, prepares the container's one query
-// (a single statement that reads: anything that would write is refused), runs it into
-// a rowset of text cells (values in SQLite's own text form, converted from UTF-8 to the
-// ANSI code page; NULL stays null), and offers that rowset through a CRowsetCursor.
+// (a single statement that reads: anything that would write is refused), and offers
+// its rows through CSqliteCursor: values in SQLite's own text form, converted from
+// UTF-8 to the ANSI code page; NULL as a null status.
 //
 // Changes made by other connections and processes are found by polling PRAGMA
-// data_version: when it changed, the query runs again and every advised INotifyDBEvents
-// sink receives DidEvent with DBEVENT_CURRENT_ROW_DATA_CHANGED and reason
-// DBREASON_MODIFIED. The container calls Poll (or PollIfDue from its event loop); the
-// control starts no thread and no timer.
+// data_version: when it changed, the query is run again (its columns read anew, and a
+// query that no longer runs reported), the cursors read the new data from their next
+// fetch on, and every advised INotifyDBEvents sink receives DidEvent with
+// DBEVENT_CURRENT_ROW_DATA_CHANGED and reason DBREASON_MODIFIED. The container calls
+// Poll (or PollIfDue from its event loop); the control starts no thread and no timer.
 #pragma once
 
 #include <chrono>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dbcursor/rowset_cursor.h"
+#include "platform/dbcursor/sqlite/sqlite_cursor.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,14 +43,13 @@ public:
     ComPtr<ICursor> Cursor() const { return cursor ? ComPtr<ICursor>(cursor.Get()) : nullptr; }
     // The result columns of the last run (names in the ANSI code page).
     std::vector<CRowsetColumn> Columns() const;
-    std::size_t RowCount() const;
     // Sinks advised on the control's cursors.
-    std::size_t SinkCount() const { return source ? source->Point().SinkCount() : 0; }
+    std::size_t SinkCount() const { return shared ? shared->point->SinkCount() : 0; }
 
     // One poll now: when data_version changed since the last run, runs the query again
-    // and notifies the sinks. True when the data changed and the new rows were read;
-    // false when nothing changed, or the new run failed (the old rows stay, and
-    // LastError says why).
+    // and notifies the sinks. True when the data changed; false when nothing changed, or
+    // the query no longer runs (no notification: a bound control keeps the rows it has,
+    // and LastError says why; the next poll tries again).
     bool Poll();
     // The interval of PollIfDue (default 1000 ms; 0 polls on every call).
     void SetPollInterval(std::chrono::milliseconds interval) { pollInterval = interval; }
@@ -57,19 +57,21 @@ public:
     // Polls when the interval has passed since the last poll.
     bool PollIfDue(std::chrono::steady_clock::time_point now);
 
-    const std::string& LastError() const { return lastError; }
+    // The last failure of the query or of a cursor's read.
+    const std::string& LastError() const { return shared && !shared->lastError.empty() ? shared->lastError : lastError; }
 
 private:
-    // Runs the prepared query into a new rowset; false with lastError on failure.
-    bool Run(std::shared_ptr<const CRowset>& rowset);
+    // Runs the query's first step: the columns (bindable by declared type, else by the
+    // first row's value) into columns; false with lastError when the query fails.
+    bool ReadColumns(std::vector<CRowsetColumn>& columns);
     bool ReadDataVersion(std::int64_t& version);
 
     sqlite3* db = nullptr;
     sqlite3_stmt* query = nullptr;
     sqlite3_stmt* dataVersionQuery = nullptr;
     std::int64_t dataVersion = 0;
-    std::shared_ptr<CRowsetSource> source;
-    ComPtr<CRowsetCursor> cursor;
+    std::shared_ptr<CSqliteShared> shared;
+    ComPtr<CSqliteCursor> cursor;
     std::chrono::milliseconds pollInterval{1000};
     std::chrono::steady_clock::time_point lastPoll{};
     std::string lastError;

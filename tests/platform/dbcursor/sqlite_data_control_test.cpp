@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dbcursor/bound_site.h"
+#include "platform/dbcursor/rowset_cursor.h"
 #include "platform/dbcursor/sqlite/sqlite_data_control.h"
 #include "tests/platform/dbcursor/sqlite_fixture.h"
 
@@ -48,6 +49,26 @@ std::vector<std::pair<Cell, Cell>> Cells(const DBFETCHROWS& f)
         out.emplace_back(cell(0, 4), cell(8, 12));
     }
     return out;
+}
+
+// The rows a fresh clone of the control's cursor reads, to the end.
+std::size_t CountRows(CSqliteDataControl& control)
+{
+    ComPtr<ICursorMove> clone;
+    ComPtr<ICursorMove> move = control.Cursor().As<ICursorMove>();
+    if (!move || FAILED(move->Clone(0, IID_ICursorMove, reinterpret_cast<IUnknown**>(clone.ReleaseAndGetAddressOf()))))
+        return 0;
+    const auto b = TwoTextBindings(L"name", L"pop");
+    if (FAILED(clone->SetBindings(2, b.data(), 16, 0))) return 0;
+    std::size_t n = 0;
+    for (;;) {
+        DBFETCHROWS f;
+        f.cRowsRequested = 7;
+        if (FAILED(clone->GetNextRows(LARGE_INTEGER{0}, &f))) return n;
+        n += f.cRowsReturned;
+        FreeFetchedRows(f);
+        if (f.cRowsReturned != 7) return n;
+    }
 }
 
 struct SinkRecord : CComObject<INotifyDBEvents> {
@@ -243,11 +264,6 @@ TEST_F(SqliteDataControl, BatchesOfAHundredEndWithAShortOne)
         Exec(db, "DELETE FROM t;" + sqlite_fixture::NumberedRows("t (name, pop)", c.rows));
         ASSERT_TRUE(Open("SELECT name, pop FROM t ORDER BY pop")) << lastError;
         ComPtr<ICursorScroll> scroll = control.Cursor().As<ICursorScroll>();
-        LARGE_INTEGER count;
-        DWORD more = 1;
-        ASSERT_EQ(scroll->GetApproximateCount(&count, &more), S_OK);
-        EXPECT_EQ(count.QuadPart, c.rows);
-        EXPECT_EQ(more, 0u);
 
         ComPtr<ICursorMove> clone;
         ASSERT_EQ(scroll->Clone(0, IID_ICursorMove, reinterpret_cast<IUnknown**>(clone.ReleaseAndGetAddressOf())), S_OK);
@@ -272,6 +288,11 @@ TEST_F(SqliteDataControl, BatchesOfAHundredEndWithAShortOne)
         }
         EXPECT_EQ(batches, c.batches) << c.rows << " rows";
         EXPECT_EQ(next, c.rows);
+        LARGE_INTEGER count;
+        DWORD more = 1;
+        ASSERT_EQ(scroll->GetApproximateCount(&count, &more), S_OK);
+        EXPECT_EQ(count.QuadPart, c.rows);
+        EXPECT_EQ(more, 0u);
     }
 }
 
@@ -307,7 +328,7 @@ TEST_F(SqliteDataControl, SecondConnectionCommitIsSeenByTheNextPoll)
 
     Exec(db, "INSERT INTO t (name, pop) VALUES ('b', 2);");
     EXPECT_TRUE(control.Poll());
-    EXPECT_EQ(control.RowCount(), 2u);
+    EXPECT_EQ(CountRows(control), 2u);
     ASSERT_EQ(sink->calls.size(), 1u);
     EXPECT_EQ(sink->calls[0].what, DBEVENT_CURRENT_ROW_DATA_CHANGED);
     EXPECT_EQ(sink->calls[0].reasons, std::vector<DWORD>{DBREASON_MODIFIED});
@@ -343,21 +364,101 @@ TEST_F(SqliteDataControl, PollIfDueWaitsForTheInterval)
     ASSERT_TRUE(Open("SELECT name, pop FROM t")) << lastError;
     control.SetPollInterval(std::chrono::hours(1));
     Exec(db, "INSERT INTO t (name, pop) VALUES ('b', 2);");
+    ComPtr<SinkRecord> sink = MakeCom<SinkRecord>();
+    DWORD cookie = 0;
+    ASSERT_TRUE(ConnectionAdvise(control.Cursor().Get(), IID_INotifyDBEvents, sink.Get(), &cookie));
     const auto now = std::chrono::steady_clock::now();
     EXPECT_FALSE(control.PollIfDue(now));
-    EXPECT_EQ(control.RowCount(), 0u);
+    EXPECT_TRUE(sink->calls.empty());
     EXPECT_TRUE(control.PollIfDue(now + std::chrono::hours(2)));
-    EXPECT_EQ(control.RowCount(), 1u);
+    EXPECT_EQ(sink->calls.size(), 1u);
 }
 
-TEST_F(SqliteDataControl, AFailingRerunKeepsTheRowsAndSaysWhy)
+TEST_F(SqliteDataControl, AQueryThatNoLongerRunsNotifiesNothingAndSaysWhy)
 {
     Exec(db, "INSERT INTO t (name, pop) VALUES ('a', 1);");
     ASSERT_TRUE(Open("SELECT name, pop FROM t")) << lastError;
+    ComPtr<SinkRecord> sink = MakeCom<SinkRecord>();
+    DWORD cookie = 0;
+    ASSERT_TRUE(ConnectionAdvise(control.Cursor().Get(), IID_INotifyDBEvents, sink.Get(), &cookie));
     Exec(db, "DROP TABLE t;");
     EXPECT_FALSE(control.Poll());
-    EXPECT_EQ(control.RowCount(), 1u);
+    EXPECT_TRUE(sink->calls.empty());
     EXPECT_NE(control.LastError().find("no such table"), std::string::npos) << control.LastError();
+    // The table back: the next poll finds the change.
+    Exec(db, "CREATE TABLE t (name TEXT, pop INTEGER); INSERT INTO t VALUES ('b', 2), ('c', 3);");
+    EXPECT_TRUE(control.Poll());
+    EXPECT_EQ(sink->calls.size(), 1u);
+    EXPECT_EQ(CountRows(control), 2u);
+}
+
+TEST_F(SqliteDataControl, CountIsExactOnceAReadReachedTheEnd)
+{
+    Exec(db, sqlite_fixture::NumberedRows("t (name, pop)", 12));
+    ASSERT_TRUE(Open("SELECT name, pop FROM t")) << lastError;
+    ComPtr<ICursorScroll> scroll = control.Cursor().As<ICursorScroll>();
+    LARGE_INTEGER count;
+    DWORD more = 0;
+    ASSERT_EQ(scroll->GetApproximateCount(&count, &more), S_OK);
+    EXPECT_EQ(more, 1u);  // nothing read yet
+    EXPECT_EQ(CountRows(control), 12u);
+    ASSERT_EQ(scroll->GetApproximateCount(&count, &more), S_OK);
+    EXPECT_EQ(count.QuadPart, 12);
+    EXPECT_EQ(more, 0u);
+    // After a change the old count is an estimate until a read gets to the end again.
+    Exec(db, "INSERT INTO t (name, pop) VALUES ('x', 1);");
+    ASSERT_TRUE(control.Poll());
+    ASSERT_EQ(scroll->GetApproximateCount(&count, &more), S_OK);
+    EXPECT_EQ(count.QuadPart, 12);
+    EXPECT_EQ(more, 1u);
+    EXPECT_EQ(CountRows(control), 13u);
+    ASSERT_EQ(scroll->GetApproximateCount(&count, &more), S_OK);
+    EXPECT_EQ(count.QuadPart, 13);
+    EXPECT_EQ(more, 0u);
+}
+
+TEST_F(SqliteDataControl, MovesToTheEndsAndBackReadTheSameRows)
+{
+    Exec(db, sqlite_fixture::NumberedRows("t (name, pop)", 5));
+    ASSERT_TRUE(Open("SELECT name, pop FROM t ORDER BY pop")) << lastError;
+    ComPtr<ICursorMove> c = control.Cursor().As<ICursorMove>();
+    const auto b = TwoTextBindings(L"name", L"pop");
+    ASSERT_EQ(c->SetBindings(2, b.data(), 16, 0), S_OK);
+    const BYTE beginning = DBBMK_BEGINNING, current = DBBMK_CURRENT, end = DBBMK_END;
+    auto read = [&](BYTE bookmark, std::int64_t offset, ULONG rows) {
+        DBFETCHROWS f;
+        f.cRowsRequested = rows;
+        EXPECT_TRUE(SUCCEEDED(c->Move(1, &bookmark, LARGE_INTEGER{offset}, &f)));
+        std::string names;
+        for (const auto& [name, value] : Cells(f)) names += name.text + " ";
+        FreeFetchedRows(f);
+        return names;
+    };
+    EXPECT_EQ(read(beginning, 1, 2), "N0 N1 ");
+    EXPECT_EQ(read(current, 0, 2), "N2 N3 ");
+    EXPECT_EQ(read(current, -4, 1), "N0 ");  // back: the statement starts again
+    EXPECT_EQ(read(end, -2, 10), "N3 N4 ");
+    EXPECT_EQ(read(end, 5, 10), "");
+    EXPECT_EQ(read(beginning, -3, 1), "N0 ");
+}
+
+TEST_F(SqliteDataControl, CursorsOutlivingTheControlFail)
+{
+    Exec(db, sqlite_fixture::NumberedRows("t (name, pop)", 3));
+    ASSERT_TRUE(Open("SELECT name, pop FROM t")) << lastError;
+    ComPtr<ICursorMove> c = control.Cursor().As<ICursorMove>();
+    const auto b = TwoTextBindings(L"name", L"pop");
+    ASSERT_EQ(c->SetBindings(2, b.data(), 16, 0), S_OK);
+    DBFETCHROWS f;
+    f.cRowsRequested = 1;
+    ASSERT_EQ(c->GetNextRows(LARGE_INTEGER{0}, &f), S_OK);  // a read in progress
+    FreeFetchedRows(f);
+    control.Close();
+    f = DBFETCHROWS{};
+    f.cRowsRequested = 1;
+    EXPECT_EQ(c->GetNextRows(LARGE_INTEGER{0}, &f), E_UNEXPECTED);
+    EXPECT_EQ(f.pData, nullptr);
+    EXPECT_EQ(c->Requery(), E_UNEXPECTED);
 }
 
 TEST(CursorSite, GivesTheCursorOfABoundPropertyOnly)

@@ -179,22 +179,32 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
         return Fail("not an AtlasGIS geographic file");
 
     CByteCursor bytes(geographic);
-    if (!bytes.Fits(kHeaderOffset, kHeaderSize))
+    CByteCursor h = bytes.Sub(kHeaderOffset, kHeaderSize);
+    if (h.HasError())
         return Fail("its header is cut short");
-    const std::uint8_t* h = geographic.data();
-    entryCount = LoadLEI16(h + kLayerCountOffset);
-    extent = RECT{LoadLEI32(h + kExtentOffset), LoadLEI32(h + kExtentOffset + 4), LoadLEI32(h + kExtentOffset + 8),
-                  LoadLEI32(h + kExtentOffset + 12)};
-    recordCount = LoadLEI32(h + kRecordCountOffset);
-    deletedCount = LoadLEI32(h + kDeletedCountOffset);
-    const std::int32_t tableOffset = LoadLEI32(h + kLayerTableOffset);
-    const std::int32_t coordSysOffset = LoadLEI32(h + kCoordSysOffset);
-    const bool kindDigitFixup = LoadLEI32(h + kFixupOffset) != 0;
+    // The header fields, read in file order.
+    h.Seek(kLayerCountOffset - kHeaderOffset);
+    entryCount = h.ReadI16();
+    const std::int32_t minX = h.ReadI32();
+    const std::int32_t minY = h.ReadI32();
+    const std::int32_t maxX = h.ReadI32();
+    const std::int32_t maxY = h.ReadI32();
+    extent = RECT{minX, minY, maxX, maxY};
+    h.Seek(kRecordCountOffset - kHeaderOffset);
+    recordCount = h.ReadI32();
+    deletedCount = h.ReadI32();
+    h.Seek(kLayerTableOffset - kHeaderOffset);
+    const std::int32_t tableOffset = h.ReadI32();
+    h.Seek(kCoordSysOffset - kHeaderOffset);
+    const std::int32_t coordSysOffset = h.ReadI32();
+    h.Seek(kFixupOffset - kHeaderOffset);
+    const bool kindDigitFixup = h.ReadI32() != 0;
 
     // The coordinate-system block must lie wholly inside the file.
-    if (coordSysOffset < 0 || !bytes.Fits(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize) ||
-        !coordSys.FromAtlasBlock(
-            std::span(geographic).subspan(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize)))
+    const CByteCursor coordSysBlock =
+        coordSysOffset < 0 ? CByteCursor::WithError()
+                           : bytes.Sub(static_cast<std::size_t>(coordSysOffset), CCoordSys::kAtlasBlockSize);
+    if (coordSysBlock.HasError() || !coordSys.FromAtlasBlock(coordSysBlock.Bytes()))
         return Fail("its coordinate-system block lies outside the file");
 
     // The layer table: the entries of the stated count that the file holds. A table
@@ -206,11 +216,11 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
         const std::size_t start = static_cast<std::size_t>(tableOffset);
         const std::size_t held = (geographic.size() - start) / CAtlasLayerEntry::kSize;
         const std::size_t entries = std::min(held, wanted);
+        CByteCursor table = bytes.Sub(start, entries * CAtlasLayerEntry::kSize);
         layerTable.reserve(entries);
         for (std::size_t i = 0; i < entries; ++i) {
-            const std::uint8_t* p = geographic.data() + start + i * CAtlasLayerEntry::kSize;
-            layerTable.push_back(CAtlasLayerEntry::Parse(
-                std::span<const std::uint8_t, CAtlasLayerEntry::kSize>(p, CAtlasLayerEntry::kSize), kindDigitFixup));
+            const std::span<const std::uint8_t> entry = table.ReadSpan(CAtlasLayerEntry::kSize);
+            layerTable.push_back(CAtlasLayerEntry::Parse(entry.first<CAtlasLayerEntry::kSize>(), kindDigitFixup));
         }
     }
 
@@ -266,8 +276,8 @@ bool CAtlasFile::RecordAt(std::size_t i, CAtlasRecord& record) const
 {
     if (i >= HeldRecords())
         return false;
-    const std::uint8_t* p = index.data() + CAtlasRecord::kFirstOffset + i * CAtlasRecord::kSize;
-    record = CAtlasRecord::Parse(std::span<const std::uint8_t, CAtlasRecord::kSize>(p, CAtlasRecord::kSize));
+    CByteCursor bytes = CByteCursor(index).Sub(CAtlasRecord::kFirstOffset + i * CAtlasRecord::kSize, CAtlasRecord::kSize);
+    record = CAtlasRecord::Parse(bytes.ReadSpan(CAtlasRecord::kSize).first<CAtlasRecord::kSize>());
     return true;
 }
 
@@ -360,7 +370,7 @@ std::string CAtlasFile::ReadFeatureName(std::int32_t offset, std::int16_t length
         return {};
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length),
                                                     geographic.size() - static_cast<std::size_t>(offset));
-    return DecodeAtlasName(std::span(geographic).subspan(static_cast<std::size_t>(offset), count));
+    return DecodeAtlasName(CByteCursor(geographic).Sub(static_cast<std::size_t>(offset), count).Bytes());
 }
 
 std::span<const std::uint8_t> CAtlasFile::GeometryBlock(const CAtlasRecord& record) const
@@ -370,7 +380,7 @@ std::span<const std::uint8_t> CAtlasFile::GeometryBlock(const CAtlasRecord& reco
         return {};
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(record.geometrySize),
                                                     geographic.size() - static_cast<std::size_t>(record.geometryOffset));
-    return std::span(geographic).subspan(static_cast<std::size_t>(record.geometryOffset), count);
+    return CByteCursor(geographic).Sub(static_cast<std::size_t>(record.geometryOffset), count).Bytes();
 }
 
 std::unique_ptr<CMapRegion> CAtlasFile::ReadAtlasRegion(const CAtlasRecord& record) const

@@ -36,16 +36,19 @@ void DecodeAtlasBlock(std::span<const std::uint8_t> block, bool closeRings, Poin
     const std::size_t items = block.size() / 8;
     if (items == 0)
         return;
-    auto itemA = [&](std::size_t i) { return LoadLEI32(block.data() + 8 * i); };
-    auto itemB = [&](std::size_t i) { return LoadLEI32(block.data() + 8 * i + 4); };
+    const CByteCursor bytes(block.first(8 * items));
+    // Item i is {a, b}: two int32 values.
+    auto itemB = [&](std::size_t i) { return bytes.Sub(8 * i + 4, 4).ReadI32(); };
     auto appendPart = [&](std::size_t first, std::size_t count) {
-        for (std::size_t i = first; i < first + count; ++i)
-            points.push_back({itemA(i), itemB(i)});
-        if (closeRings && count > 0)
-            points.push_back({itemA(first), itemB(first)});
+        CByteCursor part = bytes.Sub(8 * first, 8 * count);
+        part.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { points.push_back({x, y}); });
+        if (closeRings && count > 0) {
+            part.Seek(0);
+            part.ReadPairs<std::int32_t>(1, [&](std::int32_t x, std::int32_t y) { points.push_back({x, y}); });
+        }
     };
 
-    const std::int32_t a = itemA(0);
+    const std::int32_t a = bytes.Sub(0, 4).ReadI32();
     if (a <= 1) {
         appendPart(1, items - 1);
         return;

@@ -9,10 +9,13 @@ CAtlasLayerEntry CAtlasLayerEntry::Parse(std::span<const std::uint8_t, kSize> by
 {
     char name[17];
     std::copy_n(bytes.begin(), 17, name);
+    CByteCursor c(bytes);
+    c.Seek(17);
     CAtlasLayerEntry entry;
-    entry.kind = bytes[17];
-    entry.featureCount = LoadLEI32(bytes.data() + 19);
-    entry.deletedCount = LoadLEI32(bytes.data() + 23);
+    entry.kind = c.ReadU8();
+    c.Skip(1);
+    entry.featureCount = c.ReadI32();
+    entry.deletedCount = c.ReadI32();
     if (kindDigitFixup && name[0] != '\0' && name[0] != ' ' &&
         static_cast<int>(entry.kind) == static_cast<unsigned char>(name[0]) - 48) {
         std::copy(name + 1, name + 17, name);
@@ -24,19 +27,21 @@ CAtlasLayerEntry CAtlasLayerEntry::Parse(std::span<const std::uint8_t, kSize> by
 
 CAtlasRecord CAtlasRecord::Parse(std::span<const std::uint8_t, kSize> bytes)
 {
-    const std::uint8_t* p = bytes.data();
+    CByteCursor c(bytes);
     CAtlasRecord r;
-    r.nameOffset = LoadLEI32(p + 0);
-    r.nameLength = LoadLEI16(p + 4);
-    r.geometryOffset = LoadLEI32(p + 6);
-    r.geometrySize = LoadLEI16(p + 10);
-    r.pointX = LoadLEI32(p + 29);
-    r.pointY = LoadLEI32(p + 33);
-    r.minX = LoadLEI32(p + 45);
-    r.minY = LoadLEI32(p + 49);
-    r.maxX = LoadLEI32(p + 53);
-    r.maxY = LoadLEI32(p + 57);
-    r.flags = p[61];
-    r.layerIndex = p[62];
+    r.nameOffset = c.ReadI32();
+    r.nameLength = c.ReadI16();
+    r.geometryOffset = c.ReadI32();
+    r.geometrySize = c.ReadI16();
+    c.Seek(29);
+    r.pointX = c.ReadI32();
+    r.pointY = c.ReadI32();
+    c.Seek(45);
+    r.minX = c.ReadI32();
+    r.minY = c.ReadI32();
+    r.maxX = c.ReadI32();
+    r.maxY = c.ReadI32();
+    r.flags = c.ReadU8();
+    r.layerIndex = c.ReadU8();
     return r;
 }

@@ -1,61 +1,5 @@
 #include "readers/common/byte_cursor.h"
 
-const std::uint8_t* CByteCursor::Take(std::size_t count)
-{
-    if (error_ || !Fits(offset_, count)) {
-        error_ = true;
-        return nullptr;
-    }
-    const std::uint8_t* p = bytes_.data() + offset_;
-    offset_ += count;
-    return p;
-}
-
-bool CByteCursor::Seek(std::size_t offset)
-{
-    if (error_ || offset > bytes_.size()) {
-        error_ = true;
-        return false;
-    }
-    offset_ = offset;
-    return true;
-}
-
-bool CByteCursor::Skip(std::size_t count)
-{
-    return Take(count) != nullptr;
-}
-
-std::uint8_t CByteCursor::ReadU8()
-{
-    const std::uint8_t* p = Take(1);
-    return p ? *p : 0;
-}
-
-std::uint16_t CByteCursor::ReadU16()
-{
-    const std::uint8_t* p = Take(2);
-    return p ? LoadLE16(p) : 0;
-}
-
-std::uint32_t CByteCursor::ReadU32()
-{
-    const std::uint8_t* p = Take(4);
-    return p ? LoadLE32(p) : 0;
-}
-
-std::uint64_t CByteCursor::ReadU64()
-{
-    const std::uint8_t* p = Take(8);
-    return p ? LoadLE64(p) : 0;
-}
-
-double CByteCursor::ReadDouble()
-{
-    const std::uint8_t* p = Take(8);
-    return p ? LoadLEDouble(p) : 0.0;
-}
-
 bool CByteCursor::ReadBytes(void* out, std::size_t count)
 {
     const std::uint8_t* p = Take(count);
@@ -72,4 +16,21 @@ std::span<const std::uint8_t> CByteCursor::ReadSpan(std::size_t count)
     if (!p)
         return {};
     return {p, count};
+}
+
+std::string_view CByteCursor::ReadUntil(std::uint8_t terminator)
+{
+    if (error_ || Remaining() == 0) {
+        SetError();
+        return {};
+    }
+    const std::uint8_t* begin = bytes_.data() + offset_;
+    const void* end = std::memchr(begin, terminator, bytes_.size() - offset_);
+    if (!end) {
+        SetError();
+        return {};
+    }
+    const std::size_t length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - begin);
+    offset_ += length + 1;
+    return {reinterpret_cast<const char*>(begin), length};
 }

@@ -1,9 +1,12 @@
 // A bounded little-endian reader over bytes held in memory, for the binary readers.
 //
 // Every read checks its bounds without overflow. A read that does not fit leaves the
-// offset unchanged, returns zero (or false) and sets the cursor's error, which then
-// sticks: every later read fails too, so a sequence of reads can be checked once at
-// its end.
+// offset unchanged, returns zero (or false, or an empty view) and sets the cursor's
+// error, which then sticks: every later read fails too, so a sequence of reads can be
+// checked once at its end.
+//
+// A record is read through a cursor bounded to it (Sub): the record's fields are read
+// in order, and a record too short for them shows as the error of its own cursor.
 #pragma once
 
 #include <cstddef>
@@ -11,52 +14,18 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-
-// Unchecked little-endian loads from a pointer; the caller has checked the bounds.
-inline std::uint16_t LoadLE16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t LoadLE32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::int16_t LoadLEI16(const std::uint8_t* p)
-{
-    return static_cast<std::int16_t>(LoadLE16(p));
-}
-inline std::int32_t LoadLEI32(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(LoadLE32(p));
-}
-inline std::uint64_t LoadLE64(const std::uint8_t* p)
-{
-    return static_cast<std::uint64_t>(LoadLE32(p)) | (static_cast<std::uint64_t>(LoadLE32(p + 4)) << 32);
-}
-inline double LoadLEDouble(const std::uint8_t* p)
-{
-    std::uint64_t bits = LoadLE64(p);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-inline void StoreLE16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void StoreLE32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
+#include <type_traits>
 
 class CByteCursor {
 public:
     CByteCursor() = default;
+    // A cursor without bytes whose error is set: the result of a failed lookup.
+    static CByteCursor WithError()
+    {
+        CByteCursor c;
+        c.SetError();
+        return c;
+    }
     explicit CByteCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     CByteCursor(const void* data, std::size_t size)
         : bytes_(static_cast<const std::uint8_t*>(data), size)
@@ -69,7 +38,10 @@ public:
     bool Ok() const { return !error_; }
     bool HasError() const { return error_; }
     // Clears the error so that the cursor can be used again (the offset is kept).
-    void ClearError() { error_ = false; }
+    void ClearError()
+    {
+        error_ = false;
+    }
     std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
     // True when `count` bytes are available at `offset` (no overflow).
@@ -78,26 +50,119 @@ public:
         return offset <= bytes_.size() && count <= bytes_.size() - offset;
     }
 
-    // Moves to an absolute offset; offsets past the end fail.
-    bool Seek(std::size_t offset);
-    bool Skip(std::size_t count);
+    // A cursor over the `size` bytes at `offset` of this cursor's bytes, at its own
+    // offset 0. When they do not fit (or this cursor has its error set), the cursor
+    // returned holds no bytes and has its error set. This cursor does not change.
+    CByteCursor Sub(std::size_t offset, std::size_t size) const
+    {
+        if (error_ || !Fits(offset, size))
+            return WithError();
+        return CByteCursor(bytes_.subspan(offset, size));
+    }
 
-    std::uint8_t ReadU8();
+    // Moves to an absolute offset; offsets past the end fail.
+    bool Seek(std::size_t offset)
+    {
+        if (error_ || offset > bytes_.size()) {
+            SetError();
+            return false;
+        }
+        offset_ = offset;
+        return true;
+    }
+    bool Skip(std::size_t count) { return Take(count) != nullptr; }
+
+    std::uint8_t ReadU8()
+    {
+        const std::uint8_t* p = TakeFixed<1>();
+        return p ? *p : 0;
+    }
     std::int8_t ReadI8() { return static_cast<std::int8_t>(ReadU8()); }
-    std::uint16_t ReadU16();
+    std::uint16_t ReadU16()
+    {
+        const std::uint8_t* p = TakeFixed<2>();
+        return p ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : 0;
+    }
     std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
-    std::uint32_t ReadU32();
+    std::uint32_t ReadU32()
+    {
+        const std::uint8_t* p = TakeFixed<4>();
+        return p ? Load32(p) : 0;
+    }
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
-    std::uint64_t ReadU64();
-    double ReadDouble();
+    std::uint64_t ReadU64()
+    {
+        const std::uint8_t* p = TakeFixed<8>();
+        return p ? Load32(p) | (static_cast<std::uint64_t>(Load32(p + 4)) << 32) : 0;
+    }
+    std::int64_t ReadI64() { return static_cast<std::int64_t>(ReadU64()); }
+    double ReadDouble()
+    {
+        const std::uint64_t bits = ReadU64();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // Three bytes as a colour 0x00BBGGRR (red first, as the files store them).
+    std::int32_t ReadRgb()
+    {
+        const std::uint8_t* p = TakeFixed<3>();
+        return p ? static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) : 0;
+    }
+    // Reads `count` pairs of little-endian values of type T (std::int16_t or
+    // std::int32_t), calling f(x, y) for each pair in order. The bounds of all the pairs
+    // are checked once, before the first call: when they do not fit, f is never called,
+    // the offset stays and the error is set.
+    template <class T, class F>
+    bool ReadPairs(std::size_t count, F&& f)
+    {
+        static_assert(std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t>);
+        constexpr std::size_t kPair = 2 * sizeof(T);
+        if (error_ || count > Remaining() / kPair) {
+            SetError();
+            return false;
+        }
+        const std::uint8_t* p = bytes_.data() + offset_;
+        offset_ += count * kPair;
+        for (std::size_t i = 0; i < count; ++i, p += kPair) {
+            if constexpr (sizeof(T) == 2)
+                f(static_cast<T>(p[0] | (p[1] << 8)), static_cast<T>(p[2] | (p[3] << 8)));
+            else
+                f(static_cast<T>(Load32(p)), static_cast<T>(Load32(p + 4)));
+        }
+        return true;
+    }
     // Copies `count` bytes; on failure nothing is copied.
     bool ReadBytes(void* out, std::size_t count);
     // A view of the next `count` bytes, advancing past them; empty on failure.
     std::span<const std::uint8_t> ReadSpan(std::size_t count);
+    // The bytes before the next `terminator`, advancing past the terminator; empty,
+    // with the error set, when no terminator follows.
+    std::string_view ReadUntil(std::uint8_t terminator);
 
 private:
+    static std::uint32_t Load32(const std::uint8_t* p)
+    {
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    }
+    void SetError() { error_ = true; }
     // The next `count` bytes, or null (setting the error) when they do not fit.
-    const std::uint8_t* Take(std::size_t count);
+    const std::uint8_t* Take(std::size_t count)
+    {
+        if (error_ || count > Remaining()) {
+            SetError();
+            return nullptr;
+        }
+        const std::uint8_t* p = bytes_.data() + offset_;
+        offset_ += count;
+        return p;
+    }
+    template <std::size_t N>
+    const std::uint8_t* TakeFixed()
+    {
+        return Take(N);
+    }
 
     std::span<const std::uint8_t> bytes_;
     std::size_t offset_ = 0;

@@ -128,15 +128,16 @@ bool CDatAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) con
     std::uint8_t raw[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     if (!bytes.empty())
         std::memcpy(raw, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
+    CByteCursor number(raw, sizeof raw);
     switch (fieldType) {
     case ftInteger:
-        out.integer = LoadLEI32(raw);
+        out.integer = number.ReadI32();
         break;
     case ftSmallint:
-        out.integer = LoadLEI16(raw);
+        out.integer = number.ReadI16();
         break;
     case ftFloat:
-        out.real = LoadLEDouble(raw);
+        out.real = number.ReadDouble();
         break;
     default:
         out.text.assign(UpToNul(bytes));

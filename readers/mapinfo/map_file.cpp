@@ -8,7 +8,7 @@
 
 #include "model/layer.h"
 #include "model/map_object.h"
-#include "readers/common/byte_cursor.h"
+#include "readers/common/detail/byte_order.h"
 
 namespace {
 
@@ -26,20 +26,18 @@ std::int32_t Saturate(std::int64_t v)
     return static_cast<std::int32_t>(v);
 }
 
-std::int32_t Rgb(const std::uint8_t* p)
+// The object types the reader knows, in their compressed and uncompressed forms. Any
+// other type leaves no way to find the object after it.
+bool IsKnownType(int t)
 {
-    return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
-}
-
-// Record length and the bytes a decoder reads, by object type (0 = not listed).
-constexpr int kNeeded[45] = {
-    0,  10, 14, 0,  14, 22, 0,  34, 38, 0,  26, 42, 0,  37, 41, 0,  38, 52, 0,  15, 23, 0, 19,
-    31, 0,  15, 23, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  36, 40, 0,  22, 26, 0,  11, 5,
-};
-
-bool IsListedType(int t)
-{
-    return t >= 1 && t <= 44 && kNeeded[t] != 0;
+    switch (t) {
+    case 1: case 2: case 4: case 5: case 7: case 8: case 10: case 11: case 13: case 14:
+    case 16: case 17: case 19: case 20: case 22: case 23: case 25: case 26: case 37: case 38:
+    case 40: case 41: case 43: case 44:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A new map object, default-initialized: every member has its own initializer, so the
@@ -71,34 +69,190 @@ struct CMapFile::Record {
     int textLength = 0;
 };
 
+namespace {
+
+// Readers of the record fields shared by several record types. A compressed record
+// stores its coordinates as int16 offsets from a centre, an uncompressed one as int32.
+inline std::int64_t ReadCoord(CByteCursor& c, bool compressed, std::int64_t centre)
+{
+    return compressed ? centre + c.ReadI16() : c.ReadI32();
+}
+
+inline void ReadPoint(CByteCursor& c, bool compressed, std::int64_t cx, std::int64_t cy, std::int64_t& x,
+               std::int64_t& y)
+{
+    x = ReadCoord(c, compressed, cx);
+    y = ReadCoord(c, compressed, cy);
+}
+
+inline void ReadMbr(CByteCursor& c, bool compressed, std::int64_t cx, std::int64_t cy, std::int64_t (&mbr)[4])
+{
+    ReadPoint(c, compressed, cx, cy, mbr[0], mbr[1]);
+    ReadPoint(c, compressed, cx, cy, mbr[2], mbr[3]);
+}
+
+// A size or extent: int16 when compressed, int32 otherwise (no centre).
+inline std::int32_t ReadLength(CByteCursor& c, bool compressed)
+{
+    return compressed ? c.ReadI16() : c.ReadI32();
+}
+
+// The record decoders: each reads the fields of its type in file order, from a cursor
+// placed after the type byte and the row number (offset 5), and is false when the record
+// is too short for them. `bx`, `by` are the centre of the data block. (The cursor is
+// taken by value so that its offset stays in a register while the record is filled.)
+
+inline bool DecodeSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    ReadPoint(c, r.compressed, bx, by, r.x, r.y);
+    r.symbol = c.ReadI8();
+    return c.Ok();
+}
+
+inline bool DecodeLineRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    ReadPoint(c, r.compressed, bx, by, r.x, r.y);
+    ReadPoint(c, r.compressed, bx, by, r.x2, r.y2);
+    r.pen = c.ReadI8();
+    return c.Ok();
+}
+
+inline bool DecodePolylineRecord(CByteCursor c, CMapFile::Record& r)
+{
+    r.coordOffset = c.ReadI32();
+    r.coordSize = c.ReadI32();
+    if (r.compressed) {
+        c.Skip(4);
+        r.cx = c.ReadI32();
+        r.cy = c.ReadI32();
+    } else {
+        c.Skip(8);
+    }
+    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
+    r.pen = c.ReadI8();
+    return c.Ok();
+}
+
+inline bool DecodeArcRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    r.startAngle = c.ReadI16();
+    r.endAngle = c.ReadI16();
+    ReadMbr(c, r.compressed, bx, by, r.mbr);
+    c.Skip(r.compressed ? 8 : 16);
+    r.pen = c.ReadI8();
+    return c.Ok();
+}
+
+// Regions (13, 14) and multi-part polylines (37, 38); only regions have a brush.
+inline bool DecodeSectionedRecord(CByteCursor c, bool region, CMapFile::Record& r)
+{
+    r.coordOffset = c.ReadI32();
+    r.coordSize = c.ReadI32();
+    r.sections = c.ReadI16();
+    if (r.compressed) {
+        c.Skip(4);
+        r.cx = c.ReadI32();
+        r.cy = c.ReadI32();
+    } else {
+        c.Skip(8);
+    }
+    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
+    r.pen = c.ReadI8();
+    r.brush = region ? c.ReadI8() : 0;
+    return c.Ok();
+}
+
+inline bool DecodeTextRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    r.coordOffset = c.ReadI32();
+    r.textLength = c.ReadI16();
+    c.Skip(2);
+    r.angle = c.ReadI16();
+    c.Skip(2);
+    r.color = c.ReadRgb();
+    c.Skip(r.compressed ? 7 : 11);
+    r.height = ReadLength(c, r.compressed);
+    r.font = c.ReadI8();
+    ReadMbr(c, r.compressed, bx, by, r.mbr);
+    return c.Ok();
+}
+
+// Rectangles (19, 20) and ellipses (25, 26).
+inline bool DecodeBoxRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    ReadMbr(c, r.compressed, bx, by, r.mbr);
+    r.pen = c.ReadI8();
+    r.brush = c.ReadI8();
+    return c.Ok();
+}
+
+inline bool DecodeRoundRectRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    r.cornerWidth = ReadLength(c, r.compressed);
+    r.cornerHeight = ReadLength(c, r.compressed);
+    ReadMbr(c, r.compressed, bx, by, r.mbr);
+    r.pen = c.ReadI8();
+    r.brush = c.ReadI8();
+    return c.Ok();
+}
+
+inline bool DecodeFontSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    r.code = c.ReadI8();
+    r.size = c.ReadI8();
+    c.Skip(2);
+    r.color = c.ReadRgb();
+    c.Skip(3);
+    r.angle = c.ReadI16();
+    ReadPoint(c, r.compressed, bx, by, r.x, r.y);
+    r.font = c.ReadI8();
+    return c.Ok();
+}
+
+}  // namespace
+
 bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
 {
     Close();
     file_ = std::move(file);
-    if (file_.size() < kBlock || LoadLEI32(file_.data() + 0x100) != kMagic) {
+    CByteCursor h = CByteCursor(file_.data(), file_.size()).Sub(0, kBlock);
+    h.Seek(0x100);
+    if (h.ReadI32() != kMagic || h.HasError()) {
         Close();
         return false;
     }
-    const std::uint8_t* h = file_.data();
-    lengthCount_ = h[0x163];
+    h.Seek(0x163);
+    lengthCount_ = h.ReadU8();
+    h.Seek(1);
     for (int t = 1; t <= lengthCount_; ++t)
-        objectLengths_[static_cast<std::size_t>(t)] = h[t] & 0x7F;
-    latLong_ = static_cast<std::int8_t>(h[0x16D]) == 1;
+        objectLengths_[static_cast<std::size_t>(t)] = h.ReadU8() & 0x7F;
+    h.Seek(0x106);
+    blockSizeField_ = h.ReadI16();
+    h.Seek(0x110);
+    std::int64_t extent[4];
+    for (std::int64_t& e : extent)
+        e = h.ReadI32();
+    h.Seek(0x138);
+    const std::int32_t toolOffset = h.ReadI32();
+    for (std::int32_t& count : objectCounts_)
+        count = h.ReadI32();
+    h.Seek(0x14C);
+    const std::int32_t coordSize = h.ReadI32();
+    h.Seek(0x161);
     // The quadrant of the coordinate origin says which axes the file stores negated.
-    quadrant_ = h[0x161];
+    quadrant_ = h.ReadU8();
+    h.Seek(0x164);
+    for (int& limit : defLimits_)
+        limit = h.ReadU8();
+    h.Seek(0x16D);
+    latLong_ = h.ReadI8() == 1;
     negateX_ = quadrant_ == 0 || quadrant_ == 2 || quadrant_ == 3;
     negateY_ = quadrant_ == 0 || quadrant_ == 3 || quadrant_ == 4;
     coordSys_ = CCoordSys{};
-    coordSys_.FromMapHeader(std::span<const std::uint8_t>(h, kBlock));
-    bounds_ = MapRect(LoadLEI32(h + 0x110), LoadLEI32(h + 0x114), LoadLEI32(h + 0x118), LoadLEI32(h + 0x11C));
-    for (int i = 0; i < 4; ++i)
-        objectCounts_[static_cast<std::size_t>(i)] = LoadLEI32(h + 0x13C + 4 * i);
-    blockSizeField_ = LoadLEI16(h + 0x106);
-    std::int32_t coordSize = LoadLEI32(h + 0x14C);
+    coordSys_.FromMapHeader(h.Bytes());
+    bounds_ = MapRect(extent[0], extent[1], extent[2], extent[3]);
     maxCoordSize_ = coordSize > 0 ? ((static_cast<std::int64_t>(coordSize) + 256) / 128) * 128 : 0;
-    defLimits_ = {h[0x164], h[0x165], h[0x166], h[0x167]};
     chainVisit_.assign(file_.size() / kBlock + 1, 0);
-    std::int32_t toolOffset = LoadLEI32(h + 0x138);
     if (toolOffset > 0)
         ReadToolChain(static_cast<std::size_t>(toolOffset));
     nextBlockPos_ = kBlock;
@@ -111,53 +265,70 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
 
 void CMapFile::ReadToolChain(std::size_t first)
 {
+    const CByteCursor file(file_.data(), file_.size());
     // A chain that returns to a block it has walked ends there.
     ++chainStamp_;
     std::size_t offset = first;
     while (offset != 0) {
-        if (offset > file_.size() || kBlock > file_.size() - offset)
+        CByteCursor b = file.Sub(offset, kBlock);
+        if (b.HasError())
             return;
         std::size_t index = offset / kBlock;
         if (chainVisit_[index] == chainStamp_)
             return;
         chainVisit_[index] = chainStamp_;
-        const std::uint8_t* b = file_.data() + offset;
-        std::int16_t used = LoadLEI16(b + 2);
-        if (LoadLEI16(b) != 5 || used > kMaxChainUsed)
+        const std::int16_t type = b.ReadI16();
+        const std::int16_t used = b.ReadI16();
+        const std::int32_t next = b.ReadI32();
+        if (type != 5 || used > kMaxChainUsed)
             return;
         std::size_t pos = 8;
         std::size_t end = 8 + static_cast<std::size_t>(used > 0 ? used : 0);
         while (pos < end) {
-            int defType = b[pos];
+            b.Seek(pos);
+            const int defType = b.ReadU8();
             static constexpr std::size_t kLength[5] = {0, 11, 13, 37, 13};
-            if (defType < 1 || defType > 4 || pos + kLength[defType] > kBlock)
+            if (defType < 1 || defType > 4)
                 break;
-            const std::uint8_t* d = b + pos + 5;
+            CByteCursor d = b.Sub(pos, kLength[defType]);
+            if (d.HasError())
+                break;
+            d.Skip(5);
             switch (defType) {
             case 1:
-                if (static_cast<int>(pens_.size()) < defLimits_[0])
-                    pens_.push_back({d[0], d[1], Rgb(d + 3)});
+                if (static_cast<int>(pens_.size()) < defLimits_[0]) {
+                    const std::uint8_t width = d.ReadU8();
+                    const std::uint8_t pattern = d.ReadU8();
+                    d.Skip(1);
+                    pens_.push_back({width, pattern, d.ReadRgb()});
+                }
                 break;
             case 2:
-                if (static_cast<int>(brushes_.size()) < defLimits_[1])
-                    brushes_.push_back({d[0], d[1], Rgb(d + 2), Rgb(d + 5)});
+                if (static_cast<int>(brushes_.size()) < defLimits_[1]) {
+                    const std::uint8_t pattern = d.ReadU8();
+                    const std::uint8_t transparency = d.ReadU8();
+                    const std::int32_t foreground = d.ReadRgb();
+                    brushes_.push_back({pattern, transparency, foreground, d.ReadRgb()});
+                }
                 break;
             case 3:
                 if (static_cast<int>(fonts_.size()) < defLimits_[3]) {
-                    std::size_t n = 0;
-                    while (n < 32 && d[n] != 0)
-                        ++n;
-                    fonts_.emplace_back(reinterpret_cast<const char*>(d), n);
+                    const std::span<const std::uint8_t> name = d.ReadSpan(32);
+                    const auto nul = std::find(name.begin(), name.end(), std::uint8_t{0});
+                    fonts_.emplace_back(name.begin(), nul);
                 }
                 break;
             case 4:
-                if (static_cast<int>(symbols_.size()) < defLimits_[2])
-                    symbols_.push_back({LoadLEI16(d), LoadLEI16(d + 2), Rgb(d + 5)});
+                if (static_cast<int>(symbols_.size()) < defLimits_[2]) {
+                    const std::int16_t number = d.ReadI16();
+                    const std::int16_t size = d.ReadI16();
+                    d.Skip(1);
+                    symbols_.push_back({number, size, d.ReadRgb()});
+                }
                 break;
             }
             pos += kLength[defType];
         }
-        std::int32_t next = LoadLEI32(b + 4);
         offset = next > 0 ? static_cast<std::size_t>(next) : 0;
     }
 }
@@ -165,33 +336,36 @@ void CMapFile::ReadToolChain(std::size_t first)
 bool CMapFile::NextDataBlock()
 {
     objectPos_ = -1;
-    dataBlock_ = nullptr;
+    dataBlock_ = CByteCursor();
     chain_.clear();
     chainSuffix_.clear();
     lastChainHit_ = 0;
+    const CByteCursor file(file_.data(), file_.size());
+    CByteCursor b;
     for (;;) {
-        if (nextBlockPos_ > file_.size() || kBlock > file_.size() - nextBlockPos_)
+        b = file.Sub(nextBlockPos_, kBlock);
+        const std::int16_t type = b.ReadI16();
+        if (b.HasError())
             return false;
-        std::int16_t type = LoadLEI16(file_.data() + nextBlockPos_);
         if (type == 2)
             break;
         if ((type < 1 || type > 5) && blockSizeField_ != 512)
             return false;
         nextBlockPos_ += kBlock;
     }
-    const std::uint8_t* b = file_.data() + nextBlockPos_;
-    std::int16_t used = LoadLEI16(b + 2);
+    const std::int16_t used = b.ReadI16();
     if (used > kMaxDataUsed)
         return false;
     nextBlockPos_ += kBlock;
-    centerX_ = LoadLEI32(b + 4);
-    centerY_ = LoadLEI32(b + 8);
+    centerX_ = b.ReadI32();
+    centerY_ = b.ReadI32();
     // Load the coordinate chain of this data block; a cycle ends it.
     ++chainStamp_;
-    std::int32_t link = LoadLEI32(b + 12);
+    std::int32_t link = b.ReadI32();
     while (link != 0) {
-        std::size_t offset = static_cast<std::size_t>(static_cast<std::uint32_t>(link));
-        if (link < 0 || offset > file_.size() || kBlock > file_.size() - offset) {
+        const std::size_t offset = static_cast<std::size_t>(static_cast<std::uint32_t>(link));
+        CByteCursor c = file.Sub(offset, kBlock);
+        if (link < 0 || c.HasError()) {
             chain_.clear();
             return false;
         }
@@ -199,18 +373,19 @@ bool CMapFile::NextDataBlock()
         if (chainVisit_[index] == chainStamp_)
             break;
         chainVisit_[index] = chainStamp_;
-        const std::uint8_t* c = file_.data() + offset;
-        std::int16_t chainUsed = LoadLEI16(c + 2);
-        if (LoadLEI16(c) != 3 || chainUsed > kMaxChainUsed) {
+        const std::int16_t chainType = c.ReadI16();
+        const std::int16_t chainUsed = c.ReadI16();
+        if (chainType != 3 || chainUsed > kMaxChainUsed) {
             chain_.clear();
             return false;
         }
         chain_.push_back({offset, 8 + static_cast<std::size_t>(chainUsed > 0 ? chainUsed : 0)});
-        link = LoadLEI32(c + 4);
+        link = c.ReadI32();
     }
     chainSuffix_.assign(chain_.size() + 1, 0);
     for (std::size_t i = chain_.size(); i-- > 0;)
         chainSuffix_[i] = chainSuffix_[i + 1] + (chain_[i].dataEnd - 8);
+    b.Seek(0);
     dataBlock_ = b;
     dataUsed_ = used > 0 ? used : 0;
     objectPos_ = 0;
@@ -239,26 +414,24 @@ std::size_t CMapFile::CoordBytesAvailable(std::int64_t offset)
     return 0;
 }
 
-const std::uint8_t* CMapFile::CoordView(std::int64_t offset, std::int64_t count)
+CByteCursor CMapFile::CoordView(std::int64_t offset, std::int64_t count)
 {
+    const CByteCursor none = CByteCursor::WithError();
     if (count < 0 || (maxCoordSize_ > 0 && count > maxCoordSize_))
-        return nullptr;
+        return none;
     const std::size_t n = static_cast<std::size_t>(count);
-    if (n == 0) {
-        if (coordBuf_.empty())
-            coordBuf_.resize(1);
-        return coordBuf_.data();
-    }
+    if (n == 0)
+        return CByteCursor();
     if (n > CoordBytesAvailable(offset))
-        return nullptr;
+        return none;
     // Bytes within one block are used where they lie; a run across blocks is gathered.
     const ChainBlock& block = chain_[lastChainHit_];
     const std::size_t pos = static_cast<std::size_t>(offset) - block.offset;
     if (n <= block.dataEnd - pos)
-        return file_.data() + block.offset + pos;
+        return CByteCursor(file_.data() + block.offset + pos, n);
     if (coordBuf_.size() < n + 1)
         coordBuf_.resize(n + 1);
-    return ReadCoordBytes(coordBuf_.data(), offset, n) == n ? coordBuf_.data() : nullptr;
+    return ReadCoordBytes(coordBuf_.data(), offset, n) == n ? CByteCursor(coordBuf_.data(), n) : none;
 }
 
 std::size_t CMapFile::ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std::size_t count)
@@ -282,18 +455,6 @@ std::size_t CMapFile::ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std
         }
     }
     return copied;
-}
-
-bool CMapFile::ReadCoords(std::int64_t offset, std::int64_t count)
-{
-    if (count < 0 || (maxCoordSize_ > 0 && count > maxCoordSize_))
-        return false;
-    std::size_t n = static_cast<std::size_t>(count);
-    if (n > CoordBytesAvailable(offset))
-        return false;
-    if (coordBuf_.size() < n + 1)
-        coordBuf_.resize(n + 1);
-    return ReadCoordBytes(coordBuf_.data(), offset, n) == n;
 }
 
 std::int32_t CMapFile::ObjectCount() const
@@ -338,24 +499,27 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
 {
     while (objectPos_ != -1) {
         while (objectPos_ < dataUsed_) {
-            std::size_t at = kDataHeader + static_cast<std::size_t>(objectPos_);
-            int t = static_cast<std::int8_t>(dataBlock_[at]);
-            int length = (t >= 1 && t <= lengthCount_) ? objectLengths_[static_cast<std::size_t>(t)] : 0;
+            // A record is read up to the end of its block at most.
+            const std::size_t at = kDataHeader + static_cast<std::size_t>(objectPos_);
+            CByteCursor record = dataBlock_.Sub(at, kBlock - at);
+            const int t = record.ReadI8();
+            const int length = (t >= 1 && t <= lengthCount_) ? objectLengths_[static_cast<std::size_t>(t)] : 0;
             // No length (type 0, negative, unlisted in the table, or a zero entry)
             // leaves no way to find the next object: the rest of the block is skipped.
-            if (length == 0 || !IsListedType(t)) {
+            if (length == 0 || !IsKnownType(t)) {
                 objectPos_ = dataUsed_;
                 break;
             }
             objectPos_ += length;
-            std::size_t room = kBlock - at;
-            if (static_cast<std::size_t>(length) > room || static_cast<std::size_t>(kNeeded[t]) > room)
+            if (static_cast<std::size_t>(length) > record.Size())
                 continue;
-            const std::uint8_t* rec = dataBlock_ + at;
-            std::int32_t objectRow = LoadLEI32(rec + 1);
+            const std::int32_t objectRow = record.ReadI32();
             if (objectRow & 0x40000000)
                 continue;
-            std::unique_ptr<CMapObject> object = DecodeObject(t, rec, room);
+            Record r;
+            if (!DecodeRecord(t, record, r))
+                continue;
+            std::unique_ptr<CMapObject> object = BuildObject(r);
             if (!object)
                 continue;
             entry.object = std::move(object);
@@ -368,80 +532,30 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
     return false;
 }
 
-std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p, std::size_t)
+bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
 {
-    auto i8 = [&](int o) { return static_cast<int>(static_cast<std::int8_t>(p[o])); };
-    auto i16 = [&](int o) { return static_cast<std::int64_t>(LoadLEI16(p + o)); };
-    auto i32 = [&](int o) { return static_cast<std::int64_t>(LoadLEI32(p + o)); };
     const std::int64_t bx = centerX_, by = centerY_;
-    Record r;
     // The compressed form of type t + 1 is t: 1, 4, 7, ... 43.
     r.compressed = t % 3 == 1;
     r.type = r.compressed ? t + 1 : t;
-    auto mbr32 = [&](int o) {
-        r.mbr[0] = i32(o); r.mbr[1] = i32(o + 4); r.mbr[2] = i32(o + 8); r.mbr[3] = i32(o + 12);
-    };
-    auto mbr16 = [&](int o, std::int64_t cx, std::int64_t cy) {
-        r.mbr[0] = cx + i16(o); r.mbr[1] = cy + i16(o + 2); r.mbr[2] = cx + i16(o + 4); r.mbr[3] = cy + i16(o + 6);
-    };
-    switch (t) {
-    case 1: r.x = bx + i16(5); r.y = by + i16(7); r.symbol = i8(9); break;
-    case 2: r.x = i32(5); r.y = i32(9); r.symbol = i8(13); break;
-    case 4: r.x = bx + i16(5); r.y = by + i16(7); r.x2 = bx + i16(9); r.y2 = by + i16(11); r.pen = i8(13); break;
-    case 5: r.x = i32(5); r.y = i32(9); r.x2 = i32(13); r.y2 = i32(17); r.pen = i8(21); break;
-    case 7:
-        r.coordOffset = i32(5); r.coordSize = i32(9); r.cx = i32(17); r.cy = i32(21);
-        mbr16(25, r.cx, r.cy); r.pen = i8(33);
-        break;
-    case 8: r.coordOffset = i32(5); r.coordSize = i32(9); mbr32(21); r.pen = i8(37); break;
-    case 10: {
-        r.startAngle = static_cast<int>(i16(5)); r.endAngle = static_cast<int>(i16(7));
-        mbr16(9, bx, by); r.pen = i8(25);
-        break;
-    }
-    case 11:
-        r.startAngle = static_cast<int>(i16(5)); r.endAngle = static_cast<int>(i16(7));
-        mbr32(9); r.pen = i8(41);
-        break;
-    case 13: case 37:
-        r.coordOffset = i32(5); r.coordSize = i32(9); r.sections = static_cast<int>(i16(13));
-        r.cx = i32(19); r.cy = i32(23); mbr16(27, r.cx, r.cy); r.pen = i8(35);
-        r.brush = t == 13 ? i8(36) : 0;
-        break;
-    case 14: case 38:
-        r.coordOffset = i32(5); r.coordSize = i32(9); r.sections = static_cast<int>(i16(13));
-        mbr32(23); r.pen = i8(39); r.brush = t == 14 ? i8(40) : 0;
-        break;
-    case 16:
-        r.coordOffset = i32(5); r.textLength = static_cast<int>(i16(9)); r.angle = static_cast<int>(i16(13));
-        r.color = Rgb(p + 17); r.height = static_cast<std::int32_t>(i16(27)); r.font = i8(29); mbr16(30, bx, by);
-        break;
-    case 17:
-        r.coordOffset = i32(5); r.textLength = static_cast<int>(i16(9)); r.angle = static_cast<int>(i16(13));
-        r.color = Rgb(p + 17); r.height = static_cast<std::int32_t>(i32(31)); r.font = i8(35); mbr32(36);
-        break;
-    case 19: case 25: mbr16(5, bx, by); r.pen = i8(13); r.brush = i8(14); break;
-    case 20: case 26: mbr32(5); r.pen = i8(21); r.brush = i8(22); break;
-    case 22:
-        r.cornerWidth = static_cast<std::int32_t>(i16(5)); r.cornerHeight = static_cast<std::int32_t>(i16(7));
-        mbr16(9, bx, by); r.pen = i8(17); r.brush = i8(18);
-        break;
-    case 23:
-        r.cornerWidth = static_cast<std::int32_t>(i32(5)); r.cornerHeight = static_cast<std::int32_t>(i32(9));
-        mbr32(13); r.pen = i8(29); r.brush = i8(30);
-        break;
-    case 40:
-        r.code = i8(5); r.size = i8(6); r.color = Rgb(p + 9); r.angle = static_cast<int>(i16(15));
-        r.x = bx + i16(17); r.y = by + i16(19); r.font = i8(21);
-        break;
-    case 41:
-        r.code = i8(5); r.size = i8(6); r.color = Rgb(p + 9); r.angle = static_cast<int>(i16(15));
-        r.x = i32(17); r.y = i32(21); r.font = i8(25);
-        break;
+    switch (r.type) {
+    case 2: return DecodeSymbolRecord(c, bx, by, r);
+    case 5: return DecodeLineRecord(c, bx, by, r);
+    case 8: return DecodePolylineRecord(c, r);
+    case 11: return DecodeArcRecord(c, bx, by, r);
+    case 14: return DecodeSectionedRecord(c, true, r);
+    case 38: return DecodeSectionedRecord(c, false, r);
+    case 17: return DecodeTextRecord(c, bx, by, r);
+    case 20: case 26: return DecodeBoxRecord(c, bx, by, r);
+    case 23: return DecodeRoundRectRecord(c, bx, by, r);
+    case 41: return DecodeFontSymbolRecord(c, bx, by, r);
     default:   // 43, 44: custom symbols make no feature
-        return nullptr;
+        return false;
     }
+}
 
+std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
+{
     const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
     switch (r.type) {
     case 2:
@@ -455,21 +569,19 @@ std::unique_ptr<CMapObject> CMapFile::DecodeObject(int t, const std::uint8_t* p,
     }
     case 8: {
         // A compressed polyline stores 4 bytes per point, an uncompressed one 8.
-        std::int64_t stored = r.coordSize;
-        const std::uint8_t* c = CoordView(r.coordOffset, stored);
-        if (!c)
+        CByteCursor c = CoordView(r.coordOffset, r.coordSize);
+        if (c.HasError())
             return nullptr;
-        std::size_t count = static_cast<std::size_t>(stored) / (r.compressed ? 4 : 8);
+        const std::size_t count = c.Size() / (r.compressed ? 4 : 8);
         if (count < 2)
             return nullptr;
         auto line = NewObject<CMapPolyline>();
         line->points.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (r.compressed)
-                line->points[i] = MapPoint(r.cx + LoadLEI16(c + 4 * i), r.cy + LoadLEI16(c + 4 * i + 2));
-            else
-                line->points[i] = MapPoint(LoadLEI32(c + 8 * i), LoadLEI32(c + 8 * i + 4));
-        }
+        POINT* out = line->points.data();
+        if (r.compressed)
+            c.ReadPairs<std::int16_t>(count, [&](std::int16_t dx, std::int16_t dy) { *out++ = MapPoint(r.cx + dx, r.cy + dy); });
+        else
+            c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = MapPoint(x, y); });
         line->SetBounds(mbr);
         line->attrs = MakeStyle(r.pen, 0);
         return line;
@@ -513,166 +625,175 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     if (r.sections < 0 || r.coordSize < 0)
         return nullptr;
     const std::size_t n = static_cast<std::size_t>(r.sections);
-    // Accepted sections: a region keeps sections of 4 or more vertices (3 when it has
-    // one section only); a multi-part polyline keeps those of 2 or more.
-    auto accepted = [&](std::int16_t count) {
-        if (region)
-            return count > 3 || (count == 3 && n == 1);
-        return count >= 2;
-    };
+    sections_.clear();
+    bool deltas = false;
+    CByteCursor data;
+    if (r.compressed) {
+        if (!CollectCompressedSections(r, n, region, data, deltas))
+            return nullptr;
+    } else {
+        data = CoordView(r.coordOffset, r.coordSize);
+        if (data.HasError() || !CollectSections(data, n, region))
+            return nullptr;
+    }
+    if (!region && sections_.empty())
+        return nullptr;
+    return EmitSectioned(r, region, data, deltas);
+}
+
+bool CMapFile::AcceptsSection(std::int16_t count, std::size_t sections, bool region)
+{
+    // A region keeps sections of 4 or more vertices (3 when it has one section only); a
+    // multi-part polyline keeps those of 2 or more.
+    if (region)
+        return count > 3 || (count == 3 && sections == 1);
+    return count >= 2;
+}
+
+bool CMapFile::CollectSections(const CByteCursor& data, std::size_t n, bool region)
+{
+    // Uncompressed layout: n headers of 24 bytes (vertex count at 0, offset of the first
+    // vertex at 20), then 8-byte vertices.
+    if (24 * n > data.Size())
+        return false;
+    for (std::size_t s = 0; s < n; ++s) {
+        CByteCursor header = data.Sub(24 * s, 24);
+        const std::int16_t count = header.ReadI16();
+        if (!AcceptsSection(count, n, region))
+            continue;
+        header.Seek(20);
+        const std::int32_t first = header.ReadI32();
+        if (first < 0 || !data.Fits(static_cast<std::size_t>(first), 8 * static_cast<std::size_t>(count)))
+            return false;
+        sections_.push_back({static_cast<std::size_t>(first), count});
+    }
+    return true;
+}
+
+bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool region, CByteCursor& data,
+                                         bool& deltas)
+{
+    // The vertex counts of the compressed section headers give the bytes stored: 16 per
+    // header and 4 per vertex, whatever the size field holds.
+    CByteCursor heads = CoordView(r.coordOffset, static_cast<std::int64_t>(16 * n));
+    if (heads.HasError())
+        return false;
+    std::int64_t vertices = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        heads.Seek(16 * s);
+        const std::int16_t count = heads.ReadI16();
+        if (count < 0)
+            return false;
+        vertices += count;
+    }
+    const std::size_t available = CoordBytesAvailable(r.coordOffset);
+    const std::size_t stored = std::min<std::size_t>(16 * n + 4 * static_cast<std::size_t>(vertices), available);
+    const std::size_t vertexCount = (stored - 16 * n) / 4;
+    const std::size_t compressedSize = 16 * n + 4 * vertexCount;
+    const std::size_t dataSize = 24 * n + 8 * vertexCount;
+    if (maxCoordSize_ > 0 && static_cast<std::int64_t>(compressedSize) > maxCoordSize_)
+        return false;
+    // Vertex offsets count in the expanded layout. When every accepted section starts at
+    // a whole vertex, its vertices are taken straight from the compressed bytes, with the
+    // same values the expansion below gives them.
+    CByteCursor packed = CoordView(r.coordOffset, static_cast<std::int64_t>(compressedSize));
+    if (packed.HasError())
+        return false;
+    bool direct = true;
+    for (std::size_t s = 0; s < n && direct; ++s) {
+        CByteCursor header = packed.Sub(16 * s, 16);
+        const std::int16_t count = header.ReadI16();
+        if (!AcceptsSection(count, n, region))
+            continue;
+        header.Seek(12);
+        const std::int64_t at = static_cast<std::int64_t>(header.ReadI32()) - static_cast<std::int64_t>(24 * n);
+        direct = at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
+        if (direct)
+            sections_.push_back({16 * n + 4 * static_cast<std::size_t>(at / 8), count});
+    }
+    if (direct) {
+        data = packed;
+        deltas = true;
+        return true;
+    }
+    sections_.clear();
+    // Otherwise the compressed bytes are read into the tail of the buffer and expanded in
+    // place toward its start: 24-byte headers, then 8-byte vertices. Each item is read
+    // before its expanded form is written, and no write reaches a byte not yet read.
+    if (coordBuf_.size() < dataSize + 1)
+        coordBuf_.resize(dataSize + 1);
+    std::uint8_t* buf = coordBuf_.data();
+    const std::size_t from = dataSize - compressedSize;
+    if (ReadCoordBytes(buf + from, r.coordOffset, compressedSize) != compressedSize)
+        return false;
+    CByteCursor source(buf, dataSize);
+    source.Seek(from);
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::uint32_t head = source.ReadU32();   // vertex count and its neighbour, kept as stored
+        std::int16_t mbr[4];
+        for (std::int16_t& m : mbr)
+            m = source.ReadI16();
+        const std::uint32_t first = source.ReadU32();
+        std::uint8_t* eh = buf + 24 * s;
+        StoreLE32(eh, head);
+        for (int k = 0; k < 4; ++k)
+            StoreLE32(eh + 4 + 4 * k, static_cast<std::uint32_t>(Saturate((k % 2 ? r.cy : r.cx) + mbr[k])));
+        StoreLE32(eh + 20, first);
+    }
+    std::uint8_t* ev = buf + 24 * n;
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        const std::int16_t dx = source.ReadI16();
+        const std::int16_t dy = source.ReadI16();
+        StoreLE32(ev + 8 * v, static_cast<std::uint32_t>(Saturate(r.cx + dx)));
+        StoreLE32(ev + 8 * v + 4, static_cast<std::uint32_t>(Saturate(r.cy + dy)));
+    }
+    data = CByteCursor(buf, dataSize);
+    deltas = false;
+    return CollectSections(data, n, region);
+}
+
+std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region, CByteCursor& data, bool deltas)
+{
+    std::size_t total = 0;
+    for (const Section& section : sections_)
+        total += static_cast<std::size_t>(section.count);
     // One part needs no part list: an empty list means all points form one part.
-    auto finish = [&](std::vector<POINT> points, std::vector<std::int32_t> counts) -> std::unique_ptr<CMapObject> {
-        const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
-        if (region) {
-            auto object = NewObject<CMapRegion>();
-            object->points = std::move(points);
-            object->partCounts = std::move(counts);
-            object->SetBounds(mbr);
-            object->attrs = MakeStyle(r.pen, r.brush);
-            return object;
+    std::vector<POINT> points(total);
+    std::vector<std::int32_t> counts;
+    if (sections_.size() > 1)
+        counts.reserve(sections_.size());
+    POINT* out = points.data();
+    for (const Section& section : sections_) {
+        CByteCursor& v = data;
+        v.Seek(section.first);
+        const std::size_t count = static_cast<std::size_t>(section.count);
+        if (deltas) {
+            v.ReadPairs<std::int16_t>(count, [&](std::int16_t dx, std::int16_t dy) {
+                *out++ = MapPoint(Saturate(r.cx + dx), Saturate(r.cy + dy));
+            });
+        } else if (!negateX_ && !negateY_) {
+            v.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = {x, y}; });
+        } else {
+            v.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = MapPoint(x, y); });
         }
-        auto object = NewObject<CMapPolyline>();
+        if (sections_.size() > 1)
+            counts.push_back(section.count);
+    }
+    const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
+    if (region) {
+        auto object = NewObject<CMapRegion>();
         object->points = std::move(points);
         object->partCounts = std::move(counts);
         object->SetBounds(mbr);
-        object->attrs = MakeStyle(r.pen, 0);
+        object->attrs = MakeStyle(r.pen, r.brush);
         return object;
-    };
-    const std::uint8_t* data;
-    std::size_t dataSize;
-    if (!r.compressed) {
-        data = CoordView(r.coordOffset, r.coordSize);
-        if (!data)
-            return nullptr;
-        dataSize = static_cast<std::size_t>(r.coordSize);
-    } else {
-        // The vertex counts of the compressed section headers give the bytes stored:
-        // 16 per header and 4 per vertex, whatever the size field holds.
-        const std::uint8_t* heads = CoordView(r.coordOffset, static_cast<std::int64_t>(16 * n));
-        if (!heads)
-            return nullptr;
-        std::int64_t vertices = 0;
-        for (std::size_t s = 0; s < n; ++s) {
-            std::int16_t count = LoadLEI16(heads + 16 * s);
-            if (count < 0)
-                return nullptr;
-            vertices += count;
-        }
-        std::size_t available = CoordBytesAvailable(r.coordOffset);
-        std::size_t stored = std::min<std::size_t>(16 * n + 4 * static_cast<std::size_t>(vertices), available);
-        const std::size_t vertexCount = (stored - 16 * n) / 4;
-        const std::size_t compressedSize = 16 * n + 4 * vertexCount;
-        dataSize = 24 * n + 8 * vertexCount;
-        if (maxCoordSize_ > 0 && static_cast<std::int64_t>(compressedSize) > maxCoordSize_)
-            return nullptr;
-        // Vertex offsets count in the expanded layout. When every accepted section
-        // starts at a whole vertex, its vertices are taken straight from the compressed
-        // bytes, with the same values the expansion below gives them.
-        const std::uint8_t* packed = CoordView(r.coordOffset, static_cast<std::int64_t>(compressedSize));
-        if (!packed)
-            return nullptr;
-        bool direct = true;
-        std::size_t total = 0;
-        std::size_t parts = 0;
-        for (std::size_t s = 0; s < n && direct; ++s) {
-            const std::int16_t count = LoadLEI16(packed + 16 * s);
-            if (!accepted(count))
-                continue;
-            const std::int64_t at = static_cast<std::int64_t>(LoadLEI32(packed + 16 * s + 12)) - static_cast<std::int64_t>(24 * n);
-            direct = at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
-            total += static_cast<std::size_t>(count);
-            ++parts;
-        }
-        if (direct) {
-            if (!region && parts == 0)
-                return nullptr;
-            std::vector<POINT> points(total);
-            std::vector<std::int32_t> counts;
-            if (parts > 1)
-                counts.reserve(parts);
-            POINT* out = points.data();
-            for (std::size_t s = 0; s < n; ++s) {
-                const std::int16_t count = LoadLEI16(packed + 16 * s);
-                if (!accepted(count))
-                    continue;
-                const std::size_t index = static_cast<std::size_t>(LoadLEI32(packed + 16 * s + 12) - static_cast<std::int64_t>(24 * n)) / 8;
-                const std::uint8_t* v = packed + 16 * n + 4 * index;
-                for (std::int16_t k = 0; k < count; ++k, v += 4)
-                    *out++ = MapPoint(Saturate(r.cx + LoadLEI16(v)), Saturate(r.cy + LoadLEI16(v + 2)));
-                if (parts > 1)
-                    counts.push_back(count);
-            }
-            return finish(std::move(points), std::move(counts));
-        }
-        // Otherwise the compressed bytes are read into the tail of the buffer and
-        // expanded in place toward its start: 24-byte headers, then 8-byte vertices.
-        // Each item is read before its expanded form is written, and no write reaches a
-        // byte not yet read.
-        if (coordBuf_.size() < dataSize + 1)
-            coordBuf_.resize(dataSize + 1);
-        std::uint8_t* buf = coordBuf_.data();
-        const std::size_t from = dataSize - compressedSize;
-        if (ReadCoordBytes(buf + from, r.coordOffset, compressedSize) != compressedSize)
-            return nullptr;
-        for (std::size_t s = 0; s < n; ++s) {
-            std::uint8_t ch[16];
-            std::memcpy(ch, buf + from + 16 * s, 16);
-            std::uint8_t* eh = buf + 24 * s;
-            std::memcpy(eh, ch, 4);
-            for (int k = 0; k < 4; ++k)
-                StoreLE32(eh + 4 + 4 * k, static_cast<std::uint32_t>(Saturate((k % 2 ? r.cy : r.cx) + LoadLEI16(ch + 4 + 2 * k))));
-            std::memcpy(eh + 20, ch + 12, 4);
-        }
-        const std::size_t vertexFrom = from + 16 * n;
-        std::uint8_t* ev = buf + 24 * n;
-        for (std::size_t v = 0; v < vertexCount; ++v) {
-            const std::int16_t dx = LoadLEI16(buf + vertexFrom + 4 * v);
-            const std::int16_t dy = LoadLEI16(buf + vertexFrom + 4 * v + 2);
-            StoreLE32(ev + 8 * v, static_cast<std::uint32_t>(Saturate(r.cx + dx)));
-            StoreLE32(ev + 8 * v + 4, static_cast<std::uint32_t>(Saturate(r.cy + dy)));
-        }
-        data = buf;
     }
-    if (24 * n > dataSize)
-        return nullptr;
-    std::size_t total = 0;
-    std::size_t parts = 0;
-    for (std::size_t s = 0; s < n; ++s) {
-        const std::uint8_t* h = data + 24 * s;
-        std::int16_t count = LoadLEI16(h);
-        if (!accepted(count))
-            continue;
-        std::int32_t first = LoadLEI32(h + 20);
-        std::size_t bytes = 8 * static_cast<std::size_t>(count);
-        if (first < 0 || static_cast<std::size_t>(first) > dataSize || bytes > dataSize - static_cast<std::size_t>(first))
-            return nullptr;
-        total += static_cast<std::size_t>(count);
-        ++parts;
-    }
-    if (!region && parts == 0)
-        return nullptr;
-    std::vector<POINT> points(total);
-    std::vector<std::int32_t> counts;
-    if (parts > 1)
-        counts.reserve(parts);
-    POINT* out = points.data();
-    for (std::size_t s = 0; s < n; ++s) {
-        const std::uint8_t* h = data + 24 * s;
-        std::int16_t count = LoadLEI16(h);
-        if (!accepted(count))
-            continue;
-        const std::uint8_t* v = data + LoadLEI32(h + 20);
-        if (!negateX_ && !negateY_) {
-            for (std::int16_t k = 0; k < count; ++k, v += 8)
-                *out++ = {LoadLEI32(v), LoadLEI32(v + 4)};
-        } else {
-            for (std::int16_t k = 0; k < count; ++k, v += 8)
-                *out++ = MapPoint(LoadLEI32(v), LoadLEI32(v + 4));
-        }
-        if (parts > 1)
-            counts.push_back(count);
-    }
-    return finish(std::move(points), std::move(counts));
+    auto object = NewObject<CMapPolyline>();
+    object->points = std::move(points);
+    object->partCounts = std::move(counts);
+    object->SetBounds(mbr);
+    object->attrs = MakeStyle(r.pen, 0);
+    return object;
 }
 
 std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r) const
@@ -754,12 +875,15 @@ std::unique_ptr<CMapObject> CMapFile::MakeArc(const Record& r) const
 
 std::unique_ptr<CMapObject> CMapFile::MakeText(const Record& r)
 {
-    const std::uint8_t* bytes = r.textLength < 0 ? nullptr : CoordView(r.coordOffset, r.textLength);
-    if (!bytes)
+    if (r.textLength < 0)
+        return nullptr;
+    CByteCursor bytes = CoordView(r.coordOffset, r.textLength);
+    const std::span<const std::uint8_t> stored = bytes.ReadSpan(bytes.Size());
+    if (bytes.HasError())
         return nullptr;
     auto text = std::make_unique<CMapText>();
-    const char* chars = reinterpret_cast<const char*>(bytes);
-    std::size_t length = static_cast<std::size_t>(r.textLength);
+    const char* chars = reinterpret_cast<const char*>(stored.data());
+    std::size_t length = stored.size();
     // The text ends at its first NUL, as a C string would.
     text->text.assign(chars, std::find(chars, chars + length, '\0'));
     RECT bounds = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
@@ -793,7 +917,8 @@ void CMapFile::Close()
     maxCoordSize_ = 0;
     nextBlockPos_ = kBlock;
     objectPos_ = -1;
-    dataBlock_ = nullptr;
+    dataBlock_ = CByteCursor();
+    sections_.clear();
     dataUsed_ = 0;
     chain_.clear();
     chainSuffix_.clear();

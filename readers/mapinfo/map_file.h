@@ -15,6 +15,7 @@
 #include "model/attr_list.h"
 #include "model/coord_sys.h"
 #include "model/geometry.h"
+#include "readers/common/byte_cursor.h"
 
 class CFeatureEntry;
 class CMapObject;
@@ -27,6 +28,9 @@ public:
     struct PenDef { std::uint8_t width, pattern; std::int32_t color; };
     struct BrushDef { std::uint8_t pattern, transparency; std::int32_t foreground, background; };
     struct SymbolDef { std::int16_t number, size; std::int32_t color; };
+
+    // The fields of one object record, as its decoder reads them.
+    struct Record;
 
     CMapFile() = default;
     CMapFile(const CMapFile&) = delete;
@@ -70,7 +74,6 @@ private:
         std::size_t offset;     // file offset of the block
         std::size_t dataEnd;    // 8 + used bytes
     };
-    struct Record;
 
     void ReadToolChain(std::size_t first);
     // Moves to the next data block at or after nextBlockPos_ and loads its coordinate
@@ -82,16 +85,36 @@ private:
     std::size_t ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std::size_t count);
     // Bytes of the chain available from `offset` (0 when it lies in no chain block).
     std::size_t CoordBytesAvailable(std::int64_t offset);
-    // Reads `count` coordinate bytes into coordBuf_; false unless all were present.
-    bool ReadCoords(std::int64_t offset, std::int64_t count);
-    // The `count` coordinate bytes at `offset`: in place when they lie in one block,
-    // else gathered into coordBuf_. Null unless all are present and within the size
-    // limit of the header.
-    const std::uint8_t* CoordView(std::int64_t offset, std::int64_t count);
+    // A cursor over the `count` coordinate bytes at `offset`: in place when they lie in
+    // one block, else gathered into coordBuf_. Its error is set unless all are present
+    // and within the size limit of the header.
+    CByteCursor CoordView(std::int64_t offset, std::int64_t count);
 
-    // Decodes one record (bytes at `rec`, `room` bytes to the end of the block).
-    std::unique_ptr<CMapObject> DecodeObject(int type, const std::uint8_t* rec, std::size_t room);
+    // Reads the fields of a record of type `type` from `record` (placed after the type
+    // and the row number) into `r`. False when the record is too short for its fields
+    // or its type makes no map object.
+    bool DecodeRecord(int type, const CByteCursor& record, Record& r) const;
+    // The map object of a decoded record, or null when its coordinates cannot be read
+    // or it has too few of them.
+    std::unique_ptr<CMapObject> BuildObject(const Record& r);
+
+    // Regions and multi-part polylines. The accepted sections are gathered into
+    // sections_ (from the stored bytes, or from their expansion into coordBuf_), then
+    // one emitter turns them into points.
+    struct Section {
+        std::size_t first;         // offset of the first vertex in the section data
+        std::int16_t count;        // vertices: int16 offsets from the centre, or int32 pairs
+    };
     std::unique_ptr<CMapObject> MakeSectioned(const Record& r, bool region);
+    static bool AcceptsSection(std::int16_t count, std::size_t sections, bool region);
+    // Uncompressed section headers and vertices in `data`. False when a header or the
+    // vertices of an accepted section lie outside it.
+    bool CollectSections(const CByteCursor& data, std::size_t n, bool region);
+    // Compressed sections, with `data` set to the bytes their offsets lie in: `deltas`
+    // tells whether those hold int16 offsets (read in place) or int32 pairs (expanded).
+    // False when they cannot be read.
+    bool CollectCompressedSections(const Record& r, std::size_t n, bool region, CByteCursor& data, bool& deltas);
+    std::unique_ptr<CMapObject> EmitSectioned(const Record& r, bool region, CByteCursor& data, bool deltas);
     std::unique_ptr<CMapObject> MakeSymbol(const Record& r) const;
     std::unique_ptr<CMapObject> MakeFontSymbol(const Record& r) const;
     std::unique_ptr<CMapObject> MakeArc(const Record& r) const;
@@ -116,7 +139,7 @@ private:
     std::int64_t maxCoordSize_ = 0;   // 0 = no limit beyond the data present
     std::size_t nextBlockPos_ = kBlockSize;
     std::int32_t objectPos_ = -1;     // -1 = no current data block
-    const std::uint8_t* dataBlock_ = nullptr;
+    CByteCursor dataBlock_;           // the current data block
     std::int32_t dataUsed_ = 0;
     std::int32_t centerX_ = 0;
     std::int32_t centerY_ = 0;
@@ -126,6 +149,7 @@ private:
     std::vector<std::uint32_t> chainVisit_;   // per block: stamp of the last chain that used it
     std::uint32_t chainStamp_ = 0;
     std::vector<std::uint8_t> coordBuf_;
+    std::vector<Section> sections_;
     std::vector<PenDef> pens_;
     std::vector<BrushDef> brushes_;
     std::vector<SymbolDef> symbols_;

@@ -9,7 +9,7 @@
 
 #include "readers/atlasgis/atlas_file.h"
 #include "readers/atlasgis/atlas_source.h"
-#include "readers/common/byte_cursor.h"
+#include "readers/common/detail/byte_order.h"
 #include "tests/readers/atlasgis/atlas_fixtures.h"
 
 namespace {

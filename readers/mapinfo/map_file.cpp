@@ -501,7 +501,9 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
         while (objectPos_ < dataUsed_) {
             // A record is read up to the end of its block at most.
             const std::size_t at = kDataHeader + static_cast<std::size_t>(objectPos_);
-            CByteCursor record = dataBlock_.Sub(at, kBlock - at);
+            CByteCursor record = dataBlock_;
+            record.Seek(at);
+            const std::size_t room = record.Remaining();
             const int t = record.ReadI8();
             const int length = (t >= 1 && t <= lengthCount_) ? objectLengths_[static_cast<std::size_t>(t)] : 0;
             // No length (type 0, negative, unlisted in the table, or a zero entry)
@@ -511,7 +513,7 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
                 break;
             }
             objectPos_ += length;
-            if (static_cast<std::size_t>(length) > record.Size())
+            if (static_cast<std::size_t>(length) > room)
                 continue;
             const std::int32_t objectRow = record.ReadI32();
             if (objectRow & 0x40000000)
@@ -656,12 +658,13 @@ bool CMapFile::CollectSections(const CByteCursor& data, std::size_t n, bool regi
     // vertex at 20), then 8-byte vertices.
     if (24 * n > data.Size())
         return false;
+    CByteCursor header = data;
     for (std::size_t s = 0; s < n; ++s) {
-        CByteCursor header = data.Sub(24 * s, 24);
+        header.Seek(24 * s);
         const std::int16_t count = header.ReadI16();
         if (!AcceptsSection(count, n, region))
             continue;
-        header.Seek(20);
+        header.Seek(24 * s + 20);
         const std::int32_t first = header.ReadI32();
         if (first < 0 || !data.Fits(static_cast<std::size_t>(first), 8 * static_cast<std::size_t>(count)))
             return false;
@@ -700,12 +703,13 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     if (packed.HasError())
         return false;
     bool direct = true;
+    CByteCursor header = packed;
     for (std::size_t s = 0; s < n && direct; ++s) {
-        CByteCursor header = packed.Sub(16 * s, 16);
+        header.Seek(16 * s);
         const std::int16_t count = header.ReadI16();
         if (!AcceptsSection(count, n, region))
             continue;
-        header.Seek(12);
+        header.Seek(16 * s + 12);
         const std::int64_t at = static_cast<std::int64_t>(header.ReadI32()) - static_cast<std::int64_t>(24 * n);
         direct = at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
         if (direct)

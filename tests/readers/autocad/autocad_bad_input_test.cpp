@@ -41,22 +41,40 @@ std::size_t WalkAll(DwgHandle h)
     return records;
 }
 
-// Loads data through the library and, when it loads, through the reader as a file.
-void Exercise(const std::string& data, const std::string& tempName)
+// True when a refusal says why in one of the decoder's forms: not a drawing at all, a
+// malformed group with the line or byte where it starts, or a drawing that ends early.
+bool SaysWhereOrWhy(const std::string& reason)
 {
+    return reason == "not a DXF drawing" || reason.find(" at line ") != std::string::npos ||
+           reason.find(" at byte ") != std::string::npos || reason.ends_with("(the file ends early)");
+}
+
+// What loading data through the library gave: the entity records of every sequence, or
+// the reason it was refused.
+struct Outcome {
+    bool loaded = false;
+    std::size_t records = 0;
     std::string reason;
-    DwgHandle h = dwgLoadMemory(data, &reason);
+};
+
+// Loads data through the library and, when it loads, through the reader as a file.
+Outcome Exercise(const std::string& data, const std::string& tempName)
+{
+    Outcome outcome;
+    DwgHandle h = dwgLoadMemory(data, &outcome.reason);
     if (!h) {
-        EXPECT_FALSE(reason.empty());
-        return;
+        EXPECT_TRUE(SaysWhereOrWhy(outcome.reason)) << outcome.reason;
+        return outcome;
     }
-    WalkAll(h);
+    outcome.loaded = true;
+    outcome.records = WalkAll(h);
     dwgFree(h);
     CAutoCadSource src;
     if (src.Open(WriteTemp(tempName, data)))
         EXPECT_TRUE(src.IsOpen());
     else
         EXPECT_FALSE(src.IsOpen());
+    return outcome;
 }
 
 TEST(AutoCadBadInput, EveryFixtureCutAtManyOffsets)
@@ -69,12 +87,26 @@ TEST(AutoCadBadInput, EveryFixtureCutAtManyOffsets)
         ASSERT_FALSE(data.empty());
         DwgHandle whole = dwgLoadMemory(data);
         ASSERT_NE(nullptr, whole) << "the whole drawing loads";
+        const std::size_t wholeRecords = WalkAll(whole);
         dwgFree(whole);
+        // Nothing at all is not a drawing.
+        const Outcome empty = Exercise(std::string(), "cut.dxf");
+        EXPECT_FALSE(empty.loaded);
+        EXPECT_EQ(empty.reason, "not a DXF drawing");
+        // Every other cut is refused with its reason, or loads what lies before the cut:
+        // never more records than the whole drawing has.
+        auto check = [&](std::size_t cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            const Outcome o = Exercise(data.substr(0, cut), "cut.dxf");
+            if (o.loaded) {
+                EXPECT_LE(o.records, wholeRecords);
+            }
+        };
         const std::size_t step = std::max<std::size_t>(1, data.size() / 150);
-        for (std::size_t cut = 0; cut < data.size(); cut += step)
-            Exercise(data.substr(0, cut), "cut.dxf");
+        for (std::size_t cut = step; cut < data.size(); cut += step)
+            check(cut);
         for (std::size_t cut = data.size() - std::min<std::size_t>(data.size(), 40); cut < data.size(); ++cut)
-            Exercise(data.substr(0, cut), "cut.dxf");
+            check(cut);
     }
 }
 
@@ -94,7 +126,13 @@ TEST(AutoCadBadInput, EveryFixtureWithCorruptedBytes)
             const int flips = 1 + static_cast<int>(rnd() % 4);
             for (int k = 0; k < flips; ++k)
                 bad[rnd() % bad.size()] = kHostile[rnd() % sizeof kHostile];
-            Exercise(bad, "corrupt.dxf");
+            // Refused with its reason (checked in Exercise), or loaded: a flipped byte can
+            // merge or split lines, so the records of a loaded drawing are at most one
+            // per group pair the data can hold (two lines, four bytes at least).
+            const Outcome o = Exercise(bad, "corrupt.dxf");
+            if (o.loaded) {
+                EXPECT_LE(o.records, bad.size() / 4) << "round " << round;
+            }
         }
     }
 }

@@ -75,15 +75,32 @@ std::vector<TableFiles> Fixtures()
     return out;
 }
 
+// What opening a damaged table gave.
+struct Outcome {
+    bool opened = false;
+    std::size_t layers = 0;
+    std::size_t features = 0;
+    std::string reason;   // the source's failure reason when it did not open
+};
+
 class DamagedTables : public ScratchTest {
 protected:
     // Writes the table with file `damaged` replaced by `bytes` and opens it.
     std::size_t OpenWith(const TableFiles& t, std::size_t damaged, const Bytes& bytes)
     {
+        return Open(t, damaged, bytes).features;
+    }
+
+    Outcome Open(const TableFiles& t, std::size_t damaged, const Bytes& bytes)
+    {
         for (std::size_t i = 0; i < t.files.size(); ++i)
             WriteFile(dir / (t.name + t.files[i].first), i == damaged ? bytes : t.files[i].second);
         CMapInfoSource source;
-        source.Open(Quoted(dir / (t.name + ".tab")));
+        Outcome outcome;
+        outcome.opened = source.Open(Quoted(dir / (t.name + ".tab")));
+        if (!outcome.opened)
+            outcome.reason = source.FailureReason();
+        outcome.layers = source.Layers().size();
         std::size_t features = 0;
         for (const CMapLayer& layer : source.Layers()) {
             for (const CFeatureEntry& e : layer.features) {
@@ -94,7 +111,8 @@ protected:
                 ++features;
             }
         }
-        return features;
+        outcome.features = features;
+        return outcome;
     }
 };
 
@@ -139,8 +157,11 @@ TEST_F(DamagedTables, OverwrittenBytesNeitherCrashNorLoop)
     std::mt19937 random(20240611);
     for (const TableFiles& t : Fixtures()) {
         SCOPED_TRACE(t.name);
+        const std::size_t whole = OpenWith(t, t.files.size(), {});
         for (std::size_t f = 1; f < t.files.size(); ++f) {   // the .map and the .dat
             const Bytes& full = t.files[f].second;
+            // A data block holds at most 492 bytes of records, each at least one byte long.
+            const std::size_t mostObjects = t.files[1].second.size() / 512 * 492;
             for (int trial = 0; trial < 120; ++trial) {
                 Bytes bytes = full;
                 const int hits = 1 + trial % 8;
@@ -152,7 +173,19 @@ TEST_F(DamagedTables, OverwrittenBytesNeitherCrashNorLoop)
                     if (at < bytes.size())
                         bytes[at] = static_cast<std::uint8_t>(trial % 2 ? 0xFF : random());
                 }
-                OpenWith(t, f, bytes);
+                const Outcome o = Open(t, f, bytes);
+                SCOPED_TRACE("trial " + std::to_string(trial));
+                if (!o.opened) {
+                    // A table that does not open says why and shows nothing.
+                    EXPECT_FALSE(o.reason.empty());
+                    EXPECT_EQ(o.features, 0u);
+                } else if (f == 2) {
+                    // A damaged .dat beside an intact .map: the objects come from the map,
+                    // so there are never more of them than in the whole table.
+                    EXPECT_LE(o.features, whole);
+                } else {
+                    EXPECT_LE(o.features, mostObjects);
+                }
             }
         }
     }

@@ -27,7 +27,8 @@ ICursor* CursorOf(const VARIANT& v)
     return cursor.Get();
 }
 
-// Members of the interface that this build of the control does not carry out yet.
+// Members of the interface that this build of the control does not carry out (the
+// About box, which belongs to the module).
 [[noreturn]] void ThrowNotImplemented() { throw CDispatchException(E_NOTIMPL, DispatchErrorText(E_NOTIMPL)); }
 
 }  // namespace
@@ -47,6 +48,8 @@ VARIANT CTesselDispatch::Get(const TlMember& member, std::vector<VARIANT>&)
     case dispidDataField: return VARIANT(c.GetDataField());
     case dispidReverseColorOrder: return VARIANT::Bool(c.GetReverseColorOrder());
     case dispidScaleFactor: return VARIANT(c.GetScaleFactor());
+    case dispidCurDataX: return VARIANT(c.GetCurDataX());
+    case dispidCurDataY: return VARIANT(c.GetCurDataY());
     case dispidDataSource: return VARIANT::Unknown(c.GetDataSource());
     case dispidBins: return DispatchResult(MakeCom<CBinsObject>(c));
     case dispidBinAlgorithm: return VARIANT::I2(c.GetBinAlgorithm());
@@ -65,6 +68,7 @@ VARIANT CTesselDispatch::Get(const TlMember& member, std::vector<VARIANT>&)
     case dispidKeepAspect: return VARIANT::Bool(c.GetKeepAspect());
     case DISPID_BACKCOLOR: return VARIANT(static_cast<std::int32_t>(c.GetBackColor()));
     case DISPID_REFRESH: c.Refresh(); return VARIANT();
+    case dispidCopy: c.Copy(); return VARIANT();
     case dispidPaste: return VARIANT::Bool(c.Paste());
     case dispidFlushUserData: c.FlushUserData(); return VARIANT();
     case dispidReloadUserData: return VARIANT::Bool(c.ReloadUserData());

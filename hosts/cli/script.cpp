@@ -191,9 +191,11 @@ int RunScript(int argc, char** argv)
         std::fflush(stdout);
         if (host.ExitCode()) {
             status = *host.ExitCode();
-        } else if (result.isError()) {
+        } else if (!stack.isEmpty()) {
+            // Something was thrown (the stack of the exception is set); an Error that is
+            // only the completion value of the last statement was not.
             const bool parse = IsParseError(result, stack);
-            const QString message = result.property("message").toString();
+            const QString message = result.isError() ? result.property("message").toString() : result.toString();
             std::fprintf(stderr, "tintara script: %s:%d: %s\n", path.c_str(), ErrorLine(result, stack),
                          message.toUtf8().constData());
             status = parse ? kExitUsage : kExitThrown;

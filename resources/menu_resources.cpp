@@ -5,14 +5,14 @@
 namespace {
 
 constexpr MenuTemplateItem kMapContextMenu[] = {
-    {"&Copy", ID_MAP_COPY},
-    {"&Paste", ID_MAP_PASTE},
+    {"Copy", ID_MAP_COPY},
+    {"Paste", ID_MAP_PASTE},
     {nullptr, 0},
-    {"&Recenter", ID_MAP_RECENTER},
-    {"Zoom &In", ID_MAP_ZOOM_IN},
-    {"Zoom &Out", ID_MAP_ZOOM_OUT},
+    {"Recenter", ID_MAP_RECENTER},
+    {"Zoom In", ID_MAP_ZOOM_IN},
+    {"Zoom Out", ID_MAP_ZOOM_OUT},
     {nullptr, 0},
-    {"R&eset", ID_MAP_RESET},
+    {"Reset", ID_MAP_RESET},
 };
 
 }  // namespace

@@ -8,8 +8,8 @@ enum : unsigned {
     IDR_MAP_CONTEXT_MENU = 204,
 };
 
-// One item of a popup: text (with its "&" mnemonic) and command id; a separator has
-// no text and id 0.
+// One item of a popup: text (an "&" would mark a mnemonic; the map's menu has none) and
+// command id; a separator has no text and id 0.
 struct MenuTemplateItem {
     const char* text;
     unsigned id;

@@ -273,7 +273,7 @@ std::vector<std::pair<std::string, bool>> MenuSeen(const CHeadlessSite& site)
 {
     std::vector<std::pair<std::string, bool>> out;
     for (const CMenuItem& item : site.menusShown.back().menu.items)
-        out.emplace_back(item.separator ? "-" : StripMnemonic(item.text), item.enabled);
+        out.emplace_back(item.separator ? "-" : item.text, item.enabled);
     return out;
 }
 

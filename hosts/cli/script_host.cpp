@@ -6,6 +6,7 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/render_options.h"
+#include "hosts/cli/script_clipboard.h"
 #include "hosts/cli/script_engine.h"
 #include "platform/qt/qt_memory_dc.h"
 #include "resources/type_library.h"
@@ -29,9 +30,15 @@ void CScriptSite::FireEvent(DISPID dispid, const std::vector<VARIANT>& args)
 }
 
 CScriptHost::CScriptHost(CScriptEngine& engine, CScriptSite& site, CTesselCtrl& control)
-    : engine(engine), site(site), control(control)
+    : engine(engine), site(site), control(control),
+      clipboardObject(std::make_unique<CScriptClipboard>(engine, site))
 {
+    QJSEngine::setObjectOwnership(clipboardObject.get(), QJSEngine::CppOwnership);
     site.paintNow = [this] { Paint(); };
+    // The container's display: the control's window, the clipboard bitmap and the
+    // drawing of drags go through raster contexts like the picture's.
+    site.makeDisplayDC = [] { return std::make_unique<CQtMemoryDC>(); };
+    control.CreateControlWindow();
 }
 
 CScriptHost::~CScriptHost() { site.paintNow = nullptr; }
@@ -62,12 +69,19 @@ void CScriptHost::resize(int width, int height)
     Finish();
 }
 
+void CScriptHost::EnsureBitmap(int width, int height)
+{
+    if (!bitmap || bitmap->Width() != width || bitmap->Height() != height) {
+        bitmap = std::make_unique<CQtBitmapDC>(width, height);
+        site.SetWindowBitmap(bitmap->GetCurrentBitmap());
+    }
+}
+
 void CScriptHost::Paint()
 {
     int width = 0, height = 0;
     control.GetControlSize(&width, &height);
-    if (!bitmap || bitmap->Width() != width || bitmap->Height() != height)
-        bitmap = std::make_unique<CQtBitmapDC>(width, height);
+    EnsureBitmap(width, height);
     const RECT bounds{0, 0, width, height};
     site.TakeRepaint();
     control.OnDraw(bitmap.get(), bounds, bounds);
@@ -90,8 +104,7 @@ void CScriptHost::save(const QString& path)
     }
     int width = 0, height = 0;
     control.GetControlSize(&width, &height);
-    if (*format == RenderFormat::Png && (!bitmap || bitmap->Width() != width || bitmap->Height() != height))
-        bitmap = std::make_unique<CQtBitmapDC>(width, height);
+    if (*format == RenderFormat::Png) EnsureBitmap(width, height);
     std::string message;
     if (*format == RenderFormat::Png) site.TakeRepaint();
     if (!WritePicture(control, width, height, file, *format, message, bitmap.get())) {

@@ -26,6 +26,7 @@ class CQtBitmapDC;
 
 namespace tintara::cli {
 
+class CScriptClipboard;
 class CScriptEngine;
 
 // The site: records events as the headless site does and hands each one to the
@@ -43,6 +44,10 @@ class CScriptHost : public QObject {
     Q_PROPERTY(bool userMode READ userMode WRITE setUserMode)
     Q_PROPERTY(bool modified READ modified WRITE setModified)
     Q_PROPERTY(QJSValue events READ events)
+    Q_PROPERTY(QJSValue cursor READ cursor)
+    Q_PROPERTY(bool captured READ captured)
+    Q_PROPERTY(QJSValue clipRect READ clipRect)
+    Q_PROPERTY(QObject* clipboard READ clipboard CONSTANT)
 
 public:
     // The default size of the control a script starts with.
@@ -69,6 +74,36 @@ public:
     // Ends the script with status code once the current statement returns.
     Q_INVOKABLE void exit(int code);
 
+    // --- interaction (script_interaction.cpp) ---------------------------------------
+    // Delivers the mouse message of kind ("down", "move", "up", "dblclick", "rdown",
+    // "rup") at client point (x, y) with keys, the held keys and buttons joined by "+"
+    // ("left", "right", "middle", "ctrl", "shift", "alt"). The message's own button is
+    // held in its down and double-click messages and released in its up message, as the
+    // window system reports them; "rup" is followed by WM_CONTEXTMENU.
+    Q_INVOKABLE void mouse(const QString& kind, int x, int y, const QString& keys = QString());
+    // WM_KEYDOWN of "Escape" or a virtual-key number.
+    Q_INVOKABLE void key(const QJSValue& name);
+    // Opens the context menu at client point (x, y) and returns its items as
+    // [{text, id, enabled}] (separators {separator: true}); empty when no menu showed.
+    // With choice, the item of that text (without "&") is chosen as a user would: a
+    // greyed item does nothing; an unknown text throws.
+    Q_INVOKABLE QJSValue contextMenu(int x, int y, const QJSValue& choice = QJSValue());
+    // Drags text over the control's centre with keys ("left" when empty) and drops it;
+    // returns the effect shown: "copy", "move" or "none" (then nothing is dropped).
+    Q_INVOKABLE QString drop(const QString& text, const QString& keys = QString());
+    // Sets text as CF_TEXT into the control's data object (IDataObject::SetData).
+    Q_INVOKABLE bool setData(const QString& text);
+    // The cursor over the control: a system cursor's name ("IDC_ARROW", "IDC_SIZEALL")
+    // or a cursor resource's number (215, 216).
+    QJSValue cursor() const;
+    // The control holds the mouse capture.
+    bool captured() const;
+    // The cursor's confinement {left, top, right, bottom} (screen = client coordinates
+    // here), or null.
+    QJSValue clipRect() const;
+    // host.clipboard (script_clipboard.h).
+    QObject* clipboard();
+
     bool userMode() const;
     void setUserMode(bool on);
     bool modified() const;
@@ -86,6 +121,11 @@ protected:
     void Fail(const std::string& message);
     // Throws the exception of an event handler that ran during the member, if any.
     void Finish();
+    // The picture bitmap of width x height, made anew when the size changed; the site's
+    // window shows it, so that what the control draws on its window is in the picture.
+    void EnsureBitmap(int width, int height);
+    // MK_ flags (and Alt) of a keys string; false after failing the script.
+    bool ParseKeys(const QString& keys, const char* member, UINT& flags, bool& alt);
 
     CScriptEngine& engine;
     CScriptSite& site;
@@ -93,6 +133,7 @@ protected:
 
 private:
     std::unique_ptr<CQtBitmapDC> bitmap;  // the picture of the last paint
+    std::unique_ptr<CScriptClipboard> clipboardObject;
     bool painted = false;
     std::optional<int> exitCode;
 };

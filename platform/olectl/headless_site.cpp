@@ -175,6 +175,12 @@ void CHeadlessSite::SetWindowSize(int width, int height)
     windowSize = resized ? SIZE{width, height} : SIZE{0, 0};
 }
 
+void CHeadlessSite::SetWindowBitmap(HBITMAP bitmap)
+{
+    window = std::move(bitmap);
+    windowSize = window ? SIZE{window->Width(), window->Height()} : SIZE{0, 0};
+}
+
 std::unique_ptr<CDC> CHeadlessSite::WindowDC()
 {
     if (!makeDisplayDC || !window) return nullptr;

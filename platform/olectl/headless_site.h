@@ -112,6 +112,9 @@ public:
     const HBITMAP& WindowBitmap() const { return window; }
     // Sizes the window; its pixels are kept where they still fit, new ones are black.
     void SetWindowSize(int width, int height);
+    // Makes bitmap the window's pixels (a host that paints into a bitmap of its own, so
+    // that what the control draws on its window lands in the host's picture).
+    void SetWindowBitmap(HBITMAP bitmap);
 
     // --- drag and drop --------------------------------------------------------------
     // The registered drop target, or null.

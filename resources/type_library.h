@@ -48,6 +48,9 @@ struct TlMember {
     std::span<const TlParam> params;
     std::uint8_t flags;
     std::string_view help;
+    // The values a put accepts, in words ("1 to 16"); empty where the type says it all
+    // (an enum lists its members).
+    std::string_view range = {};
 
     bool IsMethod() const { return kind == TlKind::Method; }
     bool IsReadOnly() const { return (flags & kTlReadOnly) != 0; }

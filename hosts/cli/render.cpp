@@ -23,6 +23,8 @@
 #include "automation/ole_point.h"
 #include "automation/tessel_dispatch.h"
 #include "control/tessel_ctrl.h"
+#include "hosts/cli/output_file.h"
+#include "hosts/cli/property_text.h"
 #include "hosts/cli/render_options.h"
 #include "model/data_source.h"
 #include "platform/olectl/dispatch_map.h"
@@ -68,35 +70,6 @@ void PaintScratch(CTesselCtrl& control, const RenderOptions& options)
     control.OnDraw(&scratch, bounds, bounds);
 }
 
-// Numbers separated by commas, exactly count of them, all finite.
-bool ParseNumbers(std::string_view text, std::size_t count, double* out)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t comma = i + 1 < count ? text.find(',') : text.size();
-        if (comma == std::string_view::npos || !ParsePropDouble(text.substr(0, comma), out[i]))
-            return false;
-        text.remove_prefix(comma == text.size() ? comma : comma + 1);
-    }
-    return true;
-}
-
-// The value of a put as an automation caller passes it: text, which the dispatch table
-// converts to the property's type; the object-valued view properties take an OlePoint
-// ("X,Y") or an OleRectangle ("MinX,MinY,MaxX,MaxY") made from the text.
-VARIANT PutValue(const PropertyPut& put)
-{
-    double v[4];
-    if (EqualsAsciiNoCase(put.name, "Center") && ParseNumbers(put.value, 2, v)) {
-        ComPtr<COlePoint> point = MakeCom<COlePoint>(v[0], v[1]);
-        return VARIANT::Dispatch(point.Get());
-    }
-    if (EqualsAsciiNoCase(put.name, "RegionOfInterest") && ParseNumbers(put.value, 4, v)) {
-        ComPtr<COleRectangle> rect = MakeCom<COleRectangle>(v[0], v[1], v[2], v[3]);
-        return VARIANT::Dispatch(rect.Get());
-    }
-    return VARIANT(put.value);
-}
-
 bool IsViewProperty(const std::string& name)
 {
     return EqualsAsciiNoCase(name, "Center") || EqualsAsciiNoCase(name, "RegionOfInterest");
@@ -104,11 +77,25 @@ bool IsViewProperty(const std::string& name)
 
 enum class PutOutcome { Done, UnknownName, Refused };
 
-// Puts one property; on failure message holds the control's (or the conversion's) text.
+// "unknown property NAME", with the properties of a close name.
+std::string UnknownProperty(const std::string& name)
+{
+    std::string message = "unknown property " + name;
+    const std::vector<std::string> close = ClosePropertyNames(name);
+    for (std::size_t i = 0; i < close.size(); ++i)
+        message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + close[i];
+    if (!close.empty()) message += "?";
+    return message + " ('tintara render --list-properties' lists them all)";
+}
+
+// Puts one property, its value read from text by the property's type in the type
+// library; on failure message holds the control's (or the conversion's) text.
 PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& message)
 {
+    const TlMember* member = FindControlProperty(put.name);
+    if (member == nullptr) return PutOutcome::UnknownName;
     try {
-        PutTesselProperty(control, put.name, PutValue(put));
+        PutTesselProperty(control, put.name, PropertyValueFromText(*member, put.value));
         return PutOutcome::Done;
     } catch (const CDispatchException& e) {
         message = e.Description();
@@ -147,6 +134,12 @@ int RunRender(int argc, char** argv)
     CTesselCtrl control;
     control.SetClientSite(&site);
     control.SetControlSize(options.width, options.height);
+
+    if (options.listProperties) {
+        control.OnResetState();
+        if (!WriteStandardOutput(PropertyListing(control), error)) return Failed("cannot write the list: " + error);
+        return 0;
+    }
 
     // The stored state first, or the defaults of a new control.
     if (options.loadProperties) {
@@ -197,7 +190,7 @@ int RunRender(int argc, char** argv)
         case PutOutcome::Done:
             break;
         case PutOutcome::UnknownName:
-            return BadUsage("unknown property " + put.name);
+            return BadUsage(UnknownProperty(put.name));
         case PutOutcome::Refused:
             return Failed(put.name + " = " + put.value + ": " + error);
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "hosts/cli/option_table.h"
 #include "model/nocase.h"
 #include "platform/olectl/prop_exchange.h"
 
@@ -108,220 +109,187 @@ bool ConstantValue(std::string_view text, const std::array<NamedConstant, N>& ta
     return true;
 }
 
+
+// The options of `tintara render`, in the order the usage lists them. Each one fills
+// parsed; the shorthands of --set append the put of their property.
+std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput)
+{
+    auto text = [](std::optional<std::string>& field) {
+        return [&field](std::string_view v, std::string&) {
+            field = std::string(v);
+            return true;
+        };
+    };
+    auto put = [&parsed](const char* property, std::string value) {
+        parsed.puts.push_back({property, std::move(value)});
+        return true;
+    };
+    return {
+        {"--type", {}, "TYPE", "SpatialDataType: MapInfo (default), AtlasGIS or AutoCAD", text(parsed.spatialDataType)},
+        {"--data", {}, "FILE.tsv",
+         "user data: the file's text is pasted as the Paste\nmethod pastes it (tab-separated names and values)",
+         text(parsed.dataFile)},
+        {"--properties", {}, "FORM",
+         "load a property bag saved by --save-properties before\nany other option is applied",
+         text(parsed.loadProperties)},
+        {"--set", {}, "Property=Value",
+         "put a property by its automation name, through the\ncontrol's own validation; may be repeated, applied in\n"
+         "order after --type, NAME and --data. Enum properties\ntake their constants' names (baEqualCount), colours\n"
+         "#RRGGBB; Center takes X,Y and RegionOfInterest\nMinX,MinY,MaxX,MaxY in data units",
+         [&parsed](std::string_view v, std::string& error) {
+             const size_t eq = v.find('=');
+             if (eq == std::string_view::npos || eq == 0) {
+                 error = "--set needs Property=Value, not '" + std::string(v) + "'";
+                 return false;
+             }
+             parsed.puts.push_back({std::string(v.substr(0, eq)), std::string(v.substr(eq + 1))});
+             return true;
+         }},
+        {"--bins", {}, "N", "BinCount, 1 to 16",
+         [put](std::string_view v, std::string& error) {
+             int n = 0;
+             if (!ParseInt(v, n)) {
+                 error = "--bins needs a whole number, not '" + std::string(v) + "'";
+                 return false;
+             }
+             return put("BinCount", std::string(v));
+         }},
+        {"--bin-algorithm", {}, "A",
+         "BinAlgorithm: 0-5 or default, equal-interval,\nequal-count, exact-match, manual-range,\n"
+         "manual-exact-match (or the names baDefault ...)",
+         [put](std::string_view v, std::string& error) {
+             std::string number;
+             if (!ConstantValue(v, kBinAlgorithms, number)) {
+                 error = "unknown bin algorithm '" + std::string(v) + "'";
+                 return false;
+             }
+             return put("BinAlgorithm", number);
+         }},
+        {"--color-algorithm", {}, "C",
+         "ColorAlgorithm: 0-7 or reds, blues, greens, grays,\nyellows, magentas, cyans, manual (or caReds ...)",
+         [put](std::string_view v, std::string& error) {
+             std::string number;
+             if (!ConstantValue(v, kColorAlgorithms, number)) {
+                 error = "unknown colour algorithm '" + std::string(v) + "'";
+                 return false;
+             }
+             return put("ColorAlgorithm", number);
+         }},
+        {"--reverse", {}, {}, "ReverseColorOrder: darkest colour for the lowest bin",
+         [put](std::string_view, std::string&) { return put("ReverseColorOrder", "True"); }},
+        {"--keep-aspect", {}, {}, "KeepAspect: keep the data's aspect ratio, letterboxed",
+         [put](std::string_view, std::string&) { return put("KeepAspect", "True"); }},
+        {"--back-color", {}, "#RRGGBB", "BackColor (also 0xBBGGRR and OLE_COLOR values)",
+         [put](std::string_view v, std::string& error) {
+             uint32_t color = 0;
+             if (!ParsePropColor(v, color)) {
+                 error = "--back-color needs #RRGGBB, 0xBBGGRR or a number, not '" + std::string(v) + "'";
+                 return false;
+             }
+             return put("BackColor", std::string(v));
+         }},
+        {"--scale", {}, "F", "ScaleFactor: magnification about the view centre",
+         [put](std::string_view v, std::string& error) {
+             double f = 0;
+             if (!ParseFiniteDouble(v, f)) {
+                 error = "--scale needs a number, not '" + std::string(v) + "'";
+                 return false;
+             }
+             return put("ScaleFactor", std::string(v));
+         }},
+        {"--center", {}, "X,Y",
+         "the view centre (Center), in data units, put after\nevery --set; the control maps it through a first\n"
+         "paint of the view",
+         [&parsed](std::string_view v, std::string& error) {
+             std::pair<double, double> c;
+             if (!ParsePoint(v, c)) {
+                 error = "--center needs X,Y in data units, not '" + std::string(v) + "'";
+                 return false;
+             }
+             parsed.center = c;
+             return true;
+         }},
+        {"--size", {}, "WxH",
+         "picture size in pixels, default 800x600, at most\n16384 on each side",
+         [&parsed](std::string_view v, std::string& error) {
+             if (!ParseSize(v, parsed.width, parsed.height)) {
+                 error = "--size needs WxH, each from 1 to " + std::to_string(kMaxPictureSide) + ", not '" +
+                         std::string(v) + "'";
+                 return false;
+             }
+             return true;
+         }},
+        {"--save-properties", {}, "FORM",
+         "write the control's property bag after every other\noption (one Name=Value per line); KeepAspect is not\n"
+         "among the saved properties",
+         text(parsed.saveProperties)},
+        {"--output", "-o", "OUT", "the picture to write: .png, .svg or .pdf",
+         [&parsed, &haveOutput](std::string_view v, std::string&) {
+             parsed.output = std::string(v);
+             haveOutput = true;
+             return true;
+         }},
+        {"--list-properties", {}, {},
+         "print every property with its type, the values it\naccepts and its default, and write nothing",
+         [&parsed](std::string_view, std::string&) {
+             parsed.listProperties = true;
+             return true;
+         }},
+        {"--help", "-h", {}, "show this text", [](std::string_view, std::string&) { return true; }},
+    };
+}
+
 }  // namespace
 
 const char* RenderUsage()
 {
-    return "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
-           "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
-           "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
-           "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
-           "                      [--size WxH] [--save-properties FORM] -o OUT\n"
-           "\n"
-           "Paints a map once with one control and writes it to OUT: a .png picture\n"
-           "(the control's bitmap), or .svg or .pdf vector output (its metafile drawing).\n"
-           "\n"
-           "  NAME                  the spatial data (SpatialDataName): a MapInfo table,\n"
-           "                        or several as \"a.tab\" \"b.tab\"; an AtlasGIS or AutoCAD\n"
-           "                        file with --type\n"
-           "  --type TYPE           SpatialDataType: MapInfo (default), AtlasGIS or AutoCAD\n"
-           "  --data FILE.tsv       user data: the file's text is pasted as the Paste\n"
-           "                        method pastes it (tab-separated names and values)\n"
-           "  --properties FORM     load a property bag saved by --save-properties before\n"
-           "                        any other option is applied\n"
-           "  --set Property=Value  put a property by its automation name, through the\n"
-           "                        control's own validation; may be repeated, applied in\n"
-           "                        order after --type, NAME and --data. Center takes X,Y\n"
-           "                        and RegionOfInterest MinX,MinY,MaxX,MaxY in data units\n"
-           "  --bins N              BinCount, 1 to 16\n"
-           "  --bin-algorithm A     BinAlgorithm: 0-5 or default, equal-interval,\n"
-           "                        equal-count, exact-match, manual-range,\n"
-           "                        manual-exact-match (or the names baDefault ...)\n"
-           "  --color-algorithm C   ColorAlgorithm: 0-7 or reds, blues, greens, grays,\n"
-           "                        yellows, magentas, cyans, manual (or caReds ...)\n"
-           "  --reverse             ReverseColorOrder: darkest colour for the lowest bin\n"
-           "  --keep-aspect         KeepAspect: keep the data's aspect ratio, letterboxed\n"
-           "  --back-color #RRGGBB  BackColor (also 0xBBGGRR and OLE_COLOR values)\n"
-           "  --scale F             ScaleFactor: magnification about the view centre\n"
-           "  --center X,Y          the view centre (Center), in data units, put after\n"
-           "                        every --set; the control maps it through a first\n"
-           "                        paint of the view\n"
-           "  --size WxH            picture size in pixels, default 800x600, at most\n"
-           "                        16384 on each side\n"
-           "  --save-properties FORM  write the control's property bag after every other\n"
-           "                        option (one Name=Value per line); KeepAspect is not\n"
-           "                        among the saved properties\n"
-           "  -o, --output OUT      the picture to write: .png, .svg or .pdf\n"
-           "  -h, --help            show this text\n"
-           "\n"
-           "The options --bins to --scale are shorthands of --set with the property named.\n"
-           "Exit status: 0 written, 1 the data, a property value or the output failed,\n"
-           "2 bad usage.\n";
+    static const std::string usage = [] {
+        RenderOptions scratch;
+        bool haveOutput = false;
+        return std::string(
+                   "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
+                   "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
+                   "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
+                   "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
+                   "                      [--size WxH] [--save-properties FORM] -o OUT\n"
+                   "       tintara render --list-properties\n"
+                   "\n"
+                   "Paints a map once with one control and writes it to OUT: a .png picture\n"
+                   "(the control's bitmap), or .svg or .pdf vector output (its metafile drawing).\n"
+                   "\n"
+                   "  NAME                  the spatial data (SpatialDataName): a MapInfo table,\n"
+                   "                        or several as \"a.tab\" \"b.tab\"; an AtlasGIS or AutoCAD\n"
+                   "                        file with --type\n") +
+               OptionsHelp(RenderOptionTable(scratch, haveOutput)) +
+               "\n"
+               "The options --bins to --scale are shorthands of --set with the property named.\n"
+               "Exit status: 0 written, 1 the data, a property value or the output failed,\n"
+               "2 bad usage.\n";
+    }();
+    return usage.c_str();
 }
 
 ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error)
 {
     RenderOptions parsed;
     bool haveOutput = false;
-    bool onlyNames = false;  // after "--" every argument is a name
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!onlyNames && arg == "--") {
-            onlyNames = true;
-            continue;
-        }
-        if (onlyNames) {
+    const std::vector<OptionSpec> table = RenderOptionTable(parsed, haveOutput);
+    const ParseResult result = ParseOptions(
+        argc, argv, table,
+        [&parsed](std::string_view arg, std::string& message) {
             if (parsed.spatialDataName) {
-                error = "more than one spatial data name after --";
-                return ParseResult::BadUsage;
-            }
-            parsed.spatialDataName = std::string(arg);
-            continue;
-        }
-        if (arg == "-h" || arg == "--help")
-            return ParseResult::Help;
-
-        std::string_view option = arg;
-        std::optional<std::string_view> inlineValue;
-        if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-            size_t eq = arg.find('=');
-            if (eq != std::string_view::npos) {
-                option = arg.substr(0, eq);
-                inlineValue = arg.substr(eq + 1);
-            }
-        }
-        // The value of an option that takes one: inline after '=' or the next argument.
-        auto value = [&](std::string_view& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = "option " + std::string(option) + " needs a value";
+                message = "more than one spatial data name ('" + *parsed.spatialDataName + "', '" + std::string(arg) +
+                          "'); list several MapInfo tables in one argument, each in double quotes";
                 return false;
             }
-            out = argv[++i];
-            return true;
-        };
-        auto flag = [&] {
-            if (inlineValue) {
-                error = "option " + std::string(option) + " takes no value";
-                return false;
-            }
-            return true;
-        };
-        std::string_view v;
-
-        if (option == "-o" || option == "--output") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            parsed.output = std::string(v);
-            haveOutput = true;
-        } else if (option == "--type") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            parsed.spatialDataType = std::string(v);
-        } else if (option == "--data") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            parsed.dataFile = std::string(v);
-        } else if (option == "--properties") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            parsed.loadProperties = std::string(v);
-        } else if (option == "--save-properties") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            parsed.saveProperties = std::string(v);
-        } else if (option == "--set") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            size_t eq = v.find('=');
-            if (eq == std::string_view::npos || eq == 0) {
-                error = "--set needs Property=Value, not '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.puts.push_back({std::string(v.substr(0, eq)), std::string(v.substr(eq + 1))});
-        } else if (option == "--bins") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            int n = 0;
-            if (!ParseInt(v, n)) {
-                error = "--bins needs a whole number, not '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.puts.push_back({"BinCount", std::string(v)});
-        } else if (option == "--bin-algorithm") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            std::string number;
-            if (!ConstantValue(v, kBinAlgorithms, number)) {
-                error = "unknown bin algorithm '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.puts.push_back({"BinAlgorithm", number});
-        } else if (option == "--color-algorithm") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            std::string number;
-            if (!ConstantValue(v, kColorAlgorithms, number)) {
-                error = "unknown colour algorithm '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.puts.push_back({"ColorAlgorithm", number});
-        } else if (option == "--reverse") {
-            if (!flag())
-                return ParseResult::BadUsage;
-            parsed.puts.push_back({"ReverseColorOrder", "True"});
-        } else if (option == "--keep-aspect") {
-            if (!flag())
-                return ParseResult::BadUsage;
-            parsed.puts.push_back({"KeepAspect", "True"});
-        } else if (option == "--back-color") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            uint32_t color = 0;
-            if (!ParsePropColor(v, color)) {
-                error = "--back-color needs #RRGGBB, 0xBBGGRR or a number, not '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.puts.push_back({"BackColor", std::string(v)});
-        } else if (option == "--scale") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            double f = 0;
-            if (!ParseFiniteDouble(v, f)) {
-                error = "--scale needs a number, not '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.puts.push_back({"ScaleFactor", std::string(v)});
-        } else if (option == "--center") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            std::pair<double, double> c;
-            if (!ParsePoint(v, c)) {
-                error = "--center needs X,Y in data units, not '" + std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-            parsed.center = c;
-        } else if (option == "--size") {
-            if (!value(v))
-                return ParseResult::BadUsage;
-            if (!ParseSize(v, parsed.width, parsed.height)) {
-                error = "--size needs WxH, each from 1 to " + std::to_string(kMaxPictureSide) + ", not '" +
-                        std::string(v) + "'";
-                return ParseResult::BadUsage;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + std::string(arg);
-            return ParseResult::BadUsage;
-        } else if (parsed.spatialDataName) {
-            error = "more than one spatial data name ('" + *parsed.spatialDataName + "', '" + std::string(arg) +
-                    "'); list several MapInfo tables in one argument, each in double quotes";
-            return ParseResult::BadUsage;
-        } else {
             parsed.spatialDataName = std::string(arg);
-        }
+            return true;
+        },
+        error);
+    if (result != ParseResult::Ok) return result;
+    if (parsed.listProperties) {
+        options = std::move(parsed);
+        return ParseResult::Ok;
     }
     if (!haveOutput || parsed.output.empty()) {
         error = "no output: give -o OUT.png, OUT.svg or OUT.pdf";

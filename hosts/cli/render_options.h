@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/cli/container_files.h"
+#include "hosts/cli/option_table.h"
 
 namespace tintara::cli {
 
@@ -31,15 +32,15 @@ struct RenderOptions {
     int height = 600;
     std::string output;
     RenderFormat format = RenderFormat::Png;
+    bool listProperties = false;  // --list-properties: print the properties, write nothing
 };
-
-enum class ParseResult { Ok, Help, BadUsage };
 
 // The largest picture side accepted, in pixels.
 inline constexpr int kMaxPictureSide = 16384;
 
-// Parses argv (argv[0] is the command's name). On BadUsage, error holds one line that
-// says what is wrong.
+// Parses argv (argv[0] is the command's name) through the command's option table. On
+// BadUsage, error holds one line that says what is wrong; with --list-properties no
+// output is needed.
 ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 
 // The --help text.

@@ -1,0 +1,41 @@
+// The options of a subcommand as one table: each option's names, the name of its value
+// (none for a flag), its help text and what it does. One parser reads every
+// subcommand's command line from its table (`--name VALUE`, `--name=VALUE`, flags,
+// `--` before arguments that begin with a dash, -h and --help), and the options part of
+// the usage text is written from the same table, so the two cannot disagree.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tintara::cli {
+
+enum class ParseResult { Ok, Help, BadUsage };
+
+struct OptionSpec {
+    std::string_view name;       // "--size"
+    std::string_view shortName;  // "-o", or empty
+    std::string_view valueName;  // "WxH"; empty for a flag
+    std::string_view help;       // lines joined by '\n', without indentation
+    // Takes the option's value (empty for a flag). False with error set (one line) when
+    // the value is refused.
+    std::function<bool(std::string_view value, std::string& error)> apply;
+};
+
+// Called for each argument that is not an option, in order. False with error set when
+// it is refused.
+using PositionalFn = std::function<bool(std::string_view argument, std::string& error)>;
+
+// Parses argv[1..argc-1] against options. Help for -h or --help (nothing after it is
+// read); BadUsage with error set (one line) for an unknown option, a missing or
+// unwanted value, or a refusal of apply or positional.
+ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
+                         std::string& error);
+
+// The options as a usage text lists them: "  --name VALUE   help", the help's further
+// lines aligned under its first.
+std::string OptionsHelp(std::span<const OptionSpec> options);
+
+}  // namespace tintara::cli

@@ -28,8 +28,9 @@ const OptionSpec* Find(std::span<const OptionSpec> options, std::string_view nam
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
-                         std::string& error)
+                         std::string& error, int* stopAt)
 {
+    if (stopAt != nullptr) *stopAt = argc;
     bool onlyArguments = false;  // after "--" every argument is positional
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -38,6 +39,10 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
             continue;
         }
         if (onlyArguments || arg.size() < 2 || arg[0] != '-') {
+            if (stopAt != nullptr) {
+                *stopAt = i;
+                return ParseResult::Ok;
+            }
             if (!positional(arg, error)) return ParseResult::BadUsage;
             continue;
         }

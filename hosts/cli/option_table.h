@@ -31,8 +31,11 @@ using PositionalFn = std::function<bool(std::string_view argument, std::string& 
 // Parses argv[1..argc-1] against options. Help for -h or --help (nothing after it is
 // read); BadUsage with error set (one line) for an unknown option, a missing or
 // unwanted value, or a refusal of apply or positional.
+// With stopAt given, parsing ends at the first argument that is not an option (its
+// index is stored there, argc when there is none) and positional is not called: the
+// rest belongs to what that argument names (a script and its own arguments).
 ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
-                         std::string& error);
+                         std::string& error, int* stopAt = nullptr);
 
 // The options as a usage text lists them: "  --name VALUE   help", the help's further
 // lines aligned under its first.

@@ -20,6 +20,7 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/files.h"
+#include "hosts/cli/option_table.h"
 #include "hosts/cli/script_engine.h"
 #include "hosts/cli/script_host.h"
 #include "platform/qt/qt_application.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr int kExitThrown = 1;
 constexpr int kExitUsage = 2;
 
-const char* ScriptUsage()
+std::string ScriptUsage()
 {
     return "usage: tintara script FILE.js [ARG...]\n"
            "       tintara script --list\n"
@@ -49,10 +50,28 @@ const char* ScriptUsage()
            "           drop, setData\n"
            "  print    writes its arguments to stdout\n"
            "  args     the arguments after FILE.js\n"
-           "\n"
-           "  --list   print every member of the automation interfaces, one per line:\n"
-           "           interface, name, DISPID, kind, type, access, parameters; then the\n"
-           "           constants of the enums\n";
+           "\n";
+}
+
+// The options before FILE.js.
+std::vector<OptionSpec> ScriptOptionTable(bool& list)
+{
+    return {
+        {"--list", {}, {},
+         "print every member of the automation interfaces,\none per line: interface, name, DISPID, kind,\n"
+         "type, access, parameters; then the constants of\nthe enums",
+         [&list](std::string_view, std::string&) {
+             list = true;
+             return true;
+         }},
+        {"--help", "-h", {}, "show this text", [](std::string_view, std::string&) { return true; }},
+    };
+}
+
+std::string ScriptHelp()
+{
+    bool list = false;
+    return ScriptUsage() + OptionsHelp(ScriptOptionTable(list));
 }
 
 std::string Text(std::string_view s) { return std::string(s); }
@@ -132,25 +151,30 @@ bool IsParseError(const QJSValue& error, const QStringList& stack)
 
 int RunScript(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fputs(ScriptUsage(), stderr);
-        return kExitUsage;
-    }
-    const std::string_view first = argv[1];
-    if (first == "-h" || first == "--help") {
-        std::fputs(ScriptUsage(), stdout);
+    bool list = false;
+    std::string error;
+    int fileAt = argc;
+    const std::vector<OptionSpec> table = ScriptOptionTable(list);
+    switch (ParseOptions(argc, argv, table, nullptr, error, &fileAt)) {
+    case ParseResult::Help:
+        std::fputs(ScriptHelp().c_str(), stdout);
         return 0;
+    case ParseResult::BadUsage:
+        std::fprintf(stderr, "tintara script: %s\nRun 'tintara script --help' for the options.\n", error.c_str());
+        return kExitUsage;
+    case ParseResult::Ok:
+        break;
     }
-    if (first == "--list") {
+    if (list) {
         PrintList();
         return 0;
     }
-    if (first.size() > 1 && first[0] == '-') {
-        std::fprintf(stderr, "tintara script: unknown option %s\nRun 'tintara script --help' for the options.\n", argv[1]);
+    if (fileAt >= argc) {
+        std::fputs(ScriptHelp().c_str(), stderr);
         return kExitUsage;
     }
-    const std::string path = argv[1];
-    std::string source, error;
+    const std::string path = argv[fileAt];
+    std::string source;
     if (!ReadWholeFile(path, source, error, kMaxInputBytes)) {
         std::fprintf(stderr, "tintara script: cannot read %s: %s\n", path.c_str(), error.c_str());
         return kExitUsage;
@@ -182,9 +206,9 @@ int RunScript(int argc, char** argv)
                                                                "out.write(a.map(String).join(' ')); }; })"),
                                                 QString::fromUtf8(CScriptEngine::BootstrapName()))
                                         .call({out}));
-        QJSValue list = js.newArray(quint32(argc - 2));
-        for (int i = 2; i < argc; ++i) list.setProperty(quint32(i - 2), QString::fromLocal8Bit(argv[i]));
-        global.setProperty("args", list);
+        QJSValue scriptArgs = js.newArray(quint32(argc - fileAt - 1));
+        for (int i = fileAt + 1; i < argc; ++i) scriptArgs.setProperty(quint32(i - fileAt - 1), QString::fromLocal8Bit(argv[i]));
+        global.setProperty("args", scriptArgs);
         engine->SetControl(MakeTesselDispatch(*control));
 
         QStringList stack;

@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build, the tests, the benchmarks and the demo need.
 # Runs apt-get update only when something is missing; quick when all is present.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config
+packages=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
           qt6-base-dev qt6-svg-dev qt6-declarative-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
           fonts-dejavu-core)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds both presets and runs every test in both.
+# Installs what is needed, builds both presets and runs every test in both, then builds
+# the fuzz targets and runs each for 30 seconds.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,4 +11,6 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-echo "test: all tests passed in both presets"
+# Each fuzz target for 30 seconds on its corpus (about six minutes in all).
+scripts/fuzz.sh 30
+echo "test: all tests passed in both presets, and the fuzz targets found nothing"

@@ -53,6 +53,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view part)
+{
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (StartsWithNoCase(text.substr(i), part)) return true;
+    return false;
+}
+
 std::string Number(double v)
 {
     char text[40];
@@ -144,7 +151,13 @@ std::vector<std::string> ClosePropertyNames(std::string_view name)
         if (m.IsMethod() || (m.flags & kTlHidden) != 0) continue;
         const std::size_t d = Distance(name, m.name);
         const bool prefix = name.size() >= 3 && StartsWithNoCase(m.name, name);
-        if (d <= std::max<std::size_t>(2, name.size() / 4) || prefix) scored.emplace_back(prefix ? 0 : d, m.name);
+        const bool inside = name.size() >= 4 && ContainsNoCase(m.name, name);
+        if (prefix)
+            scored.emplace_back(0, m.name);
+        else if (inside)
+            scored.emplace_back(1, m.name);
+        else if (d <= std::max<std::size_t>(2, name.size() / 4))
+            scored.emplace_back(1 + d, m.name);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;

@@ -24,8 +24,9 @@ const TlMember* FindControlProperty(std::string_view name);
 // 0xBBGGRR, &HBBGGRR or a number).
 VARIANT PropertyValueFromText(const TlMember& member, std::string_view text);
 
-// The control's properties whose names are close to name (a few letters apart without
-// regard to case, or starting alike), closest first.
+// The control's properties whose names are close to name, without regard to case:
+// those that start with it, then those that contain it, then those a few letters
+// apart, closest first.
 std::vector<std::string> ClosePropertyNames(std::string_view name);
 
 // One line per property of the control: name, type, what a put accepts, and its value

@@ -136,3 +136,11 @@ expect(e.Next(1)[0].Name, "Square", "after Reset");
 const snapshot = map.Bins._NewEnum;
 map.BinCount = 2;
 expect(snapshot.Next(10).length, 7, "a snapshot of seven bins");
+
+// --- names in any case, text across encodings ------------------------------------------------
+map.SpatialDataName = '"tests/fixtures/mapinfo/gdal/points.tab"';
+expect(map.layers.count, 1, "collection members in lower case");
+expect(map.LAYERS(1).FEATURES.ITEM(2).NAME, "Abidjan, Côte d'Ivoire", "a name outside ASCII reads as the script's text");
+const abidjan = map.Layers(1).Features("Abidjan, Côte d'Ivoire");
+abidjan.alias = "Côte";
+expect(abidjan.Alias, "Côte", "an alias outside ASCII comes back unchanged");

@@ -44,6 +44,7 @@ TEST(RenderSet, UnknownNamesListTheCloseOnes)
         {"BinAlgoritm", "unknown property BinAlgoritm; did you mean BinAlgorithm?"},
         {"bincuont", "did you mean BinCount?"},
         {"Spatial", "did you mean SpatialDataName or SpatialDataType?"},
+        {"color", "did you mean ColorAlgorithm, ReverseColorOrder or BackColor?"},
         {"Refresh", "unknown property Refresh ("},  // a method is no property
         {"Zebra", "unknown property Zebra ('tintara render --list-properties' lists them all)"},
     };

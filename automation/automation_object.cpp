@@ -24,7 +24,8 @@ HRESULT ConvertColor(const VARIANT& value, VARIANT& out)
     if (FAILED(hr)) return hr;
     const double d = number.dblVal;
     if (!(d >= -2147483648.0 && d <= 4294967295.0) || d != std::floor(d)) return DISP_E_OVERFLOW;
-    const std::uint32_t bits = d < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) : static_cast<std::uint32_t>(d);
+    const std::uint32_t bits =
+        d < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) : static_cast<std::uint32_t>(d);
     out = VARIANT(static_cast<std::int32_t>(bits));
     return S_OK;
 }

@@ -16,7 +16,10 @@ bool CLayerRef::IsValid(const CTesselCtrl& control) const
     return &s == source && s.Generation() == generation && layerIndex < s.Layers().size();
 }
 
-const CMapLayer& CLayerRef::Layer(const CTesselCtrl& control) const { return control.CurrentSource().Layers()[layerIndex]; }
+const CMapLayer& CLayerRef::Layer(const CTesselCtrl& control) const
+{
+    return control.CurrentSource().Layers()[layerIndex];
+}
 
 std::size_t LookUpItem(const VARIANT& index, std::size_t count,
                        const std::function<const std::string&(std::size_t)>& nameAt)
@@ -52,7 +55,8 @@ VARIANT CLayersObject::Get(const TlMember& member, std::vector<VARIANT>& args)
     case 2: return DispatchResult(ControlDispatch(c));
     case 0:
     case 3: {
-        const std::size_t i = LookUpItem(args[0], layers.size(), [&](std::size_t k) -> const std::string& { return layers[k].name; });
+        const std::size_t i =
+            LookUpItem(args[0], layers.size(), [&](std::size_t k) -> const std::string& { return layers[k].name; });
         return DispatchResult(MakeCom<CLayerObject>(c, i));
     }
     case DISPID_NEWENUM: {

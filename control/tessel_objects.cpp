@@ -62,7 +62,9 @@ void CTesselCtrl::SetBinColor(std::size_t index, OLE_COLOR color)
 void CTesselCtrl::SetLayerFlag(std::size_t layerIndex, LayerFlag flag, bool value)
 {
     CMapLayer& layer = currentSource->EditLayer(layerIndex);
-    BOOL& stored = flag == LayerFlag::Visible ? layer.visible : flag == LayerFlag::Shadable ? layer.shadable : layer.pickable;
+    BOOL& stored = flag == LayerFlag::Visible    ? layer.visible
+                   : flag == LayerFlag::Shadable ? layer.shadable
+                                                 : layer.pickable;
     const BOOL newValue = value ? TRUE : FALSE;
     if ((stored != FALSE) == value) return;
     stored = newValue;

@@ -4,6 +4,7 @@
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
+#include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
 
 #include <cerrno>
@@ -177,6 +178,24 @@ int RunRender(int argc, char** argv)
         if (empty)
             std::fprintf(stderr, "tintara render: warning: %s holds no rows of a name, a TAB and a value\n",
                          options.dataFile->c_str());
+    }
+
+    // Or bound from a database: the fields first, so that binding reads them once.
+    std::unique_ptr<CContainerBinding> binding;
+    if (options.bindDatabase) {
+        if (options.nameField && Put(control, {"NameField", *options.nameField}, error) != PutOutcome::Done)
+            return Failed("NameField: " + error);
+        if (options.dataField && Put(control, {"DataField", *options.dataField}, error) != PutOutcome::Done)
+            return Failed("DataField: " + error);
+        if (control.GetNameField().empty() || control.GetDataField().empty())
+            return BadUsage("--bind needs --name-field and --data-field (or --properties that name them)");
+        binding = std::make_unique<CContainerBinding>(site, control);
+        if (!binding->Bind(*options.bindDatabase, *options.query, error)) return Failed(error);
+        if (!CheckBoundField(control, "NameField", control.GetNameField(), error) ||
+            !CheckBoundField(control, "DataField", control.GetDataField(), error))
+            return Failed(error);
+        if (control.Thematic().UserData().IsEmpty())
+            std::fprintf(stderr, "tintara render: warning: the query gave no rows with both a name and a value\n");
     }
 
     std::vector<PropertyPut> puts = options.puts;

@@ -129,6 +129,15 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
         {"--data", {}, "FILE.tsv",
          "user data: the file's text is pasted as the Paste\nmethod pastes it (tab-separated names and values)",
          text(parsed.dataFile)},
+        {"--bind", {}, "DB.sqlite",
+         "user data from an SQLite database: a data control\nopens it read-only, runs --query and the control\n"
+         "binds its DataSource to the result before the paint",
+         text(parsed.bindDatabase)},
+        {"--query", {}, "SQL",
+         "the data control's query: one statement that only\nreads (SELECT ...); anything that would write is\nrefused",
+         text(parsed.query)},
+        {"--name-field", {}, "F", "NameField: the column of the feature names (any case)", text(parsed.nameField)},
+        {"--data-field", {}, "F", "DataField: the column of the values", text(parsed.dataField)},
         {"--properties", {}, "FORM",
          "load a property bag saved by --save-properties before\nany other option is applied",
          text(parsed.loadProperties)},
@@ -248,6 +257,7 @@ const char* RenderUsage()
         bool haveOutput = false;
         return std::string(
                    "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
+                   "                      [--bind DB.sqlite --query SQL --name-field F --data-field F]\n"
                    "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
                    "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
                    "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
@@ -263,6 +273,10 @@ const char* RenderUsage()
                OptionsHelp(RenderOptionTable(scratch, haveOutput)) +
                "\n"
                "The options --bins to --scale are shorthands of --set with the property named.\n"
+               "--bind replaces --data; --name-field and --data-field may come from --properties.\n"
+               "Example: tintara render samples/world.tab --bind samples/world.sqlite \\\n"
+               "  --query \"SELECT name, pop FROM countries\" --name-field name --data-field pop \\\n"
+               "  --bins 5 --bin-algorithm equal-count --color-algorithm reds -o world.png\n"
                "Exit status: 0 written, 1 the data, a property value or the output failed,\n"
                "2 bad usage.\n";
     }();
@@ -293,6 +307,18 @@ ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, st
     }
     if (!haveOutput || parsed.output.empty()) {
         error = "no output: give -o OUT.png, OUT.svg or OUT.pdf";
+        return ParseResult::BadUsage;
+    }
+    if (parsed.bindDatabase && parsed.dataFile) {
+        error = "--bind and --data both give the user data; give one of them";
+        return ParseResult::BadUsage;
+    }
+    if (parsed.bindDatabase && !parsed.query) {
+        error = "--bind needs --query with the SQL that reads the names and values";
+        return ParseResult::BadUsage;
+    }
+    if (!parsed.bindDatabase && (parsed.query || parsed.nameField || parsed.dataField)) {
+        error = "--query, --name-field and --data-field need --bind DB.sqlite";
         return ParseResult::BadUsage;
     }
     if (EndsWithNoCase(parsed.output, ".png"))

@@ -24,6 +24,10 @@ struct RenderOptions {
     std::optional<std::string> spatialDataType;  // --type
     std::optional<std::string> spatialDataName;  // the NAME argument
     std::optional<std::string> dataFile;         // --data: pasted as text
+    std::optional<std::string> bindDatabase;     // --bind: an SQLite database bound as DataSource
+    std::optional<std::string> query;            // --query: the data control's query
+    std::optional<std::string> nameField;        // --name-field: NameField
+    std::optional<std::string> dataField;        // --data-field: DataField
     std::optional<std::string> loadProperties;   // --properties: loaded first
     std::optional<std::string> saveProperties;   // --save-properties: written last
     std::vector<PropertyPut> puts;               // --set and its shorthands, in order

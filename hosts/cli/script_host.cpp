@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "control/tessel_ctrl.h"
+#include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/render_options.h"
 #include "hosts/cli/script_clipboard.h"
@@ -41,7 +42,11 @@ CScriptHost::CScriptHost(CScriptEngine& engine, CScriptSite& site, CTesselCtrl& 
     control.CreateControlWindow();
 }
 
-CScriptHost::~CScriptHost() { site.paintNow = nullptr; }
+CScriptHost::~CScriptHost()
+{
+    site.paintNow = nullptr;
+    binding.reset();
+}
 
 void CScriptHost::Fail(const std::string& message) { engine.ThrowError(E_FAIL, message); }
 
@@ -79,6 +84,8 @@ void CScriptHost::EnsureBitmap(int width, int height)
 
 void CScriptHost::Paint()
 {
+    // A bound control follows its data at the poll interval the script gave.
+    if (binding) binding->PollIfDue();
     int width = 0, height = 0;
     control.GetControlSize(&width, &height);
     EnsureBitmap(width, height);

@@ -18,6 +18,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "platform/olectl/headless_site.h"
 
@@ -27,6 +28,7 @@ class CQtBitmapDC;
 namespace tintara::cli {
 
 class CScriptClipboard;
+class CContainerBinding;
 class CScriptEngine;
 
 // The site: records events as the headless site does and hands each one to the
@@ -103,6 +105,18 @@ public:
     QJSValue clipRect() const;
     // host.clipboard (script_clipboard.h).
     QObject* clipboard();
+    // Data binding (script_host_binding.cpp). bind opens an SQLite database read-only
+    // with the query through a data control and binds DataSource to it; options.pollMs
+    // is the interval at which each paint polls it for changes (default 1000; 0 polls at
+    // every paint). unbind ends the binding. pollData polls once now and returns whether
+    // the data changed (the control then fetched and re-shaded). columns gives the
+    // predefined strings of NameField: the bindable columns. exec runs SQL on a database
+    // through a write connection of the host's own, apart from the data control.
+    Q_INVOKABLE void bind(const QString& database, const QString& query, const QJSValue& options = QJSValue());
+    Q_INVOKABLE void unbind();
+    Q_INVOKABLE bool pollData();
+    Q_INVOKABLE QStringList columns();
+    Q_INVOKABLE void exec(const QString& database, const QString& sql);
 
     bool userMode() const;
     void setUserMode(bool on);
@@ -132,6 +146,7 @@ protected:
     CTesselCtrl& control;
 
 private:
+    std::unique_ptr<CContainerBinding> binding;  // the data binding, once bind was called
     std::unique_ptr<CQtBitmapDC> bitmap;  // the picture of the last paint
     std::unique_ptr<CScriptClipboard> clipboardObject;
     bool painted = false;

@@ -47,7 +47,8 @@ std::string ScriptUsage()
            "  host     the container: loadData, resize, paint, save, pixel, userMode,\n"
            "           modified, saveProperties, loadProperties, events, clearEvents, exit;\n"
            "           mouse, key, contextMenu, cursor, captured, clipRect, clipboard,\n"
-           "           drop, setData\n"
+           "           drop, setData; bind(db, query, {pollMs}), unbind, pollData,\n"
+           "           columns, exec(db, sql)\n"
            "  print    writes its arguments to stdout\n"
            "  args     the arguments after FILE.js\n"
            "\n";

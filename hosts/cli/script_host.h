@@ -105,7 +105,9 @@ public:
     QJSValue clipRect() const;
     // host.clipboard (script_clipboard.h).
     QObject* clipboard();
-    // Data binding (script_host_binding.cpp). bind opens an SQLite database read-only
+
+    // --- data binding (script_host_binding.cpp) ------------------------------------
+    // bind opens an SQLite database read-only
     // with the query through a data control and binds DataSource to it; options.pollMs
     // is the interval at which each paint polls it for changes (default 1000; 0 polls at
     // every paint). unbind ends the binding. pollData polls once now and returns whether

@@ -30,14 +30,12 @@ std::int32_t Saturate(std::int64_t v)
 // other type leaves no way to find the object after it.
 bool IsKnownType(int t)
 {
-    switch (t) {
-    case 1: case 2: case 4: case 5: case 7: case 8: case 10: case 11: case 13: case 14:
-    case 16: case 17: case 19: case 20: case 22: case 23: case 25: case 26: case 37: case 38:
-    case 40: case 41: case 43: case 44:
-        return true;
-    default:
-        return false;
-    }
+    constexpr std::uint64_t kKnown = (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 5) | (1ull << 7) | (1ull << 8) |
+                                     (1ull << 10) | (1ull << 11) | (1ull << 13) | (1ull << 14) | (1ull << 16) |
+                                     (1ull << 17) | (1ull << 19) | (1ull << 20) | (1ull << 22) | (1ull << 23) |
+                                     (1ull << 25) | (1ull << 26) | (1ull << 37) | (1ull << 38) | (1ull << 40) |
+                                     (1ull << 41) | (1ull << 43) | (1ull << 44);
+    return t >= 0 && t < 64 && ((kKnown >> t) & 1) != 0;
 }
 
 // A new map object, default-initialized: every member has its own initializer, so the
@@ -416,13 +414,20 @@ std::size_t CMapFile::CoordBytesAvailable(std::int64_t offset)
 
 CByteCursor CMapFile::CoordView(std::int64_t offset, std::int64_t count)
 {
+    if (count <= 0)
+        return CoordViewWithin(offset, count, 0);
+    return CoordViewWithin(offset, count, CoordBytesAvailable(offset));
+}
+
+CByteCursor CMapFile::CoordViewWithin(std::int64_t offset, std::int64_t count, std::size_t available)
+{
     const CByteCursor none = CByteCursor::WithError();
     if (count < 0 || (maxCoordSize_ > 0 && count > maxCoordSize_))
         return none;
     const std::size_t n = static_cast<std::size_t>(count);
     if (n == 0)
         return CByteCursor();
-    if (n > CoordBytesAvailable(offset))
+    if (n > available)
         return none;
     // Bytes within one block are used where they lie; a run across blocks is gathered.
     const ChainBlock& block = chain_[lastChainHit_];
@@ -558,7 +563,8 @@ bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
 
 std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
 {
-    const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
+    // The bounds as the record gives them (regions, lines and texts make their own).
+    auto mbr = [&] { return MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]); };
     switch (r.type) {
     case 2:
         return MakeSymbol(r);
@@ -584,7 +590,7 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
             c.ReadPairs<std::int16_t>(count, [&](std::int16_t dx, std::int16_t dy) { *out++ = MapPoint(r.cx + dx, r.cy + dy); });
         else
             c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = MapPoint(x, y); });
-        line->SetBounds(mbr);
+        line->SetBounds(mbr());
         line->attrs = MakeStyle(r.pen, 0);
         return line;
     }
@@ -597,20 +603,21 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     case 17:
         return MakeText(r);
     case 20: {
-        auto rect = std::make_unique<CMapRect>(mbr);
+        auto rect = std::make_unique<CMapRect>(mbr());
         rect->attrs = MakeStyle(r.pen, r.brush);
         return rect;
     }
     case 23: {
-        auto rect = std::make_unique<CMapRoundRect>(mbr, r.cornerWidth, r.cornerHeight);
+        auto rect = std::make_unique<CMapRoundRect>(mbr(), r.cornerWidth, r.cornerHeight);
         rect->attrs = MakeStyle(r.pen, r.brush);
         return rect;
     }
     case 26: {
+        const RECT bounds = mbr();
         auto ellipse = std::make_unique<CMapEllipse>();
-        ellipse->SetBounds(mbr);
-        ellipse->centerX = Saturate((static_cast<std::int64_t>(mbr.left) + mbr.right) / 2);
-        ellipse->centerY = Saturate((static_cast<std::int64_t>(mbr.top) + mbr.bottom) / 2);
+        ellipse->SetBounds(bounds);
+        ellipse->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
+        ellipse->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
         ellipse->radiusX = Saturate(std::abs((r.mbr[2] - r.mbr[0]) / 2));
         ellipse->radiusY = Saturate(std::abs((r.mbr[3] - r.mbr[1]) / 2));
         ellipse->attrs = MakeStyle(r.pen, r.brush);
@@ -678,7 +685,9 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
 {
     // The vertex counts of the compressed section headers give the bytes stored: 16 per
     // header and 4 per vertex, whatever the size field holds.
-    CByteCursor heads = CoordView(r.coordOffset, static_cast<std::int64_t>(16 * n));
+    // The chain is looked up once for the headers and the whole of the stored bytes.
+    const std::size_t available = n == 0 ? 0 : CoordBytesAvailable(r.coordOffset);
+    CByteCursor heads = CoordViewWithin(r.coordOffset, static_cast<std::int64_t>(16 * n), available);
     if (heads.HasError())
         return false;
     std::int64_t vertices = 0;
@@ -689,7 +698,6 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
             return false;
         vertices += count;
     }
-    const std::size_t available = CoordBytesAvailable(r.coordOffset);
     const std::size_t stored = std::min<std::size_t>(16 * n + 4 * static_cast<std::size_t>(vertices), available);
     const std::size_t vertexCount = (stored - 16 * n) / 4;
     const std::size_t compressedSize = 16 * n + 4 * vertexCount;
@@ -699,7 +707,7 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     // Vertex offsets count in the expanded layout. When every accepted section starts at
     // a whole vertex, its vertices are taken straight from the compressed bytes, with the
     // same values the expansion below gives them.
-    CByteCursor packed = CoordView(r.coordOffset, static_cast<std::int64_t>(compressedSize));
+    CByteCursor packed = CoordViewWithin(r.coordOffset, static_cast<std::int64_t>(compressedSize), available);
     if (packed.HasError())
         return false;
     bool direct = true;

@@ -89,6 +89,9 @@ private:
     // one block, else gathered into coordBuf_. Its error is set unless all are present
     // and within the size limit of the header.
     CByteCursor CoordView(std::int64_t offset, std::int64_t count);
+    // CoordView with the bytes available from `offset` already found (by
+    // CoordBytesAvailable of the same offset, the last chain lookup made).
+    CByteCursor CoordViewWithin(std::int64_t offset, std::int64_t count, std::size_t available);
 
     // Reads the fields of a record of type `type` from `record` (placed after the type
     // and the row number) into `r`. False when the record is too short for its fields

@@ -8,6 +8,7 @@
 #include "platform/com/unknown.h"
 #include "readers/atlasgis/atlas_geometry.h"
 #include "readers/common/byte_cursor.h"
+#include "readers/common/data_file.h"
 #include "readers/common/file_paths.h"
 
 namespace {
@@ -39,45 +40,19 @@ std::string SiblingPath(const std::string& path, const char* extension)
     return FindFileNoCase(base + extension);
 }
 
-// Reads the whole stream into `bytes`; false on a read error. The buffer grows only
-// with the bytes that arrive.
-bool ReadStream(IStream& stream, std::vector<std::uint8_t>& bytes)
-{
-    bytes.clear();
-    std::vector<std::uint8_t> chunk(65536);
-    for (;;) {
-        ULONG read = 0;
-        if (FAILED(stream.Read(chunk.data(), static_cast<ULONG>(chunk.size()), &read))) {
-            bytes.clear();
-            return false;
-        }
-        if (read == 0)
-            return true;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
-    }
-}
-
-// Binds the moniker to a stream and reads the whole file; false when it is missing or
-// unreadable.
+// Reads the whole file the moniker names; false when it is missing, unreadable or
+// beyond the size limit of data files.
 bool LoadMoniker(IBindCtx* bindContext, IMoniker& moniker, std::vector<std::uint8_t>& bytes)
 {
-    bytes.clear();
-    ComPtr<IStream> stream;
-    if (FAILED(moniker.BindToStorage(bindContext, nullptr, IID_IStream, stream.ReleaseAndGetVoidAddress())) ||
-        !stream)
-        return false;
-    return ReadStream(*stream, bytes);
+    std::string reason;
+    return LoadDataFile(bindContext, moniker, kMaxDataFileBytes, bytes, reason);
 }
 
-// Makes a file moniker for `path` and reads the whole file through it.
-bool LoadPath(IBindCtx* bindContext, const std::string& path, std::vector<std::uint8_t>& bytes)
+// Reads the whole file at `path` in the same way.
+bool LoadPath(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    bytes.clear();
-    const std::wstring wide = AnsiToWide(path);
-    ComPtr<IMoniker> moniker;
-    if (FAILED(MakeFileMoniker(nullptr, wide.c_str(), moniker.ReleaseAndGetAddressOf())) || !moniker)
-        return false;
-    return LoadMoniker(bindContext, *moniker, bytes);
+    std::string reason;
+    return LoadDataFile(path, kMaxDataFileBytes, bytes, reason);
 }
 
 bool HasMagic(const std::vector<std::uint8_t>& bytes, std::uint16_t magic)
@@ -171,7 +146,7 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     if (!LoadMoniker(bindContext, *moniker, geographic)) {
         // Data made on Windows may name the file in another letter case.
         const std::string found = FindFileNoCase(geographicPath);
-        if (found == geographicPath || !LoadPath(bindContext, found, geographic))
+        if (found == geographicPath || !LoadPath(found, geographic))
             return Fail("no such file");
         geographicPath = found;
     }
@@ -225,7 +200,7 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     }
 
     // The index file beside it.
-    if (!LoadPath(bindContext, SiblingPath(geographicPath, ".aif"), index)) {
+    if (!LoadPath(SiblingPath(geographicPath, ".aif"), index)) {
         Fail("its index file (.aif) is missing");
         state = kIndexMissing;
         return false;
@@ -316,9 +291,7 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
     }
 
     std::vector<std::uint8_t> settings;
-    ComPtr<IBindCtx> bindContext;
-    if (SUCCEEDED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf())) &&
-        LoadPath(bindContext.Get(), SiblingPath(geographicPath, ".lay"), settings)) {
+    if (LoadPath(SiblingPath(geographicPath, ".lay"), settings)) {
         CTextReader in(std::string_view(reinterpret_cast<const char*>(settings.data()), settings.size()));
         ReadLayerSettings(in, layers, first);
     }

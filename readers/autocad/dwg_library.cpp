@@ -3,11 +3,12 @@
 #include "readers/autocad/dwg_library.h"
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <limits>
 
+#include "platform/com/ascii_case.h"
 #include "readers/autocad/dxf_drawing.h"
+#include "readers/common/data_file.h"
 
 struct DwgDrawing {
     CDxfDrawing dxf;
@@ -17,36 +18,6 @@ struct DwgDrawing {
 };
 
 namespace {
-
-// Whole files are read into memory; drawings beyond this size are refused rather than
-// exhausting memory.
-constexpr std::uintmax_t kMaxDrawingBytes = std::uintmax_t{1} << 31;
-
-bool ReadWholeFile(const char* path, std::string& data, std::string& why)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot be opened";
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) {
-        why = "cannot be read";
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(size) > kMaxDrawingBytes) {
-        why = "is too large";
-        return false;
-    }
-    in.seekg(0, std::ios::beg);
-    data.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(data.data(), size)) {
-        why = "cannot be read";
-        return false;
-    }
-    return true;
-}
 
 DwgEntity EntityAt(const DwgDrawing* d, std::size_t pos)
 {
@@ -79,8 +50,9 @@ DwgHandle dwgLoad(const char* path, int /*flags*/, std::string* reason)
             *reason = "no drawing named";
         return nullptr;
     }
+    // The drawing is read whole; one beyond the size limit of data files is refused.
     std::string data, why;
-    if (!ReadWholeFile(path, data, why)) {
+    if (!LoadDataFile(path, kMaxDataFileBytes, data, why)) {
         if (reason)
             *reason = std::string(path) + " " + why;
         return nullptr;
@@ -168,15 +140,7 @@ int dwgAppidFind(DwgHandle drawing, const char* name, std::int16_t* id)
     const std::vector<std::string>& apps = drawing->dxf.appids;
     std::string_view want(name);
     for (std::size_t i = 0; i < apps.size(); ++i) {
-        const std::string& a = apps[i];
-        if (a.size() != want.size())
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < a.size() && same; ++k) {
-            auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-            same = up(a[k]) == up(want[k]);
-        }
-        if (same) {
+        if (EqualsAsciiNoCase(apps[i], want)) {
             *id = static_cast<std::int16_t>(i);
             return 0;
         }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/com/bstr.h"
+
 namespace {
 
 bool InRange(int code, int lo, int hi) { return code >= lo && code <= hi; }
@@ -49,18 +51,11 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Unicode code points of Windows-1252 bytes 0x80 to 0x9F (0 where the byte is unused).
-constexpr std::uint16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
-    0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
+// The byte of the ANSI code page for a character, or '?' when it has none (the
+// platform's Windows-1252 table).
 char AnsiOf(std::uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
-    }
-    return '?';
+    const wchar_t wide = static_cast<wchar_t>(cp);
+    return WideToAnsi(std::wstring_view(&wide, 1))[0];
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "readers/common/file_paths.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -43,38 +42,6 @@ fs::path FindInDirectory(const fs::path& dir, const std::string& name)
     return {};
 }
 
-template <typename Buffer>
-bool ReadWhole(const std::string& path, Buffer& out, std::size_t maxBytes)
-{
-    out.clear();
-    std::string found = FindFileNoCase(path);
-    std::error_code ec;
-    if (!fs::is_regular_file(found, ec))
-        return false;
-    std::FILE* file = std::fopen(found.c_str(), "rb");
-    if (!file)
-        return false;
-    // Grow as the bytes arrive rather than trusting a size reported beforehand.
-    bool ok = true;
-    char chunk[65536];
-    for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        if (n > maxBytes - out.size()) {
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok)
-        out.clear();
-    return ok;
-}
-
 }  // namespace
 
 std::string FindFileNoCase(const std::string& path)
@@ -105,14 +72,4 @@ std::string FindFileNoCase(const std::string& path)
         current = match;
     }
     return current.string();
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t maxBytes)
-{
-    return ReadWhole(path, bytes, maxBytes);
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
-{
-    return ReadWhole(path, text, maxBytes);
 }

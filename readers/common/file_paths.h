@@ -5,8 +5,6 @@
 // not exist under its exact name is looked up without regard to case.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +17,3 @@ std::string BackslashesToSlashes(std::string_view path);
 // found in their directories without regard to ASCII case. Returns `path` unchanged
 // when no match exists, so that opening it fails as for any missing file.
 std::string FindFileNoCase(const std::string& path);
-
-// Reads the whole regular file at `path` (found with FindFileNoCase) into `bytes`.
-// Returns false, leaving `bytes` empty, when the file is missing, not a regular file,
-// larger than `maxBytes` or unreadable.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
-                   std::size_t maxBytes = static_cast<std::size_t>(1) << 32);
-bool ReadWholeFile(const std::string& path, std::string& text,
-                   std::size_t maxBytes = static_cast<std::size_t>(1) << 32);

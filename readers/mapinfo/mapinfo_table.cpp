@@ -9,6 +9,7 @@
 #include "model/layer.h"
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
+#include "readers/common/data_file.h"
 #include "readers/common/file_paths.h"
 
 namespace {
@@ -62,36 +63,8 @@ bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes)
     std::string resolved;
     if (FAILED(ResolveFilePath(path, resolved)))
         return false;
-    IStream* raw = nullptr;
-    if (FAILED(OpenFileStream(FindFileNoCase(resolved), &raw)) || raw == nullptr)
-        return false;
-    ComPtr<IStream> stream = ComPtr<IStream>::Adopt(raw);
-    // The size the system reports is read in one request, into room made once; what
-    // arrives decides the length, so a file that changed meanwhile is read as it is.
-    ULARGE_INTEGER end{};
-    LARGE_INTEGER zero{};
-    if (SUCCEEDED(stream->Seek(zero, STREAM_SEEK_END, &end)) && SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
-        end.QuadPart > 0 && end.QuadPart < (static_cast<std::uint64_t>(1) << 31)) {
-        bytes.resize(static_cast<std::size_t>(end.QuadPart));
-        ULONG read = 0;
-        if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read))) {
-            bytes.clear();
-            return false;
-        }
-        bytes.resize(read);
-    }
-    // Whatever follows is appended as it arrives: nothing is sized from what the file claims.
-    std::uint8_t chunk[65536];
-    for (;;) {
-        ULONG read = 0;
-        if (FAILED(stream->Read(chunk, static_cast<ULONG>(sizeof chunk), &read))) {
-            bytes.clear();
-            return false;
-        }
-        if (read == 0)
-            return true;
-        bytes.insert(bytes.end(), chunk, chunk + read);
-    }
+    std::string reason;
+    return LoadDataFile(FindFileNoCase(resolved), kMaxDataFileBytes, bytes, reason);
 }
 
 // ---- CJoinIndex

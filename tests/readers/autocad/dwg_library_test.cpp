@@ -446,3 +446,26 @@ TEST(DxfGroupReader, BinaryGroupsOfBothCodeWidths)
 }
 
 }  // namespace
+
+// Drawing strings in the ANSI code page: Windows-1252, whose five unassigned bytes stand
+// for the C1 controls of the same value (as the platform's conversions have them).
+TEST(DxfToAnsi, UnicodeEscapesAndUtf8ToWindows1252)
+{
+    struct Case {
+        const char* text;
+        bool utf8;
+        const char* ansi;
+    };
+    const Case cases[] = {
+        {"\\U+20AC 5", false, "\x80 5"},        // euro sign
+        {"\\U+00E9t\\U+00E9", false, "\xE9t\xE9"},
+        {"\\U+0081\\U+008D\\U+008F\\U+0090\\U+009D", false, "\x81\x8D\x8F\x90\x9D"},
+        {"\\U+4E2D", false, "?"},               // not in the code page
+        {"\xC3\xA9t\xC3\xA9", true, "\xE9t\xE9"},
+        {"\xC2\x81", true, "\x81"},
+        {"\xE2\x82\xAC", true, "\x80"},
+        {"\xC3\xA9", false, "\xC3\xA9"},        // an earlier release keeps its bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DxfToAnsi(c.text, c.utf8), c.ansi) << c.text;
+}

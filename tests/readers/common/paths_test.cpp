@@ -1,3 +1,4 @@
+#include "readers/common/data_file.h"
 #include "readers/common/file_paths.h"
 #include "readers/common/spatial_data_name.h"
 
@@ -53,15 +54,23 @@ TEST_F(FindFileNoCaseTest, FindsFilesAndDirectoriesInAnyCase)
     EXPECT_EQ(FindFileNoCase(missing), missing);
 }
 
-TEST_F(FindFileNoCaseTest, ReadWholeFileFindsAndReads)
+TEST_F(FindFileNoCaseTest, LoadDataFileReadsTheFileFoundInAnyCase)
 {
-    std::string text;
-    EXPECT_TRUE(ReadWholeFile((dir_ / "data" / "world.map").string(), text));
+    std::string text, reason;
+    const std::string found = FindFileNoCase((dir_ / "data" / "world.map").string());
+    EXPECT_TRUE(LoadDataFile(found, kMaxDataFileBytes, text, reason));
     EXPECT_EQ(text, "map");
-    EXPECT_FALSE(ReadWholeFile((dir_ / "data" / "world.map").string(), text, 2));
+    EXPECT_FALSE(LoadDataFile(found, 2, text, reason));
     EXPECT_TRUE(text.empty());
-    EXPECT_FALSE(ReadWholeFile((dir_ / "none").string(), text));
-    EXPECT_FALSE(ReadWholeFile(dir_.string(), text));  // a directory is not a file
+    EXPECT_EQ(reason, "is too large");
+    EXPECT_TRUE(LoadDataFile(found, 3, text, reason));   // the limit itself is allowed
+    EXPECT_FALSE(LoadDataFile((dir_ / "none").string(), kMaxDataFileBytes, text, reason));
+    EXPECT_EQ(reason, "cannot be opened");
+    EXPECT_FALSE(LoadDataFile(dir_.string(), kMaxDataFileBytes, text, reason));  // a directory is not a file
+    EXPECT_EQ(reason, "cannot be opened");
+    std::vector<std::uint8_t> bytes{1, 2};
+    EXPECT_FALSE(LoadDataFile((dir_ / "none").string(), kMaxDataFileBytes, bytes, reason));
+    EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "readers/common/file_paths.h"
+#include "readers/common/data_file.h"
 #include "tests/readers/mapinfo/mapinfo_fixtures.h"
 
 using namespace mi_test;
@@ -21,7 +21,8 @@ struct TableFiles {
 Bytes Load(const std::filesystem::path& p)
 {
     Bytes b;
-    ReadWholeFile(p.string(), b);
+    std::string reason;
+    LoadDataFile(p.string(), kMaxDataFileBytes, b, reason);
     return b;
 }
 

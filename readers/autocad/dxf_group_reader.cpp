@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/com/bstr.h"
+#include "readers/common/byte_cursor.h"
 
 namespace {
 
@@ -86,10 +87,14 @@ int DxfBinaryIntegerWidth(int code) {
 CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data) {
     if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
         binary_ = true;
-        pos_ = kBinarySentinel.size();
+        binaryData_ = CByteCursor(data_.data(), data_.size());
+        binaryData_.Seek(kBinarySentinel.size());
         // The first group is (0, "SECTION"): two zero bytes before the 'S' mean
         // two-byte group codes, one zero byte the one-byte codes of R12 and before.
-        wideCodes_ = !(pos_ + 1 < data_.size() && data_[pos_] == 0 && data_[pos_ + 1] != 0);
+        CByteCursor first = binaryData_.Sub(kBinarySentinel.size(), 2);
+        const std::uint8_t b0 = first.ReadU8();
+        const std::uint8_t b1 = first.ReadU8();
+        wideCodes_ = !(first.Ok() && b0 == 0 && b1 != 0);
     } else if (data_.substr(0, 3) == "\xEF\xBB\xBF") {
         pos_ = 3;   // a UTF-8 byte order mark some writers put first
     }
@@ -173,68 +178,48 @@ bool CDxfGroupReader::NextAscii(CDxfGroup& g) {
 }
 
 bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
-    if (pos_ >= data_.size()) return false;
-    where_ = pos_;
-    auto have = [&](std::size_t n) { return data_.size() - pos_ >= n; };
-    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(data_[i]); };
+    CByteCursor& in = binaryData_;
+    if (in.Remaining() == 0) return false;
+    where_ = in.Offset();
 
     int code = 0;
     if (wideCodes_) {
-        if (!have(2)) return Fail("group code cut short");
-        code = static_cast<std::int16_t>(byteAt(pos_) | (byteAt(pos_ + 1) << 8));
-        pos_ += 2;
+        code = in.ReadI16();
     } else {
-        code = byteAt(pos_);
-        pos_ += 1;
-        if (code == 255) {
-            if (!have(2)) return Fail("group code cut short");
-            code = static_cast<std::int16_t>(byteAt(pos_) | (byteAt(pos_ + 1) << 8));
-            pos_ += 2;
-        }
+        // One byte, or 255 and the code in the two bytes after it.
+        code = in.ReadU8();
+        if (code == 255) code = in.ReadI16();
     }
+    if (in.HasError()) return Fail("group code cut short");
 
     g = CDxfGroup{};
     g.code = code;
     g.kind = DxfKindOfCode(code);
     switch (g.kind) {
-    case DxfValueKind::String: {
-        std::size_t end = data_.find('\0', pos_);
-        if (end == std::string_view::npos) return Fail("string without its end");
-        g.text = data_.substr(pos_, end - pos_);
-        pos_ = end + 1;
+    case DxfValueKind::String:
+        g.text = in.ReadUntil(0);
+        if (in.HasError()) return Fail("string without its end");
         break;
-    }
-    case DxfValueKind::Real: {
-        if (!have(8)) return Fail("real cut short");
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = (bits << 8) | byteAt(pos_ + i);
-        std::memcpy(&g.real, &bits, sizeof bits);
+    case DxfValueKind::Real:
+        g.real = in.ReadDouble();
+        if (in.HasError()) return Fail("real cut short");
         g.integer = TruncateToInteger(g.real);
-        pos_ += 8;
         break;
-    }
-    case DxfValueKind::Integer: {
-        int width = DxfBinaryIntegerWidth(code);
-        if (!have(static_cast<std::size_t>(width))) return Fail("integer cut short");
-        std::uint64_t bits = 0;
-        for (int i = width - 1; i >= 0; --i) bits = (bits << 8) | byteAt(pos_ + i);
-        switch (width) {
-        case 1: g.integer = static_cast<std::uint8_t>(bits); break;
-        case 2: g.integer = static_cast<std::int16_t>(bits); break;
-        case 4: g.integer = static_cast<std::int32_t>(bits); break;
-        default: g.integer = static_cast<std::int64_t>(bits); break;
+    case DxfValueKind::Integer:
+        switch (DxfBinaryIntegerWidth(code)) {
+        case 1: g.integer = in.ReadU8(); break;
+        case 2: g.integer = in.ReadI16(); break;
+        case 4: g.integer = in.ReadI32(); break;
+        default: g.integer = in.ReadI64(); break;
         }
+        if (in.HasError()) return Fail("integer cut short");
         g.real = static_cast<double>(g.integer);
-        pos_ += static_cast<std::size_t>(width);
         break;
-    }
     case DxfValueKind::Bytes: {
-        if (!have(1)) return Fail("chunk cut short");
-        std::size_t n = byteAt(pos_);
-        ++pos_;
-        if (!have(n)) return Fail("chunk cut short");
-        g.bytes.assign(data_.data() + pos_, n);
-        pos_ += n;
+        const std::size_t n = in.ReadU8();
+        const std::span<const std::uint8_t> chunk = in.ReadSpan(n);
+        if (in.HasError()) return Fail("chunk cut short");
+        g.bytes.assign(chunk.begin(), chunk.end());
         break;
     }
     }

@@ -1,13 +1,16 @@
 // Reads the groups (code, value) of a DXF file held in memory, in the ASCII form of
 // every release and in binary DXF (one-byte group codes up to R12, two-byte codes from
-// R13 on). Every read is bounded by the data; a malformed group stops the reader with
-// an error that names the line (ASCII) or byte offset (binary) where it starts.
+// R13 on). Every read is bounded by the data (binary groups read through the bounded
+// cursor); a malformed group stops the reader with an error that names the line
+// (ASCII) or byte offset (binary) where it starts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "readers/common/byte_cursor.h"
 
 enum class DxfValueKind { String, Real, Integer, Bytes };
 
@@ -59,7 +62,8 @@ private:
     bool Fail(const std::string& what);
 
     std::string_view data_;
-    std::size_t pos_ = 0;
+    std::size_t pos_ = 0;       // ASCII: the start of the next line
+    CByteCursor binaryData_;    // binary: the data, at the next group
     std::size_t line_ = 0;      // lines read so far (ASCII)
     std::size_t where_ = 0;
     bool binary_ = false;

@@ -1,5 +1,6 @@
 #include "platform/dbcursor/fetch_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -81,7 +82,8 @@ bool CFetchWriter::Reserve(std::size_t n, std::size_t align, std::size_t& at)
     const std::size_t end = at + n;
     if (end > std::numeric_limits<ULONG>::max()) return false;
     if (end > varCapacity) {
-        std::size_t grown = varCapacity < 256 ? 256 : varCapacity;
+        // A first guess of 32 bytes a row serves most fetches with one allocation.
+        std::size_t grown = varCapacity == 0 ? std::max<std::size_t>(256, std::size_t{capacity} * 32) : varCapacity;
         while (grown < end) grown *= 2;
         void* p = CoTaskMemRealloc(var, grown);
         if (p == nullptr) return false;

@@ -97,7 +97,11 @@ bool ShownDefinition(std::uint8_t flags) { return (flags & 1) == 0 && (flags & 2
 
 // Field offsets of the three text-bearing records.
 struct TextFields {
-    std::size_t height, value, rotation, hjust, vjust, align;
+    DwgRecordField<double> height;
+    DwgTextField value;
+    DwgRecordField<double> rotation;
+    DwgRecordField<std::uint8_t> hjust, vjust;
+    DwgRecordField<DwgPoint3> align;
 };
 constexpr TextFields kTextFields{DwgField::TextHeight, DwgField::TextValue, DwgField::TextRotation,
                                  DwgField::TextHJust, DwgField::TextVJust, DwgField::TextAlign};
@@ -378,7 +382,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecor
     const POINT p = Pt(anchor);
     t->x = p.x;
     t->y = p.y;
-    t->text = r.GetText(f.value, kDwgTextFieldSize);
+    t->text = r.GetText(f.value);
     CFontSpec& font = t->font;
     font.height = 0;
     static constexpr std::int16_t kVAlign[4] = {vaBaseline, vaBottom, vaBaseline, vaTop};
@@ -486,7 +490,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Insert(const DwgEntityRec
                 continue;
             ref->AddChild(Text(a, kAttribFields, ResolveColor(a), true));
             auto* tagged = static_cast<CMapTaggedText*>(ref->children.back().get());
-            tagged->tagText = a.GetText(DwgField::AttribTag, kDwgTextFieldSize);
+            tagged->tagText = a.GetText(DwgField::AttribTag);
             tagged->tagWord = a.Get<std::uint8_t>(DwgField::AttribFlags);
         }
     }
@@ -778,7 +782,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
             return nullptr;
         auto t = Text(r, kAttribFields, color, true);
         auto* tagged = static_cast<CMapTaggedText*>(t.get());
-        tagged->tagText = r.GetText(DwgField::AttribTag, kDwgTextFieldSize);
+        tagged->tagText = r.GetText(DwgField::AttribTag);
         tagged->tagWord = r.Get<std::uint8_t>(DwgField::AttribFlags);
         return t;
     }
@@ -787,7 +791,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
             return nullptr;
         auto t = Text(r, kAttdefFields, color, true);
         auto* tagged = static_cast<CMapTaggedText*>(t.get());
-        tagged->tagText = r.GetText(DwgField::AttdefTag, kDwgTextFieldSize);
+        tagged->tagText = r.GetText(DwgField::AttdefTag);
         tagged->tagWord = r.Get<std::uint8_t>(DwgField::AttdefFlags);
         return t;
     }
@@ -848,7 +852,7 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
     for (int i = 0; i < layerCount; ++i) {
         DwgLayerRecord& rec = layerRecords[static_cast<std::size_t>(i)];
         dwgLayerGet(drawing, i, &rec);
-        CMapLayer layer(rec.GetText(DwgLayerField::Name, DwgLayerField::NameSize));
+        CMapLayer layer(rec.GetText(DwgLayerField::Name));
         const std::int16_t c = rec.Get<std::int16_t>(DwgLayerField::Color);
         const auto rgb = static_cast<std::int32_t>(DwgColorRgb(Abs16(c)));
         layer.style.SetColor(AttrKey::PenColor, rgb);
@@ -924,8 +928,8 @@ void CAutoCadSource::ReadEntities()
                 block.layer = r.Get<std::uint16_t>(DwgField::Layer);
                 block.color = r.Get<std::int16_t>(DwgField::Color);
                 block.word = r.Get<std::uint16_t>(DwgField::Word);
-                block.name = r.GetText(DwgField::BlockName, kDwgTextFieldSize);
-                block.text = r.GetText(DwgField::BlockText, kDwgTextFieldSize);
+                block.name = r.GetText(DwgField::BlockName);
+                block.text = r.GetText(DwgField::BlockText);
                 conv = std::make_unique<Converter>(*this, walk, &block, base);
                 conv->Reserve(longest);
                 continue;

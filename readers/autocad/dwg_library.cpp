@@ -122,7 +122,7 @@ int dwgLayerGet(DwgHandle drawing, int index, DwgLayerRecord* record)
         return -1;
     const CDxfLayer& l = drawing->dxf.layers[static_cast<std::size_t>(index)];
     *record = DwgLayerRecord{};
-    record->PutText(DwgLayerField::Name, DwgLayerField::NameSize, l.name);
+    record->PutText(DwgLayerField::Name, l.name);
     record->Put<std::uint8_t>(DwgLayerField::Flags, l.flags);
     record->Put<std::int16_t>(DwgLayerField::Color, l.color);
     return 0;
@@ -214,7 +214,7 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::Text:
         r.Put<double>(DwgField::TextHeight, e.real40);
-        r.PutText(DwgField::TextValue, kDwgTextFieldSize, drawing->dxf.Text(e.text));
+        r.PutText(DwgField::TextValue, drawing->dxf.Text(e.text));
         r.Put<double>(DwgField::TextRotation, e.angle50);
         r.Put<double>(DwgField::TextWidthFactor, e.real41);
         r.Put<std::uint8_t>(DwgField::TextHJust, e.hjust);
@@ -223,8 +223,8 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::BlockStart:
         r.Put<std::int16_t>(DwgField::BlockFlags, static_cast<std::int16_t>(e.flags));
-        r.PutText(DwgField::BlockName, kDwgTextFieldSize, drawing->dxf.Text(e.tag));
-        r.PutText(DwgField::BlockText, kDwgTextFieldSize, drawing->dxf.Text(e.prompt));
+        r.PutText(DwgField::BlockName, drawing->dxf.Text(e.tag));
+        r.PutText(DwgField::BlockText, drawing->dxf.Text(e.prompt));
         break;
     case DwgType::Insert:
         r.Put<std::int32_t>(DwgField::InsertBlock, e.block);
@@ -236,8 +236,8 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::Attribute:
         r.Put<double>(DwgField::AttribHeight, e.real40);
-        r.PutText(DwgField::AttribValue, kDwgTextFieldSize, drawing->dxf.Text(e.text));
-        r.PutText(DwgField::AttribTag, kDwgTextFieldSize, drawing->dxf.Text(e.tag));
+        r.PutText(DwgField::AttribValue, drawing->dxf.Text(e.text));
+        r.PutText(DwgField::AttribTag, drawing->dxf.Text(e.tag));
         r.Put<std::uint8_t>(DwgField::AttribFlags, static_cast<std::uint8_t>(e.flags));
         r.Put<double>(DwgField::AttribRotation, e.angle50);
         r.Put<std::uint8_t>(DwgField::AttribHJust, e.hjust);
@@ -246,9 +246,9 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         break;
     case DwgType::AttributeDef:
         r.Put<double>(DwgField::AttdefHeight, e.real40);
-        r.PutText(DwgField::AttdefDefault, kDwgTextFieldSize, drawing->dxf.Text(e.text));
-        r.PutText(DwgField::AttdefPrompt, kDwgTextFieldSize, drawing->dxf.Text(e.prompt));
-        r.PutText(DwgField::AttdefTag, kDwgTextFieldSize, drawing->dxf.Text(e.tag));
+        r.PutText(DwgField::AttdefDefault, drawing->dxf.Text(e.text));
+        r.PutText(DwgField::AttdefPrompt, drawing->dxf.Text(e.prompt));
+        r.PutText(DwgField::AttdefTag, drawing->dxf.Text(e.tag));
         r.Put<std::uint8_t>(DwgField::AttdefFlags, static_cast<std::uint8_t>(e.flags));
         r.Put<double>(DwgField::AttdefRotation, e.angle50);
         r.Put<std::uint8_t>(DwgField::AttdefHJust, e.hjust);
@@ -281,8 +281,8 @@ void dwgEntFree(DwgEntityRecord* record)
     // The extended data belong to the drawing; the record only lets go of them.
     if (!record)
         return;
-    record->Put<std::uint16_t>(DwgField::EedLength, 0);
-    record->Put<std::uint32_t>(DwgField::EedPointer, 0);
+    record->Put(DwgField::EedLength, std::uint16_t{0});
+    record->Put(DwgField::EedPointer, std::uint32_t{0});
 }
 
 std::string_view DwgEedData(DwgHandle drawing, const DwgEntityRecord& record)

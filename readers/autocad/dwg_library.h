@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,14 +43,33 @@ inline constexpr std::uint8_t Face3D = 22;         // converted as a solid
 inline constexpr std::uint8_t PolyfaceVertex = 25; // counted as a vertex
 }  // namespace DwgType
 
+struct DwgPoint3 {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// A field of a fixed-size record: its offset and, in its type, what it holds. Every
+// field is declared once, and records are written and read only through the
+// declarations, so a write and a read of one field cannot disagree on its type.
+template <class T>
+struct DwgRecordField {
+    std::size_t offset;
+    constexpr operator std::size_t() const { return offset; }
+};
+// A NUL-terminated text field of `size` bytes.
+struct DwgTextField {
+    std::size_t offset;
+    std::size_t size;
+    constexpr operator std::size_t() const { return offset; }
+};
+
 // The layer record: 38 bytes.
 inline constexpr std::size_t kDwgLayerRecordSize = 38;
 namespace DwgLayerField {
-inline constexpr std::size_t Name = 0;       // char[32], NUL-terminated
 inline constexpr std::size_t NameSize = 32;
-inline constexpr std::size_t Flags = 32;     // byte: 1 frozen, 2 frozen in new viewports, 4 locked
-inline constexpr std::size_t Color = 34;     // int16, negative when the layer is off
-inline constexpr std::size_t Linetype = 36;  // int16, reserved (0)
+inline constexpr DwgTextField Name{0, NameSize};             // NUL-terminated
+inline constexpr DwgRecordField<std::uint8_t> Flags{32};     // 1 frozen, 2 frozen in new viewports, 4 locked
+inline constexpr DwgRecordField<std::int16_t> Color{34};     // negative when the layer is off
+inline constexpr DwgRecordField<std::int16_t> Linetype{36};  // reserved (0)
 }  // namespace DwgLayerField
 
 // The entity record. Callers supply kDwgEntityRecordSize bytes; the fields of the
@@ -58,109 +78,106 @@ inline constexpr std::size_t kDwgEntityRecordSize = 912;
 inline constexpr std::size_t kDwgTextFieldSize = 256;   // text fields, NUL-terminated
 namespace DwgField {
 // Every entity.
-inline constexpr std::size_t Type = 0;        // byte
-inline constexpr std::size_t Layer = 2;       // uint16 layer index
-inline constexpr std::size_t Color = 4;       // int16: 0 by block, 256 by layer
-inline constexpr std::size_t Word = 6;        // uint16: 1 paper space, 2 invisible
-inline constexpr std::size_t EedLength = 0x32;   // uint16 bytes of extended data
+inline constexpr DwgRecordField<std::uint8_t> Type{0};        // byte
+inline constexpr DwgRecordField<std::uint16_t> Layer{2};       // uint16 layer index
+inline constexpr DwgRecordField<std::int16_t> Color{4};       // int16: 0 by block, 256 by layer
+inline constexpr DwgRecordField<std::uint16_t> Word{6};        // uint16: 1 paper space, 2 invisible
+inline constexpr DwgRecordField<std::uint16_t> EedLength{0x32};   // uint16 bytes of extended data
 // uint32 reference to the extended data held by the drawing (0: none); DwgEedData
 // turns it into the bytes.
-inline constexpr std::size_t EedPointer = 0x34;
-inline constexpr std::size_t Point = 0x38;    // first point (3 doubles)
+inline constexpr DwgRecordField<std::uint32_t> EedPointer{0x34};
+inline constexpr DwgRecordField<DwgPoint3> Point{0x38};    // first point (3 doubles)
 // Line.
-inline constexpr std::size_t LineEnd = 0x50;
+inline constexpr DwgRecordField<DwgPoint3> LineEnd{0x50};
 // Circle and arc.
-inline constexpr std::size_t Radius = 0x50;
-inline constexpr std::size_t ArcStart = 0x58;  // radians, counterclockwise
-inline constexpr std::size_t ArcEnd = 0x60;
+inline constexpr DwgRecordField<double> Radius{0x50};
+inline constexpr DwgRecordField<double> ArcStart{0x58};  // radians, counterclockwise
+inline constexpr DwgRecordField<double> ArcEnd{0x60};
 // Trace, solid, 3D face: four corners.
-inline constexpr std::size_t Corner1 = 0x38;
-inline constexpr std::size_t Corner2 = 0x50;
-inline constexpr std::size_t Corner3 = 0x68;
-inline constexpr std::size_t Corner4 = 0x80;
+inline constexpr DwgRecordField<DwgPoint3> Corner1{0x38};
+inline constexpr DwgRecordField<DwgPoint3> Corner2{0x50};
+inline constexpr DwgRecordField<DwgPoint3> Corner3{0x68};
+inline constexpr DwgRecordField<DwgPoint3> Corner4{0x80};
 // Text.
-inline constexpr std::size_t TextHeight = 0x50;
-inline constexpr std::size_t TextValue = 0x58;
-inline constexpr std::size_t TextRotation = 0x158;
-inline constexpr std::size_t TextWidthFactor = 0x160;
-inline constexpr std::size_t TextHJust = 0x172;   // byte
-inline constexpr std::size_t TextVJust = 0x173;   // byte
-inline constexpr std::size_t TextAlign = 0x174;   // alignment point
+inline constexpr DwgRecordField<double> TextHeight{0x50};
+inline constexpr DwgTextField TextValue{0x58, kDwgTextFieldSize};
+inline constexpr DwgRecordField<double> TextRotation{0x158};
+inline constexpr DwgRecordField<double> TextWidthFactor{0x160};
+inline constexpr DwgRecordField<std::uint8_t> TextHJust{0x172};   // byte
+inline constexpr DwgRecordField<std::uint8_t> TextVJust{0x173};   // byte
+inline constexpr DwgRecordField<DwgPoint3> TextAlign{0x174};   // alignment point
 // Block start.
-inline constexpr std::size_t BlockFlags = 0x50;   // int16
-inline constexpr std::size_t BlockName = 0x58;
-inline constexpr std::size_t BlockText = 0x158;   // external reference path, else description
+inline constexpr DwgRecordField<std::int16_t> BlockFlags{0x50};   // int16
+inline constexpr DwgTextField BlockName{0x58, kDwgTextFieldSize};
+inline constexpr DwgTextField BlockText{0x158, kDwgTextFieldSize};   // external reference path, else description
 // Insert.
-inline constexpr std::size_t InsertBlock = 0x50;  // int32 block index, -1 when unusable
-inline constexpr std::size_t InsertScaleX = 0x54;
-inline constexpr std::size_t InsertScaleY = 0x5c;
-inline constexpr std::size_t InsertScaleZ = 0x64;
-inline constexpr std::size_t InsertRotation = 0x6c;
-inline constexpr std::size_t InsertAttribs = 0x88; // int16: attributes follow
+inline constexpr DwgRecordField<std::int32_t> InsertBlock{0x50};  // int32 block index, -1 when unusable
+inline constexpr DwgRecordField<double> InsertScaleX{0x54};
+inline constexpr DwgRecordField<double> InsertScaleY{0x5c};
+inline constexpr DwgRecordField<double> InsertScaleZ{0x64};
+inline constexpr DwgRecordField<double> InsertRotation{0x6c};
+inline constexpr DwgRecordField<std::int16_t> InsertAttribs{0x88}; // int16: attributes follow
 // Attribute.
-inline constexpr std::size_t AttribHeight = 0x50;
-inline constexpr std::size_t AttribValue = 0x58;
-inline constexpr std::size_t AttribTag = 0x158;
-inline constexpr std::size_t AttribFlags = 0x258;  // byte
-inline constexpr std::size_t AttribRotation = 0x25c;
-inline constexpr std::size_t AttribHJust = 0x276;  // byte
-inline constexpr std::size_t AttribVJust = 0x277;  // byte
-inline constexpr std::size_t AttribAlign = 0x278;
+inline constexpr DwgRecordField<double> AttribHeight{0x50};
+inline constexpr DwgTextField AttribValue{0x58, kDwgTextFieldSize};
+inline constexpr DwgTextField AttribTag{0x158, kDwgTextFieldSize};
+inline constexpr DwgRecordField<std::uint8_t> AttribFlags{0x258};  // byte
+inline constexpr DwgRecordField<double> AttribRotation{0x25c};
+inline constexpr DwgRecordField<std::uint8_t> AttribHJust{0x276};  // byte
+inline constexpr DwgRecordField<std::uint8_t> AttribVJust{0x277};  // byte
+inline constexpr DwgRecordField<DwgPoint3> AttribAlign{0x278};
 // Attribute definition.
-inline constexpr std::size_t AttdefHeight = 0x50;
-inline constexpr std::size_t AttdefDefault = 0x58;
-inline constexpr std::size_t AttdefPrompt = 0x158;
-inline constexpr std::size_t AttdefTag = 0x258;
-inline constexpr std::size_t AttdefFlags = 0x358;  // byte
-inline constexpr std::size_t AttdefRotation = 0x35c;
-inline constexpr std::size_t AttdefHJust = 0x376;  // byte
-inline constexpr std::size_t AttdefVJust = 0x377;  // byte
-inline constexpr std::size_t AttdefAlign = 0x378;  // ends at 0x390 = 912
+inline constexpr DwgRecordField<double> AttdefHeight{0x50};
+inline constexpr DwgTextField AttdefDefault{0x58, kDwgTextFieldSize};
+inline constexpr DwgTextField AttdefPrompt{0x158, kDwgTextFieldSize};
+inline constexpr DwgTextField AttdefTag{0x258, kDwgTextFieldSize};
+inline constexpr DwgRecordField<std::uint8_t> AttdefFlags{0x358};  // byte
+inline constexpr DwgRecordField<double> AttdefRotation{0x35c};
+inline constexpr DwgRecordField<std::uint8_t> AttdefHJust{0x376};  // byte
+inline constexpr DwgRecordField<std::uint8_t> AttdefVJust{0x377};  // byte
+inline constexpr DwgRecordField<DwgPoint3> AttdefAlign{0x378};  // ends at 0x390 = 912
 // Polyline.
-inline constexpr std::size_t PolylineFlags = 0x50;  // int16: 1 closed, 64 polyface mesh
-inline constexpr std::size_t PolylineCountM = 0x52; // int16
-inline constexpr std::size_t PolylineCountN = 0x54; // int16
+inline constexpr DwgRecordField<std::int16_t> PolylineFlags{0x50};  // int16: 1 closed, 64 polyface mesh
+inline constexpr DwgRecordField<std::int16_t> PolylineCountM{0x52}; // int16
+inline constexpr DwgRecordField<std::int16_t> PolylineCountN{0x54}; // int16
 // Vertex.
-inline constexpr std::size_t VertexFlags = 0x50;    // byte: 128 with 64 clear = face record
-inline constexpr std::size_t VertexFace1 = 0x52;    // int16 vertex numbers of a face record
-inline constexpr std::size_t VertexFace2 = 0x54;
-inline constexpr std::size_t VertexFace3 = 0x56;
-inline constexpr std::size_t VertexFace4 = 0x58;
-inline constexpr std::size_t VertexBulge = 0x62;
-inline constexpr std::size_t VertexStartWidth = 0x6a;
-inline constexpr std::size_t VertexEndWidth = 0x72;
+inline constexpr DwgRecordField<std::uint8_t> VertexFlags{0x50};    // byte: 128 with 64 clear = face record
+inline constexpr DwgRecordField<std::int16_t> VertexFace1{0x52};    // int16 vertex numbers of a face record
+inline constexpr DwgRecordField<std::int16_t> VertexFace2{0x54};
+inline constexpr DwgRecordField<std::int16_t> VertexFace3{0x56};
+inline constexpr DwgRecordField<std::int16_t> VertexFace4{0x58};
+inline constexpr DwgRecordField<double> VertexBulge{0x62};
+inline constexpr DwgRecordField<double> VertexStartWidth{0x6a};
+inline constexpr DwgRecordField<double> VertexEndWidth{0x72};
 }  // namespace DwgField
 
-struct DwgPoint3 {
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-
-// Fixed-size records with bounded field access: a field that would lie outside the
-// record reads as zero and is not written.
+// Bounded access to the bytes of a fixed-size record: a value that would lie outside
+// them reads as zero and is not written.
 template <std::size_t N>
-struct DwgRecord {
+struct DwgBytes {
     alignas(8) unsigned char bytes[N] = {};
 
+protected:
     template <class T>
-    T Get(std::size_t offset) const {
+    T Load(std::size_t offset) const {
         T v{};
         if (offset <= N && N - offset >= sizeof(T)) std::memcpy(&v, bytes + offset, sizeof(T));
         return v;
     }
     template <class T>
-    void Put(std::size_t offset, T v) {
+    void Store(std::size_t offset, T v) {
         if (offset <= N && N - offset >= sizeof(T)) std::memcpy(bytes + offset, &v, sizeof(T));
     }
-    DwgPoint3 GetPoint(std::size_t offset) const {
-        return {Get<double>(offset), Get<double>(offset + 8), Get<double>(offset + 16)};
+    DwgPoint3 LoadPoint(std::size_t offset) const {
+        return {Load<double>(offset), Load<double>(offset + 8), Load<double>(offset + 16)};
     }
-    void PutPoint(std::size_t offset, const DwgPoint3& p) {
-        Put(offset, p.x);
-        Put(offset + 8, p.y);
-        Put(offset + 16, p.z);
+    void StorePoint(std::size_t offset, const DwgPoint3& p) {
+        Store(offset, p.x);
+        Store(offset + 8, p.y);
+        Store(offset + 16, p.z);
     }
     // A NUL-terminated text of at most size - 1 bytes.
-    std::string GetText(std::size_t offset, std::size_t size) const {
+    std::string LoadText(std::size_t offset, std::size_t size) const {
         if (offset >= N) return {};
         std::size_t limit = std::min(size, N - offset);
         const char* p = reinterpret_cast<const char*>(bytes + offset);
@@ -168,7 +185,7 @@ struct DwgRecord {
         while (len < limit && p[len] != '\0') ++len;
         return std::string(p, len);
     }
-    void PutText(std::size_t offset, std::size_t size, std::string_view text) {
+    void StoreText(std::size_t offset, std::size_t size, std::string_view text) {
         if (offset >= N || size == 0) return;
         std::size_t limit = std::min(size, N - offset);
         std::size_t len = std::min(text.size(), limit - 1);
@@ -177,12 +194,37 @@ struct DwgRecord {
     }
 };
 
+// A record read and written through its declared fields only. Put takes a value of
+// exactly the field's type.
+template <std::size_t N>
+struct DwgRecord : DwgBytes<N> {
+    template <class T>
+    T Get(DwgRecordField<T> f) const { return this->template Load<T>(f.offset); }
+    template <class T, class V>
+        requires std::same_as<T, V>
+    void Put(DwgRecordField<T> f, V v) { this->Store(f.offset, v); }
+    DwgPoint3 GetPoint(DwgRecordField<DwgPoint3> f) const { return this->LoadPoint(f.offset); }
+    void PutPoint(DwgRecordField<DwgPoint3> f, const DwgPoint3& p) { this->StorePoint(f.offset, p); }
+    std::string GetText(DwgTextField f) const { return this->LoadText(f.offset, f.size); }
+    void PutText(DwgTextField f, std::string_view text) { this->StoreText(f.offset, f.size, text); }
+};
+
+// Header variable values: a 16-bit integer, a double, three doubles (a point) or a
+// NUL-terminated string at the start of the buffer, as the variable's name says.
+struct DwgHeaderBuffer : DwgBytes<264> {
+    template <class T>
+    T Get(std::size_t offset) const { return Load<T>(offset); }
+    template <class T>
+    void Put(std::size_t offset, T v) { Store(offset, v); }
+    DwgPoint3 GetPoint(std::size_t offset) const { return LoadPoint(offset); }
+    void PutPoint(std::size_t offset, const DwgPoint3& p) { StorePoint(offset, p); }
+    std::string GetText(std::size_t offset, std::size_t size) const { return LoadText(offset, size); }
+    void PutText(std::size_t offset, std::size_t size, std::string_view text) { StoreText(offset, size, text); }
+};
+
 using DwgLayerRecord = DwgRecord<kDwgLayerRecordSize>;
 using DwgEntityRecord = DwgRecord<kDwgEntityRecordSize>;
 
-// Header variable values: a 16-bit integer, a double, three doubles (a point) or a
-// NUL-terminated string at the start of the buffer.
-using DwgHeaderBuffer = DwgRecord<264>;
 
 // Extended-data item codes: each item is a code byte followed by its value.
 namespace DwgEed {

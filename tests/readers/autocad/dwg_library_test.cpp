@@ -18,6 +18,19 @@ namespace {
 
 static_assert(kDwgLayerRecordSize == 38);
 static_assert(DwgField::AttdefAlign + 24 == kDwgEntityRecordSize, "the attribute definition fills 912 bytes");
+
+// Each record field is declared once with its type: writing or reading it as another
+// type does not compile.
+template <class F, class V>
+concept PutsAs = requires(DwgEntityRecord r, F f, V v) { r.Put(f, v); };
+template <class T, class F>
+concept GetsAs = requires(const DwgEntityRecord r, F f) { r.template Get<T>(f); };
+static_assert(PutsAs<decltype(DwgField::Color), std::int16_t>);
+static_assert(!PutsAs<decltype(DwgField::Color), std::uint16_t>);
+static_assert(!PutsAs<decltype(DwgField::Layer), std::int16_t>);
+static_assert(GetsAs<std::int16_t, decltype(DwgField::Color)>);
+static_assert(!GetsAs<std::uint16_t, decltype(DwgField::Color)>);
+static_assert(!GetsAs<double, decltype(DwgField::InsertBlock)>);
 static_assert(kDwgEntityRecordSize >= 912);
 
 struct Drawing {
@@ -49,7 +62,7 @@ struct Drawing {
         for (int i = 0; i < dwgLayerCount(h); ++i) {
             DwgLayerRecord r;
             dwgLayerGet(h, i, &r);
-            if (r.GetText(DwgLayerField::Name, DwgLayerField::NameSize) == name)
+            if (r.GetText(DwgLayerField::Name) == name)
                 return i;
         }
         return -1;
@@ -79,7 +92,7 @@ TEST_P(LibraryForms, LayerRecords)
         DwgLayerRecord r;
         std::memset(r.bytes, 0xAB, sizeof r.bytes);
         ASSERT_EQ(0, dwgLayerGet(d.h, i, &r));
-        EXPECT_EQ(cases[i].name, r.GetText(DwgLayerField::Name, DwgLayerField::NameSize));
+        EXPECT_EQ(cases[i].name, r.GetText(DwgLayerField::Name));
         EXPECT_EQ(0, r.bytes[std::strlen(cases[i].name)]) << "NUL-terminated";
         EXPECT_EQ(cases[i].flags, r.Get<std::uint8_t>(DwgLayerField::Flags)) << cases[i].name;
         EXPECT_EQ(cases[i].color, r.Get<std::int16_t>(DwgLayerField::Color)) << cases[i].name;
@@ -133,13 +146,13 @@ TEST_P(LibraryForms, BlocksAndInserts)
                                   DwgType::AttributeDef, DwgType::AttributeDef, DwgType::BlockEnd};
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(types[i], TypeOf(tree[i])) << i;
-    EXPECT_EQ("TREE", tree[0].GetText(DwgField::BlockName, kDwgTextFieldSize));
+    EXPECT_EQ("TREE", tree[0].GetText(DwgField::BlockName));
     EXPECT_EQ(5.0, tree[0].GetPoint(DwgField::Point).x);
     EXPECT_EQ(5.0, tree[0].GetPoint(DwgField::Point).y);
     EXPECT_EQ(0, tree[1].Get<std::int16_t>(DwgField::Color));   // by block
-    EXPECT_EQ("oak", tree[3].GetText(DwgField::AttdefDefault, kDwgTextFieldSize));
-    EXPECT_EQ("Species?", tree[3].GetText(DwgField::AttdefPrompt, kDwgTextFieldSize));
-    EXPECT_EQ("SPECIES", tree[3].GetText(DwgField::AttdefTag, kDwgTextFieldSize));
+    EXPECT_EQ("oak", tree[3].GetText(DwgField::AttdefDefault));
+    EXPECT_EQ("Species?", tree[3].GetText(DwgField::AttdefPrompt));
+    EXPECT_EQ("SPECIES", tree[3].GetText(DwgField::AttdefTag));
     EXPECT_EQ(0, tree[3].Get<std::uint8_t>(DwgField::AttdefFlags));
     EXPECT_EQ(2, tree[4].Get<std::uint8_t>(DwgField::AttdefFlags));   // constant
 
@@ -161,8 +174,8 @@ TEST_P(LibraryForms, BlocksAndInserts)
     EXPECT_NEAR(std::numbers::pi / 6, ins.Get<double>(DwgField::InsertRotation), 1e-15);
     EXPECT_EQ(1, ins.Get<std::int16_t>(DwgField::InsertAttribs));
     EXPECT_EQ(DwgType::Attribute, TypeOf(all[at + 1]));
-    EXPECT_EQ("elm", all[at + 1].GetText(DwgField::AttribValue, kDwgTextFieldSize));
-    EXPECT_EQ("SPECIES", all[at + 1].GetText(DwgField::AttribTag, kDwgTextFieldSize));
+    EXPECT_EQ("elm", all[at + 1].GetText(DwgField::AttribValue));
+    EXPECT_EQ("SPECIES", all[at + 1].GetText(DwgField::AttribTag));
     EXPECT_EQ(DwgType::Attribute, TypeOf(all[at + 2]));
     EXPECT_EQ(1, all[at + 2].Get<std::uint8_t>(DwgField::AttribFlags));   // invisible
     EXPECT_EQ(DwgType::SequenceEnd, TypeOf(all[at + 3]));
@@ -343,7 +356,7 @@ TEST(DwgLibrary, TextFieldsAreCutToTheirSize)
     ASSERT_NE(nullptr, h);
     DwgEntityRecord r;
     ASSERT_EQ(0, dwgEntGet(h, dwgEntFirst(h, -1), &r));
-    EXPECT_EQ(std::string(255, 'x'), r.GetText(DwgField::TextValue, kDwgTextFieldSize));
+    EXPECT_EQ(std::string(255, 'x'), r.GetText(DwgField::TextValue));
     EXPECT_EQ(0, r.bytes[DwgField::TextValue + 255]);
     dwgFree(h);
 }

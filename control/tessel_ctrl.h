@@ -317,6 +317,8 @@ public:
     const CGdiDrawSurface& Surface() const { return surface; }
     CPointD GetPanOffset() const { return panOffset; }
     bool NeedsRedraw() const { return needsRedraw; }
+    // Marks the cached picture stale (the layers page after it changed layer flags).
+    void SetNeedsRedraw() { needsRedraw = true; }
     short PendingChange() const { return pendingChange; }
     std::uint32_t LoadedVersion() const { return loadedVersion; }
 

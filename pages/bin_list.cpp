@@ -63,17 +63,22 @@ private:
 
 }  // namespace
 
-CBinListHeader::CBinListHeader(QWidget* parent) : QWidget(parent)
+CBinListHeader::CBinListHeader(QAbstractScrollArea* list) : QWidget(list)
 {
     SetControlId(this, 222);
-    parent->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
 }
 
 bool CBinListHeader::eventFilter(QObject* watched, QEvent* event)
 {
-    // Keeps the header across the top of its parent's client area.
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(0, 0, parentWidget()->width(), height());
+    // Keeps the header across the top of the list's client area (its viewport), which
+    // scrolling does not move.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+        if (auto* list = qobject_cast<QAbstractScrollArea*>(parentWidget())) {
+            const QRect client = list->viewport()->geometry();
+            setGeometry(client.left(), client.top(), client.width(), height());
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -103,8 +108,9 @@ CBinListBox::CBinListBox(QWidget* parent) : QListWidget(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    header = new CBinListHeader(viewport());
-    header->setGeometry(0, 0, viewport()->width(), RowHeight());
+    header = new CBinListHeader(this);
+    const QRect client = viewport()->geometry();
+    header->setGeometry(client.left(), client.top(), client.width(), RowHeight());
     header->show();
     Reset();
 }

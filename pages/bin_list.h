@@ -16,7 +16,7 @@ class CBinRecord;
 class CBinListHeader : public QWidget {
     Q_OBJECT
 public:
-    explicit CBinListHeader(QWidget* parent);
+    explicit CBinListHeader(QAbstractScrollArea* list);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -37,6 +37,7 @@ CTintaraPropPage::CTintaraPropPage(CTesselCtrl& control, IPagePropertyAccess& ac
     setFont(DialogFont());
     setWindowTitle(this->caption);
     setMinimumSize(units.X(250), units.Y(110));
+    resize(units.X(250), units.Y(110));
 }
 
 CTintaraPropPage::~CTintaraPropPage() = default;

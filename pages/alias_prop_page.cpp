@@ -45,7 +45,7 @@ void CAliasPropPage::FillFeatures()
 {
     filling = true;
     feature->clear();
-    const std::vector<CMapLayer>& layers = Control().CurrentSource().layers;
+    const std::vector<CMapLayer>& layers = Control().CurrentSource().Layers();
     const int li = layer->currentIndex() < 0 ? -1 : layer->itemData(layer->currentIndex(), kIndexRole).toInt();
     if (li >= 0 && li < static_cast<int>(layers.size())) {
         const std::vector<CFeatureEntry>& features = layers[static_cast<std::size_t>(li)].features;
@@ -73,7 +73,7 @@ void CAliasPropPage::ShowAlias()
     // A changed alias that was not applied is dropped with the selection it belonged to.
     QString text;
     const CFeatureEntry* entry = nullptr;
-    const std::vector<CMapLayer>& layers = Control().CurrentSource().layers;
+    const std::vector<CMapLayer>& layers = Control().CurrentSource().Layers();
     const int li = layer->currentIndex() < 0 ? -1 : layer->itemData(layer->currentIndex(), kIndexRole).toInt();
     const int fi = feature->currentIndex() < 0 ? -1 : feature->itemData(feature->currentIndex(), kIndexRole).toInt();
     if (li >= 0 && li < static_cast<int>(layers.size()) && fi >= 0 &&
@@ -90,7 +90,7 @@ void CAliasPropPage::ShowAlias()
 void CAliasPropPage::DoDataExchange(CDataExchange& dx)
 {
     CTesselCtrl& control = Control();
-    const std::vector<CMapLayer>& layers = control.CurrentSource().layers;
+    const std::vector<CMapLayer>& layers = control.CurrentSource().Layers();
     if (!dx.saveAndValidate) {
         rememberedName = control.GetSpatialDataName();
         filling = true;
@@ -115,12 +115,11 @@ void CAliasPropPage::DoDataExchange(CDataExchange& dx)
     if (fi < 0 || fi >= static_cast<int>(features.size())) return;
     const std::string& name = features[static_cast<std::size_t>(fi)].name;
     const std::string text = ToAnsi(alias->text());
-    CThematicState& thematic = control.Thematic();
     // The old alias's entry goes; an empty text removes the alias, any other sets it.
     // As with Feature.Alias, the shading follows at the next change of the data.
-    const bool had = thematic.AliasOf(name) != nullptr;
+    const bool had = control.Thematic().AliasOf(name) != nullptr;
     if (had || !text.empty()) {
-        thematic.SetAlias(name, text);
+        control.SetFeatureAlias(name, text);
         control.SetModifiedFlag();
     }
 }

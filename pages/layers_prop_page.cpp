@@ -40,7 +40,8 @@ CLayersPropPage::CLayersPropPage(CTesselCtrl& control, IPagePropertyAccess& acce
 void CLayersPropPage::DoDataExchange(CDataExchange& dx)
 {
     CTesselCtrl& control = Control();
-    std::vector<CMapLayer>& layers = control.CurrentSource().layers;
+    CSpatialDataSource& source = control.CurrentSource();
+    const std::vector<CMapLayer>& layers = source.Layers();
     if (!dx.saveAndValidate) {
         rememberedName = control.GetSpatialDataName();
         for (QListWidget* list : {visible, shadable, pickable}) list->clear();
@@ -60,7 +61,7 @@ void CLayersPropPage::DoDataExchange(CDataExchange& dx)
     if (control.GetSpatialDataName() != rememberedName || visible->count() == 0) return;
     const int rows = std::min<int>(visible->count(), static_cast<int>(layers.size()));
     for (int i = 0; i < rows; ++i) {
-        CMapLayer& layer = layers[static_cast<std::size_t>(i)];
+        CMapLayer& layer = source.EditLayer(static_cast<std::size_t>(i));
         layer.visible = visible->item(i)->checkState() == Qt::Checked;
         if (i < shadable->count()) layer.shadable = shadable->item(i)->checkState() == Qt::Checked;
         if (i < pickable->count()) layer.pickable = pickable->item(i)->checkState() == Qt::Checked;

@@ -111,7 +111,7 @@ void CTesselPropPage::DoDataExchange(CDataExchange& dx)
 
 void CTesselPropPage::RefreshBins()
 {
-    const std::vector<CBinRecord>& records = Control().Thematic().bins;
+    const std::vector<CBinRecord>& records = Control().Thematic().Bins();
     bins->SetBins(&records);
     bins->Reset();
     for (int i = 0; i < static_cast<int>(records.size()); ++i) bins->AddBin(i);

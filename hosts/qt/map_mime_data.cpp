@@ -63,7 +63,7 @@ QByteArray RenderMapSvg(TintaraWidget& widget)
 
 QString RenderDataText(TintaraWidget& widget)
 {
-    return QString::fromStdString(AnsiToUtf8(WriteUserDataText(widget.control().Thematic().userData)));
+    return QString::fromStdString(AnsiToUtf8(WriteUserDataText(widget.control().Thematic().UserData())));
 }
 
 QByteArray RenderProperties(TintaraWidget& widget)

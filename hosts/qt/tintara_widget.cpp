@@ -348,7 +348,7 @@ bool TintaraWidget::openSpatialData(const QString& path, const QString& type)
     } catch (const CDispatchException&) {
         return false;
     }
-    return ctrl->CurrentSource().isOpen != 0;
+    return ctrl->CurrentSource().IsOpen();
 }
 
 // --- drag and drop ---------------------------------------------------------------------

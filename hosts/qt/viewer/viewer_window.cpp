@@ -244,7 +244,7 @@ void ViewerWindow::resetView() { mapWidget->control().RestoreDefaultView(); }
 void ViewerWindow::refreshBins()
 {
     const CTesselCtrl& control = mapWidget->control();
-    const std::vector<CBinRecord>& records = control.Thematic().bins;
+    const std::vector<CBinRecord>& records = control.Thematic().Bins();
     bins->SetPalette(control.Palette());
     bins->SetBins(&records);
     bins->Reset();

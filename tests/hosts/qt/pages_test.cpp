@@ -93,7 +93,7 @@ TEST_F(TesselPageTest, ApplyWritesANewCountAndTheListShowsTheRecomputedBins)
     CBinListBox* list = page.BinList();
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->BinOfRow(0), nullptr);
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(list->BinOfRow(row), &control.Thematic().bins[row - 1]) << row;
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(list->BinOfRow(row), &control.Thematic().Bins()[row - 1]) << row;
     EXPECT_FALSE(page.IsDirty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(LayersPageTest, ThreeCheckedListsOfTheLayersCopiedBackOnApply)
     if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
     CLayersPropPage page(control, access);
     page.Load();
-    const std::vector<CMapLayer>& layers = control.CurrentSource().layers;
+    const std::vector<CMapLayer>& layers = control.CurrentSource().Layers();
     for (QListWidget* list : {page.VisibleList(), page.ShadableList(), page.PickableList()}) {
         ASSERT_EQ(list->count(), static_cast<int>(layers.size()));
         EXPECT_EQ(list->item(0)->text().toStdString(), layers[0].name);
@@ -297,11 +297,11 @@ TEST_F(LayersPageTest, ApplyAfterTheDataChangedDoesNothing)
     page.VisibleList()->item(0)->setCheckState(Qt::Unchecked);
     // The same file under another name: the rows no longer count as its layers.
     control.SetSpatialDataName(std::string("\"") + SamplePath("world.tab") + "\"");
-    ASSERT_FALSE(control.CurrentSource().layers.empty());
+    ASSERT_FALSE(control.CurrentSource().Layers().empty());
     control.SetModifiedFlag(false);
     ASSERT_TRUE(page.Apply());
     EXPECT_FALSE(control.IsModified());
-    for (const CMapLayer& layer : control.CurrentSource().layers) EXPECT_TRUE(layer.visible);
+    for (const CMapLayer& layer : control.CurrentSource().Layers()) EXPECT_TRUE(layer.visible);
 }
 
 using AliasPageTest = PageFixture;
@@ -311,7 +311,7 @@ TEST_F(AliasPageTest, TheFeatureListIsSortedAndTheAliasIsAppliedToTheSelectedFea
     if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
     CAliasPropPage page(control, access);
     page.Load();
-    const std::vector<CMapLayer>& layers = control.CurrentSource().layers;
+    const std::vector<CMapLayer>& layers = control.CurrentSource().Layers();
     ASSERT_EQ(page.LayerList()->count(), static_cast<int>(layers.size()));
     EXPECT_EQ(page.LayerList()->currentIndex(), 0);
     QComboBox* features = page.FeatureList();
@@ -329,7 +329,7 @@ TEST_F(AliasPageTest, TheFeatureListIsSortedAndTheAliasIsAppliedToTheSelectedFea
     ASSERT_TRUE(page.Apply());
     ASSERT_NE(control.Thematic().AliasOf("France"), nullptr);
     EXPECT_EQ(*control.Thematic().AliasOf("France"), "Frankreich");
-    EXPECT_EQ(control.Thematic().namesByAlias.count("frankreich"), 1u);
+    EXPECT_EQ(control.Thematic().NamesByAlias().count("frankreich"), 1u);
     EXPECT_TRUE(control.IsModified());
 
     // Shown again when the page is loaded and France is selected.
@@ -342,13 +342,13 @@ TEST_F(AliasPageTest, TheFeatureListIsSortedAndTheAliasIsAppliedToTheSelectedFea
     again.AliasEdit()->clear();
     ASSERT_TRUE(again.Apply());
     EXPECT_EQ(control.Thematic().AliasOf("France"), nullptr);
-    EXPECT_EQ(control.Thematic().namesByAlias.count("Frankreich"), 0u);
+    EXPECT_EQ(control.Thematic().NamesByAlias().count("Frankreich"), 0u);
 }
 
 TEST_F(AliasPageTest, AnUnappliedAliasIsDroppedWhenTheSelectionChanges)
 {
     if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
-    control.Thematic().SetAlias("Spain", "Espana");
+    control.SetFeatureAlias("Spain", "Espana");
     CAliasPropPage page(control, access);
     page.Load();
     QComboBox* features = page.FeatureList();
@@ -368,7 +368,7 @@ TEST_F(AliasPageTest, NoDataLeavesTheListsEmpty)
     EXPECT_EQ(page.LayerList()->count(), 0);
     EXPECT_EQ(page.FeatureList()->count(), 0);
     EXPECT_TRUE(page.Apply());
-    EXPECT_TRUE(control.Thematic().aliasByName.empty());
+    EXPECT_TRUE(control.Thematic().AliasByName().empty());
 }
 
 using BinListTest = PageFixture;
@@ -377,10 +377,9 @@ TEST_F(BinListTest, RowsShowTheValueAndTheColourThroughThePalette)
 {
     control.SetColorAlgorithm(caManual);
     control.SetBinAlgorithm(baManualRange);
-    std::vector<CBinRecord>& bins = control.Thematic().bins;
-    bins[0].Value = VARIANT(12.5);
-    bins[0].Color = 0x000000FF;
-    bins[1].Color = 0x02000000 | RGB(0, 128, 0);  // palette-relative
+    control.SetBin(0, CBinRecord(VARIANT(12.5), 0x000000FF));
+    control.SetBin(1, CBinRecord(VARIANT("{Empty}"), 0x02000000 | RGB(0, 128, 0)));  // palette-relative
+    const std::vector<CBinRecord>& bins = control.Thematic().Bins();
     CBinListBox list;
     list.SetPalette(control.Palette());
     list.SetBins(&bins);
@@ -391,7 +390,7 @@ TEST_F(BinListTest, RowsShowTheValueAndTheColourThroughThePalette)
     EXPECT_EQ(list.SwatchColor(bins[0]), QColor(255, 0, 0));
     EXPECT_EQ(list.SwatchColor(bins[1]).green(), 128);
     // A row whose bin went away draws as no bin.
-    bins.resize(2);
+    control.SetBinCount(2);
     EXPECT_EQ(list.BinOfRow(3), nullptr);
 }
 
@@ -399,7 +398,7 @@ TEST_F(BinListTest, TheHeaderCoversTheTopRowWhenScrolled)
 {
     CBinListBox list;
     control.SetBinCount(16);
-    const std::vector<CBinRecord>& bins = control.Thematic().bins;
+    const std::vector<CBinRecord>& bins = control.Thematic().Bins();
     list.SetBins(&bins);
     list.Reset();
     for (int i = 0; i < 16; ++i) list.AddBin(i);

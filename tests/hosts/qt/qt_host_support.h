@@ -45,5 +45,5 @@ inline bool OpenWorld(CTesselCtrl& control)
 {
     control.SetSpatialDataType("MapInfo");
     control.SetSpatialDataName(SamplePath("world.tab"));
-    return control.CurrentSource().isOpen != 0 && !control.CurrentSource().layers.empty();
+    return control.CurrentSource().IsOpen() && !control.CurrentSource().Layers().empty();
 }

@@ -53,7 +53,7 @@ TEST_F(ViewerTest, OpensTheWorldWithDataAndTheDockShowsTheBins)
     window.show();
     QApplication::processEvents();
     CTesselCtrl& control = window.map()->control();
-    EXPECT_FALSE(control.Thematic().userData.IsEmpty());
+    EXPECT_FALSE(control.Thematic().UserData().IsEmpty());
     EXPECT_EQ(window.binList()->count(), control.GetBinCount() + 1);
     control.SetBinCount(3);
     QApplication::processEvents();

@@ -31,7 +31,7 @@ struct WidgetFixture : ::testing::Test {
 // population (the last bin otherwise).
 QColor FranceColour(const CTesselCtrl& control, double population)
 {
-    const std::vector<CBinRecord>& bins = control.Thematic().bins;
+    const std::vector<CBinRecord>& bins = control.Thematic().Bins();
     const CBinRecord* chosen = &bins.back();
     for (const CBinRecord& bin : bins) {
         VARIANT v;
@@ -47,7 +47,7 @@ QColor FranceColour(const CTesselCtrl& control, double population)
 // A device point inside France (the centre of its largest ring's box).
 bool FrancePixel(const CTesselCtrl& control, QPoint& out)
 {
-    for (const CMapLayer& layer : control.CurrentSource().layers)
+    for (const CMapLayer& layer : control.CurrentSource().Layers())
         for (const CFeatureEntry& f : layer.features) {
             if (f.name != "France" || f.object == nullptr) continue;
             const auto* region = dynamic_cast<const CMapRegion*>(f.object.get());
@@ -77,7 +77,7 @@ constexpr double kFrancePopulation = 67059887.0;
 
 std::string WriteUserDataTextForTest(TintaraWidget& widget)
 {
-    return WriteUserDataText(widget.control().Thematic().userData);
+    return WriteUserDataText(widget.control().Thematic().UserData());
 }
 
 using WidgetTest = WidgetFixture;
@@ -211,7 +211,7 @@ TEST_F(WidgetTest, PasteReadsTheSystemClipboardsText)
     TintaraWidget widget;
     QApplication::clipboard()->clear();
     EXPECT_FALSE(widget.pasteData());
-    EXPECT_TRUE(widget.control().Thematic().userData.IsEmpty());
+    EXPECT_TRUE(widget.control().Thematic().UserData().IsEmpty());
     QApplication::clipboard()->setText(QString::fromUtf8("Côte d'Ivoire\t5\nPeru\t7\n"));
     EXPECT_TRUE(widget.pasteData());
     const std::string text = WriteUserDataTextForTest(widget);

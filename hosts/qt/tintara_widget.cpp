@@ -1,10 +1,10 @@
 #include "hosts/qt/tintara_widget.h"
 
 #include <QApplication>
-#include <QClipboard>
+#include <QBitmap>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,16 +12,18 @@
 #include <QUrl>
 
 #include "control/tessel_ctrl.h"
+#include "hosts/qt/qt_clipboard.h"
 #include "model/data_source.h"
-#include "hosts/qt/map_mime_data.h"
 #include "platform/com/bstr.h"
-#include "platform/qt/qt_painter_dc.h"
+#include "platform/olectl/drop_target.h"
+#include "platform/qt/qt_memory_dc.h"
+#include "resources/cursor_resources.h"
 
 namespace {
 
-UINT KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
-    UINT flags = 0;
+    WPARAM flags = 0;
     if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
     if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
     if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
@@ -30,11 +32,7 @@ UINT KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
-POINT PointOf(const QMouseEvent* event)
-{
-    const QPointF p = event->position();
-    return POINT{static_cast<LONG>(p.x()), static_cast<LONG>(p.y())};
-}
+LPARAM PointOf(const QPointF& p) { return MakePointLParam(static_cast<int>(p.x()), static_cast<int>(p.y())); }
 
 int IntArg(const std::vector<VARIANT>& args, std::size_t i)
 {
@@ -50,19 +48,19 @@ float FloatArg(const std::vector<VARIANT>& args, std::size_t i)
     return SUCCEEDED(VariantChangeType(&v, &args[i], 0, VT_R8)) ? static_cast<float>(v.dblVal) : 0.0f;
 }
 
-// The Windows virtual-key code of a Qt key, for the KeyDown signal.
-int VirtualKey(int key)
+// The Windows virtual-key code of a Qt key.
+UINT VirtualKey(int key)
 {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<UINT>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
     switch (key) {
     case Qt::Key_Backspace: return 0x08;
     case Qt::Key_Tab: return 0x09;
     case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Space: return 0x20;
     case Qt::Key_PageUp: return 0x21;
     case Qt::Key_PageDown: return 0x22;
@@ -77,42 +75,94 @@ int VirtualKey(int key)
     case Qt::Key_Menu: return 0x5D;
     case Qt::Key_Plus: return 0xBB;
     case Qt::Key_Minus: return 0xBD;
-    default: return key & 0xFFFF;
+    default: return static_cast<UINT>(key & 0xFFFF);
     }
+}
+
+DROPEFFECT EffectsOf(Qt::DropActions actions)
+{
+    DROPEFFECT effects = DROPEFFECT_NONE;
+    if (actions & Qt::CopyAction) effects |= DROPEFFECT_COPY;
+    if (actions & Qt::MoveAction) effects |= DROPEFFECT_MOVE;
+    if (actions & Qt::LinkAction) effects |= DROPEFFECT_LINK;
+    return effects;
+}
+
+Qt::DropAction ActionOf(DROPEFFECT effect)
+{
+    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+    if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
 }
 
 }  // namespace
 
-TintaraWidget::TintaraWidget(QWidget* parent) : QWidget(parent), ctrl(std::make_unique<CTesselCtrl>())
+TintaraWidget::TintaraWidget(QWidget* parent)
+    : QWidget(parent), clipboard(std::make_unique<CQtClipboard>()), ctrl(std::make_unique<CTesselCtrl>())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    setAcceptDrops(true);
     ctrl->SetClientSite(this);
     ctrl->OnResetState();
-    ctrl->SetControlSize(width(), height());
+    syncControlSize();
+    // In-place activation: the control gets its window (and registers its drop target).
+    ctrl->CreateControlWindow();
 }
 
 TintaraWidget::~TintaraWidget()
 {
-    // The clipboard keeps the map's data after the control is gone.
-    if (ownsClipboard()) FlushClipboard();
+    // The control goes while its site still answers: it flushes its data onto the
+    // clipboard and revokes its drop target.
+    ctrl->DestroyControlWindow();
+    ctrl.reset();
     if (waitDepth > 0) QApplication::restoreOverrideCursor();
-    ctrl->SetClientSite(nullptr);
 }
 
 // --- painting --------------------------------------------------------------------------
 
-void TintaraWidget::paintEvent(QPaintEvent* event)
+void TintaraWidget::EnsureWindowBitmap()
+{
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+    if (windowBitmap && windowBitmap->Width() == w && windowBitmap->Height() == h) return;
+    HBITMAP resized = CreateBitmap(w, h);
+    if (!resized) return;
+    windowBitmap = resized;
+    controlPaintPending = true;
+    pendingRect = rect();
+}
+
+void TintaraWidget::paintEvent(QPaintEvent*)
 {
     syncControlSize();
+    EnsureWindowBitmap();
+    if (!windowBitmap) return;
+    if (controlPaintPending) {
+        // The control paints into the window's picture (WM_PAINT); GetDC draws there too.
+        CQtMemoryDC dc;
+        dc.SelectObject(windowBitmap);
+        const RECT bounds{0, 0, width(), height()};
+        const QRect r = pendingRect.isEmpty() ? rect() : pendingRect.intersected(rect());
+        const RECT invalid{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        controlPaintPending = false;
+        pendingRect = QRect();
+        ctrl->OnDraw(&dc, bounds, invalid);
+    }
     QPainter painter(this);
-    CQtPainterDC dc(painter, width(), height());
-    const QRect r = event->rect();
-    const RECT bounds{0, 0, width(), height()};
-    const RECT invalid{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    ctrl->OnDraw(&dc, bounds, invalid);
+    const QImage image(reinterpret_cast<const uchar*>(windowBitmap->Bits()), windowBitmap->Width(),
+                       windowBitmap->Height(), windowBitmap->BytesPerLine(), QImage::Format_RGB32);
+    painter.drawImage(0, 0, image);
 }
 
 void TintaraWidget::resizeEvent(QResizeEvent*) { syncControlSize(); }
@@ -125,18 +175,31 @@ void TintaraWidget::syncControlSize()
     if (w != width() || h != height()) ctrl->SetControlSize(width(), height());
 }
 
-void TintaraWidget::InvalidateRect(const RECT* rect, bool)
+void TintaraWidget::InvalidateRect(const RECT* r, bool)
 {
-    if (rect == nullptr)
-        update();
-    else
-        update(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)));
+    controlPaintPending = true;
+    const QRect area = r == nullptr ? rect() : QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1));
+    pendingRect = pendingRect.isEmpty() ? area : pendingRect.united(area);
+    update(area);
 }
 
 void TintaraWidget::UpdateWindow()
 {
     if (isVisible()) repaint();
 }
+
+std::unique_ptr<CDC> TintaraWidget::GetDC()
+{
+    EnsureWindowBitmap();
+    if (!windowBitmap) return nullptr;
+    auto dc = std::make_unique<CQtMemoryDC>();
+    dc->SelectObject(windowBitmap);
+    // What the control draws straight onto the window shows at the next frame.
+    update();
+    return dc;
+}
+
+std::unique_ptr<CDC> TintaraWidget::CreateDisplayDC() { return std::make_unique<CQtMemoryDC>(); }
 
 // --- events ----------------------------------------------------------------------------
 
@@ -171,12 +234,26 @@ OLE_COLOR TintaraWidget::GetAmbientBackColor() const
                static_cast<std::uint8_t>(c.blue()));
 }
 
+IClipboard* TintaraWidget::GetClipboard() { return clipboard.get(); }
+
 // --- mouse and keyboard ----------------------------------------------------------------
+
+void TintaraWidget::SendMouse(UINT message, const QMouseEvent* event)
+{
+    ctrl->WindowProc(message, KeyFlags(event->buttons(), event->modifiers()), PointOf(event->position()));
+}
 
 void TintaraWidget::mousePressEvent(QMouseEvent* event)
 {
     FlushPress();
-    pendingPress = PendingPress{event->button(), KeyFlags(event->buttons(), event->modifiers()), PointOf(event)};
+    UINT message = 0;
+    switch (event->button()) {
+    case Qt::LeftButton: message = WM_LBUTTONDOWN; break;
+    case Qt::RightButton: message = WM_RBUTTONDOWN; break;
+    case Qt::MiddleButton: message = WM_MBUTTONDOWN; break;
+    default: return;
+    }
+    pendingPress = PendingPress{message, KeyFlags(event->buttons(), event->modifiers()), PointOf(event->position())};
     QMetaObject::invokeMethod(this, &TintaraWidget::FlushPress, Qt::QueuedConnection);
 }
 
@@ -185,57 +262,93 @@ void TintaraWidget::FlushPress()
     if (!pendingPress) return;
     const PendingPress press = *pendingPress;
     pendingPress.reset();
-    switch (press.button) {
-    case Qt::LeftButton: ctrl->OnLButtonDown(press.flags, press.point); break;
-    case Qt::RightButton: ctrl->OnRButtonDown(press.flags, press.point); break;
-    case Qt::MiddleButton: ctrl->OnMButtonDown(press.flags, press.point); break;
-    default: break;
-    }
+    ctrl->WindowProc(press.message, press.flags, press.point);
 }
 
 void TintaraWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     FlushPress();
-    const UINT flags = KeyFlags(event->buttons(), event->modifiers());
-    const POINT p = PointOf(event);
     switch (event->button()) {
-    case Qt::LeftButton: ctrl->OnLButtonUp(flags, p); break;
-    case Qt::RightButton: ctrl->OnRButtonUp(flags, p); break;
-    case Qt::MiddleButton: ctrl->OnMButtonUp(flags, p); break;
+    case Qt::LeftButton: SendMouse(WM_LBUTTONUP, event); break;
+    // The control opens its context menu from the release (the default processing of
+    // WM_RBUTTONUP sends WM_CONTEXTMENU).
+    case Qt::RightButton: SendMouse(WM_RBUTTONUP, event); break;
+    case Qt::MiddleButton: SendMouse(WM_MBUTTONUP, event); break;
     default: break;
     }
 }
 
 void TintaraWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The press that came with this double click is the double click.
-    if (pendingPress && pendingPress->button == event->button()) pendingPress.reset();
-    FlushPress();
-    const UINT flags = KeyFlags(event->buttons(), event->modifiers());
-    const POINT p = PointOf(event);
+    UINT message = 0;
+    UINT press = 0;
     switch (event->button()) {
-    case Qt::LeftButton: ctrl->OnLButtonDblClk(flags, p); break;
-    case Qt::RightButton: ctrl->OnRButtonDblClk(flags, p); break;
-    case Qt::MiddleButton: ctrl->OnMButtonDblClk(flags, p); break;
-    default: break;
+    case Qt::LeftButton: message = WM_LBUTTONDBLCLK; press = WM_LBUTTONDOWN; break;
+    case Qt::RightButton: message = WM_RBUTTONDBLCLK; press = WM_RBUTTONDOWN; break;
+    case Qt::MiddleButton: message = WM_MBUTTONDBLCLK; press = WM_MBUTTONDOWN; break;
+    default: return;
     }
+    // The press that came with this double click is the double click.
+    if (pendingPress && pendingPress->message == press) pendingPress.reset();
+    FlushPress();
+    SendMouse(message, event);
 }
 
 void TintaraWidget::mouseMoveEvent(QMouseEvent* event)
 {
     FlushPress();
-    ctrl->OnMouseMove(KeyFlags(event->buttons(), event->modifiers()), PointOf(event));
+    if (clip) {
+        // The pointer stays inside the confinement rectangle.
+        const QPoint global = event->globalPosition().toPoint();
+        const QPoint kept(std::clamp(global.x(), clip->left(), clip->right()),
+                          std::clamp(global.y(), clip->top(), clip->bottom()));
+        if (kept != global) {
+            QCursor::setPos(kept);
+            const QPointF local = mapFromGlobal(kept);
+            ctrl->WindowProc(WM_MOUSEMOVE, KeyFlags(event->buttons(), event->modifiers()), PointOf(local));
+            return;
+        }
+    }
+    SendMouse(WM_MOUSEMOVE, event);
 }
 
 void TintaraWidget::keyPressEvent(QKeyEvent* event)
 {
     FlushPress();
+    if (event->key() == Qt::Key_Menu) {
+        // The keyboard's menu key opens the context menu at the control's centre.
+        ctrl->WindowProc(WM_CONTEXTMENU, 0, MakePointLParam(kKeyboardMenuPoint.x, kKeyboardMenuPoint.y));
+        return;
+    }
     short shift = 0;
     if (event->modifiers() & Qt::ShiftModifier) shift |= SHIFT_MASK;
     if (event->modifiers() & Qt::ControlModifier) shift |= CTRL_MASK;
     if (event->modifiers() & Qt::AltModifier) shift |= ALT_MASK;
-    emit keyDown(VirtualKey(event->key()), shift);
-    QWidget::keyPressEvent(event);
+    const UINT key = VirtualKey(event->key());
+    ctrl->WindowProc(WM_KEYDOWN, key, event->isAutoRepeat() ? 0x40000001 : 1);
+    emit keyDown(static_cast<int>(key), shift);
+    event->accept();
+}
+
+void TintaraWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    ctrl->WindowProc(WM_KEYUP, VirtualKey(event->key()), static_cast<LPARAM>(0xC0000001));
+    event->accept();
+}
+
+void TintaraWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse's menu comes from the right button's release; the keyboard's is sent
+    // here by the window system.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        ctrl->WindowProc(WM_CONTEXTMENU, 0, MakePointLParam(kKeyboardMenuPoint.x, kKeyboardMenuPoint.y));
+    event->accept();
+}
+
+void TintaraWidget::focusInEvent(QFocusEvent* event)
+{
+    ctrl->WindowProc(WM_SETFOCUS, 0, 0);
+    QWidget::focusInEvent(event);
 }
 
 void TintaraWidget::SetCapture(bool on)
@@ -258,34 +371,96 @@ void TintaraWidget::SetWaitCursor(bool on)
     }
 }
 
-// --- clipboard -------------------------------------------------------------------------
+// --- cursors, confinement, focus, coordinates -----------------------------------------
 
-bool TintaraWidget::IsFormatAvailable(UINT format) const
+QCursor TintaraWidget::toQCursor(const HCURSOR& cursor)
 {
-    if (format != CF_TEXT) return false;
-    if (dropText) return true;
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText();
-}
-
-bool TintaraWidget::GetText(std::string& text)
-{
-    if (dropText) {
-        text = *dropText;
-        return true;
+    if (cursor.kind == HCURSOR::Kind::Resource) {
+        if (const CursorResource* resource = LoadCursorResource(static_cast<unsigned>(cursor.id))) {
+            const CursorImage& image = resource->large;
+            QImage pixels(image.width, image.height, QImage::Format_ARGB32);
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const char c = image.Pixel(x, y);
+                    pixels.setPixel(x, y, c == '#' ? 0xFF000000u : c == 'o' ? 0xFFFFFFFFu : 0x00000000u);
+                }
+            return QCursor(QPixmap::fromImage(pixels), image.hotSpotX, image.hotSpotY);
+        }
+        return QCursor(Qt::ArrowCursor);
     }
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (data == nullptr || !data->hasText()) return false;
-    text = Utf8ToAnsi(data->text().toStdString());
-    return true;
+    switch (cursor.id) {
+    case IDC_SIZEALL: return QCursor(Qt::SizeAllCursor);
+    case IDC_WAIT: return QCursor(Qt::WaitCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
 }
 
-bool TintaraWidget::SetText(std::string text)
+HCURSOR TintaraWidget::SetCursor(HCURSOR cursor)
 {
-    QApplication::clipboard()->setText(QString::fromStdString(AnsiToUtf8(text)));
-    offered = nullptr;
-    return true;
+    const HCURSOR previous = cursorShown;
+    cursorShown = cursor;
+    if (cursor.IsNull())
+        unsetCursor();
+    else
+        setCursor(toQCursor(cursor));
+    return previous;
 }
+
+void TintaraWidget::ClipCursor(const RECT* screenRect)
+{
+    if (screenRect == nullptr)
+        clip.reset();
+    else
+        clip = QRect(QPoint(screenRect->left, screenRect->top), QPoint(screenRect->right - 1, screenRect->bottom - 1));
+}
+
+void TintaraWidget::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+POINT TintaraWidget::ClientToScreen(POINT point) const
+{
+    const QPoint p = mapToGlobal(QPoint(point.x, point.y));
+    return POINT{p.x(), p.y()};
+}
+
+POINT TintaraWidget::ScreenToClient(POINT point) const
+{
+    const QPoint p = mapFromGlobal(QPoint(point.x, point.y));
+    return POINT{p.x(), p.y()};
+}
+
+// --- the context menu -------------------------------------------------------------------
+
+QMenu* TintaraWidget::buildMenu(const CMenu& menu, QWidget* parent)
+{
+    auto* qmenu = new QMenu(parent);
+    for (const CMenuItem& item : menu.items) {
+        if (item.separator) {
+            qmenu->addSeparator();
+            continue;
+        }
+        QAction* action = qmenu->addAction(QString::fromStdString(AnsiToUtf8(item.text)));
+        action->setData(static_cast<uint>(item.id));
+        action->setEnabled(item.enabled);
+    }
+    return qmenu;
+}
+
+UINT TintaraWidget::TrackPopupMenu(const CMenu& menu, UINT, POINT screenPoint)
+{
+    const QPoint at(screenPoint.x, screenPoint.y);
+    UINT chosen = 0;
+    if (menuRunner) {
+        chosen = menuRunner(menu, at);
+    } else {
+        std::unique_ptr<QMenu> qmenu(buildMenu(menu, this));
+        if (QAction* action = qmenu->exec(at)) chosen = action->data().toUInt();
+    }
+    // A greyed or unknown command cannot be chosen.
+    const CMenuItem* item = menu.FindCommand(chosen);
+    return item != nullptr && item->enabled ? chosen : 0;
+}
+
+// --- clipboard -------------------------------------------------------------------------
 
 QStringList TintaraWidget::clipboardFormats()
 {
@@ -296,35 +471,13 @@ QStringList TintaraWidget::clipboardFormats()
 
 void TintaraWidget::copyMap()
 {
-    auto* data = new CMapMimeData(this);
-    QApplication::clipboard()->setMimeData(data);
-    offered = data;
+    syncControlSize();
+    ctrl->Copy();
 }
 
-bool TintaraWidget::ownsClipboard() const
-{
-    return offered != nullptr && QApplication::clipboard()->mimeData() == offered;
-}
-
-void TintaraWidget::FlushClipboard()
-{
-    auto* data = static_cast<CMapMimeData*>(offered);
-    QMimeData* plain = data->Rendered();
-    offered = nullptr;
-    QApplication::clipboard()->setMimeData(plain);
-}
+bool TintaraWidget::ownsClipboard() const { return clipboard->Offered() != nullptr; }
 
 bool TintaraWidget::pasteData() { return ctrl->Paste(); }
-
-bool TintaraWidget::setDataText(const QString& text)
-{
-    // The text reaches the control through its own paste path, as the only text on a
-    // clipboard of one reading.
-    dropText = Utf8ToAnsi(text.toStdString());
-    const bool pasted = ctrl->Paste();
-    dropText.reset();
-    return pasted;
-}
 
 // --- spatial data ----------------------------------------------------------------------
 
@@ -353,54 +506,72 @@ bool TintaraWidget::openSpatialData(const QString& path, const QString& type)
 
 // --- drag and drop ---------------------------------------------------------------------
 
-Qt::DropAction TintaraWidget::dropEffect(bool hasText, Qt::KeyboardModifiers modifiers)
+bool TintaraWidget::RegisterDragDrop(IDropTarget* target)
 {
-    if (!hasText) return Qt::IgnoreAction;
-    const bool controlDown = modifiers & Qt::ControlModifier;
-    const bool shiftDown = modifiers & Qt::ShiftModifier;
-    if (controlDown && shiftDown) return Qt::IgnoreAction;
-    return controlDown ? Qt::CopyAction : Qt::MoveAction;
+    dropTarget = target;
+    setAcceptDrops(true);
+    return true;
 }
 
-namespace {
-
-QStringList LocalFiles(const QMimeData* data)
+void TintaraWidget::RevokeDragDrop(IDropTarget* target)
 {
-    QStringList files;
-    if (data == nullptr || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-    return files;
+    if (dropTarget == target) dropTarget = nullptr;
 }
 
-}  // namespace
+bool TintaraWidget::dropText(const QString& text)
+{
+    if (dropTarget == nullptr) return false;
+    ComPtr<IDataObject> data = MakeTextDataObject(text);
+    const POINT center{width() / 2, height() / 2};
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    dropTarget->DragEnter(data.Get(), MK_CONTROL, center, &effect);
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    dropTarget->Drop(data.Get(), MK_CONTROL, center, &effect);
+    return effect != DROPEFFECT_NONE;
+}
 
 void TintaraWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (!LocalFiles(data).isEmpty()) {
+    const QMimeData* mime = event->mimeData();
+    if (!LocalFiles(mime).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
     }
-    const Qt::DropAction action = dropEffect(data != nullptr && data->hasText(), event->modifiers());
-    if (action == Qt::IgnoreAction) {
+    if (dropTarget == nullptr || mime == nullptr) {
         event->ignore();
         return;
     }
-    event->setDropAction(action);
+    ComPtr<IDataObject> data = mime->hasText() ? MakeTextDataObject(mime->text()) : MakeCom<COleDataSource>();
+    DWORD effect = EffectsOf(event->possibleActions());
+    const QPoint p = event->position().toPoint();
+    dropTarget->DragEnter(data.Get(), static_cast<DWORD>(KeyFlags(event->buttons(), event->modifiers())),
+                          POINT{p.x(), p.y()}, &effect);
+    const Qt::DropAction action = ActionOf(effect & EffectsOf(event->possibleActions()));
+    // Accepted even when the keys refuse it now, so that the moves keep coming and a
+    // change of the keys can allow it.
     event->accept();
+    event->setDropAction(action);
+    if (action == Qt::IgnoreAction) event->ignore();
 }
 
 void TintaraWidget::dragMoveEvent(QDragMoveEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (!LocalFiles(data).isEmpty()) {
+    const QMimeData* mime = event->mimeData();
+    if (!LocalFiles(mime).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
     }
-    const Qt::DropAction action = dropEffect(data != nullptr && data->hasText(), event->modifiers());
+    if (dropTarget == nullptr) {
+        event->ignore();
+        return;
+    }
+    DWORD effect = EffectsOf(event->possibleActions());
+    const QPoint p = event->position().toPoint();
+    dropTarget->DragOver(static_cast<DWORD>(KeyFlags(event->buttons(), event->modifiers())), POINT{p.x(), p.y()},
+                         &effect);
+    const Qt::DropAction action = ActionOf(effect & EffectsOf(event->possibleActions()));
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -409,22 +580,35 @@ void TintaraWidget::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
+void TintaraWidget::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (dropTarget != nullptr) dropTarget->DragLeave();
+}
+
 void TintaraWidget::dropEvent(QDropEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    const QStringList files = LocalFiles(data);
+    const QMimeData* mime = event->mimeData();
+    const QStringList files = LocalFiles(mime);
     if (!files.isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         emit filesDropped(files);
         return;
     }
-    const Qt::DropAction action = dropEffect(data != nullptr && data->hasText(), event->modifiers());
+    if (dropTarget == nullptr || mime == nullptr) {
+        event->ignore();
+        return;
+    }
+    ComPtr<IDataObject> data = mime->hasText() ? MakeTextDataObject(mime->text()) : MakeCom<COleDataSource>();
+    DWORD effect = EffectsOf(event->possibleActions());
+    const QPoint p = event->position().toPoint();
+    dropTarget->Drop(data.Get(), static_cast<DWORD>(KeyFlags(event->buttons(), event->modifiers())),
+                     POINT{p.x(), p.y()}, &effect);
+    const Qt::DropAction action = ActionOf(effect);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
     event->setDropAction(action);
     event->accept();
-    setDataText(data->text());
 }

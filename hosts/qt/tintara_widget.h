@@ -1,27 +1,35 @@
-// TintaraWidget: a QWidget that contains one map control and is its site. It paints the
-// control through its cached picture, passes the mouse and the keyboard on as the
-// control's messages, holds the mouse while the control captures it, shows the wait
-// cursor, gives the control the system clipboard, accepts dropped text as user data,
-// and reports the control's events and property changes as Qt signals.
+// TintaraWidget: a QWidget that contains one map control and is its site (its window).
+// It paints the control into the window's picture and shows it; passes the mouse and
+// the keyboard on as the control's window messages (so drags pan and zoom, a click
+// picks, the right button and the menu key open the context menu); shows the cursors
+// the control asks for, keeps the pointer inside during a zoom band, holds the mouse
+// while the control captures it; gives the control the system clipboard (its Copy
+// offers every format, drawn when a reader asks, and the clipboard keeps them after
+// the widget is gone); hands dropped text to the control's drop target; and reports
+// the control's events and property changes as Qt signals.
 //
 //     TintaraWidget map;
-//     map.control().SetSpatialDataType("MapInfo");
-//     map.control().SetSpatialDataName("world.tab");
+//     map.openSpatialData("world.tab");
 //     QObject::connect(&map, &TintaraWidget::click, [] { ... });
 //     map.show();
 #pragma once
 
+#include <QCursor>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/gdi/gdi_objects.h"
 #include "platform/olectl/control_site.h"
+#include "platform/olectl/window_messages.h"
 
 class CTesselCtrl;
-class QMimeData;
+class CQtClipboard;
+class QMenu;
 
-class TintaraWidget : public QWidget, public IControlSite, private IClipboard {
+class TintaraWidget : public QWidget, public IControlSite {
     Q_OBJECT
 public:
     explicit TintaraWidget(QWidget* parent = nullptr);
@@ -30,29 +38,41 @@ public:
     CTesselCtrl& control() { return *ctrl; }
     const CTesselCtrl& control() const { return *ctrl; }
 
-    // Puts the map and its data on the system clipboard. Each format (the picture as
-    // PNG and as an image, the picture as SVG, the data as tab-separated text, the
-    // properties) is drawn when a reader asks for it, from the control as it is then.
+    // The control's Copy: the map and its data on the system clipboard.
     void copyMap();
-    // Replaces the user data with the text on the system clipboard; false when there is
-    // none.
+    // The control's Paste: the text on the system clipboard becomes the user data; false
+    // when there is none.
     bool pasteData();
-    // Replaces the user data with tab-separated text, as a drop of that text does.
-    bool setDataText(const QString& text);
+    // Drops text on the control (a drop with the copy effect); false when it refused it.
+    bool dropText(const QString& text);
     // Opens spatial data: type "MapInfo", "AtlasGIS" or "AutoCAD" (empty: by the name's
     // extension). False when nothing could be opened.
     bool openSpatialData(const QString& path, const QString& type = QString());
     // The data type for a file's extension (.tab, .agf, .dxf/.dwg), or empty.
     static QString typeForFile(const QString& path);
 
-    // The clipboard contents this widget put there, when they are still there.
+    // The control's data object is on the clipboard.
     bool ownsClipboard() const;
-    // The map formats offered on the clipboard, in order.
+    // The MIME types the map is offered under after a copy, in order.
     static QStringList clipboardFormats();
-    // The drop effect for data offering text, by the keys held.
-    static Qt::DropAction dropEffect(bool hasText, Qt::KeyboardModifiers modifiers);
+
+    // A popup menu of the control's as a QMenu (the "&" mnemonics kept, greyed commands
+    // disabled; each action's data is its command id).
+    static QMenu* buildMenu(const CMenu& menu, QWidget* parent);
+    // How a popup menu is shown; the default opens the QMenu at the point and waits.
+    // Returns the chosen command, 0 when dismissed.
+    std::function<UINT(const CMenu& menu, QPoint screenPoint)> menuRunner;
+    // The cursor the control asked for last.
+    HCURSOR currentCursor() const { return cursorShown; }
+    // The confinement rectangle in screen coordinates, when the pointer is confined.
+    std::optional<QRect> cursorClip() const { return clip; }
+    // A Qt cursor for one of the control's cursors.
+    static QCursor toQCursor(const HCURSOR& cursor);
 
     QSize sizeHint() const override { return QSize(480, 320); }
+    void setUserMode(bool on) { userMode = on; }
+    // Gives the control the widget's size (a hidden widget receives no resize events).
+    void syncControlSize();
 
     // --- IControlSite ------------------------------------------------------------
     void InvalidateRect(const RECT* rect, bool erase) override;
@@ -63,13 +83,19 @@ public:
     bool GetAmbientUserMode() const override { return userMode; }
     OLE_COLOR GetAmbientBackColor() const override;
     void SetWaitCursor(bool on) override;
-    IClipboard* GetClipboard() override { return this; }
+    IClipboard* GetClipboard() override;
     void SetCapture(bool on) override;
     bool IsAltKeyDown() const override;
-
-    void setUserMode(bool on) { userMode = on; }
-    // Gives the control the widget's size (a hidden widget receives no resize events).
-    void syncControlSize();
+    HCURSOR SetCursor(HCURSOR cursor) override;
+    void ClipCursor(const RECT* screenRect) override;
+    void SetFocus() override;
+    POINT ClientToScreen(POINT point) const override;
+    POINT ScreenToClient(POINT point) const override;
+    std::unique_ptr<CDC> GetDC() override;
+    std::unique_ptr<CDC> CreateDisplayDC() override;
+    UINT TrackPopupMenu(const CMenu& menu, UINT flags, POINT screenPoint) override;
+    bool RegisterDragDrop(IDropTarget* target) override;
+    void RevokeDragDrop(IDropTarget* target) override;
 
 signals:
     // The control's Change event with its reason (ChangeEventConstants).
@@ -94,34 +120,37 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // IClipboard over the system clipboard (or the text being dropped).
-    bool IsFormatAvailable(UINT format) const override;
-    bool GetText(std::string& text) override;
-    bool SetText(std::string text) override;
-
-    // Renders every format of the map's clipboard data into plain data, so that the
-    // clipboard keeps them after the control is gone.
-    void FlushClipboard();
-
     // Qt sends a press before the double click that the second press of a double click
     // makes; the control expects the double click instead of that press. A press is
     // therefore held until the next event shows which it was.
     struct PendingPress {
-        Qt::MouseButton button;
-        UINT flags;
-        POINT point;
+        UINT message;
+        WPARAM flags;
+        LPARAM point;
     };
     void FlushPress();
+    void SendMouse(UINT message, const QMouseEvent* event);
+    // The window's picture at the widget's size (kept where it still fits).
+    void EnsureWindowBitmap();
 
+    std::unique_ptr<CQtClipboard> clipboard;
     std::unique_ptr<CTesselCtrl> ctrl;
     std::optional<PendingPress> pendingPress;
-    QMimeData* offered = nullptr;         // our data on the clipboard (owned by it)
-    std::optional<std::string> dropText;  // the text of a drop while it is read
+    HBITMAP windowBitmap;           // what the window shows
+    bool controlPaintPending = true;
+    QRect pendingRect;              // the part the control asked to repaint
+    IDropTarget* dropTarget = nullptr;
+    HCURSOR cursorShown;
+    std::optional<QRect> clip;
     bool userMode = true;
     int waitDepth = 0;
 };

@@ -12,7 +12,6 @@
 #include <QStatusBar>
 
 #include "control/tessel_ctrl.h"
-#include "hosts/qt/map_mime_data.h"
 #include "hosts/qt/tintara_widget.h"
 #include "model/data_source.h"
 #include "pages/about_box.h"
@@ -74,8 +73,8 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent)
     connect(mapWidget, &TintaraWidget::change, this, [this] { refreshBins(); });
     connect(mapWidget, &TintaraWidget::propertyChanged, this, [this] { refreshBins(); });
     connect(mapWidget, &TintaraWidget::modifiedChanged, this, [this] { refreshBins(); });
-    connect(mapWidget, &TintaraWidget::mouseMove, this,
-            [this](int, int, float x, float y) { mouseMoved(x, y); });
+    connect(mapWidget, &TintaraWidget::mouseMove, this, [this] { mouseMoved(); });
+    connect(mapWidget, &TintaraWidget::click, this, [this] { showPicked(); });
     connect(mapWidget, &TintaraWidget::filesDropped, this, &ViewerWindow::filesDropped);
     resize(800, 520);
     refreshBins();
@@ -151,7 +150,7 @@ bool ViewerWindow::openDataFile(const QString& path)
     }
     // Data files hold text in the ANSI code page, as the clipboard text does.
     const std::string bytes = file.readAll().toStdString();
-    const bool ok = mapWidget->setDataText(QString::fromStdString(AnsiToUtf8(bytes)));
+    const bool ok = mapWidget->dropText(QString::fromStdString(AnsiToUtf8(bytes)));
     refreshBins();
     return ok;
 }
@@ -299,10 +298,31 @@ void ViewerWindow::filesDropped(const QStringList& files)
     }
 }
 
-void ViewerWindow::mouseMoved(float x, float y)
+void ViewerWindow::mouseMoved()
 {
-    // The data units under the mouse through the view of the last drawing.
-    POINT p{static_cast<LONG>(x), static_cast<LONG>(y)};
-    mapWidget->control().Surface().DeviceToData(p);
-    coords->setText(QStringLiteral("X: %1  Y: %2").arg(p.x).arg(p.y));
+    const CTesselCtrl& control = mapWidget->control();
+    coords->setText(QStringLiteral("X: %1  Y: %2")
+                        .arg(QString::number(control.GetCurDataX(), 'f', 0), QString::number(control.GetCurDataY(), 'f', 0)));
+}
+
+QString ViewerWindow::pickedText() const
+{
+    // "layer: name (alias)" for each picked feature.
+    const CTesselCtrl& control = mapWidget->control();
+    QStringList parts;
+    for (const CPickedFeature& picked : control.PickedFeatures()) {
+        if (picked.feature == nullptr) continue;
+        QString part = QStringLiteral("%1: %2").arg(QString::fromStdString(AnsiToUtf8(picked.layerName)),
+                                                    QString::fromStdString(AnsiToUtf8(picked.feature->name)));
+        if (const std::string* alias = control.Thematic().AliasOf(picked.feature->name))
+            part += QStringLiteral(" (%1)").arg(QString::fromStdString(AnsiToUtf8(*alias)));
+        parts << part;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+void ViewerWindow::showPicked()
+{
+    const QString text = pickedText();
+    if (!text.isEmpty()) statusBar()->showMessage(text);
 }

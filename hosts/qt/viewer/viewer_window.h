@@ -47,6 +47,9 @@ public:
     // Opens the property frame modally.
     void showProperties();
 
+    // The picked features as the status bar shows them after a click.
+    QString pickedText() const;
+
     // The file dialog filters of "Open spatial data", and the type each one opens.
     static QStringList openFilters();
     static QString typeOfFilter(int index);
@@ -59,7 +62,8 @@ private:
     void saveDocumentDialog();
     void exportDialog();
     void filesDropped(const QStringList& files);
-    void mouseMoved(float x, float y);
+    void mouseMoved();
+    void showPicked();
 
     TintaraWidget* mapWidget;
     CBinListBox* bins;

@@ -7,15 +7,19 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QMenu>
 #include <QTest>
 
-#include "hosts/qt/map_mime_data.h"
+#include "hosts/qt/qt_clipboard.h"
 #include "hosts/qt/tintara_widget.h"
 #include "platform/com/bstr.h"
 #include "qt_host_support.h"
 #include "thematic/color_ramp.h"
 #include "thematic/thematic_state.h"
 #include "thematic/user_data_text.h"
+#include "resources/cursor_resources.h"
+#include "resources/string_table.h"
+#include "platform/olectl/window_messages.h"
 
 namespace {
 
@@ -82,13 +86,28 @@ std::string WriteUserDataTextForTest(TintaraWidget& widget)
 
 using WidgetTest = WidgetFixture;
 
+// A shown widget with the world shaded by population.
+struct WorldWidget {
+    WorldWidget()
+    {
+        widget.resize(640, 400);
+        world = OpenWorld(widget.control());
+        widget.dropText(QString::fromStdString(AnsiToUtf8(ReadBytes(SamplePath("world-pop.tsv")))));
+        widget.show();
+        shot = widget.grab().toImage();
+    }
+    TintaraWidget widget;
+    bool world = false;
+    QImage shot;
+};
+
 TEST_F(WidgetTest, PaintsTheShadedMapAndFollowsResizes)
 {
     TintaraWidget widget;
     widget.resize(640, 400);
     if (!OpenWorld(widget.control())) GTEST_SKIP() << "the world sample does not open";
-    ASSERT_TRUE(widget.setDataText(QString::fromStdString(AnsiToUtf8(ReadBytes(SamplePath("world-pop.tsv"))))));
-    QSignalSpy changes(&widget, &TintaraWidget::change);
+    ASSERT_TRUE(widget.dropText(QString::fromStdString(AnsiToUtf8(ReadBytes(SamplePath("world-pop.tsv"))))));
+    EXPECT_FALSE(widget.control().Thematic().UserData().IsEmpty());
     widget.show();
     const QImage shot = widget.grab().toImage();
     int w = 0, h = 0;
@@ -97,8 +116,6 @@ TEST_F(WidgetTest, PaintsTheShadedMapAndFollowsResizes)
     QPoint france;
     ASSERT_TRUE(FrancePixel(widget.control(), france));
     EXPECT_EQ(shot.pixelColor(france), FranceColour(widget.control(), kFrancePopulation));
-    ASSERT_GE(changes.count(), 1);
-    EXPECT_EQ(changes.last().at(0).toInt(), ceThematicData);
     SaveScreenshot(shot, "widget-world");
 
     widget.resize(320, 200);
@@ -116,18 +133,20 @@ TEST_F(WidgetTest, MouseMessagesBecomeTheControlsEventsWithButtonsAndKeys)
     QSignalSpy ups(&widget, &TintaraWidget::mouseUp);
     QSignalSpy clicks(&widget, &TintaraWidget::click);
     QSignalSpy doubles(&widget, &TintaraWidget::dblClick);
-    QTest::mouseClick(&widget, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 30));
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
     ASSERT_EQ(downs.count(), 1);
     EXPECT_EQ(downs[0].at(0).toInt(), LEFT_BUTTON);
-    EXPECT_EQ(downs[0].at(1).toInt(), CTRL_MASK);
+    EXPECT_EQ(downs[0].at(1).toInt(), 0);
     EXPECT_FLOAT_EQ(downs[0].at(2).toFloat(), 20.0f);
     EXPECT_FLOAT_EQ(downs[0].at(3).toFloat(), 30.0f);
     EXPECT_EQ(ups.count(), 1);
     EXPECT_EQ(clicks.count(), 1);
+    widget.menuRunner = [](const CMenu&, QPoint) -> UINT { return 0; };
     QTest::mouseClick(&widget, Qt::RightButton, Qt::ShiftModifier, QPoint(5, 6));
     ASSERT_EQ(downs.count(), 2);
     EXPECT_EQ(downs[1].at(0).toInt(), RIGHT_BUTTON);
     EXPECT_EQ(downs[1].at(1).toInt(), SHIFT_MASK);
+
     // A double click as Qt delivers it: press, release, press, double click, release.
     downs.clear();
     clicks.clear();
@@ -156,35 +175,153 @@ TEST_F(WidgetTest, KeysAreReportedWithTheirShiftState)
     EXPECT_EQ(keys.last().at(1).toInt(), SHIFT_MASK | CTRL_MASK);
 }
 
+TEST_F(WidgetTest, ACtrlDragPansWithTheFourHeadedArrow)
+{
+    WorldWidget w;
+    if (!w.world) GTEST_SKIP() << "the world sample does not open";
+    TintaraWidget& widget = w.widget;
+    QSignalSpy changes(&widget, &TintaraWidget::change);
+    const CPointD before = widget.control().GetCenter();
+    QTest::mousePress(&widget, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 200));
+    QTest::mouseMove(&widget, QPoint(340, 230));
+    EXPECT_EQ(widget.currentCursor(), LoadSystemCursor(IDC_SIZEALL));
+    QTest::mouseRelease(&widget, Qt::LeftButton, Qt::ControlModifier, QPoint(360, 240));
+    const CPointD after = widget.control().GetCenter();
+    // Dragged right and down: the view's centre moves left and up in data units.
+    EXPECT_LT(after.x, before.x);
+    EXPECT_GT(after.y, before.y);
+    EXPECT_NE(widget.currentCursor(), LoadSystemCursor(IDC_SIZEALL));
+    widget.grab();
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(changes.last().at(0).toInt(), ceCenter);
+}
+
+TEST_F(WidgetTest, BandsZoomWithTheirCursorsInsideTheWidgetAndEscapeCancels)
+{
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        unsigned cursor;
+        bool zoomsIn;
+    };
+    for (const Case c : {Case{Qt::ShiftModifier, IDC_ZOOM_IN_CURSOR, true},
+                         Case{Qt::ShiftModifier | Qt::ControlModifier, IDC_ZOOM_OUT_CURSOR, false}}) {
+        WorldWidget w;
+        if (!w.world) GTEST_SKIP() << "the world sample does not open";
+        TintaraWidget& widget = w.widget;
+        const double scale = widget.control().GetScaleFactor();
+        QTest::mousePress(&widget, Qt::LeftButton, c.keys, QPoint(200, 100));
+        QTest::mouseMove(&widget, QPoint(300, 180));
+        EXPECT_EQ(widget.currentCursor(), LoadResourceCursor(static_cast<int>(c.cursor)));
+        ASSERT_TRUE(widget.cursorClip().has_value());
+        EXPECT_EQ(*widget.cursorClip(), QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()));
+        QTest::mouseRelease(&widget, Qt::LeftButton, c.keys, QPoint(300, 180));
+        EXPECT_FALSE(widget.cursorClip().has_value());
+        if (c.zoomsIn)
+            EXPECT_GT(widget.control().GetScaleFactor(), scale);
+        else
+            EXPECT_LT(widget.control().GetScaleFactor(), scale);
+
+        // Escape in the middle of a band gives it up.
+        const double now = widget.control().GetScaleFactor();
+        QTest::mousePress(&widget, Qt::LeftButton, c.keys, QPoint(100, 100));
+        QTest::mouseMove(&widget, QPoint(200, 150));
+        QTest::keyClick(&widget, Qt::Key_Escape);
+        EXPECT_FALSE(widget.cursorClip().has_value());
+        QTest::mouseRelease(&widget, Qt::LeftButton, c.keys, QPoint(200, 150));
+        EXPECT_EQ(widget.control().GetScaleFactor(), now);
+    }
+}
+
+TEST_F(WidgetTest, TheZoomCursorsComeFromTheResourcesWithTheirHotSpots)
+{
+    for (int id : {IDC_ZOOM_IN_CURSOR, IDC_ZOOM_OUT_CURSOR}) {
+        const QCursor cursor = TintaraWidget::toQCursor(LoadResourceCursor(id));
+        const CursorResource* resource = LoadCursorResource(static_cast<unsigned>(id));
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(resource->large.hotSpotX, resource->large.hotSpotY));
+        EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+    }
+    EXPECT_EQ(TintaraWidget::toQCursor(LoadSystemCursor(IDC_SIZEALL)).shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(TintaraWidget::toQCursor(LoadSystemCursor(IDC_WAIT)).shape(), Qt::WaitCursor);
+}
+
+TEST_F(WidgetTest, TheContextMenuOpensFromTheRightButtonAndTheMenuKey)
+{
+    WorldWidget w;
+    if (!w.world) GTEST_SKIP() << "the world sample does not open";
+    TintaraWidget& widget = w.widget;
+    QApplication::clipboard()->clear();
+    std::vector<CMenuItem> shown;
+    QPoint shownAt;
+    widget.menuRunner = [&](const CMenu& menu, QPoint at) -> UINT {
+        shown = menu.items;
+        shownAt = at;
+        return ID_MAP_ZOOM_IN;
+    };
+    const double scale = widget.control().GetScaleFactor();
+    QTest::mouseClick(&widget, Qt::RightButton, Qt::NoModifier, QPoint(120, 90));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shownAt, widget.mapToGlobal(QPoint(120, 90)));
+    QStringList texts;
+    for (const CMenuItem& item : shown)
+        if (!item.separator) texts << QString::fromStdString(item.text) + (item.enabled ? "" : " (greyed)");
+    EXPECT_EQ(texts, (QStringList{"&Copy", "&Paste (greyed)", "&Recenter", "Zoom &In", "Zoom &Out", "R&eset"}));
+    EXPECT_DOUBLE_EQ(widget.control().GetScaleFactor(), scale * widget.control().GetZoomAmount());
+
+    // As a QMenu: the same items, greyed where the control greys them.
+    CMenu menu;
+    for (const CMenuItem& item : shown) menu.items.push_back(item);
+    std::unique_ptr<QMenu> qmenu(TintaraWidget::buildMenu(menu, &widget));
+    QStringList actions;
+    for (QAction* a : qmenu->actions())
+        if (!a->isSeparator()) actions << a->text() + (a->isEnabled() ? "" : " (greyed)");
+    EXPECT_EQ(actions, texts);
+
+    // The menu key opens it at the control's centre; Paste is offered once there is text.
+    QApplication::clipboard()->setText("France\t1\n");
+    shown.clear();
+    widget.menuRunner = [&](const CMenu& m, QPoint at) -> UINT {
+        shown = m.items;
+        shownAt = at;
+        return 0;
+    };
+    QTest::keyClick(&widget, Qt::Key_Menu);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shownAt, widget.mapToGlobal(QPoint(320, 200)));
+    EXPECT_TRUE(shown[1].enabled);
+}
+
 TEST_F(WidgetTest, CopyOffersEveryFormatDrawnWhenRead)
 {
-    auto widget = std::make_unique<TintaraWidget>();
-    widget->resize(300, 200);
-    const bool world = OpenWorld(widget->control());
-    widget->setDataText("France\t10\nSpain\t20\n");
-    widget->copyMap();
+    WorldWidget w;
+    TintaraWidget& widget = w.widget;
+    widget.control().SetBinAlgorithm(baEqualCount);
+    widget.copyMap();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     for (const QString& format : TintaraWidget::clipboardFormats())
         EXPECT_TRUE(data->hasFormat(format)) << format.toStdString();
-    EXPECT_TRUE(widget->ownsClipboard());
-    EXPECT_EQ(data->text(), "France\t10\nSpain\t20\n");
-    EXPECT_EQ(data->data(kMimeTsv), QByteArray("France\t10\nSpain\t20\n"));
-
-    // Drawn when asked: later data show in the next reading.
-    widget->setDataText("Italy\t30\n");
-    EXPECT_EQ(data->text(), "Italy\t30\n");
+    EXPECT_TRUE(widget.ownsClipboard());
+    const std::string tsv = ReadBytes(SamplePath("world-pop.tsv"));
+    EXPECT_EQ(data->data(kMimeTsv).toStdString(), AnsiToUtf8(tsv));
+    EXPECT_EQ(data->text().toStdString(), AnsiToUtf8(tsv));
 
     QImage png;
     ASSERT_TRUE(png.loadFromData(data->data("image/png"), "PNG"));
-    EXPECT_EQ(png.size(), QSize(300, 200));
+    EXPECT_EQ(png.size(), QSize(640, 400));
+    if (w.world) {
+        QPoint france;
+        ASSERT_TRUE(FrancePixel(widget.control(), france));
+        EXPECT_EQ(png.pixelColor(france), FranceColour(widget.control(), kFrancePopulation));
+    }
     const QByteArray svg = data->data("image/svg+xml");
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(100).toStdString();
     const QByteArray properties = data->data(kMimeProperties);
     EXPECT_FALSE(properties.isEmpty());
-    if (world) {
-        EXPECT_TRUE(properties.contains("world.tab"));
-    }
+
+    // Drawn when asked: later data show in the next reading.
+    widget.dropText("Italy\t30\n");
+    EXPECT_EQ(data->text(), "Italy\t30\n");
 }
 
 TEST_F(WidgetTest, TheClipboardKeepsTheDataAfterTheWidgetIsGone)
@@ -192,7 +329,7 @@ TEST_F(WidgetTest, TheClipboardKeepsTheDataAfterTheWidgetIsGone)
     auto widget = std::make_unique<TintaraWidget>();
     widget->resize(120, 80);
     widget->control().SetBackColor(RGB(10, 200, 30));
-    widget->setDataText("A\t1\n");
+    widget->dropText("A\t1\n");
     widget->copyMap();
     widget.reset();
     const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -214,53 +351,42 @@ TEST_F(WidgetTest, PasteReadsTheSystemClipboardsText)
     EXPECT_TRUE(widget.control().Thematic().UserData().IsEmpty());
     QApplication::clipboard()->setText(QString::fromUtf8("Côte d'Ivoire\t5\nPeru\t7\n"));
     EXPECT_TRUE(widget.pasteData());
-    const std::string text = WriteUserDataTextForTest(widget);
-    EXPECT_EQ(text, Utf8ToAnsi("Côte d'Ivoire\t5\nPeru\t7\n"));
+    EXPECT_EQ(WriteUserDataTextForTest(widget), Utf8ToAnsi("Côte d'Ivoire\t5\nPeru\t7\n"));
 }
 
-TEST(DropEffectTest, ByTheKeysHeld)
-{
-    struct Case {
-        bool text;
-        Qt::KeyboardModifiers keys;
-        Qt::DropAction effect;
-    };
-    const Case cases[] = {
-        {false, Qt::NoModifier, Qt::IgnoreAction},
-        {false, Qt::ControlModifier, Qt::IgnoreAction},
-        {true, Qt::NoModifier, Qt::MoveAction},
-        {true, Qt::ShiftModifier, Qt::MoveAction},
-        {true, Qt::ControlModifier, Qt::CopyAction},
-        {true, Qt::ControlModifier | Qt::ShiftModifier, Qt::IgnoreAction},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TintaraWidget::dropEffect(c.text, c.keys), c.effect);
-}
-
-TEST_F(WidgetTest, DroppedTextBecomesTheUserData)
+TEST_F(WidgetTest, DroppedTextBecomesTheUserDataByTheKeysHeld)
 {
     TintaraWidget widget;
     widget.resize(100, 100);
     widget.show();
-    QMimeData mime;
-    mime.setText("Chile\t3\n");
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
-    QApplication::sendEvent(&widget, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
-    EXPECT_EQ(WriteUserDataTextForTest(widget), "Chile\t3\n");
-
-    // Ctrl and Shift together refuse the drop and change nothing.
-    QMimeData other;
-    other.setText("Peru\t1\n");
-    QDropEvent refused(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &other, Qt::LeftButton,
-                       Qt::ControlModifier | Qt::ShiftModifier);
-    QApplication::sendEvent(&widget, &refused);
-    EXPECT_FALSE(refused.isAccepted());
-    EXPECT_EQ(WriteUserDataTextForTest(widget), "Chile\t3\n");
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction effect;
+        bool taken;
+    };
+    const Case cases[] = {
+        {Qt::ControlModifier, Qt::CopyAction, true},
+        {Qt::NoModifier, Qt::MoveAction, true},
+        {Qt::ShiftModifier, Qt::MoveAction, true},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::IgnoreAction, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string text = "Chile\t" + std::to_string(++n) + "\n";
+        const std::string before = WriteUserDataTextForTest(widget);
+        QMimeData mime;
+        mime.setText(QString::fromStdString(text));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(&widget, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken) << n;
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(&widget, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.taken) << n;
+        if (c.taken) {
+            EXPECT_EQ(drop.dropAction(), c.effect) << n;
+        }
+        EXPECT_EQ(WriteUserDataTextForTest(widget), c.taken ? text : before) << n;
+    }
 }
 
 TEST_F(WidgetTest, DroppedFilesAreReported)

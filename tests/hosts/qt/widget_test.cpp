@@ -265,7 +265,7 @@ TEST_F(WidgetTest, TheContextMenuOpensFromTheRightButtonAndTheMenuKey)
     QStringList texts;
     for (const CMenuItem& item : shown)
         if (!item.separator) texts << QString::fromStdString(item.text) + (item.enabled ? "" : " (greyed)");
-    EXPECT_EQ(texts, (QStringList{"&Copy", "&Paste (greyed)", "&Recenter", "Zoom &In", "Zoom &Out", "R&eset"}));
+    EXPECT_EQ(texts, (QStringList{"Copy", "Paste (greyed)", "Recenter", "Zoom In", "Zoom Out", "Reset"}));
     EXPECT_DOUBLE_EQ(widget.control().GetScaleFactor(), scale * widget.control().GetZoomAmount());
 
     // As a QMenu: the same items, greyed where the control greys them.

@@ -123,7 +123,9 @@ TintaraWidget::TintaraWidget(QWidget* parent)
 TintaraWidget::~TintaraWidget()
 {
     // The control goes while its site still answers: it flushes its data onto the
-    // clipboard and revokes its drop target.
+    // clipboard and revokes its drop target. What it notifies on the way out reaches no
+    // one: the host's handlers would find the control half gone.
+    blockSignals(true);
     ctrl->DestroyControlWindow();
     ctrl.reset();
     if (waitDepth > 0) QApplication::restoreOverrideCursor();

@@ -3,7 +3,9 @@
 // every property page for people to look at.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -68,6 +70,22 @@ TEST_F(ViewerTest, OpensTheWorldWithDataAndTheDockShowsTheBins)
     EXPECT_TRUE(window.coordinates()->text().startsWith("X: ")) << window.coordinates()->text().toStdString();
 
     SaveScreenshot(window.grab().toImage(), "viewer");
+}
+
+TEST_F(ViewerTest, ClosingAfterACopyKeepsTheClipboardAndTheWindowsHandlersQuiet)
+{
+    {
+        ViewerWindow window;
+        window.map()->resize(160, 100);
+        window.map()->dropText("Peru\t4\n");
+        window.map()->control().SetBinCount(3);
+        window.map()->copyMap();
+        window.show();
+        QApplication::processEvents();
+    }
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), "Peru\t4\n");
 }
 
 TEST_F(ViewerTest, ZoomAndReset)

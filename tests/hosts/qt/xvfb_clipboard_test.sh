@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The viewer as a real X client: Ctrl+C puts the map on the system clipboard (read back
+# with xclip as PNG and as text), new text put there by xclip is pasted with Ctrl+V and
+# copied out again. Starts its own Xvfb; skipped (77) when Xvfb, xclip or xdotool is
+# missing.
+# usage: xvfb_clipboard_test.sh VIEWER SOURCE_DIR WORK_DIR
+set -u
+viewer=$1 source=$2 work=$3
+for tool in Xvfb xclip xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+mkdir -p "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+viewer_pid=
+cleanup() { [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; }
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+"$viewer" "$source/samples/world.tab" --data "$source/samples/world-pop.tsv" >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Tintara Viewer" | head -1)
+[ -n "$window" ] || fail "the viewer's window did not appear"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.5
+
+clip() { timeout 10 xclip -o -selection clipboard -t "$1"; }
+
+xdotool key --clearmodifiers ctrl+c
+sleep 0.5
+clip TARGETS >"$work/targets" || fail "nothing on the clipboard after Ctrl+C"
+for t in text/plain image/png image/svg+xml application/x-tintara-properties; do
+  grep -qx "$t" "$work/targets" || fail "the clipboard does not offer $t"
+done
+clip image/png >"$work/map.png" || fail "no PNG"
+[ "$(head -c 8 "$work/map.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the PNG is not a PNG"
+clip text/plain >"$work/copied.tsv" || fail "no text"
+# The sample is in the ANSI code page; the clipboard's text is UTF-8.
+iconv -f CP1252 -t UTF-8 "$source/samples/world-pop.tsv" >"$work/expected.tsv"
+cmp -s "$work/copied.tsv" "$work/expected.tsv" || fail "the copied text is not the data"
+
+printf 'France\t1\nSpain\t2\n' | timeout 10 xclip -i -selection clipboard -t text/plain -loops 1 &
+sleep 0.5
+xdotool key --clearmodifiers ctrl+v
+sleep 0.5
+xdotool key --clearmodifiers ctrl+c
+sleep 0.5
+clip text/plain >"$work/repasted.tsv" || fail "no text after the paste"
+[ "$(cat "$work/repasted.tsv")" = "$(printf 'France\t1\nSpain\t2')" ] || fail "the pasted data did not come back: $(cat "$work/repasted.tsv")"
+
+xdotool key --clearmodifiers ctrl+q
+for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$viewer_pid" 2>/dev/null && fail "Ctrl+Q did not quit the viewer"
+viewer_pid=
+echo "ok"

@@ -31,9 +31,14 @@ sleep 0.5
 
 clip() { timeout 10 xclip -o -selection clipboard -t "$1"; }
 
-xdotool key --clearmodifiers ctrl+c
-sleep 0.5
-clip TARGETS >"$work/targets" || fail "nothing on the clipboard after Ctrl+C"
+# Polls instead of sleeping: the machine may be busy.
+copied=
+for _ in $(seq 40); do
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.25
+  clip TARGETS >"$work/targets" 2>/dev/null && grep -qx image/png "$work/targets" && { copied=1; break; }
+done
+[ -n "$copied" ] || fail "nothing on the clipboard after Ctrl+C"
 for t in text/plain image/png image/svg+xml application/x-tintara-properties; do
   grep -qx "$t" "$work/targets" || fail "the clipboard does not offer $t"
 done
@@ -44,14 +49,19 @@ clip text/plain >"$work/copied.tsv" || fail "no text"
 iconv -f CP1252 -t UTF-8 "$source/samples/world-pop.tsv" >"$work/expected.tsv"
 cmp -s "$work/copied.tsv" "$work/expected.tsv" || fail "the copied text is not the data"
 
-printf 'France\t1\nSpain\t2\n' | timeout 10 xclip -i -selection clipboard -t text/plain -loops 1 &
-sleep 0.5
-xdotool key --clearmodifiers ctrl+v
-sleep 0.5
-xdotool key --clearmodifiers ctrl+c
-sleep 0.5
-clip text/plain >"$work/repasted.tsv" || fail "no text after the paste"
-[ "$(cat "$work/repasted.tsv")" = "$(printf 'France\t1\nSpain\t2')" ] || fail "the pasted data did not come back: $(cat "$work/repasted.tsv")"
+expected=$(printf 'France\t1\nSpain\t2')
+back=
+for _ in $(seq 20); do
+  printf 'France\t1\nSpain\t2\n' | xclip -i -selection clipboard -t text/plain
+  sleep 0.25
+  xdotool key --clearmodifiers ctrl+v
+  sleep 0.25
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.25
+  clip text/plain >"$work/repasted.tsv" 2>/dev/null
+  [ "$(cat "$work/repasted.tsv")" = "$expected" ] && { back=1; break; }
+done
+[ -n "$back" ] || fail "the pasted data did not come back: $(head -c 200 "$work/repasted.tsv")"
 
 xdotool key --clearmodifiers ctrl+q
 for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done

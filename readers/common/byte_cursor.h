@@ -74,26 +74,32 @@ public:
 
     std::uint8_t ReadU8()
     {
-        const std::uint8_t* p = TakeFixed<1>();
-        return p ? *p : 0;
+        if (!Want(1))
+            return 0;
+        return bytes_[offset_++];
     }
     std::int8_t ReadI8() { return static_cast<std::int8_t>(ReadU8()); }
     std::uint16_t ReadU16()
     {
-        const std::uint8_t* p = TakeFixed<2>();
-        return p ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : 0;
+        if (!Want(2))
+            return 0;
+        const std::uint8_t* p = At(2);
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
     }
     std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
     std::uint32_t ReadU32()
     {
-        const std::uint8_t* p = TakeFixed<4>();
-        return p ? Load32(p) : 0;
+        if (!Want(4))
+            return 0;
+        return Load32(At(4));
     }
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
     std::uint64_t ReadU64()
     {
-        const std::uint8_t* p = TakeFixed<8>();
-        return p ? Load32(p) | (static_cast<std::uint64_t>(Load32(p + 4)) << 32) : 0;
+        if (!Want(8))
+            return 0;
+        const std::uint8_t* p = At(8);
+        return Load32(p) | (static_cast<std::uint64_t>(Load32(p + 4)) << 32);
     }
     std::int64_t ReadI64() { return static_cast<std::int64_t>(ReadU64()); }
     double ReadDouble()
@@ -106,8 +112,10 @@ public:
     // Three bytes as a colour 0x00BBGGRR (red first, as the files store them).
     std::int32_t ReadRgb()
     {
-        const std::uint8_t* p = TakeFixed<3>();
-        return p ? static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) : 0;
+        if (!Want(3))
+            return 0;
+        const std::uint8_t* p = At(3);
+        return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
     }
     // Reads `count` pairs of little-endian values of type T (std::int16_t or
     // std::int32_t), calling f(x, y) for each pair in order. The bounds of all the pairs
@@ -158,10 +166,21 @@ private:
         offset_ += count;
         return p;
     }
-    template <std::size_t N>
-    const std::uint8_t* TakeFixed()
+    // True when `count` more bytes can be read; else sets the error.
+    bool Want(std::size_t count)
     {
-        return Take(N);
+        if (error_ || count > Remaining()) {
+            SetError();
+            return false;
+        }
+        return true;
+    }
+    // The next `count` bytes, known to be there; advances past them.
+    const std::uint8_t* At(std::size_t count)
+    {
+        const std::uint8_t* p = bytes_.data() + offset_;
+        offset_ += count;
+        return p;
     }
 
     std::span<const std::uint8_t> bytes_;

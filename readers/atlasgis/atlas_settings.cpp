@@ -60,6 +60,50 @@ bool NextNonEmpty(CTextReader& in, std::string& line)
     return true;
 }
 
+using ObjAttrValues = long[kObjAttrValues];
+
+enum class ObjAttrRead {
+    Complete,      // every value was read
+    ClosedEarly,   // the block closed before its values were complete
+    CutShort,      // the input ended first
+};
+
+// Reads the values of an ObjAttr block from the rest of `line` on, reading further lines
+// as needed. The opening brace counts as value 0, and values may follow it on its line.
+// A block that closes early leaves the walk inside the layer's block.
+ObjAttrRead ReadObjAttrValues(CTextReader& in, std::string& line, ObjAttrValues& values)
+{
+    for (int k = 0; k < kObjAttrValues; ++k) {
+        if (!NextNonEmpty(in, line))
+            return ObjAttrRead::CutShort;
+        if (k == 0 && line[0] == '{') {
+            line.erase(0, 1);
+            values[0] = 0;
+        } else if (k > 0 && line[0] == '}') {
+            return ObjAttrRead::ClosedEarly;
+        } else {
+            values[k] = AtlasSettingsValue(NextToken(line), IsColorPosition(k));
+        }
+    }
+    return ObjAttrRead::Complete;
+}
+
+// The style a complete ObjAttr block gives its layer: the label symbol of a point layer
+// (character from value 11, point size (value 12 + 1) / 14, colour from value 9), the pen
+// and brush of a region layer (values 1 and 5 on), the pen of a line layer.
+void ApplyObjAttr(const ObjAttrValues& values, CMapLayer& target)
+{
+    if (target.layerType == kAtlasPointLayer) {
+        target.labelStyle.text = std::string(1, static_cast<char>(values[11]));
+        target.labelStyle.pointSize = static_cast<std::int32_t>((static_cast<std::int64_t>(values[12]) + 1) / 14);
+        target.labelStyle.font.color = static_cast<std::uint32_t>(values[9]);
+    } else if (target.layerType == kAtlasRegionLayer) {
+        target.style = MakeAtlasStyle(&values[1], &values[5]);
+    } else if (target.layerType == kAtlasLineLayer) {
+        target.style = MakeAtlasStyle(&values[1], nullptr);
+    }
+}
+
 }  // namespace
 
 void CAtlasFile::ReadLayerSettings(CTextReader& in, std::vector<CMapLayer>& layers, std::size_t first) const
@@ -144,40 +188,17 @@ void CAtlasFile::ReadLayerSettings(CTextReader& in, std::vector<CMapLayer>& laye
                 leaveLayer(1);
                 break;
             }
-            long values[kObjAttrValues];
-            bool complete = true;
-            for (int k = 0; k < kObjAttrValues && complete; ++k) {
-                if (!NextNonEmpty(in, line))
-                    return;  // cut short: this layer keeps its defaults
-                if (k == 0 && line[0] == '{') {
-                    // The opening brace is the first value; values may follow it on
-                    // the same line.
-                    line.erase(0, 1);
-                    values[0] = 0;
-                } else if (k > 0 && line[0] == '}') {
-                    // The block closes before its values are complete: the layer keeps
-                    // its defaults, and the walk goes on in the layer's block.
-                    complete = false;
-                } else {
-                    values[k] = AtlasSettingsValue(NextToken(line), IsColorPosition(k));
-                }
-            }
-            if (!complete) {
+            ObjAttrValues values;
+            const ObjAttrRead read = ReadObjAttrValues(in, line, values);
+            if (read == ObjAttrRead::CutShort)
+                return;  // this layer keeps its defaults
+            if (read == ObjAttrRead::ClosedEarly) {
                 selected = nullptr;
                 break;
             }
             CMapLayer& target = *selected;
             leaveLayer(2);
-            if (target.layerType == kAtlasPointLayer) {
-                target.labelStyle.text = std::string(1, static_cast<char>(values[11]));
-                target.labelStyle.pointSize =
-                    static_cast<std::int32_t>((static_cast<std::int64_t>(values[12]) + 1) / 14);
-                target.labelStyle.font.color = static_cast<std::uint32_t>(values[9]);
-            } else if (target.layerType == kAtlasRegionLayer) {
-                target.style = MakeAtlasStyle(&values[1], &values[5]);
-            } else if (target.layerType == kAtlasLineLayer) {
-                target.style = MakeAtlasStyle(&values[1], nullptr);
-            }
+            ApplyObjAttr(values, target);
             break;
         }
         default:

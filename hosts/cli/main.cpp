@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -38,8 +39,16 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const tintara::cli::Command& c : tintara::cli::Commands()) {
-        if (command == c.name)
+        if (command != c.name)
+            continue;
+        // Memory running out (a hostile file asking for more than the machine has) ends
+        // the command with a message and the failure code, never with an abort.
+        try {
             return c.run(argc - 1, argv + 1);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tintara %s: out of memory\n", c.name);
+            return 1;
+        }
     }
     std::fprintf(stderr, "tintara: unknown command '%s'\n", argv[1]);
     PrintUsage(stderr);

@@ -36,6 +36,9 @@ public:
     // index is not below the field count, no record is loaded or it is not live.
     virtual bool GetFieldValue(int index, int fieldType, CFieldValue& out) const = 0;
 
+    // True when a record is loaded and not marked deleted.
+    bool RecordIsLive() const { return record_ != nullptr && record_[0] == ' '; }
+
     std::int32_t RecordCount() const { return recordCount; }
     // The number of whole records the file holds, at most RecordCount().
     std::int32_t RecordsPresent() const;

@@ -58,6 +58,7 @@ struct CMapFile::Record {
     std::int64_t cx = 0, cy = 0;  // the centre compressed coordinates are relative to
     std::int64_t coordOffset = 0;
     std::int64_t coordSize = 0;
+    bool smooth = false;          // drawn smoothed by MapInfo; read as its vertices
     int sections = 0;
     int pen = 0, brush = 0, symbol = 0, font = 0;
     int startAngle = 0, endAngle = 0, angle = 0;
@@ -115,10 +116,19 @@ inline bool DecodeLineRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CM
     return c.Ok();
 }
 
+// The coordinate size of a polyline, region or multi-part polyline keeps the smooth
+// flag in its high bit.
+inline void ReadCoordSize(CByteCursor& c, CMapFile::Record& r)
+{
+    const std::uint32_t field = c.ReadU32();
+    r.smooth = (field & 0x80000000u) != 0;
+    r.coordSize = static_cast<std::int64_t>(field & 0x7FFFFFFFu);
+}
+
 inline bool DecodePolylineRecord(CByteCursor c, CMapFile::Record& r)
 {
     r.coordOffset = c.ReadI32();
-    r.coordSize = c.ReadI32();
+    ReadCoordSize(c, r);
     if (r.compressed) {
         c.Skip(4);
         r.cx = c.ReadI32();
@@ -145,7 +155,7 @@ inline bool DecodeArcRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMa
 inline bool DecodeSectionedRecord(CByteCursor c, bool region, CMapFile::Record& r)
 {
     r.coordOffset = c.ReadI32();
-    r.coordSize = c.ReadI32();
+    ReadCoordSize(c, r);
     r.sections = c.ReadI16();
     if (r.compressed) {
         c.Skip(4);
@@ -217,6 +227,7 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
     h.Seek(0x100);
     if (h.ReadI32() != kMagic || h.HasError()) {
         Close();
+        failure_ = "no MapInfo map header";
         return false;
     }
     h.Seek(0x163);
@@ -255,7 +266,12 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
         ReadToolChain(static_cast<std::size_t>(toolOffset));
     nextBlockPos_ = kBlock;
     if (!NextDataBlock()) {
+        if (ObjectCount() == 0) {
+            noObjects_ = true;
+            return true;
+        }
         Close();
+        failure_ = "no data block";
         return false;
     }
     return true;
@@ -916,6 +932,8 @@ std::unique_ptr<CMapObject> CMapFile::MakeText(const Record& r)
 
 void CMapFile::Close()
 {
+    failure_.clear();
+    noObjects_ = false;
     file_.clear();
     file_.shrink_to_fit();
     latLong_ = false;

@@ -37,9 +37,16 @@ public:
     CMapFile& operator=(const CMapFile&) = delete;
 
     // Takes the bytes of the whole file; reads the header, the tool chain and finds the
-    // first data block. False (and the reader closed) when the header is short, its
-    // magic number is wrong, or there is no readable data block.
+    // first data block. A header whose object counts are all zero needs no data block:
+    // the file then holds no objects (MapInfo writes this for a table with no rows yet
+    // or none with geometry). False (and the reader closed, Failure() saying why) when
+    // the header is short, its magic number is wrong, or objects are counted but there
+    // is no readable data block.
     bool ReadHeader(std::vector<std::uint8_t> file);
+    // Why the last ReadHeader failed (empty after a success).
+    const std::string& Failure() const { return failure_; }
+    // True when the file holds no data block (and so no objects).
+    bool HasNoObjects() const { return noObjects_; }
 
     // Decodes the next live object into `entry` (replacing its object) and gives its
     // attribute row number. Objects that yield no map object (deleted, malformed,
@@ -130,6 +137,8 @@ private:
     CAttrList BuildStyle(int pen, int brush) const;
 
     std::vector<std::uint8_t> file_;
+    std::string failure_;
+    bool noObjects_ = false;   // the header counts no objects and no data block was found
     bool latLong_ = false;
     std::uint8_t quadrant_ = 1;
     bool negateX_ = false;

@@ -432,12 +432,15 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
         return 0;
     }
     if (!mapFile->ReadHeader(std::move(mapBytes))) {
+        failure = "map file unreadable (" + mapFile->Failure() + "): \"" + mapPath + "\"";
         mapFile.reset();
         kind = tkNoMapFile;
-        failure = "map file unreadable (no MapInfo map header or no data block): \"" + mapPath + "\"";
         return 0;
     }
-    GrowRect(extent, mapFile->Bounds());
+    // A map file without objects gives the table no extent (its header extent is only
+    // the range coordinates may take).
+    if (!mapFile->HasNoObjects())
+        GrowRect(extent, mapFile->Bounds());
     recordCount = mapFile->ObjectCount();
     return 1;
 }
@@ -558,6 +561,10 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
         if (dataTable->nameField >= 0)
             layer.name = dataTable->NameFieldName();
     }
+    if (mapFile->HasNoObjects()) {
+        ReadRowsWithoutObjects(layer);
+        return true;
+    }
     // Room for the objects the file can hold at most, not for what its header claims.
     std::size_t room = mapFile->FileSize() / 32;
     layer.features.reserve(layer.features.size() + std::min<std::size_t>(room, recordCount > 0 ? recordCount : 0));
@@ -582,6 +589,21 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
         layer.features.push_back(std::move(entry));
     }
     return true;
+}
+
+void CMapInfoTable::ReadRowsWithoutObjects(CMapLayer& layer)
+{
+    if (!attrFile)
+        return;
+    const std::int32_t last = attrFile->RecordsPresent();
+    for (std::int32_t r = 1; r <= last; ++r) {
+        if (!attrFile->ReadRecord(r) || !attrFile->RecordIsLive())
+            continue;
+        CFeatureEntry entry;
+        if (nameField >= 0)
+            FieldName(r, nameField, entry.name);
+        layer.features.push_back(std::move(entry));
+    }
 }
 
 bool CMapInfoTable::ReadSeamless(CMapLayer& layer)

@@ -82,9 +82,11 @@ public:
     CCoordSys GetCoordSys() const;
 
     // Reads every object into `layer`, each named by the name field (or, for a view,
-    // through the join). Seamless tables read their component tables. Returns false
-    // only when nothing could be read at all.
+    // through the join). Seamless tables read their component tables. A map file
+    // without objects gives one feature without an object per live row, named by the
+    // name field. Returns false only when nothing could be read at all.
     bool ReadInto(CMapLayer& layer);
+    void ReadRowsWithoutObjects(CMapLayer& layer);
     // On a view's data table: the names of its records by join key.
     void BuildJoinIndex(CJoinIndex& index);
     bool ReadSeamless(CMapLayer& layer);

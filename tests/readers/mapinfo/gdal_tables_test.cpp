@@ -256,3 +256,25 @@ TEST(GdalTables, TextsSymbolsAndStylesFromToolDefinitions)
     EXPECT_EQ(hatch.AsHatch().style, hsHorizontal);
     EXPECT_EQ(hatch.AsHatch().color, 0xFF0000);
 }
+
+TEST(GdalTables, TablesWithoutObjectsOpenWithTheirRows)
+{
+    // GDAL writes a header and an empty block for a table whose geometries are all null
+    // (ogrinfo lists the rows "alpha" and "beta") and for one without rows.
+    struct Case {
+        const char* table;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{"nogeom", {"alpha", "beta"}}, {"empty", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        auto o = OpenTable(GdalDir() / (std::string(c.table) + ".tab"));
+        ASSERT_TRUE(o->ok) << o->source.FailureReason();
+        ASSERT_EQ(o->source.Layers().size(), 1u);
+        const CMapLayer& layer = o->source.Layers()[0];
+        EXPECT_EQ(FeatureNames(layer), c.names);
+        for (const CFeatureEntry& e : layer.features)
+            EXPECT_EQ(e.object, nullptr);
+        EXPECT_TRUE(IsEmptyRect(o->source.extent));
+    }
+}

@@ -382,10 +382,27 @@ TEST(MapFileHeader, FailsWithoutMagicOrDataBlockAndSkipsOddBlocks)
     ReadAll(Bytes(good.begin(), good.begin() + 511), &ok);
     EXPECT_FALSE(ok);
 
+    // Without a data block the file holds no objects when its header counts none, and
+    // is refused when it counts some.
     MapWriter toolsOnly = Plain();
     toolsOnly.pens.push_back({});
-    ReadAll(toolsOnly.Build(), &ok);
-    EXPECT_FALSE(ok) << "a map file with tool blocks but no data block";
+    toolsOnly.counts = {0, 0, 0, 0};
+    EXPECT_TRUE(ReadAll(toolsOnly.Build(), &ok).empty());
+    EXPECT_TRUE(ok) << "a map file with tool blocks, no data block and no objects counted";
+    MapWriter headerOnly = Plain();
+    headerOnly.counts = {0, 0, 0, 0};
+    headerOnly.zeroBlockAfterHeader = false;
+    {
+        CMapFile file;
+        EXPECT_TRUE(file.ReadHeader(headerOnly.Build())) << "a bare header block";
+        EXPECT_TRUE(file.HasNoObjects());
+    }
+    toolsOnly.counts = {1, 0, 0, 0};
+    {
+        CMapFile file;
+        EXPECT_FALSE(file.ReadHeader(toolsOnly.Build())) << "objects counted, no data block";
+        EXPECT_EQ(file.Failure(), "no data block");
+    }
 
     // An unknown block type before the data is skipped when the block size is 512,
     // and ends the scan otherwise.
@@ -426,4 +443,38 @@ TEST(MapFileHeader, CoordinateSystemCountsAndScaleRatio)
     EXPECT_EQ(file.CoordSys().falseEasting, 500000.0);
     EXPECT_EQ(file.ObjectCount(), 18);
     EXPECT_DOUBLE_EQ(file.ScaleRatio(), 0.5);
+}
+
+TEST(MapFileObjects, SmoothFlagInTheCoordinateSizeIsMasked)
+{
+    // The high bit of the coordinate size (record bytes 9..12) marks a smoothed line;
+    // the object reads as its stored vertices.
+    auto smooth = [](Obj o) {
+        o.record[12] |= 0x80;
+        return o;
+    };
+    struct Case {
+        const char* what;
+        Obj obj;
+        std::vector<POINT> points;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"polyline", smooth(Polyline(1, {{0, 0}, {10, 10}, {20, 0}}, 0)), {{0, 0}, {10, 10}, {20, 0}}});
+    cases.push_back({"polyline, compressed", smooth(PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, 0}}, 0)),
+                     {{500, 500}, {510, 510}, {520, 500}}});
+    cases.push_back({"multi-part polyline", smooth(MultiPolyline(1, {Sec{{{0, 0}, {5, 5}}}}, 0)), {{0, 0}, {5, 5}}});
+    cases.push_back({"multi-part polyline, compressed", smooth(MultiPolylineC(1, 50, 50, {Sec{{{0, 0}, {5, 5}}}}, 0)),
+                     {{50, 50}, {55, 55}}});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto objects = ReadOne(std::move(c.obj));
+        ASSERT_EQ(objects.size(), 1u);
+        auto* line = As<CMapPolyline>(objects[0]);
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->points.size(), c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(line->points[i].x, c.points[i].x) << i;
+            EXPECT_EQ(line->points[i].y, c.points[i].y) << i;
+        }
+    }
 }

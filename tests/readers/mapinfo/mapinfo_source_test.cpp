@@ -107,6 +107,9 @@ TEST_F(MapInfoSource, FailuresSayWhatFailed)
     WriteTable(dir, "nodat", NativeTab("    name Char (16) ;\n"), Symbols(1), {});
     WriteTable(dir, "nomap", NativeTab("    name Char (16) ;\n"), {}, Names({"x"}));
     WriteTable(dir, "badmap", NativeTab("    name Char (16) ;\n"), Bytes(600, 7), Names({"x"}));
+    MapWriter counted;
+    counted.counts = {3, 0, 0, 0};
+    WriteTable(dir, "counted", NativeTab("    name Char (16) ;\n"), counted.Build(), Names({"x"}));
     struct Case {
         const char* table;
         const char* says;
@@ -117,7 +120,8 @@ TEST_F(MapInfoSource, FailuresSayWhatFailed)
         {"raster.tab", "raster tables are not supported"},
         {"nodat.tab", "attribute file missing"},
         {"nomap.tab", "map file missing"},
-        {"badmap.tab", "map file unreadable"},
+        {"badmap.tab", "map file unreadable (no MapInfo map header)"},
+        {"counted.tab", "map file unreadable (no data block)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -243,6 +247,21 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
     WriteTable(dir, "pong", seamlessTab, {}, Dat(fields, {Row{false, {Chars("ping"), Chars("")}}}));
     ASSERT_TRUE(Open(Quoted(dir / "ping.tab")));
     EXPECT_FALSE(source.Layers()[0].features.empty());
+
+    // Members whose map files hold no objects open with their rows.
+    const std::vector<Field> nameFields{{"NAME", 'C', 16}};
+    MapWriter noObjects;
+    noObjects.counts = {0, 0, 0, 0};
+    WriteTable(dir, "east", NativeTab("    name Char (16) ;\n"), noObjects.Build(),
+               Dat(nameFields, {Row{false, {Chars("E1")}}, Row{true, {Chars("gone")}}, Row{false, {Chars("E2")}}}));
+    WriteTable(dir, "west", NativeTab("    name Char (16) ;\n"), noObjects.Build(), Dat(nameFields, {Row{false, {Chars("W1")}}}));
+    WriteTable(dir, "empties", seamlessTab, {},
+               Dat(fields, {Row{false, {Chars("east"), Chars("e")}}, Row{false, {Chars("west"), Chars("w")}}}));
+    ASSERT_TRUE(Open(Quoted(dir / "empties.tab"))) << source.FailureReason();
+    ASSERT_EQ(source.Layers().size(), 1u);
+    EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"E1", "E2", "W1"}));
+    for (const CFeatureEntry& e : source.Layers()[0].features)
+        EXPECT_EQ(e.object, nullptr);
 
     // Without a "Table" field a seamless table does not open.
     WriteTable(dir, "nofield", NativeTab("    other Char (8) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\n", {},

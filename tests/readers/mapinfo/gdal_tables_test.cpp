@@ -278,3 +278,23 @@ TEST(GdalTables, TablesWithoutObjectsOpenWithTheirRows)
         EXPECT_TRUE(IsEmptyRect(o->source.extent));
     }
 }
+
+TEST(GdalTables, CompressedRegionOfOneSectionOfFourVertices)
+{
+    // A closed triangle written by GDAL as a compressed region whose size field holds 32;
+    // ogrinfo reads POLYGON ((2 48,2.001 48.0,2.001 48.001,2 48)), in millionths of a
+    // degree here.
+    auto o = OpenTable(GdalDir() / "triangle.tab");
+    ASSERT_TRUE(o->ok) << o->source.FailureReason();
+    ASSERT_EQ(o->source.Layers().size(), 1u);
+    const CMapLayer& layer = o->source.Layers()[0];
+    ASSERT_EQ(layer.features.size(), 1u);
+    auto* region = dynamic_cast<const CMapRegion*>(layer.features[0].object.get());
+    ASSERT_NE(region, nullptr);
+    const std::vector<POINT> expected{{2000000, 48000000}, {2001000, 48000000}, {2001000, 48001000}, {2000000, 48000000}};
+    ASSERT_EQ(region->points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(region->points[i].x, expected[i].x) << i;
+        EXPECT_EQ(region->points[i].y, expected[i].y) << i;
+    }
+}

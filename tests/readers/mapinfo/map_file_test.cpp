@@ -478,3 +478,34 @@ TEST(MapFileObjects, SmoothFlagInTheCoordinateSizeIsMasked)
         }
     }
 }
+
+TEST(MapFileObjects, CompressedRegionOfOneSectionOfFourVerticesWherever)
+{
+    // The 32 bytes of a one-section region of four vertices (16-byte header, 4-byte
+    // vertices, size field 32) read the same wherever they fall in the coordinate chain:
+    // a compressed polyline of k points before it moves them 4k bytes on, across the
+    // end of the first coordinate block too.
+    const Sec tri{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}};
+    for (int k = 0; k <= 260; ++k) {
+        SCOPED_TRACE(k);
+        MapWriter w = Plain();
+        w.Block();
+        if (k >= 2) {
+            std::vector<Pt> pts(static_cast<std::size_t>(k), Pt{1, 1});
+            w.Add(PolylineC(1, 0, 0, pts, 0));
+        }
+        Obj region = RegionC(2, 1000, 2000, {tri}, 0, 0);
+        ASSERT_EQ(region.record[9], 32);
+        w.Add(std::move(region));
+        auto objects = ReadAll(w.Build());
+        ASSERT_FALSE(objects.empty());
+        auto* r = As<CMapRegion>(objects.back());
+        ASSERT_NE(r, nullptr);
+        const std::vector<POINT> expected{{1000, 2000}, {1010, 2000}, {1010, 2010}, {1000, 2000}};
+        ASSERT_EQ(r->points.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(r->points[i].x, expected[i].x) << i;
+            EXPECT_EQ(r->points[i].y, expected[i].y) << i;
+        }
+    }
+}

@@ -204,6 +204,17 @@ inline bool DecodeRoundRectRecord(CByteCursor c, std::int64_t bx, std::int64_t b
     return c.Ok();
 }
 
+// Custom (bitmap) symbols (43, 44): a byte of unknown use, the style flags (show the
+// background, apply the colour), the point, then the symbol and font numbers.
+inline bool DecodeCustomSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
+{
+    c.Skip(2);
+    ReadPoint(c, r.compressed, bx, by, r.x, r.y);
+    r.symbol = c.ReadU8();
+    r.font = c.ReadU8();
+    return c.Ok();
+}
+
 inline bool DecodeFontSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMapFile::Record& r)
 {
     r.code = c.ReadI8();
@@ -572,7 +583,8 @@ bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
     case 20: case 26: return DecodeBoxRecord(c, bx, by, r);
     case 23: return DecodeRoundRectRecord(c, bx, by, r);
     case 41: return DecodeFontSymbolRecord(c, bx, by, r);
-    default:   // 43, 44: custom symbols make no feature
+    case 44: return DecodeCustomSymbolRecord(c, bx, by, r);
+    default:
         return false;
     }
 }
@@ -641,6 +653,10 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     }
     case 41:
         return MakeFontSymbol(r);
+    case 44:
+        // The bitmap a custom symbol names is not drawn: it shows as the default
+        // symbol, in the size and colour of its symbol definition.
+        return MakeSymbol(r, true);
     }
     return nullptr;
 }
@@ -824,7 +840,7 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
     return object;
 }
 
-std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r) const
+std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r, bool custom) const
 {
     auto symbol = std::make_unique<CMapSymbolText>();
     POINT p = MapPoint(r.x, r.y);
@@ -835,7 +851,8 @@ std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r) const
     symbol->font.color = 0;
     if (r.symbol >= 1 && r.symbol <= static_cast<int>(symbols_.size())) {
         const SymbolDef& def = symbols_[static_cast<std::size_t>(r.symbol - 1)];
-        character = (def.number + 1) & 0xFF;
+        if (!custom)
+            character = (def.number + 1) & 0xFF;
         symbol->pointSize = def.size;
         symbol->font.color = static_cast<std::uint32_t>(def.color);
     }

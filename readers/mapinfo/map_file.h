@@ -49,8 +49,8 @@ public:
     bool HasNoObjects() const { return noObjects_; }
 
     // Decodes the next live object into `entry` (replacing its object) and gives its
-    // attribute row number. Objects that yield no map object (deleted, malformed,
-    // custom symbols and the like) are stepped over. False at the end of the objects or
+    // attribute row number. Objects that yield no map object (deleted, malformed, of a
+    // type without one and the like) are stepped over. False at the end of the objects or
     // when the blocks can no longer be read.
     bool ReadNextObject(CFeatureEntry& entry, std::int32_t& row);
 
@@ -125,7 +125,9 @@ private:
     // False when they cannot be read.
     bool CollectCompressedSections(const Record& r, std::size_t n, bool region, CByteCursor& data, bool& deltas);
     std::unique_ptr<CMapObject> EmitSectioned(const Record& r, bool region, CByteCursor& data, bool deltas);
-    std::unique_ptr<CMapObject> MakeSymbol(const Record& r) const;
+    // A symbol point styled by its symbol definition; a custom symbol keeps the default
+    // character and takes only the size and colour of the definition.
+    std::unique_ptr<CMapObject> MakeSymbol(const Record& r, bool custom = false) const;
     std::unique_ptr<CMapObject> MakeFontSymbol(const Record& r) const;
     std::unique_ptr<CMapObject> MakeArc(const Record& r) const;
     std::unique_ptr<CMapObject> MakeText(const Record& r);

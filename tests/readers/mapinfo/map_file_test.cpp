@@ -326,11 +326,11 @@ TEST(MapFileObjects, SkippingRules)
                      {{Symbol(1, 0, 0, 0), Deleted(Symbol(2, 0, 0, 0)), Symbol(3, 0, 0, 0)}}, {1, 3}});
     cases.push_back({"an unlisted type byte skips the rest of its block",
                      {{Symbol(1, 0, 0, 0), raw({3, 2, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}}, {1, 4}});
-    cases.push_back({"objects without a map object are stepped over",
+    cases.push_back({"objects without a map object are stepped over; custom symbols are points",
                      {{Polyline(1, {{0, 0}}, 0), Symbol(2, 0, 0, 0), FontSymbol(3, 20, 10, 0, 0, 0),
                        FontSymbol(4, 200, 10, 0, 0, 0), CustomSymbol(5, 0, 0), CustomSymbolC(6, 0, 0),
                        MultiPolyline(7, {Sec{{{0, 0}}}}, 0), Symbol(8, 0, 0, 0)}},
-                     {2, 8}});
+                     {2, 5, 6, 8}});
     cases.push_back({"type byte 0 skips the rest of the block",
                      {{Symbol(1, 0, 0, 0), raw({0, 0, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}}, {1, 4}});
     for (Case& c : cases) {
@@ -507,5 +507,40 @@ TEST(MapFileObjects, CompressedRegionOfOneSectionOfFourVerticesWherever)
             EXPECT_EQ(r->points[i].x, expected[i].x) << i;
             EXPECT_EQ(r->points[i].y, expected[i].y) << i;
         }
+    }
+}
+
+TEST(MapFileObjects, CustomSymbolsArePointsWithTheirSymbolStyle)
+{
+    // Custom symbols at (1100, 2200) in a block centred on (1000, 2000): the default
+    // symbol character, in the size and colour of the symbol definition they name.
+    struct Case {
+        const char* what;
+        Obj obj;
+        int pointSize;
+        std::uint32_t color;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"uncompressed, definition 1", CustomSymbol(1, 1100, 2200, 1, 1), 18, 0x030201u});
+    cases.push_back({"compressed, definition 1", CustomSymbolC(1, 100, 200, 1, 1), 18, 0x030201u});
+    cases.push_back({"no definition: the default size and colour", CustomSymbol(1, 1100, 2200, 0, 0), 12, 0u});
+    cases.push_back({"a definition beyond the list: the defaults", CustomSymbol(1, 1100, 2200, 9, 0), 12, 0u});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapWriter w = Plain();
+        w.symbols = {{50, 18, 1, 2, 3}};
+        w.fonts = {"PIN1-32.BMP"};
+        w.Block(1000, 2000);
+        w.Add(std::move(c.obj));
+        auto objects = ReadAll(w.Build());
+        ASSERT_EQ(objects.size(), 1u);
+        auto* symbol = As<CMapSymbolText>(objects[0]);
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->x, 1100);
+        EXPECT_EQ(symbol->y, 2200);
+        EXPECT_EQ(symbol->text, std::string(1, static_cast<char>(24)));
+        EXPECT_EQ(symbol->pointSize, c.pointSize);
+        EXPECT_EQ(symbol->font.color, c.color);
+        EXPECT_EQ(symbol->font.faceName, "MapInfo Symbols");
     }
 }

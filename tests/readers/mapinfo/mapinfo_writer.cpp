@@ -297,16 +297,16 @@ Obj FontSymbolC(std::int32_t row, int code, int size, int dx, int dy, int font)
     r.u8(code).u8(size).pad(2).rgb(0, 0, 255).pad(3).i16(0).i16(dx).i16(dy).u8(font);
     return Done(r, 40);
 }
-Obj CustomSymbol(std::int32_t row, std::int32_t x, std::int32_t y)
+Obj CustomSymbol(std::int32_t row, std::int32_t x, std::int32_t y, int symbol, int font)
 {
     Rec r = Head(44, row);
-    r.pad(2).i32(x).i32(y);
+    r.u8(0).u8(2).i32(x).i32(y).u8(symbol).u8(font);
     return Done(r, 44);
 }
-Obj CustomSymbolC(std::int32_t row, int dx, int dy)
+Obj CustomSymbolC(std::int32_t row, int dx, int dy, int symbol, int font)
 {
     Rec r = Head(43, row);
-    r.pad(2).i16(dx).i16(dy);
+    r.u8(0).u8(2).i16(dx).i16(dy).u8(symbol).u8(font);
     return Done(r, 43);
 }
 Obj Deleted(Obj o)

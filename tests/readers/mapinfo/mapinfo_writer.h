@@ -112,8 +112,9 @@ Obj Ellipse(std::int32_t row, std::array<std::int32_t, 4> mbr, int pen, int brus
 Obj EllipseC(std::int32_t row, std::array<int, 4> mbr, int pen, int brush);
 Obj FontSymbol(std::int32_t row, int code, int size, std::int32_t x, std::int32_t y, int font, int angle = 0);
 Obj FontSymbolC(std::int32_t row, int code, int size, int dx, int dy, int font);
-Obj CustomSymbol(std::int32_t row, std::int32_t x, std::int32_t y);
-Obj CustomSymbolC(std::int32_t row, int dx, int dy);
+// Custom (bitmap) symbols: style flags, the point, the symbol and the font number.
+Obj CustomSymbol(std::int32_t row, std::int32_t x, std::int32_t y, int symbol = 0, int font = 0);
+Obj CustomSymbolC(std::int32_t row, int dx, int dy, int symbol = 0, int font = 0);
 Obj Deleted(Obj o);
 
 // Attribute files.

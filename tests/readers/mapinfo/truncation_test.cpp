@@ -35,7 +35,7 @@ std::vector<TableFiles> Fixtures()
             t.files.push_back({ext, Load(dir / (name + ext))});
         out.push_back(std::move(t));
     };
-    for (const char* name : {"points", "lines", "polygons", "utm", "grid", "styled"})
+    for (const char* name : {"points", "lines", "polygons", "utm", "grid", "styled", "triangle"})
         add(GdalDir(), name);
     add(SamplesDir(), "world");
 

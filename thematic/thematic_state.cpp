@@ -239,18 +239,30 @@ int ExactBinOf(const std::string& valueText, const std::vector<CBinKey>& keys, s
 
 }  // namespace
 
-void CThematicState::ApplyShading()
+std::vector<int> CThematicState::RowBins() const
 {
     const bool exact = IsExactMode();
     const std::vector<CBinKey> keys = BinKeys(bins_, exact);
+    std::vector<int> rowBins;
+    rowBins.reserve(userData_.RowCount());
+    std::string folded;
+    for (const CUserDataRow& row : userData_.Rows())
+        rowBins.push_back(exact ? ExactBinOf(row.ValueText(), keys, folded) : RangeBinOf(row.ValueText(), keys));
+    return rowBins;
+}
+
+void CThematicState::ApplyShading()
+{
+    const bool exact = IsExactMode();
+    const std::vector<int> rowBins = RowBins();
     CStyleMapBuilder builder;
     builder.Reserve(userData_.RowCount());
     // One shade list per bin, built when first needed.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> lists(bins_.size(), kNone);
-    std::string folded;
+    std::size_t r = 0;
     for (const CUserDataRow& row : userData_.Rows()) {
-        const int b = exact ? ExactBinOf(row.ValueText(), keys, folded) : RangeBinOf(row.ValueText(), keys);
+        const int b = rowBins[r++];
         if (b < 0)
             continue;
         std::size_t& list = lists[static_cast<std::size_t>(b)];

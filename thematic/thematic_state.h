@@ -82,6 +82,10 @@ public:
     // several rows reach one name, the last in table order decides its list.
     void ApplyShading();
 
+    // The bin that each row of userData falls into (an index into bins), -1 where none
+    // takes it: the rule ApplyShading shades by.
+    std::vector<int> RowBins() const;
+
     // The shade list that drawing hands to a feature of a shadable layer: the entry of
     // `styleMap` under its name, or null.
     const CAttrList* ShadeListOf(std::string_view featureName) const

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,10 @@
 
 #include "hosts/cli/files.h"
 #include "hosts/cli/json.h"
+#include "hosts/cli/legend.h"
+#include "hosts/cli/sources.h"
+#include "hosts/cli/text_input.h"
+#include "model/layer.h"
 #include "platform/com/bstr.h"
 #include "thematic/thematic_state.h"
 #include "thematic/user_data_text.h"
@@ -23,9 +29,11 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: tintara bins [--bins N] [--bin-algorithm NAME|N] [--color-algorithm NAME|N]\n"
-    "                    [--reverse] [--shading] FILE.tsv\n"
+    "                    [--reverse] [--shading] [--spatial NAME [--type TYPE]]\n"
+    "                    [text input options] FILE\n"
     "\n"
-    "Reads FILE as pasted user data (one row per line: name TAB value), computes the\n"
+    "Reads FILE (or '-', standard input) as user data (one row per line: name TAB\n"
+    "value, or CSV), adapted as below unless --raw, computes the\n"
     "bins and their colours, and prints them as JSON. The manual modes keep the bins'\n"
     "Values and the manual colours keep their Colors, here those of new bins\n"
     "(\"{Empty}\" and 0).\n"
@@ -38,9 +46,21 @@ constexpr const char kUsage[] =
     "                           manual, or 0 to 7 (default cyans)\n"
     "  --reverse                reverse the colour order (bin 0 darkest)\n"
     "  --shading                also print the colour that each name gets\n"
+    "  --spatial NAME           spatial data whose features the names should match:\n"
+    "                           the names that match none are listed as unmatched\n"
+    "  --type TYPE              the type of --spatial (MapInfo, AtlasGIS, AutoCAD, dxf;\n"
+    "                           default: by its extension or first bytes)\n"
     "  -h, --help               show this help\n"
     "\n"
-    "Exit status: 0 success, 1 the file cannot be read, 2 bad usage.\n";
+    "Each bin has its index, lower (the previous bin's bound, null for the first),\n"
+    "upper (its own Value), count (rows in it) and colour; ignored lists the rows not\n"
+    "read and why.\n"
+    "\n"
+    "Text input options:\n"
+    "%s"
+    "\n"
+    "Exit status: 0 success, 1 the file or the spatial data cannot be read (or a\n"
+    "warning under --strict), 2 bad usage.\n";
 
 constexpr const char* kBinAlgorithms[] = {"default",      "equal-interval", "equal-count",
                                           "exact-match",  "manual-range",   "manual-exact-match"};
@@ -54,6 +74,9 @@ struct Options {
     bool reverse = false;
     bool shading = false;
     std::string file;
+    std::optional<std::string> spatial;
+    std::optional<std::string> type;
+    TextInputOptions textInput;
 };
 
 int UsageError(const std::string& message)
@@ -104,9 +127,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
     bool haveFile = false;
     bool endOfOptions = false;
+    std::string error;
+    TextInputOptions scratch;  // asks whether a flag is a text input option
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (endOfOptions || arg.size() < 2 || arg[0] != '-') {
+        if (endOfOptions || arg.size() < 2 || arg[0] != '-' || arg == "-") {
             if (haveFile)
                 return UsageError("more than one file given: '" + options.file + "' and '" + std::string(arg) + "'");
             options.file = std::string(arg);
@@ -118,7 +143,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::printf(kUsage, TextInputUsage());
             return 0;
         }
         if (arg == "--reverse") {
@@ -136,14 +161,32 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        if (name != "--bins" && name != "--bin-algorithm" && name != "--color-algorithm")
+        const bool textOption = TextInputOptionTakesValue(name) ||
+                                TakeTextInputOption(name, nullptr, scratch, error) != 0;
+        if (name != "--bins" && name != "--bin-algorithm" && name != "--color-algorithm" && name != "--spatial" &&
+            name != "--type" && !textOption)
             return UsageError("unknown option '" + std::string(arg) + "'");
+        if (textOption && !TextInputOptionTakesValue(name)) {
+            if (TakeTextInputOption(name, value ? &*value : nullptr, options.textInput, error) < 0)
+                return UsageError(error);
+            continue;
+        }
         if (!value) {
             if (i + 1 >= argc)
                 return UsageError("option '" + std::string(name) + "' needs a value");
             value = argv[++i];
         }
-        if (name == "--bins") {
+        if (textOption) {
+            const std::string_view v = *value;
+            if (TakeTextInputOption(name, &v, options.textInput, error) < 0)
+                return UsageError(error);
+        } else if (name == "--spatial") {
+            options.spatial = std::string(*value);
+        } else if (name == "--type") {
+            if (!CanonicalSpatialType(*value))
+                return UsageError("unknown --type '" + std::string(*value) + "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
+            options.type = *CanonicalSpatialType(*value);
+        } else if (name == "--bins") {
             const std::optional<int> n = ParseInt(*value, kMinBinCount, kMaxBinCount);
             if (!n)
                 return UsageError("--bins must be a whole number from 1 to 16, not '" + std::string(*value) + "'");
@@ -208,35 +251,103 @@ int RunBins(int argc, char** argv)
         return *done;
 
     std::string error;
-    std::string text;
-    if (!ReadWholeFile(options.file, text, error)) {
+    std::string bytes;
+    if (!ReadWholeFile(options.file == "-" ? "/dev/stdin" : options.file, bytes, error)) {
         std::fprintf(stderr, "tintara bins: cannot read '%s': %s\n", options.file.c_str(), error.c_str());
         return 1;
+    }
+    TextInputResult input;
+    if (!AdaptUserDataText(bytes, options.file, options.textInput, input, error)) {
+        std::fprintf(stderr, "tintara bins: %s: %s\n", options.file.c_str(), error.c_str());
+        return 1;
+    }
+    int warnings = 0;
+    for (const std::string& note : input.notes)
+        std::fprintf(stderr, "tintara bins: note: %s: %s\n", options.file.c_str(), note.c_str());
+    for (const std::string& warning : input.warnings) {
+        std::fprintf(stderr, "tintara bins: warning: %s: %s\n", options.file.c_str(), warning.c_str());
+        ++warnings;
+    }
+
+    // The spatial data whose feature names the rows should match.
+    std::unique_ptr<CSpatialSources> sources;
+    std::vector<const CMapLayer*> layers;
+    if (options.spatial) {
+        sources = std::make_unique<CSpatialSources>();
+        CSpatialDataSource& source = sources->ForType(options.type ? *options.type : GuessSpatialType(*options.spatial));
+        source.Open(*options.spatial);
+        if (!source.IsOpen()) {
+            const std::string why = DescribeOpenFailure(source);
+            std::fprintf(stderr, "tintara bins: cannot open the spatial data %s (as %s): %s\n",
+                         options.spatial->c_str(), std::string(SourceKind(*sources, source)).c_str(),
+                         why.empty() ? "nothing could be read" : why.c_str());
+            return 1;
+        }
+        for (const CMapLayer& layer : source.Layers())
+            layers.push_back(&layer);
     }
 
     CThematicState state;
     CUserDataTable table;
-    ReadUserDataText(text, table);
+    ReadUserDataText(input.text, table);
     state.SetUserData(std::move(table));
     state.ResizeBins(options.binCount);
     state.binAlgorithm = options.binAlgorithm;
     state.colorAlgorithm = options.colorAlgorithm;
     state.reverseColorOrder = options.reverse;
     state.RecomputeBins();
+    const BinFacts facts = ComputeBinFacts(state, layers);
+    if (options.spatial && !facts.unmatched.empty()) {
+        std::string line = std::to_string(facts.unmatched.size()) + " rows name no feature of " + *options.spatial + ":";
+        for (std::size_t i = 0; i < facts.unmatched.size() && i < 10; ++i)
+            line += (i == 0 ? " \"" : ", \"") + AnsiToUtf8(facts.unmatched[i]) + "\"";
+        if (facts.unmatched.size() > 10)
+            line += ", and " + std::to_string(facts.unmatched.size() - 10) + " more";
+        std::fprintf(stderr, "tintara bins: warning: %s\n", line.c_str());
+        ++warnings;
+    }
+    if (options.textInput.strict && warnings > 0) {
+        std::fprintf(stderr, "tintara bins: %d warnings with --strict\n", warnings);
+        return 1;
+    }
 
     JsonWriter json(2);
     json.BeginObject();
     json.Key("dataFieldType").Int(state.DataFieldType());
     json.Key("rows").Int(static_cast<std::int64_t>(state.UserData().RowCount()));
     json.Key("bins").BeginArray();
-    for (const CBinRecord& bin : state.Bins()) {
+    for (std::size_t i = 0; i < state.Bins().size(); ++i) {
+        const CBinRecord& bin = state.Bins()[i];
+        const BinFact& fact = facts.bins[i];
         json.BeginObject();
+        json.Key("index").Int(fact.index);
         json.Key("value");
         WriteBinValue(json, bin.Value);
+        json.Key("lower");
+        if (fact.lower)
+            json.Double(*fact.lower);
+        else
+            json.Null();
+        json.Key("upper");
+        if (fact.upper)
+            json.Double(*fact.upper);
+        else
+            WriteBinValue(json, bin.Value);
+        json.Key("count").Int(fact.rows);
         json.Key("color").String(HexColor(bin.Color));
         json.Key("rgb").String(RgbColor(bin.Color));
         json.EndObject();
     }
+    json.EndArray();
+    if (options.spatial) {
+        json.Key("unmatched").BeginArray();
+        for (const std::string& name : facts.unmatched)
+            json.String(AnsiToUtf8(name));
+        json.EndArray();
+    }
+    json.Key("ignored").BeginArray();
+    for (const IgnoredRow& row : input.ignored)
+        json.BeginObject().Key("line").Int(static_cast<std::int64_t>(row.line)).Key("reason").String(row.reason).EndObject();
     json.EndArray();
     if (options.shading) {
         state.ApplyShading();

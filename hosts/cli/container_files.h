@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
+class CDC;
 class CHeadlessSite;
 class CTesselCtrl;
 class CQtBitmapDC;
@@ -28,19 +30,38 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 bool PasteUserDataFile(CHeadlessSite& site, CTesselCtrl& control, const std::string& path, std::string& message,
                        bool& empty);
 
+// How a property form names its spatial data: as the control holds the name, or (the
+// command's forms) with relative paths taken from the form's folder, so that a folder
+// of a map and its form can move as one.
+enum class FormPaths { AsStored, RelativeToForm };
+
 // Loads a property form saved by SavePropertyFile (the text form, or the binary stream
-// that starts with "TNPB"). False with message set when it cannot be read or is not a
-// valid stream.
-bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string& message);
+// that starts with "TNPB"). A text form a person edited in UTF-8 is converted to the
+// code page (unconvertible, when given, counts the characters that became '?'). False
+// with message set when it cannot be read or is not a valid stream. "-" reads standard
+// input.
+bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string& message,
+                      std::size_t* unconvertible = nullptr, FormPaths paths = FormPaths::AsStored);
 // Writes the control's property bag in its text form (one Name=Value per line),
-// replacing path only when all of it was written.
-bool SavePropertyFile(CTesselCtrl& control, const std::string& path, std::string& message);
+// replacing path only when all of it was written. With RelativeToForm, the spatial data
+// paths are written relative to the form's folder when they lie inside it, else
+// absolute.
+bool SavePropertyFile(CTesselCtrl& control, const std::string& path, std::string& message,
+                      FormPaths paths = FormPaths::AsStored);
+
+// What a picture holds beside the map, drawn after it through the same context.
+struct PictureExtras {
+    int stripWidth = 0;             // pixels added to the right of the map
+    bool antialias = false;         // smooth edges (PNG)
+    std::function<void(CDC&)> draw;  // null: nothing
+};
 
 // Paints the control once at width x height and writes the picture: PNG from the
 // control's cached bitmap (OnDraw into bitmap when given, else into a new one), SVG and
 // PDF as vector output (OnDrawMetafile). The file is replaced only when all of it was
-// written. False with message set on failure.
+// written; "-" writes to standard output. extras widen the picture and draw after the
+// map (a given bitmap is then not used). False with message set on failure.
 bool WritePicture(CTesselCtrl& control, int width, int height, const std::string& path, RenderFormat format,
-                  std::string& message, CQtBitmapDC* bitmap = nullptr);
+                  std::string& message, CQtBitmapDC* bitmap = nullptr, const PictureExtras* extras = nullptr);
 
 }  // namespace tintara::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,10 @@ constexpr const char* kInfoUsage =
     "double quotes (quote the whole argument for the shell), or one unquoted path.\n"
     "\n"
     "options:\n"
-    "  --type TYPE   the spatial data type: one containing \"AutoCAD\" opens a drawing,\n"
-    "                else one containing \"AtlasGIS\" an AtlasGIS file set, else (and by\n"
-    "                default) MapInfo tables\n"
+    "  --type TYPE   the spatial data type, without regard to case: MapInfo, AtlasGIS,\n"
+    "                AutoCAD (or dxf); by default the extension decides (.tab .mif\n"
+    "                MapInfo, .agf .aif AtlasGIS, .dxf .dwg AutoCAD), else the file's\n"
+    "                first bytes\n"
     "  --summary     leave out the features; layers keep their featureCount\n"
     "  -h, --help    show this help\n"
     "\n"
@@ -241,6 +243,14 @@ int RunInfo(int argc, char** argv)
     if (!name)
         return UsageError("missing NAME");
 
+    // The type without regard to case; without one, the name's extension or first bytes.
+    if (type.empty()) {
+        type = GuessSpatialType(name);
+    } else if (const std::optional<std::string> canonical = CanonicalSpatialType(type)) {
+        type = *canonical;
+    } else {
+        return UsageError("unknown --type (use MapInfo, AtlasGIS, AutoCAD or dxf):", type.c_str());
+    }
     const auto sources = std::make_unique<CSpatialSources>();
     CSpatialDataSource* source = &sources->ForType(type);
     const std::string kind(SourceKind(*sources, *source));

@@ -21,7 +21,8 @@ void PrintUsage(std::FILE* out)
         "           or PDF, e.g. tintara render samples/world.tab --data\n"
         "           samples/world-pop.tsv --color-algorithm reds -o world.png\n"
         "\n"
-        "Run 'tintara <command> --help' for the options of a command.\n",
+        "Run 'tintara <command> --help' for the options of a command,\n"
+        "'tintara --version' for the version, 'man tintara' for the manual.\n",
         out);
 }
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string_view command = argv[1];
+    if (command == "--version" || command == "-V") {
+        std::printf("tintara %s (commit %s)\n", TINTARA_FILE_VERSION, TINTARA_COMMIT);
+        return 0;
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         PrintUsage(stdout);
         return 0;

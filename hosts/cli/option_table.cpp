@@ -63,7 +63,12 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
             return ParseResult::BadUsage;
         }
         std::string_view value;
-        if (o->valueName.empty()) {
+        if (o->optionalValue) {
+            if (inlineValue)
+                value = *inlineValue;
+            else if (i + 1 < argc && o->optionalValue(argv[i + 1]))
+                value = argv[++i];
+        } else if (o->valueName.empty()) {
             if (inlineValue) {
                 error = "option " + std::string(name) + " takes no value";
                 return ParseResult::BadUsage;

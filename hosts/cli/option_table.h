@@ -22,6 +22,10 @@ struct OptionSpec {
     // Takes the option's value (empty for a flag). False with error set (one line) when
     // the value is refused.
     std::function<bool(std::string_view value, std::string& error)> apply;
+    // Set for an option whose value may be left out (valueName in brackets, "[POSITION]"):
+    // the value is the inline one after '=', else the next argument when this accepts
+    // it, else empty.
+    std::function<bool(std::string_view next)> optionalValue = nullptr;
 };
 
 // Called for each argument that is not an option, in order. False with error set when

@@ -6,8 +6,11 @@
 #include "hosts/cli/commands.h"
 #include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
+#include "hosts/cli/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,8 +29,16 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/output_file.h"
 #include "hosts/cli/property_text.h"
+#include "hosts/cli/legend.h"
+#include "hosts/cli/property_paths.h"
 #include "hosts/cli/render_options.h"
+#include "hosts/cli/sources.h"
+#include "hosts/cli/text_input.h"
 #include "model/data_source.h"
+#include "model/layer.h"
+#include "platform/com/bstr.h"
+#include "thematic/number_text.h"
+#include "thematic/thematic_state.h"
 #include "platform/olectl/dispatch_map.h"
 #include "platform/olectl/headless_site.h"
 #include "platform/qt/qt_application.h"
@@ -49,6 +60,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kPngQuality = 50;
 
 int Failed(const std::string& message)
 {
@@ -104,6 +116,34 @@ PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& messag
     }
 }
 
+// The notes and warnings of a run, one line each on stderr.
+struct Messages {
+    int warnings = 0;
+    void Note(const std::string& line) { std::fprintf(stderr, "tintara render: note: %s\n", line.c_str()); }
+    void Warn(const std::string& line)
+    {
+        ++warnings;
+        std::fprintf(stderr, "tintara render: warning: %s\n", line.c_str());
+    }
+};
+
+// "-" names standard input.
+std::string InputPath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
+
+// How features without data are filled: the style of the first shadable layer.
+std::optional<COLORREF> NoDataFill(const CTesselCtrl& control)
+{
+    for (const CMapLayer& layer : control.CurrentSource().Layers()) {
+        if (!layer.shadable)
+            continue;
+        CAttrValue fill;
+        if (layer.style.Get(AttrKey::FillColor, fill) && fill.AsLong() >= 0)
+            return static_cast<COLORREF>(fill.AsLong());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Qt's notes about the session it runs in (no runtime directory on a server) are noise
 // for a command; everything else goes to stderr as Qt would print it.
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -128,6 +168,8 @@ int RunRender(int argc, char** argv)
     case ParseResult::Ok:
         break;
     }
+    if (options.dataFile && *options.dataFile == "-" && options.loadProperties && *options.loadProperties == "-")
+        return BadUsage("standard input can feed --data or --properties, not both");
 
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
@@ -135,6 +177,7 @@ int RunRender(int argc, char** argv)
     CTesselCtrl control;
     control.SetClientSite(&site);
     control.SetControlSize(options.width, options.height);
+    Messages messages;
 
     if (options.listProperties) {
         control.OnResetState();
@@ -142,42 +185,54 @@ int RunRender(int argc, char** argv)
         return 0;
     }
 
-    // The stored state first, or the defaults of a new control.
+    // The stored state first, or the defaults of a new control. Paths in the bag are
+    // relative to its folder; names a person edited in UTF-8 are converted.
     if (options.loadProperties) {
-        if (!LoadPropertyFile(control, *options.loadProperties, error)) return Failed(error);
+        std::size_t unconvertible = 0;
+        if (!LoadPropertyFile(control, *options.loadProperties, error, &unconvertible, FormPaths::RelativeToForm))
+            return Failed(error);
+        if (unconvertible > 0)
+            messages.Warn(std::to_string(unconvertible) + " characters of " + *options.loadProperties +
+                          " have no Windows-1252 form and became '?'");
     } else {
         control.OnResetState();
     }
 
-    // The spatial data: the type before the name, so that the name opens with it.
+    // The spatial data: the type before the name, so that the name opens with it. A
+    // type not given follows the name's extension or first bytes.
     std::vector<PropertyPut> dataPuts;
-    if (options.spatialDataType)
-        dataPuts.push_back({"SpatialDataType", *options.spatialDataType});
+    if (options.spatialDataType) {
+        const std::optional<std::string> type = CanonicalSpatialType(*options.spatialDataType);
+        if (!type)
+            return BadUsage("unknown --type '" + *options.spatialDataType + "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
+        dataPuts.push_back({"SpatialDataType", *type});
+    } else if (options.spatialDataName) {
+        dataPuts.push_back({"SpatialDataType", GuessSpatialType(*options.spatialDataName)});
+    }
     if (options.spatialDataName)
         dataPuts.push_back({"SpatialDataName", *options.spatialDataName});
     for (const PropertyPut& put : dataPuts) {
         if (Put(control, put, error) != PutOutcome::Done)
             return Failed(put.name + ": " + error);
     }
-    if (control.GetSpatialDataName().empty())
-        return BadUsage("no spatial data: give NAME, or --properties that name it");
-    if (!control.CurrentSource().IsOpen()) {
-        const std::string& name = control.GetSpatialDataName();
-        const std::string& type = control.GetSpatialDataType();
-        std::error_code ec;
-        // A single path (not a quoted list of tables) that names nothing says why.
-        const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
-        return Failed("cannot open the spatial data " + name + " (as " + (type.empty() ? std::string("MapInfo") : type) +
-                      (missing ? "): no such file" : ")"));
-    }
 
-    // The user data, pasted through the container's clipboard as Paste takes them.
+    // The user data, adapted and pasted through the container's clipboard as Paste
+    // takes them.
+    TextInputResult input;
     if (options.dataFile) {
-        bool empty = false;
-        if (!PasteUserDataFile(site, control, *options.dataFile, error, empty)) return Failed(error);
-        if (empty)
-            std::fprintf(stderr, "tintara render: warning: %s holds no rows of a name, a TAB and a value\n",
-                         options.dataFile->c_str());
+        std::string bytes;
+        if (!ReadWholeFile(InputPath(*options.dataFile), bytes, error, kMaxInputBytes))
+            return Failed("cannot read the user data " + *options.dataFile + ": " + error);
+        if (!AdaptUserDataText(bytes, *options.dataFile, options.textInput, input, error))
+            return Failed("the user data " + *options.dataFile + ": " + error);
+        for (const std::string& note : input.notes)
+            messages.Note(*options.dataFile + ": " + note);
+        for (const std::string& warning : input.warnings)
+            messages.Warn(*options.dataFile + ": " + warning);
+        if (!site.clipboard.SetText(std::move(input.text)) || !control.Paste())
+            return Failed("the user data " + *options.dataFile + " could not be pasted");
+        if (control.Thematic().UserData().IsEmpty())
+            messages.Warn(*options.dataFile + " holds no rows of a name and a value");
     }
 
     // Or bound from a database: the fields first, so that binding reads them once.
@@ -195,10 +250,18 @@ int RunRender(int argc, char** argv)
             !CheckBoundField(control, "DataField", control.GetDataField(), error))
             return Failed(error);
         if (control.Thematic().UserData().IsEmpty())
-            std::fprintf(stderr, "tintara render: warning: the query gave no rows with both a name and a value\n");
+            messages.Warn("the query gave no rows with both a name and a value");
     }
 
     std::vector<PropertyPut> puts = options.puts;
+    if (!options.binValues.empty()) {
+        // Manual bins: texts that are all numbers are range bounds, else exact values.
+        const bool numeric = std::all_of(options.binValues.begin(), options.binValues.end(),
+                                         [](const std::string& v) { return ParseUserNumber(v).has_value(); });
+        puts.push_back({"BinAlgorithm", std::to_string(numeric ? baManualRange : baManualExactMatch)});
+        puts.push_back({"ColorAlgorithm", std::to_string(caManual)});
+        puts.push_back({"BinCount", std::to_string(options.binValues.size())});
+    }
     if (options.center)
         puts.push_back({"Center", FormatPropDouble(options.center->first) + "," +
                                       FormatPropDouble(options.center->second)});
@@ -214,11 +277,86 @@ int RunRender(int argc, char** argv)
             return Failed(put.name + " = " + put.value + ": " + error);
         }
     }
+    if (!options.binValues.empty()) {
+        const bool range = control.GetBinAlgorithm() == baManualRange;
+        for (std::size_t i = 0; i < options.binValues.size() && i < control.Thematic().Bins().size(); ++i) {
+            const std::optional<double> number = ParseUserNumber(options.binValues[i]);
+            control.SetBin(i, CBinRecord(range && number ? VARIANT(*number) : VARIANT(Utf8ToAnsi(options.binValues[i])),
+                                         options.binColors[i]));
+        }
+        // Putting the manual algorithm again recomputes the bins, which keeps manual
+        // values and colours, and marks the picture stale.
+        if (Put(control, {"BinAlgorithm", std::to_string(control.GetBinAlgorithm())}, error) != PutOutcome::Done)
+            return Failed("BinAlgorithm: " + error);
+    }
 
-    if (!WritePicture(control, options.width, options.height, options.output, options.format, error))
+    // Whatever named the spatial data (NAME, --properties, --set), a map that was asked
+    // for and did not open is a failure, with the reader's reason.
+    if (control.GetSpatialDataName().empty())
+        return BadUsage("no spatial data: give NAME, or --properties that name it");
+    if (!control.CurrentSource().IsOpen()) {
+        const std::string& name = control.GetSpatialDataName();
+        const std::string& type = control.GetSpatialDataType();
+        std::string why = DescribeOpenFailure(control.CurrentSource());
+        if (why.empty()) {
+            std::error_code ec;
+            const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
+            why = missing ? "no such file" : "nothing could be read";
+        }
+        return Failed("cannot open the spatial data " + name + " (as " + (type.empty() ? std::string("MapInfo") : type) +
+                      "): " + why);
+    }
+
+    // The bins as the map shades them, for the warnings and the legend.
+    std::vector<const CMapLayer*> layers;
+    for (const CMapLayer& layer : control.CurrentSource().Layers())
+        layers.push_back(&layer);
+    // The colours as the map draws them: translated by the control, the thematic site.
+    auto translate = [](const void* site, std::uint32_t color) {
+        return static_cast<IThematicSite*>(const_cast<void*>(site))->TranslateBinColor(color);
+    };
+    IThematicSite* thematicSite = control.Thematic().Site();
+    const BinFacts facts = ComputeBinFacts(control.Thematic(), layers, thematicSite ? +translate : nullptr, thematicSite);
+    if ((options.dataFile || binding) && !facts.unmatched.empty()) {
+        std::string line = std::to_string(facts.unmatched.size()) + " rows name no feature of the map:";
+        for (std::size_t i = 0; i < facts.unmatched.size() && i < 10; ++i)
+            line += (i == 0 ? " \"" : ", \"") + AnsiToUtf8(facts.unmatched[i]) + "\"";
+        if (facts.unmatched.size() > 10)
+            line += ", and " + std::to_string(facts.unmatched.size() - 10) + " more";
+        messages.Warn(line);
+    }
+    if (options.textInput.strict && messages.warnings > 0)
+        return Failed(std::to_string(messages.warnings) + " warnings with --strict: no picture written");
+
+    LegendContent legend;
+    PictureExtras extras;
+    extras.antialias = options.antialias;
+    if (options.legend.show) {
+        legend.facts = facts;
+        if (options.legend.title)
+            legend.title = Utf8ToAnsi(*options.legend.title);
+        else if (input.valueColumnName)
+            legend.title = Utf8ToAnsi(*input.valueColumnName);
+        legend.noDataFill = NoDataFill(control);
+        if (options.legend.position == LegendPosition::OutsideRight) {
+            CQtBitmapDC measure(1, 1);
+            extras.stripWidth = MeasureLegend(measure, legend).cx + 20;
+            if (options.width + extras.stripWidth > kMaxPictureSide)
+                return Failed("the picture with its legend is wider than " + std::to_string(kMaxPictureSide) + " pixels");
+        }
+        const RECT map{0, 0, options.width, options.height};
+        const RECT strip{options.width, 0, options.width + extras.stripWidth, options.height};
+        const LegendPosition position = options.legend.position;
+        extras.draw = [&legend, position, map, strip](CDC& dc) { DrawLegend(dc, legend, position, map, strip); };
+    }
+
+    if (!WritePicture(control, options.width, options.height, options.output, options.format, error, nullptr, &extras))
         return Failed("cannot write " + options.output + ": " + error);
 
-    if (options.saveProperties && !SavePropertyFile(control, *options.saveProperties, error)) return Failed(error);
+    if (options.saveProperties && !SavePropertyFile(control, *options.saveProperties, error, FormPaths::RelativeToForm))
+        return Failed(error);
+    if (messages.warnings > 0)
+        std::fprintf(stderr, "tintara render: %d warnings\n", messages.warnings);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "hosts/cli/option_table.h"
 #include "model/nocase.h"
@@ -110,9 +111,115 @@ bool ConstantValue(std::string_view text, const std::array<NamedConstant, N>& ta
 }
 
 
+// Items of a comma-separated list, each trimmed of spaces; empty items are kept (and
+// refused by the caller).
+std::vector<std::string> SplitList(std::string_view text)
+{
+    std::vector<std::string> items;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        items.emplace_back(item);
+        if (comma == std::string_view::npos)
+            return items;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// "#RRGGBB" as a COLORREF (0x00BBGGRR).
+bool ParseRgbHex(std::string_view text, std::uint32_t& out)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return false;
+    std::uint32_t rgb = 0;
+    const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
+    if (ec != std::errc() || end != text.data() + 7)
+        return false;
+    out = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    return true;
+}
+
+// The options of `tintara render` about its picture and manual bins.
+std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<RenderFormat>& format)
+{
+    return {
+        {"--bin-values", {}, "V,...",
+         "manual bins: the upper bounds of range bins (numbers)\nor the texts of exact-match bins; sets BinAlgorithm\n"
+         "to manual-range or manual-exact-match",
+         [&parsed](std::string_view v, std::string& error) {
+             parsed.binValues = SplitList(v);
+             if (parsed.binValues.size() > 16 || std::any_of(parsed.binValues.begin(), parsed.binValues.end(),
+                                                             [](const std::string& s) { return s.empty(); })) {
+                 error = "--bin-values needs 1 to 16 values separated by commas, not '" + std::string(v) + "'";
+                 return false;
+             }
+             return true;
+         }},
+        {"--bin-colors", {}, "C,...", "one #RRGGBB colour per bin value; sets ColorAlgorithm\nto manual",
+         [&parsed](std::string_view v, std::string& error) {
+             parsed.binColors.clear();
+             for (const std::string& item : SplitList(v)) {
+                 std::uint32_t color = 0;
+                 if (!ParseRgbHex(item, color)) {
+                     error = "--bin-colors needs colours as #RRGGBB separated by commas, not '" + item + "'";
+                     return false;
+                 }
+                 parsed.binColors.push_back(color);
+             }
+             return true;
+         }},
+        {"--legend", {}, "[POSITION]",
+         "draw a legend: top-left, top-right, bottom-left\n(default), bottom-right, or outside-right (the\n"
+         "picture widens to hold it)",
+         [&parsed](std::string_view v, std::string& error) {
+             parsed.legend.show = true;
+             if (v.empty())
+                 return true;
+             const std::optional<LegendPosition> p = ParseLegendPosition(v);
+             if (!p) {
+                 error = "--legend takes top-left, top-right, bottom-left, bottom-right or outside-right, not '" +
+                         std::string(v) + "'";
+                 return false;
+             }
+             parsed.legend.position = *p;
+             return true;
+         },
+         [](std::string_view next) { return ParseLegendPosition(next).has_value(); }},
+        {"--title", {}, "TEXT", "the legend's title (default: the value column's name\nin a header row)",
+         [&parsed](std::string_view v, std::string&) {
+             parsed.legend.title = std::string(v);
+             return true;
+         }},
+        {"--antialias", {}, {}, "smooth edges in PNG output (the control draws without)",
+         [&parsed](std::string_view, std::string&) {
+             parsed.antialias = true;
+             return true;
+         }},
+        {"--format", {}, "F", "png, svg or pdf, when OUT's extension does not say",
+         [&format](std::string_view v, std::string& error) {
+             if (EqualNoCase(v, "png"))
+                 format = RenderFormat::Png;
+             else if (EqualNoCase(v, "svg"))
+                 format = RenderFormat::Svg;
+             else if (EqualNoCase(v, "pdf"))
+                 format = RenderFormat::Pdf;
+             else {
+                 error = "--format takes png, svg or pdf, not '" + std::string(v) + "'";
+                 return false;
+             }
+             return true;
+         }},
+    };
+}
+
+
 // The options of `tintara render`, in the order the usage lists them. Each one fills
 // parsed; the shorthands of --set append the put of their property.
-std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput)
+std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput, std::optional<RenderFormat>& format)
 {
     auto text = [](std::optional<std::string>& field) {
         return [&field](std::string_view v, std::string&) {
@@ -124,10 +231,14 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
         parsed.puts.push_back({property, std::move(value)});
         return true;
     };
-    return {
-        {"--type", {}, "TYPE", "SpatialDataType: MapInfo (default), AtlasGIS or AutoCAD", text(parsed.spatialDataType)},
-        {"--data", {}, "FILE.tsv",
-         "user data: the file's text is pasted as the Paste\nmethod pastes it (tab-separated names and values)",
+    std::vector<OptionSpec> table{
+        {"--type", {}, "TYPE",
+         "SpatialDataType: MapInfo, AtlasGIS or AutoCAD (also\nmapinfo, atlasgis, autocad, dxf); without it the type\n"
+         "follows the extension (.tab .mif, .agf, .dxf .dwg)\nor the file's first bytes",
+         text(parsed.spatialDataType)},
+        {"--data", {}, "FILE",
+         "user data: names and values, tab-separated (or CSV);\n'-' reads standard input. The text is adapted (see\n"
+         "the text input options) and pasted as the Paste\nmethod pastes it",
          text(parsed.dataFile)},
         {"--bind", {}, "DB.sqlite",
          "user data from an SQLite database: a data control\nopens it read-only, runs --query and the control\n"
@@ -157,8 +268,8 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
         {"--bins", {}, "N", "BinCount, 1 to 16",
          [put](std::string_view v, std::string& error) {
              int n = 0;
-             if (!ParseInt(v, n)) {
-                 error = "--bins needs a whole number, not '" + std::string(v) + "'";
+             if (!ParseInt(v, n) || n < 1 || n > 16) {
+                 error = "--bins needs a whole number from 1 to 16, not '" + std::string(v) + "'";
                  return false;
              }
              return put("BinCount", std::string(v));
@@ -232,7 +343,7 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
          "write the control's property bag after every other\noption (one Name=Value per line); KeepAspect is not\n"
          "among the saved properties",
          text(parsed.saveProperties)},
-        {"--output", "-o", "OUT", "the picture to write: .png, .svg or .pdf",
+        {"--output", "-o", "OUT", "the picture to write: .png, .svg or .pdf; '-' writes\nit to standard output (PNG unless --format)",
          [&parsed, &haveOutput](std::string_view v, std::string&) {
              parsed.output = std::string(v);
              haveOutput = true;
@@ -246,6 +357,11 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
          }},
         {"--help", "-h", {}, "show this text", [](std::string_view, std::string&) { return true; }},
     };
+    for (OptionSpec& o : PictureOptionTable(parsed, format))
+        table.push_back(std::move(o));
+    for (OptionSpec& o : TextInputOptionTable(parsed.textInput))
+        table.push_back(std::move(o));
+    return table;
 }
 
 }  // namespace
@@ -255,13 +371,16 @@ const char* RenderUsage()
     static const std::string usage = [] {
         RenderOptions scratch;
         bool haveOutput = false;
+        std::optional<RenderFormat> format;
         return std::string(
                    "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
                    "                      [--bind DB.sqlite --query SQL --name-field F --data-field F]\n"
                    "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
                    "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
                    "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
-                   "                      [--size WxH] [--save-properties FORM] -o OUT\n"
+                   "                      [--size WxH] [--save-properties FORM] [--legend [POSITION]]\n"
+                   "                      [--title TEXT] [--bin-values V,... --bin-colors C,...]\n"
+                   "                      [--antialias] [--format F] [text input options] -o OUT\n"
                    "       tintara render --list-properties\n"
                    "\n"
                    "Paints a map once with one control and writes it to OUT: a .png picture\n"
@@ -270,15 +389,18 @@ const char* RenderUsage()
                    "  NAME                  the spatial data (SpatialDataName): a MapInfo table,\n"
                    "                        or several as \"a.tab\" \"b.tab\"; an AtlasGIS or AutoCAD\n"
                    "                        file with --type\n") +
-               OptionsHelp(RenderOptionTable(scratch, haveOutput)) +
+               OptionsHelp(RenderOptionTable(scratch, haveOutput, format)) +
                "\n"
                "The options --bins to --scale are shorthands of --set with the property named.\n"
                "--bind replaces --data; --name-field and --data-field may come from --properties.\n"
                "Example: tintara render samples/world.tab --bind samples/world.sqlite \\\n"
                "  --query \"SELECT name, pop FROM countries\" --name-field name --data-field pop \\\n"
                "  --bins 5 --bin-algorithm equal-count --color-algorithm reds -o world.png\n"
-               "Exit status: 0 written, 1 the data, a property value or the output failed,\n"
-               "2 bad usage.\n";
+               "The text input options say how --data is read; each adaptation is said on\n"
+               "stderr, and warnings (unmatched names, rows not read, text in a value column)\n"
+               "too.\n"
+               "Exit status: 0 written, 1 the data, a property value or the output failed\n"
+               "(or a warning under --strict), 2 bad usage.\n";
     }();
     return usage.c_str();
 }
@@ -287,7 +409,8 @@ ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, st
 {
     RenderOptions parsed;
     bool haveOutput = false;
-    const std::vector<OptionSpec> table = RenderOptionTable(parsed, haveOutput);
+    std::optional<RenderFormat> format;
+    const std::vector<OptionSpec> table = RenderOptionTable(parsed, haveOutput, format);
     const ParseResult result = ParseOptions(
         argc, argv, table,
         [&parsed](std::string_view arg, std::string& message) {
@@ -321,14 +444,29 @@ ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, st
         error = "--query, --name-field and --data-field need --bind DB.sqlite";
         return ParseResult::BadUsage;
     }
-    if (EndsWithNoCase(parsed.output, ".png"))
+    if (!parsed.binValues.empty() && parsed.binValues.size() != parsed.binColors.size()) {
+        error = parsed.binColors.empty() ? "--bin-values needs --bin-colors with one colour per value"
+                                         : "--bin-values and --bin-colors need as many entries as each other (" +
+                                               std::to_string(parsed.binValues.size()) + " values, " +
+                                               std::to_string(parsed.binColors.size()) + " colours)";
+        return ParseResult::BadUsage;
+    }
+    if (parsed.binValues.empty() && !parsed.binColors.empty()) {
+        error = "--bin-colors needs --bin-values";
+        return ParseResult::BadUsage;
+    }
+    if (format)
+        parsed.format = *format;
+    else if (parsed.output == "-")
+        parsed.format = RenderFormat::Png;
+    else if (EndsWithNoCase(parsed.output, ".png"))
         parsed.format = RenderFormat::Png;
     else if (EndsWithNoCase(parsed.output, ".svg"))
         parsed.format = RenderFormat::Svg;
     else if (EndsWithNoCase(parsed.output, ".pdf"))
         parsed.format = RenderFormat::Pdf;
     else {
-        error = "the output must end in .png, .svg or .pdf: '" + parsed.output + "'";
+        error = "the output must end in .png, .svg or .pdf (or give --format): '" + parsed.output + "'";
         return ParseResult::BadUsage;
     }
     options = std::move(parsed);

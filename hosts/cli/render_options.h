@@ -3,6 +3,7 @@
 // when they are put, so that the command reports the control's own messages.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,8 @@
 
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/option_table.h"
+#include "hosts/cli/legend_options.h"
+#include "hosts/cli/text_input.h"
 
 namespace tintara::cli {
 
@@ -34,9 +37,15 @@ struct RenderOptions {
     std::optional<std::pair<double, double>> center;  // --center, data units
     int width = 800;
     int height = 600;
-    std::string output;
+    std::string output;                          // "-" for standard output
     RenderFormat format = RenderFormat::Png;
     bool listProperties = false;  // --list-properties: print the properties, write nothing
+    TextInputOptions textInput;                  // how --data is read
+    LegendOptions legend;                        // --legend, --title
+    bool antialias = false;                      // --antialias (PNG)
+    // --bin-values and --bin-colors: manual bins, one colour (0x00BBGGRR) per value.
+    std::vector<std::string> binValues;
+    std::vector<std::uint32_t> binColors;
 };
 
 // The largest picture side accepted, in pixels.

@@ -187,7 +187,8 @@ TEST_F(BinsCommand, ShadingListsEachNameInMapOrderAsUtf8)
     // Names in Windows-1252: 0xF6 is o-umlaut; "KÖLN" in another case is the same name,
     // and the later row decides its colour; the row with a bad value is not shaded.
     const std::string text = "K\xF6ln\t1\nbonn\t9\nAachen\tx9\nK\xF6LN\t9\n";
-    const QJsonObject doc = RunJson({"--shading", "--bins", "2", "--bin-algorithm", "equal-interval",
+    // --raw: the control's own reading, with no adaptation (nor its warning about text).
+    const QJsonObject doc = RunJson({"--raw", "--shading", "--bins", "2", "--bin-algorithm", "equal-interval",
                                      "--color-algorithm", "grays", Write("u.tsv", text).string()});
     EXPECT_EQ(doc["dataFieldType"].toInt(), 2);
     EXPECT_EQ(doc["rows"].toInt(), 4);
@@ -202,7 +203,8 @@ TEST_F(BinsCommand, ShadingListsEachNameInMapOrderAsUtf8)
 TEST_F(BinsCommand, TextWithoutRowsGivesEmptyBins)
 {
     for (const std::string& text : {std::string(), std::string("\n\nOhio\t1\n"), std::string("no tabs here\n")}) {
-        const QJsonObject doc = RunJson({"--bins", "2", "--shading", Write("e.tsv", text).string()});
+        // --raw: the control's reading, which stops at the first empty line.
+        const QJsonObject doc = RunJson({"--raw", "--bins", "2", "--shading", Write("e.tsv", text).string()});
         EXPECT_EQ(doc["dataFieldType"].toInt(), 0);
         EXPECT_EQ(doc["rows"].toInt(), 0);
         EXPECT_EQ(Bins(doc), (std::vector<std::string>{"'{Empty}' 0x02FFFFFA #FAFFFF", "'{Empty}' 0x025D5D00 #005D5D"}));

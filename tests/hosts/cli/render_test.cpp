@@ -103,8 +103,7 @@ TEST(RenderOptions, ValuesTheControlChecksArePassedOn)
         PropertyPut put;
     };
     const Case cases[] = {
-        {{"--bins", "17"}, {"BinCount", "17"}},
-        {{"--bins", "0"}, {"BinCount", "0"}},
+        {{"--bins", "16"}, {"BinCount", "16"}},
         {{"--bin-algorithm", "6"}, {"BinAlgorithm", "6"}},
         {{"--bin-algorithm", "-1"}, {"BinAlgorithm", "-1"}},
         {{"--color-algorithm", "8"}, {"ColorAlgorithm", "8"}},
@@ -429,10 +428,11 @@ TEST_F(RenderCommand, FailuresExitWithOneClearLine)
     };
     const Case cases[] = {
         {{Sample("missing.tab")}, 1, "missing.tab (as MapInfo): no such file"},
-        {{Sample("world-pop.tsv")}, 1, "world-pop.tsv (as MapInfo)\n"},
+        {{Sample("world-pop.tsv")}, 1, "world-pop.tsv (as MapInfo): not a MapInfo table header"},
         {{"--type", "AtlasGIS", world}, 1, "(as AtlasGIS)"},
-        {{world, "--bins", "17"}, 1, "Value must be between 1 and 16!"},
-        {{world, "--bins", "0"}, 1, "Value must be between 1 and 16!"},
+        {{world, "--bins", "17"}, 2, "--bins needs a whole number from 1 to 16, not '17'"},
+        {{world, "--bins", "0"}, 2, "--bins needs a whole number from 1 to 16, not '0'"},
+        {{world, "--set", "BinCount=0"}, 1, "Value must be between 1 and 16!"},
         {{world, "--bin-algorithm", "6"}, 1, "Value must be between 0 and 5!"},
         {{world, "--color-algorithm", "8"}, 1, "Value must be between 0 and 7!"},
         {{world, "--set", "ZoomAmount=0.999"}, 1, "Number must be greater than or equal to 1.0!"},

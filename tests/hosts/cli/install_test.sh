@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed command: its
+# version, its manual page and completion in place, and a map rendered from the samples.
+set -euo pipefail
+build=$1
+source=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+tintara="$prefix/bin/tintara"
+test -x "$tintara"
+"$tintara" --version | grep -q '^tintara 1\.1\.0\.73 (commit '
+test -s "$prefix/share/man/man1/tintara.1"
+grep -q '^\.TH TINTARA 1' "$prefix/share/man/man1/tintara.1"
+test -s "$prefix/share/bash-completion/completions/tintara"
+bash -c "source '$prefix/share/bash-completion/completions/tintara' && complete -p tintara" >/dev/null
+"$tintara" render "$source/samples/world.tab" --data "$source/samples/world-pop.tsv" --legend \
+  --size 200x100 -o "$prefix/map.png"
+head -c 8 "$prefix/map.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'
+echo "installed tintara runs"

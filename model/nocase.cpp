@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 int CompareNoCase(std::string_view a, std::string_view b)
 {
@@ -30,4 +32,117 @@ std::size_t CNoCaseHash::operator()(std::string_view s) const noexcept
     h *= 0xD6E8FEB86659FD93ull;
     h ^= h >> 32;
     return static_cast<std::size_t>(h);
+}
+
+namespace {
+
+// One text to sort: its first 16 folded bytes as two big-endian words (zero-padded), so
+// that most comparisons are two integer comparisons on a small key, and its size when
+// the head holds the whole text; the rest of a longer text is looked up by position.
+struct CSortKey {
+    std::uint64_t head0;
+    std::uint64_t head1;
+    std::uint32_t position;
+    std::uint32_t shortSize;  // the size, or kLongText
+};
+
+constexpr std::uint32_t kLongText = 0xFFFFFFFFu;
+
+struct CSortTail {
+    std::size_t offset;  // into the buffer of folded tails
+    std::size_t size;    // of the whole text
+};
+
+constexpr std::size_t kHeadBytes = 16;
+
+std::uint64_t PackHead(const unsigned char* folded, std::size_t size, std::size_t from)
+{
+    std::uint64_t word = 0;
+    for (std::size_t k = from; k < from + 8; ++k)
+        word = (word << 8) | (k < size ? folded[k] : 0u);
+    return word;
+}
+
+}  // namespace
+
+CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
+{
+    if (texts.size() >= kLongText) {
+        // Beyond the positions a key holds: sort the texts themselves.
+        CNoCaseOrder result;
+        result.order.resize(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            result.order[i] = i;
+        std::stable_sort(result.order.begin(), result.order.end(), [texts](std::size_t a, std::size_t b) {
+            return CompareNoCase(texts[a], texts[b]) < 0;
+        });
+        for (std::size_t i = 1; i <= texts.size(); ++i) {
+            if (i == texts.size() || !EqualNoCase(texts[result.order[i - 1]], texts[result.order[i]]))
+                result.runEnds.push_back(i);
+        }
+        return result;
+    }
+    // Folding ASCII letters byte by byte keeps the order of CompareNoCase: comparing
+    // folded texts as unsigned bytes, a shorter prefix first, gives the same result.
+    std::size_t tailBytes = 0;
+    for (std::string_view t : texts)
+        tailBytes += t.size() > kHeadBytes ? t.size() - kHeadBytes : 0;
+    std::string tails;
+    tails.reserve(tailBytes);
+    std::vector<CSortKey> keys;
+    keys.reserve(texts.size());
+    std::vector<CSortTail> rest;
+    rest.reserve(texts.size());
+    unsigned char head[kHeadBytes];
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string_view t = texts[i];
+        const std::size_t n = std::min(t.size(), kHeadBytes);
+        for (std::size_t k = 0; k < n; ++k)
+            head[k] = FoldAsciiCase(static_cast<unsigned char>(t[k]));
+        const auto shortSize = t.size() <= kHeadBytes ? static_cast<std::uint32_t>(t.size()) : kLongText;
+        keys.push_back({PackHead(head, n, 0), PackHead(head, n, 8), static_cast<std::uint32_t>(i), shortSize});
+        rest.push_back({tails.size(), t.size()});
+        for (std::size_t k = n; k < t.size(); ++k)
+            tails.push_back(static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(t[k]))));
+    }
+    const char* const tailData = tails.data();
+    const CSortTail* const tailOf = rest.data();
+    // Three-way comparison of the folded texts, position aside.
+    const auto compare = [tailData, tailOf](const CSortKey& a, const CSortKey& b) {
+        if (a.head0 != b.head0)
+            return a.head0 < b.head0 ? -1 : 1;
+        if (a.head1 != b.head1)
+            return a.head1 < b.head1 ? -1 : 1;
+        if (a.shortSize != kLongText && b.shortSize != kLongText)
+            return a.shortSize == b.shortSize ? 0 : (a.shortSize < b.shortSize ? -1 : 1);
+        const CSortTail& x = tailOf[a.position];
+        const CSortTail& y = tailOf[b.position];
+        const std::size_t tx = x.size > kHeadBytes ? x.size - kHeadBytes : 0;
+        const std::size_t ty = y.size > kHeadBytes ? y.size - kHeadBytes : 0;
+        const int c = std::string_view(tailData + x.offset, tx).compare(std::string_view(tailData + y.offset, ty));
+        if (c != 0)
+            return c;
+        if (x.size != y.size)
+            return x.size < y.size ? -1 : 1;
+        return 0;
+    };
+    std::sort(keys.begin(), keys.end(), [&compare](const CSortKey& a, const CSortKey& b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.position < b.position;
+    });
+    CNoCaseOrder result;
+    result.order.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && compare(keys[i - 1], keys[i]) != 0)
+            result.runEnds.push_back(i);
+        result.order.push_back(keys[i].position);
+    }
+    if (!keys.empty())
+        result.runEnds.push_back(keys.size());
+    return result;
+}
+
+std::vector<std::size_t> NoCaseOrder(std::span<const std::string_view> texts)
+{
+    return SortNoCase(texts).order;
 }

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "thematic/no_case.h"
+#include "model/nocase.h"
 #include "thematic/number_text.h"
 #include "thematic/user_data_table.h"
 

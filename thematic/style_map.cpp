@@ -1,6 +1,6 @@
 #include "thematic/style_map.h"
 
-#include "thematic/no_case.h"
+#include "model/nocase.h"
 
 std::uint64_t CStyleMap::NextVersion()
 {

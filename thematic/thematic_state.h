@@ -17,7 +17,7 @@
 #include "platform/gdi/gdi_types.h"
 #include "thematic/bin_record.h"
 #include "thematic/color_ramp.h"
-#include "thematic/no_case.h"
+#include "model/nocase.h"
 #include "thematic/style_map.h"
 #include "thematic/user_data_table.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "thematic/no_case.h"
+#include "model/nocase.h"
 #include "thematic/style_map.h"
 
 namespace {

@@ -1,26 +1,66 @@
 # tintara_library(<target> DEPS <targets...>)
 # One static library per source folder, made of every .cpp in that folder. A folder
 # without sources yet becomes an interface library, so that the layering still holds.
+# Each library is also known as Tintara::<name> (its target name without "tintara_"),
+# the name under which it is installed and exported, and its headers are installed
+# under <prefix>/include/tintara/<folder>/, so that a consumer includes them by the same
+# paths ("model/map_object.h") as the tree does.
 function(tintara_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(includes "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>" "$<INSTALL_INTERFACE:${TINTARA_INSTALL_INCLUDEDIR}>")
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC ${includes})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE ${includes})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  string(REGEX REPLACE "^tintara_" "" name "${target}")
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  add_library(Tintara::${name} ALIAS ${target})
+  install(TARGETS ${target} EXPORT TintaraTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(headers)
+    install(FILES ${headers} DESTINATION ${TINTARA_INSTALL_INCLUDEDIR}/${folder})
   endif()
 endfunction()
 
-# tintara_test(<target> DEPS <targets...>)
+# Where the headers go under the install prefix.
+set(TINTARA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tintara)
+set(TINTARA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tintara)
+
+# tintara_install_package()
+# The export of every library as Tintara::<name>, with TintaraConfig.cmake (which finds
+# SQLite and, when built with it, Qt) and TintaraConfigVersion.cmake, so that another
+# project finds the installed tree with find_package(Tintara).
+function(tintara_install_package)
+  include(CMakePackageConfigHelpers)
+  install(EXPORT TintaraTargets NAMESPACE Tintara:: DESTINATION ${TINTARA_INSTALL_CMAKEDIR})
+  configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/TintaraConfig.cmake.in"
+    "${PROJECT_BINARY_DIR}/TintaraConfig.cmake" INSTALL_DESTINATION ${TINTARA_INSTALL_CMAKEDIR})
+  write_basic_package_version_file("${PROJECT_BINARY_DIR}/TintaraConfigVersion.cmake"
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  install(FILES "${PROJECT_BINARY_DIR}/TintaraConfig.cmake" "${PROJECT_BINARY_DIR}/TintaraConfigVersion.cmake"
+    DESTINATION ${TINTARA_INSTALL_CMAKEDIR})
+endfunction()
+
+# tintara_test(<target> DEPS <targets...> [EXCLUDE <files...>])
 # One GoogleTest executable per test folder, made of every .cpp in it. Tests find their
 # fixtures through TINTARA_SOURCE_DIR and run Qt on the offscreen platform.
+# EXCLUDE names files of the folder that are not part of the executable (helpers built
+# into a library of their own, tests that need what this build leaves out).
 function(tintara_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(NOT sources)
     return()
   endif()

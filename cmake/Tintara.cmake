@@ -29,6 +29,10 @@ function(tintara_library target)
   if(headers)
     install(FILES ${headers} DESTINATION ${TINTARA_INSTALL_INCLUDEDIR}/${folder})
   endif()
+  file(GLOB detail_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/detail/*.h")
+  if(detail_headers)
+    install(FILES ${detail_headers} DESTINATION ${TINTARA_INSTALL_INCLUDEDIR}/${folder}/detail)
+  endif()
 endfunction()
 
 # Where the headers go under the install prefix.

@@ -8,7 +8,7 @@
 # list in turn. Angle-bracket includes of Qt (<Q...>) and SQLite (<sqlite3.h>) are allowed
 # only in folders that name [Qt] or [SQLite] themselves; test and benchmark frameworks in
 # none. Every folder of the tree that holds sources must have a line, so a new folder is
-# placed before it builds. Prints one line per violation and fails when there is any.
+# placed before it builds; a folder's detail/ subfolder (its private headers) belongs to it. Prints one line per violation and fails when there is any.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -97,6 +97,7 @@ foreach(t IN LISTS top)
 endforeach()
 foreach(f IN LISTS all_sources)
   get_filename_component(dir "${f}" DIRECTORY)
+  string(REGEX REPLACE "/detail$" "" dir "${dir}")
   if(NOT dir IN_LIST folders)
     list(APPEND problems "${f}: its folder ${dir} has no place in the layer order")
   endif()
@@ -104,7 +105,8 @@ endforeach()
 
 foreach(folder IN LISTS folders)
   string(REPLACE "/" "__" key "${folder}")
-  file(GLOB sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  file(GLOB sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h"
+       "${SOURCE_DIR}/${folder}/detail/*.h")
   list(SORT sources)
   foreach(f IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/${f}" lines)
@@ -118,6 +120,7 @@ foreach(folder IN LISTS folders)
       set(target "${CMAKE_MATCH_2}")
       if(kind STREQUAL "\"")
         get_filename_component(dir "${target}" DIRECTORY)
+        string(REGEX REPLACE "/detail$" "" dir "${dir}")
         if(dir STREQUAL "")
           continue()  # a sibling of the including file
         endif()

@@ -29,7 +29,8 @@ bool InteriorPoint(const CTesselCtrl& c, const std::string& name, POINT& out)
             if (f.name != name || f.object == nullptr) continue;
             const auto* region = dynamic_cast<const CMapRegion*>(f.object.get());
             if (region == nullptr) return false;
-            std::size_t start = 0, best = 0, bestCount = 0;
+            // No part counts: all points form one part.
+            std::size_t start = 0, best = 0, bestCount = region->partCounts.empty() ? region->points.size() : 0;
             for (std::size_t p = 0; p < region->partCounts.size(); ++p) {
                 const std::size_t n = static_cast<std::size_t>(region->partCounts[p]);
                 if (n > bestCount) {
@@ -73,27 +74,31 @@ struct WorldMap : ControlInSite {
 TEST(WorldRenderTest, FranceTheOceanAndTheLetterbox)
 {
     WorldMap w;
-    if (!w.control.CurrentSource().IsOpen()) GTEST_SKIP() << "the MapInfo reader does not open the sample";
-    ASSERT_FALSE(w.control.Thematic().UserData().IsEmpty());
+    ASSERT_TRUE(w.control.CurrentSource().IsOpen()) << "samples/world.tab did not open";
+    ASSERT_EQ(w.control.Thematic().UserData().RowCount(), 177u);
     w.control.OnDraw(&w.dc, RECT{0, 0, 800, 600});
 
-    // France's bin: the first whose exclusive upper bound exceeds its population.
-    const double france = 67059887.0;
-    COLORREF expected = CLR_INVALID;
-    for (const CBinRecord& bin : w.control.Thematic().Bins()) {
-        VARIANT v;
-        if (FAILED(VariantChangeType(&v, &bin.Value, 0, VT_R8))) continue;
-        if (france < v.dblVal) {
-            expected = w.control.TranslateColor(bin.Color, w.control.Palette().get()) & 0x00FFFFFF;
-            break;
-        }
+    // 177 distinct populations in five equal-count bins: quotas 36, 36, 35, 35, 35, so the
+    // bins end (exclusive) at the 36th, 72nd, 107th, 142nd and 177th smallest value
+    // (Namibia, Serbia, Senegal, Iraq, China). The red ramp gives bins 0 to 4 shades 15,
+    // 11, 8, 4 and 0: (255, 250, 250), (255, 150, 150), (237, 0, 0), (165, 0, 0) and
+    // (93, 0, 0), palette-relative; a bitmap of true colour shows them as they are.
+    struct Probe {
+        const char* name;
+        COLORREF colour;  // 0x00BBGGRR
+    };
+    const Probe probes[] = {
+        {"Botswana", 0x00FAFAFF},   // 2,303,697: bin 0, shade 15
+        {"Mongolia", 0x009696FF},   // 3,225,167: bin 1, shade 11
+        {"Bolivia", 0x000000ED},    // 11,513,100: bin 2, shade 8
+        {"Australia", 0x000000A5},  // 25,364,307: bin 3, shade 4
+        {"France", 0x0000005D},     // 67,059,887: bin 4, shade 0
+    };
+    for (const Probe& p : probes) {
+        POINT inside;
+        ASSERT_TRUE(InteriorPoint(w.control, p.name, inside)) << p.name;
+        EXPECT_EQ(w.At(inside), p.colour) << p.name;
     }
-    if (expected == CLR_INVALID)  // in the last bin
-        expected = w.control.TranslateColor(w.control.Thematic().Bins().back().Color) & 0x00FFFFFF;
-    POINT inside;
-    ASSERT_TRUE(InteriorPoint(w.control, "France", inside));
-    EXPECT_EQ(w.At(inside), expected);
-    EXPECT_NE(expected, kBack);
 
     // The ocean off West Africa, between the features' boxes, is the background.
     const RECT extent = w.control.CurrentSource().extent;

@@ -84,11 +84,11 @@ foreach(folder IN LISTS folders)
 endforeach()
 
 # Every folder with sources has a line.
-# Tests, benchmarks and fuzzers sit above every layer and are not checked.
+# Tests, benchmarks, fuzzers and examples sit above every layer and are not checked.
 file(GLOB top RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(all_sources "")
 foreach(t IN LISTS top)
-  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${t}" OR t MATCHES "^(build|tests|bench|fuzz|docs|scripts|samples|cmake)$"
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${t}" OR t MATCHES "^(build|tests|bench|fuzz|examples|docs|scripts|samples|cmake)$"
      OR t MATCHES "^\\.")
     continue()
   endif()

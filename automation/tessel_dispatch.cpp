@@ -27,8 +27,7 @@ ICursor* CursorOf(const VARIANT& v)
     return cursor.Get();
 }
 
-// Members of the interface that this build of the control does not carry out (the
-// About box, which belongs to the module).
+// A member the dispatch table names but the control does not carry out.
 [[noreturn]] void ThrowNotImplemented() { throw CDispatchException(E_NOTIMPL, DispatchErrorText(E_NOTIMPL)); }
 
 }  // namespace
@@ -72,6 +71,7 @@ VARIANT CTesselDispatch::Get(const TlMember& member, std::vector<VARIANT>&)
     case dispidPaste: return VARIANT::Bool(c.Paste());
     case dispidFlushUserData: c.FlushUserData(); return VARIANT();
     case dispidReloadUserData: return VARIANT::Bool(c.ReloadUserData());
+    case DISPID_ABOUTBOX: c.AboutBox(); return VARIANT();
     default: ThrowNotImplemented();
     }
 }

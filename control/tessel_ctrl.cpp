@@ -90,6 +90,11 @@ void CTesselCtrl::OnBackColorChanged()
     COleControl::OnBackColorChanged();
 }
 
+void CTesselCtrl::AboutBox()
+{
+    if (IControlSite* site = GetClientSite()) site->ShowAboutBox();
+}
+
 // --- spatial data and view ---------------------------------------------------------
 
 void CTesselCtrl::SetSpatialDataName(const std::string& value)

@@ -113,6 +113,10 @@ public:
     bool GetEnableContextMenu() const { return enableContextMenu; }
     void SetEnableContextMenu(bool value);
     // BackColor, Refresh: COleControl::GetBackColor, SetBackColor, Refresh.
+    // AboutBox: the container shows the About window and this returns when it has
+    // closed. A container that cannot show one, or shows one already, shows nothing;
+    // that is no error, and nothing of the control changes.
+    void AboutBox();
 
     // --- spatial data and view -------------------------------------------------
     const std::string& GetSpatialDataName() const { return spatialDataName; }

@@ -48,6 +48,7 @@ class CScriptHost : public QObject {
     Q_PROPERTY(QJSValue events READ events)
     Q_PROPERTY(QJSValue cursor READ cursor)
     Q_PROPERTY(bool captured READ captured)
+    Q_PROPERTY(int aboutBoxRequests READ aboutBoxRequests)
     Q_PROPERTY(QJSValue clipRect READ clipRect)
     Q_PROPERTY(QObject* clipboard READ clipboard CONSTANT)
 
@@ -100,6 +101,8 @@ public:
     QJSValue cursor() const;
     // The control holds the mouse capture.
     bool captured() const;
+    // How many times the control asked for its About window (nothing is shown here).
+    int aboutBoxRequests() const;
     // The cursor's confinement {left, top, right, bottom} (screen = client coordinates
     // here), or null.
     QJSValue clipRect() const;

@@ -177,6 +177,8 @@ QJSValue CScriptHost::cursor() const
 
 bool CScriptHost::captured() const { return site.captured; }
 
+int CScriptHost::aboutBoxRequests() const { return site.aboutBoxRequests; }
+
 QJSValue CScriptHost::clipRect() const
 {
     if (!site.cursorClip) return QJSValue(QJSValue::NullValue);

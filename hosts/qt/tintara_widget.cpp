@@ -14,6 +14,7 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/qt/qt_clipboard.h"
 #include "model/data_source.h"
+#include "pages/about_box.h"
 #include "platform/com/bstr.h"
 #include "platform/olectl/drop_target.h"
 #include "platform/qt/qt_memory_dc.h"
@@ -363,6 +364,8 @@ void TintaraWidget::SetCapture(bool on)
 }
 
 bool TintaraWidget::IsAltKeyDown() const { return QApplication::queryKeyboardModifiers() & Qt::AltModifier; }
+
+bool TintaraWidget::ShowAboutBox() { return ::ShowAboutBox(window()); }
 
 void TintaraWidget::SetWaitCursor(bool on)
 {

@@ -86,6 +86,8 @@ public:
     IClipboard* GetClipboard() override;
     void SetCapture(bool on) override;
     bool IsAltKeyDown() const override;
+    // The About box from pages/, application-modal over the widget's window.
+    bool ShowAboutBox() override;
     HCURSOR SetCursor(HCURSOR cursor) override;
     void ClipCursor(const RECT* screenRect) override;
     void SetFocus() override;

@@ -76,6 +76,10 @@ public:
     virtual void SetCapture(bool /*on*/) {}
     // True while the Alt key is down (mouse messages carry only Shift and Ctrl).
     virtual bool IsAltKeyDown() const { return false; }
+    // Shows the control's About window, modal over the container, and returns when it
+    // has closed. False when nothing was shown: the container has no window for it, or
+    // an About window is open already.
+    virtual bool ShowAboutBox() { return false; }
 
     // --- data binding ----------------------------------------------------------
     // The container's own COM interface iid (a data binding asks for IBoundObjectSite)

@@ -272,6 +272,7 @@ void CHeadlessSite::ClearRecords()
     cursorChanges.clear();
     clipChanges.clear();
     focusRequests = 0;
+    aboutBoxRequests = 0;
     dcRequests = 0;
     menusShown.clear();
 }

@@ -1,6 +1,6 @@
 // A container without a window system: it records what the control asks of it (repaint
 // requests, events, property notifications, wait cursors, cursors, cursor confinement,
-// focus, capture, popup menus, device contexts), answers the ambient properties from
+// focus, capture, popup menus, device contexts, About box requests), answers the ambient properties from
 // settable fields, holds an in-memory clipboard, and keeps the control's "window" as a
 // bitmap: GetDC draws onto it, Paint paints the control into it.
 //
@@ -81,6 +81,12 @@ public:
     IClipboard* GetClipboard() override { return &clipboard; }
     void SetCapture(bool on) override;
     bool IsAltKeyDown() const override { return altDown; }
+    // Records the request in aboutBoxRequests; there is no window to show, so false.
+    bool ShowAboutBox() override
+    {
+        ++aboutBoxRequests;
+        return false;
+    }
     // Answers from boundObjectSite.
     HRESULT QuerySiteInterface(REFIID iid, void** object) override;
 
@@ -154,6 +160,7 @@ public:
     std::optional<RECT> cursorClip;                // the confinement, screen coordinates
     std::vector<std::optional<RECT>> clipChanges;  // every ClipCursor, in order
     int focusRequests = 0;
+    int aboutBoxRequests = 0;                      // ShowAboutBox calls
     int dcRequests = 0;                            // GetDC calls
     POINT windowOrigin{0, 0};                      // the client area's top left on the screen
     std::vector<MenuShown> menusShown;

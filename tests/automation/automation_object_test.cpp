@@ -166,8 +166,12 @@ TEST(AutomationInvoke, KindsOfAccessCountsAndErrors)
     o = Call(map, dispidCenter, DISPATCH_PROPERTYPUT, {VARIANT::Dispatch(bins.Get())});
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);     // an object of the wrong kind
     EXPECT_EQ(o.scode, DISP_E_TYPEMISMATCH);
+    // AboutBox asks the container; a site without a window shows nothing, and that is
+    // no error.
     o = Call(map, DISPID_ABOUTBOX, DISPATCH_METHOD, {});
-    EXPECT_EQ(o.scode, E_NOTIMPL);
+    EXPECT_EQ(o.hr, S_OK);
+    EXPECT_EQ(o.result.vt, VT_EMPTY);
+    EXPECT_EQ(f.site.aboutBoxRequests, 1);
 
     // By name for C++ hosts: the same outcomes as exceptions.
     try {

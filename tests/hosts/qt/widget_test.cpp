@@ -9,9 +9,12 @@
 #include <QSignalSpy>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "hosts/qt/qt_clipboard.h"
+#include "automation/tessel_dispatch.h"
 #include "hosts/qt/tintara_widget.h"
+#include "pages/about_box.h"
 #include "platform/com/bstr.h"
 #include "qt_host_support.h"
 #include "thematic/color_ramp.h"
@@ -173,6 +176,42 @@ TEST_F(WidgetTest, KeysAreReportedWithTheirShiftState)
     EXPECT_EQ(keys.first().at(0).toInt(), 0x1B);
     EXPECT_EQ(keys.last().at(0).toInt(), 'A');
     EXPECT_EQ(keys.last().at(1).toInt(), SHIFT_MASK | CTRL_MASK);
+}
+
+TEST_F(WidgetTest, AboutBoxShowsTheAboutBoxOverTheWindowOneAtATime)
+{
+    QWidget window;
+    auto* widget = new TintaraWidget(&window);
+    window.show();
+    ComPtr<IDispatch> map = MakeTesselDispatch(widget->control());
+    QString title;
+    QWidget* owner = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool secondReturned = false;
+    CAboutBox* first = nullptr;
+    CAboutBox* afterSecond = nullptr;
+    QTimer::singleShot(0, [&] {
+        CAboutBox* box = CAboutBox::Current();
+        ASSERT_NE(box, nullptr);
+        first = box;
+        title = box->windowTitle();
+        owner = box->parentWidget();
+        modality = box->windowModality();
+        // A second AboutBox while the box is open (as from an event handler) returns at
+        // once and opens no other box.
+        DispatchCall(map.Get(), "AboutBox");
+        secondReturned = true;
+        afterSecond = CAboutBox::Current();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const VARIANT result = DispatchCall(map.Get(), "aboutbox");
+    EXPECT_EQ(result.vt, VT_EMPTY);
+    EXPECT_EQ(title, "About Tintara Control v1.1.0.73");
+    EXPECT_EQ(owner, &window);
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+    EXPECT_TRUE(secondReturned);
+    EXPECT_EQ(afterSecond, first);
+    EXPECT_EQ(CAboutBox::Current(), nullptr);
 }
 
 TEST_F(WidgetTest, ACtrlDragPansWithTheFourHeadedArrow)

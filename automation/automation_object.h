@@ -30,6 +30,9 @@ public:
 
     HRESULT GetIDsOfNames(const std::string& name, DISPID* dispid) override;
     HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo) override;
+    // One description: the object's interface in the type library (type_info.cpp).
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
 
     // True when the object refers to records that no longer exist (or to a control
     // that is gone); every Invoke then raises kStaleObjectError.

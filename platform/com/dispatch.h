@@ -42,9 +42,29 @@ struct EXCEPINFO {
 
 inline constexpr IID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
+class ITypeInfo;
+
 class IDispatch : public IUnknown {
 public:
     static constexpr IID kIid = IID_IDispatch;
+
+    // How many type descriptions the object offers (0 or 1); objects without type
+    // information keep this default.
+    virtual HRESULT GetTypeInfoCount(UINT* count)
+    {
+        if (count == nullptr) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    // The description of the object's interface (index 0) in the locale lcid;
+    // DISP_E_BADINDEX for any other index, E_NOTIMPL where there is none.
+    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info)
+    {
+        (void)index;
+        (void)lcid;
+        if (info != nullptr) *info = nullptr;
+        return E_NOTIMPL;
+    }
 
     // Looks a member name up, without regard to case; DISP_E_UNKNOWNNAME when there is
     // none (dispid is then DISPID_UNKNOWN).

@@ -99,6 +99,7 @@ public:
     }
 
     CTesselCtrl* Control() override { return control.get(); }
+    std::size_t ControlSize() override { return sizeof(CTesselCtrl); }
 
 private:
     std::unique_ptr<CTesselCtrl> control;

@@ -7,6 +7,8 @@
 // from the same sources as the module: ITintaraControl hands out the C++ control.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/com/unknown.h"
 
 class CTesselCtrl;
@@ -18,6 +20,9 @@ public:
     static constexpr IID kIid = IID_ITintaraControl;
     // The control the object owns; it lives as long as the object.
     virtual CTesselCtrl* Control() = 0;
+    // sizeof(CTesselCtrl) in the module's build: a host built otherwise must not use
+    // Control().
+    virtual std::size_t ControlSize() = 0;
 };
 
 // The module's version resource, read with dlsym(handle, "TintaraVersionValue"):

@@ -9,6 +9,9 @@ std::span<const Command> Commands()
         {"bins", &RunBins},
         {"render", &RunRender},
         {"script", &RunScript},
+        {"register", &RunRegister},
+        {"unregister", &RunUnregister},
+        {"registry", &RunRegistry},
     };
     return commands;
 }

@@ -19,6 +19,9 @@ int RunInfo(int argc, char** argv);
 int RunBins(int argc, char** argv);
 int RunRender(int argc, char** argv);
 int RunScript(int argc, char** argv);
+int RunRegister(int argc, char** argv);
+int RunUnregister(int argc, char** argv);
+int RunRegistry(int argc, char** argv);
 
 std::span<const Command> Commands();
 

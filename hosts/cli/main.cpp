@@ -20,6 +20,10 @@ void PrintUsage(std::FILE* out)
         "  render   paint a map, shaded by the user data of a TSV file, to PNG, SVG\n"
         "           or PDF, e.g. tintara render samples/world.tab --data\n"
         "           samples/world-pop.tsv --color-algorithm reds -o world.png\n"
+        "  register, unregister\n"
+        "           register the control module (libtintara-control.so) so that\n"
+        "           hosts create the control by name, or remove it again\n"
+        "  registry list the registered classes and component categories\n"
         "\n"
         "Run 'tintara <command> --help' for the options of a command,\n"
         "'tintara --version' for the version, 'man tintara' for the manual.\n",

@@ -5,6 +5,7 @@
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
 #include "hosts/cli/container_binding.h"
+#include "hosts/cli/contained_control.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/files.h"
 
@@ -174,7 +175,8 @@ int RunRender(int argc, char** argv)
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
     CHeadlessSite site;
-    CTesselCtrl control;
+    const CContainedControl contained;
+    CTesselCtrl& control = contained.Get();
     control.SetClientSite(&site);
     control.SetControlSize(options.width, options.height);
     Messages messages;

@@ -3,6 +3,7 @@
 // script_host.h for the `host` object). `tintara script --list` prints the automation
 // surface from the type library.
 #include "hosts/cli/commands.h"
+#include "hosts/cli/contained_control.h"
 
 #include <cstdio>
 #include <memory>
@@ -188,7 +189,8 @@ int RunScript(int argc, char** argv)
     CScriptSite site;
     CScriptGlobals globals;
     auto engine = std::make_unique<CScriptEngine>();
-    auto control = std::make_unique<CTesselCtrl>();
+    auto contained = std::make_unique<CContainedControl>();
+    CTesselCtrl* control = &contained->Get();
     control->SetClientSite(&site);
     control->SetControlSize(CScriptHost::kDefaultWidth, CScriptHost::kDefaultHeight);
     control->OnResetState();
@@ -231,7 +233,7 @@ int RunScript(int argc, char** argv)
     }
     // The control goes first, while the script's objects still hold references to its
     // automation objects: they must find it gone, not reach it.
-    control.reset();
+    contained.reset();
     engine.reset();
     std::fflush(stdout);
     return status;

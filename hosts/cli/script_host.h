@@ -76,6 +76,11 @@ public:
     Q_INVOKABLE void clearEvents();
     // Ends the script with status code once the current statement returns.
     Q_INVOKABLE void exit(int code);
+    // A new object of the class registered as progId (script_create.cpp). For the
+    // control's ProgID, a second control in this host with a headless site of its own:
+    // from the registered module, else the linked-in control. It lives until the host
+    // ends; its objects then answer as stale.
+    Q_INVOKABLE QJSValue create(const QString& progId);
 
     // --- interaction (script_interaction.cpp) ---------------------------------------
     // Delivers the mouse message of kind ("down", "move", "up", "dblclick", "rdown",
@@ -152,6 +157,7 @@ protected:
 
 private:
     std::unique_ptr<CContainerBinding> binding;  // the data binding, once bind was called
+    std::vector<std::shared_ptr<void>> created;  // what create() made, released with the host
     std::unique_ptr<CQtBitmapDC> bitmap;  // the picture of the last paint
     std::unique_ptr<CScriptClipboard> clipboardObject;
     bool painted = false;

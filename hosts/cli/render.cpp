@@ -4,8 +4,8 @@
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
-#include "hosts/cli/container_binding.h"
 #include "hosts/cli/contained_control.h"
+#include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/files.h"
 

@@ -21,10 +21,17 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# The display file is written before the server may accept clients on a busy machine.
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$viewer" "$source/samples/world.tab" --data "$source/samples/world-pop.tsv" >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Tintara Viewer" | head -1)
+window=
+for _ in $(seq 40); do
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "Tintara Viewer" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.25
+done
 [ -n "$window" ] || fail "the viewer's window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.5

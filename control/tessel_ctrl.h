@@ -259,6 +259,16 @@ public:
     void OnDrawMetafile(CDC* dc, const RECT& bounds) override;
     // The whole map within bounds; features wholly outside clip (device units) are skipped.
     void DrawMap(CDC* dc, const RECT& bounds, const RECT& clip);
+    // Draws the map into bounds with the view set to one rectangle of a fixed grid of
+    // square pixels (CGdiDrawSurface::SetGridMapping: grid pixel (0, 0) at origin, in data
+    // units, y up; bounds shows the grid from pixel gridOffset on). Hosts cut a map into
+    // tiles with it: a tile drawn alone has exactly the pixels of the same rectangle in a
+    // picture of the whole grid. Straight into dc, like OnDrawMetafile: no bitmap, no
+    // Change event; the next paint maps the control's own view again.
+    void DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset);
+    // The layers drawn through the surface as mapped (the context begun), clipped to clip
+    // (device units); ends the surface's use of the context.
+    void DrawLayersMapped(const RECT& clip);
     // The device rectangle the map occupies within bounds (the KeepAspect letterbox).
     RECT MapDeviceRect(const RECT& bounds) const;
     // Palette messages, with a context on the control. True when entries changed.

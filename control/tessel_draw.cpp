@@ -89,6 +89,30 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
     surface.SetMapping(currentSource->extent, r);
     surface.Pan(panOffset);
     surface.Zoom(DrawingScale());
+    DrawLayersMapped(clip);
+}
+
+void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset)
+{
+    if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel)) return;
+    dc->FillRect(bounds, CreateSolidBrush(TranslateColor(GetBackColor(), palette.get())));
+    if (!currentSource->IsOpen()) return;
+    if (thematic.ShadingStale()) thematic.ApplyShading();
+
+    dc->SelectPalette(palette, TRUE);
+    dc->RealizePalette();
+    surface.Begin(dc);
+    surface.SetGridMapping(origin, unitsPerPixel, gridOffset, NormalizedRect(bounds));
+    // Features are skipped by a clip a little larger than the tile, so that one whose
+    // bounds round to just outside it still draws the pixels it reaches.
+    const RECT r = NormalizedRect(bounds);
+    DrawLayersMapped(RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2});
+    // The control's own view is mapped again by the next paint.
+    needsRedraw = true;
+}
+
+void CTesselCtrl::DrawLayersMapped(const RECT& clip)
+{
     RECT dataClip = NormalizedRect(clip);
     surface.DeviceToDataRect(dataClip);
     ResolveShades();

@@ -15,6 +15,9 @@ std::int32_t Sat32(std::int64_t v)
     return static_cast<std::int32_t>(v);
 }
 
+// A truncated device coordinate less the grid shift, saturating like the truncation.
+std::int32_t Shifted(std::int32_t v, std::int32_t shift) { return Sat32(static_cast<std::int64_t>(v) - shift); }
+
 std::int64_t Abs64(std::int32_t v) { return std::llabs(static_cast<std::int64_t>(v)); }
 
 bool OutOf16(std::int32_t v) { return Abs64(v) > CGdiDrawSurface::kLimit16; }
@@ -62,8 +65,30 @@ bool CGdiDrawSurface::SetMapping(const RECT& d, const RECT& r)
     dataRect = d;
     center = homeCenter;
     zoom = 1.0;
+    gridShift = POINT{0, 0};
     mapped = true;
     return true;
+}
+
+void CGdiDrawSurface::SetGridMapping(CPointD origin, double unitsPerPixel, POINT gridOffset, const RECT& r)
+{
+    const double s = 1.0 / unitsPerPixel;
+    SetMatrix(CMatrix3({s, 0, -origin.x * s}, {0, -s, origin.y * s}, {0, 0, 1}));
+    gridShift = POINT{static_cast<std::int32_t>(static_cast<std::int64_t>(gridOffset.x) - r.left),
+                      static_cast<std::int32_t>(static_cast<std::int64_t>(gridOffset.y) - r.top)};
+    const double w = static_cast<double>(r.right) - r.left;
+    const double h = static_cast<double>(r.bottom) - r.top;
+    const double left = origin.x + gridOffset.x * unitsPerPixel;
+    const double top = origin.y - gridOffset.y * unitsPerPixel;
+    homeCenter = {left + w * 0.5 * unitsPerPixel, top - h * 0.5 * unitsPerPixel};
+    center = homeCenter;
+    panOffset = {0.0, 0.0};
+    deviceRect = r;
+    dataRect = RECT{TruncToInt32(left), TruncToInt32(top - h * unitsPerPixel), TruncToInt32(left + w * unitsPerPixel),
+                    TruncToInt32(top)};
+    zoom = 1.0;
+    zoomedIn = false;
+    mapped = true;
 }
 
 void CGdiDrawSurface::SetMatrix(const CMatrix3& m)
@@ -119,11 +144,11 @@ POINT CGdiDrawSurface::Map(const POINT& p) const
 {
     if (affine) {
         const double x = p.x, y = p.y;
-        return {TruncToInt32(matrix.r0.x * x + matrix.r0.y * y + matrix.r0.z),
-                TruncToInt32(matrix.r1.x * x + matrix.r1.y * y + matrix.r1.z)};
+        return {Shifted(TruncToInt32(matrix.r0.x * x + matrix.r0.y * y + matrix.r0.z), gridShift.x),
+                Shifted(TruncToInt32(matrix.r1.x * x + matrix.r1.y * y + matrix.r1.z), gridShift.y)};
     }
     const CPointD q = matrix.Apply(p.x, p.y);
-    return {TruncToInt32(q.x), TruncToInt32(q.y)};
+    return {Shifted(TruncToInt32(q.x), gridShift.x), Shifted(TruncToInt32(q.y), gridShift.y)};
 }
 
 namespace {
@@ -146,15 +171,18 @@ RECT MapRectCorners(const CMatrix3& m, const RECT& r)
 
 void CGdiDrawSurface::DeviceToDataRect(RECT& rect) const
 {
-    if (mapped)
-        rect = MapRectCorners(inverse, rect);
+    if (mapped) {
+        const RECT grid{Shifted(rect.left, -gridShift.x), Shifted(rect.top, -gridShift.y),
+                        Shifted(rect.right, -gridShift.x), Shifted(rect.bottom, -gridShift.y)};
+        rect = MapRectCorners(inverse, grid);
+    }
 }
 
 void CGdiDrawSurface::DeviceToData(POINT& point) const
 {
     if (!mapped)
         return;
-    const CPointD q = inverse.Apply(point.x, point.y);
+    const CPointD q = inverse.Apply(static_cast<double>(point.x) + gridShift.x, static_cast<double>(point.y) + gridShift.y);
     point = {TruncToInt32(q.x), TruncToInt32(q.y)};
 }
 
@@ -165,8 +193,11 @@ void CGdiDrawSurface::DataToDevice(POINT& out, const POINT& in) const
 
 void CGdiDrawSurface::DataToDeviceRect(RECT& rect) const
 {
-    if (mapped)
+    if (mapped) {
         rect = MapRectCorners(matrix, rect);
+        rect = RECT{Shifted(rect.left, gridShift.x), Shifted(rect.top, gridShift.y), Shifted(rect.right, gridShift.x),
+                    Shifted(rect.bottom, gridShift.y)};
+    }
 }
 
 // ---- GDI state and styles
@@ -398,7 +429,8 @@ bool CGdiDrawSurface::MapIntoBuffer(std::span<const POINT> points)
         const double d = matrix.r1.x, e = matrix.r1.y, f = matrix.r1.z;
         for (std::size_t i = 0; i < n; ++i) {
             const double x = points[i].x, y = points[i].y;
-            out[i] = {TruncToInt32(a * x + b * y + c), TruncToInt32(d * x + e * y + f)};
+            out[i] = {Shifted(TruncToInt32(a * x + b * y + c), gridShift.x),
+                      Shifted(TruncToInt32(d * x + e * y + f), gridShift.y)};
         }
     } else {
         for (std::size_t i = 0; i < n; ++i)

@@ -24,6 +24,13 @@ public:
     // one line) borrows the other axis's scale and is centred; a single point is centred
     // at one device unit per data unit.
     bool SetMapping(const RECT& dataExtent, const RECT& deviceRect) override;
+    // Maps the data onto a fixed grid of square pixels: grid pixel (0, 0) has its top-left
+    // corner at origin (data units, y up) and each pixel is unitsPerPixel wide; the
+    // device shows the grid from pixel gridOffset on, at deviceRect's top-left. Points are
+    // truncated in the grid's frame before the offset is taken off, so that a rectangle
+    // of the grid drawn alone has exactly the pixels of that rectangle in the whole grid.
+    // No pan and no zoom apply; SetMapping returns to the ordinary view.
+    void SetGridMapping(CPointD origin, double unitsPerPixel, POINT gridOffset, const RECT& deviceRect);
     void Pan(CPointD offset) override;
     void Zoom(double factor) override;
     double GetZoom() const override { return zoom; }
@@ -89,6 +96,7 @@ private:
 
     CMatrix3 matrix = CMatrix3::Identity();   // data units to device units
     CMatrix3 inverse = CMatrix3::Identity();  // device units to data units, kept with matrix
+    POINT gridShift{0, 0};                    // taken off after truncation (grid mapping)
     bool affine = true;                       // matrix's last row is (0, 0, 1)
     CPointD center;
     CPointD homeCenter;

@@ -12,6 +12,7 @@ std::span<const Command> Commands()
         {"register", &RunRegister},
         {"unregister", &RunUnregister},
         {"registry", &RunRegistry},
+        {"tiles", &RunTiles},
     };
     return commands;
 }

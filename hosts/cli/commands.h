@@ -22,6 +22,7 @@ int RunScript(int argc, char** argv);
 int RunRegister(int argc, char** argv);
 int RunUnregister(int argc, char** argv);
 int RunRegistry(int argc, char** argv);
+int RunTiles(int argc, char** argv);
 
 std::span<const Command> Commands();
 

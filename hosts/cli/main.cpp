@@ -24,6 +24,9 @@ void PrintUsage(std::FILE* out)
         "           register the control module (libtintara-control.so) so that\n"
         "           hosts create the control by name, or remove it again\n"
         "  registry list the registered classes and component categories\n"
+        "  tiles    draw the map's tile pyramid into an MBTiles file or a Z/X/Y.png\n"
+        "           directory, e.g. tintara tiles samples/world.tab --data\n"
+        "           samples/world-pop.tsv --zoom 0-4 -o world.mbtiles\n"
         "\n"
         "Run 'tintara <command> --help' for the options of a command,\n"
         "'tintara --version' for the version, 'man tintara' for the manual.\n",

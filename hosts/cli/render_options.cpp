@@ -110,7 +110,6 @@ bool ConstantValue(std::string_view text, const std::array<NamedConstant, N>& ta
     return true;
 }
 
-
 // Items of a comma-separated list, each trimmed of spaces; empty items are kept (and
 // refused by the caller).
 std::vector<std::string> SplitList(std::string_view text)
@@ -216,9 +215,8 @@ std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<
     };
 }
 
+}  // namespace
 
-// The options of `tintara render`, in the order the usage lists them. Each one fills
-// parsed; the shorthands of --set append the put of their property.
 std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput, std::optional<RenderFormat>& format)
 {
     auto text = [](std::optional<std::string>& field) {
@@ -363,8 +361,6 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
         table.push_back(std::move(o));
     return table;
 }
-
-}  // namespace
 
 const char* RenderUsage()
 {

@@ -59,4 +59,10 @@ ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, st
 // The --help text.
 const char* RenderUsage();
 
+// The options of `tintara render`, in the order the usage lists them. Each one fills
+// parsed; the shorthands of --set append the put of their property. Other commands that
+// paint through the control take their data, bin and colour options from it.
+std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput,
+                                         std::optional<RenderFormat>& format);
+
 }  // namespace tintara::cli

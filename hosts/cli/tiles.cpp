@@ -1,0 +1,695 @@
+// `tintara tiles`: plans the tiles of the pyramid that the data meet, draws each with a
+// control of its own worker thread (each control has its own read of the spatial data,
+// set up as `tintara render` sets up its one control), and hands the PNG of every tile
+// to one writer: an MBTiles file or a z/x/y.png directory.
+#include "hosts/cli/tiles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+#include <QMessageLogContext>
+#include <QString>
+
+#include "automation/tessel_dispatch.h"
+#include "control/tessel_ctrl.h"
+#include "hosts/cli/commands.h"
+#include "hosts/cli/container_files.h"
+#include "hosts/cli/json.h"
+#include "hosts/cli/mbtiles.h"
+#include "hosts/cli/option_table.h"
+#include "hosts/cli/output_file.h"
+#include "hosts/cli/property_text.h"
+#include "hosts/cli/render_options.h"
+#include "model/data_source.h"
+#include "model/layer.h"
+#include "model/map_object.h"
+#include "platform/com/ascii_case.h"
+#include "platform/com/bstr.h"
+#include "platform/olectl/dispatch_map.h"
+#include "platform/olectl/headless_site.h"
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_memory_dc.h"
+#include "thematic/bin_record.h"
+
+namespace tintara::cli {
+
+// ---- the grid
+
+double TileGrid::UnitsPerPixel(int zoom) const { return std::ldexp(unitsPerPixel0, -zoom); }
+
+TileGrid GridFor(const CSpatialDataSource& source, int tileSize)
+{
+    TileGrid grid;
+    grid.tileSize = tileSize;
+    const CCoordSys& cs = source.coordSys;
+    if (cs.projectionCode == 1) {
+        const double scale = std::isfinite(cs.xScale) && cs.xScale > 0.0 ? cs.xScale : 1.0;
+        grid.geographic = true;
+        grid.unitsPerDegree = scale;
+        grid.originX = -180.0 * scale;
+        grid.originY = 90.0 * scale;
+        grid.unitsPerPixel0 = 180.0 * scale / tileSize;
+        grid.columns0 = 2;
+        grid.rows0 = 1;
+        return grid;
+    }
+    const RECT& e = source.extent;
+    const bool has = e.left <= e.right && e.top <= e.bottom;
+    const double w = has ? static_cast<double>(e.right) - e.left : 0.0;
+    const double h = has ? static_cast<double>(e.bottom) - e.top : 0.0;
+    const double side = std::max({w, h, 1.0});
+    grid.originX = has ? e.left : 0.0;
+    grid.originY = has ? e.bottom : 0.0;
+    grid.unitsPerPixel0 = side / tileSize;
+    return grid;
+}
+
+std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileGrid& grid, int minZoom, int maxZoom)
+{
+    std::vector<TileAddress> tiles;
+    for (int z = minZoom; z <= maxZoom; ++z) {
+        const double span = grid.UnitsPerPixel(z) * grid.tileSize;
+        const std::int64_t columns = grid.Columns(z);
+        const std::int64_t rows = grid.Rows(z);
+        auto clampIndex = [](double v, std::int64_t n) {
+            if (!(v >= 0.0)) return std::int64_t{0};
+            return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::int64_t>(v);
+        };
+        std::set<std::pair<std::int64_t, std::int64_t>> marked;   // (row, column)
+        for (const CMapLayer& layer : source.Layers()) {
+            if (!layer.visible) continue;
+            for (const CFeatureEntry& feature : layer.features) {
+                if (!feature.object) continue;
+                const RECT& b = feature.object->GetBounds();
+                if (b.left > b.right || b.top > b.bottom) continue;
+                const double x0 = (b.left - grid.originX) / span;
+                const double x1 = (b.right - grid.originX) / span;
+                const double y0 = (grid.originY - b.bottom) / span;   // top row
+                const double y1 = (grid.originY - b.top) / span;
+                if (x1 < 0.0 || y1 < 0.0 || x0 > static_cast<double>(columns) || y0 > static_cast<double>(rows))
+                    continue;
+                const std::int64_t c0 = clampIndex(std::floor(x0), columns);
+                const std::int64_t c1 = clampIndex(std::floor(x1), columns);
+                const std::int64_t r0 = clampIndex(std::floor(y0), rows);
+                const std::int64_t r1 = clampIndex(std::floor(y1), rows);
+                for (std::int64_t r = r0; r <= r1; ++r)
+                    for (std::int64_t c = c0; c <= c1; ++c) marked.emplace(r, c);
+            }
+        }
+        for (const auto& [r, c] : marked) tiles.push_back({z, c, r});
+    }
+    return tiles;
+}
+
+std::string GridJson(const TileGrid& grid, int maxZoom)
+{
+    JsonWriter json;
+    GridJsonInto(json, grid, maxZoom);
+    return json.TakeText();
+}
+
+void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom)
+{
+    json.BeginObject();
+    json.Key("crs").String(grid.geographic ? "EPSG:4326" : "simple");
+    json.Key("origin").BeginArray().Double(grid.originX).Double(grid.originY).EndArray();
+    json.Key("resolutions").BeginArray();
+    for (int z = 0; z <= maxZoom; ++z) json.Double(grid.UnitsPerPixel(z));
+    json.EndArray();
+    json.Key("tileSize").Int(grid.tileSize);
+    json.Key("columns0").Int(grid.columns0);
+    json.Key("rows0").Int(grid.rows0);
+    if (grid.geographic) json.Key("unitsPerDegree").Double(grid.unitsPerDegree);
+    json.EndObject();
+}
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kPngQuality = 50;
+// Pixels drawn around each tile and cut away (see DrawTiles).
+constexpr int kTileMargin = 32;
+
+int Failed(const std::string& message)
+{
+    std::fprintf(stderr, "tintara tiles: %s\n", message.c_str());
+    return kExitFailed;
+}
+
+int BadUsage(const std::string& message)
+{
+    std::fprintf(stderr, "tintara tiles: %s\nRun 'tintara tiles --help' for the options.\n", message.c_str());
+    return kExitUsage;
+}
+
+struct TilesOptions {
+    RenderOptions render;   // the spatial data, user data, bin and colour options
+    int minZoom = 0;
+    int maxZoom = -1;
+    int tileSize = 256;
+    int jobs = 0;           // 0: one per core
+    std::string output;
+    std::optional<std::string> name;
+};
+
+bool ParseWhole(std::string_view text, int& out)
+{
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    out = v;
+    return true;
+}
+
+// The options of render that say what is drawn; the rest (view, size, output) are
+// the pyramid's own.
+constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--properties", "--set", "--bins",
+                                               "--bin-algorithm", "--color-algorithm", "--reverse",
+                                               "--back-color"};
+
+std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput, bool& haveZoom)
+{
+    std::vector<OptionSpec> table;
+    bool scratch = false;
+    std::optional<RenderFormat> scratchFormat;
+    for (OptionSpec& spec : RenderOptionTable(parsed.render, scratch, scratchFormat)) {
+        if (std::find(std::begin(kSharedOptions), std::end(kSharedOptions), spec.name) != std::end(kSharedOptions))
+            table.push_back(std::move(spec));
+    }
+    table.push_back({"--zoom", {}, "MIN-MAX",
+                     "the zoom levels to draw, from 0 to 12; one number\nfor one level",
+                     [&parsed, &haveZoom](std::string_view v, std::string& error) {
+                         const std::size_t dash = v.find('-');
+                         int lo = 0, hi = 0;
+                         const bool ok = dash == std::string_view::npos
+                                             ? ParseWhole(v, lo) && (hi = lo, true)
+                                             : ParseWhole(v.substr(0, dash), lo) && ParseWhole(v.substr(dash + 1), hi);
+                         if (!ok || lo < 0 || hi < lo || hi > kMaxTileZoom) {
+                             error = "--zoom needs MIN-MAX with 0 <= MIN <= MAX <= " + std::to_string(kMaxTileZoom) +
+                                     ", not '" + std::string(v) + "'";
+                             return false;
+                         }
+                         parsed.minZoom = lo;
+                         parsed.maxZoom = hi;
+                         haveZoom = true;
+                         return true;
+                     }});
+    table.push_back({"--tile-size", {}, "N", "tile side in pixels, default 256, from 16 to 1024",
+                     [&parsed](std::string_view v, std::string& error) {
+                         int n = 0;
+                         if (!ParseWhole(v, n) || n < kMinTileSize || n > kMaxTileSize) {
+                             error = "--tile-size needs a whole number from " + std::to_string(kMinTileSize) +
+                                     " to " + std::to_string(kMaxTileSize) + ", not '" + std::string(v) + "'";
+                             return false;
+                         }
+                         parsed.tileSize = n;
+                         return true;
+                     }});
+    table.push_back({"--jobs", "-j", "N", "worker threads, each with its own control; default\none per core",
+                     [&parsed](std::string_view v, std::string& error) {
+                         int n = 0;
+                         if (!ParseWhole(v, n) || n < 1 || n > 256) {
+                             error = "--jobs needs a whole number from 1 to 256, not '" + std::string(v) + "'";
+                             return false;
+                         }
+                         parsed.jobs = n;
+                         return true;
+                     }});
+    table.push_back({"--name", {}, "TEXT", "the MBTiles name, default the spatial data's file name",
+                     [&parsed](std::string_view v, std::string&) {
+                         parsed.name = std::string(v);
+                         return true;
+                     }});
+    table.push_back({"--output", "-o", "OUT",
+                     "OUT.mbtiles (an MBTiles 1.3 file) or a directory that\nreceives Z/X/Y.png",
+                     [&parsed, &haveOutput](std::string_view v, std::string&) {
+                         parsed.output = std::string(v);
+                         haveOutput = true;
+                         return true;
+                     }});
+    table.push_back({"--help", "-h", {}, "show this text", [](std::string_view, std::string&) { return true; }});
+    return table;
+}
+
+const char* TilesUsageText()
+{
+    static const std::string usage = [] {
+        TilesOptions scratch;
+        bool a = false, b = false;
+        return std::string(
+                   "usage: tintara tiles [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
+                   "                     [bin and colour options] --zoom MIN-MAX [--tile-size N]\n"
+                   "                     [--jobs N] [--name TEXT] -o OUT.mbtiles|DIR\n"
+                   "\n"
+                   "Draws the tile pyramid of the map over the data's extent. Longitude/latitude\n"
+                   "data take the EPSG:4326 grid (two tiles at zoom 0, Leaflet's L.CRS.EPSG4326);\n"
+                   "projected data a square grid over the extent (one tile at zoom 0, shown with\n"
+                   "L.CRS.Simple). Each tile is drawn by the control with its view set to the\n"
+                   "tile's rectangle, so it has exactly the pixels of that area in one large\n"
+                   "picture. Tiles that no feature meets are not written. The MBTiles metadata\n"
+                   "hold name, format, bounds, minzoom, maxzoom, crs, the grid, and a json entry\n"
+                   "with the legend's bins and the grid.\n"
+                   "\n"
+                   "  NAME                  the spatial data, as for tintara render\n") +
+               OptionsHelp(TilesOptionTable(scratch, a, b)) +
+               "\n"
+               "Exit status: 0 written, 1 the data or the output failed, 2 bad usage.\n";
+    }();
+    return usage.c_str();
+}
+
+ParseResult ParseTilesOptions(int argc, char** argv, TilesOptions& options, std::string& error)
+{
+    TilesOptions& parsed = options;
+    bool haveOutput = false;
+    bool haveZoom = false;
+    const std::vector<OptionSpec> table = TilesOptionTable(parsed, haveOutput, haveZoom);
+    const ParseResult result = ParseOptions(
+        argc, argv, table,
+        [&parsed](std::string_view arg, std::string& message) {
+            if (parsed.render.spatialDataName) {
+                message = "more than one spatial data name ('" + *parsed.render.spatialDataName + "', '" +
+                          std::string(arg) + "')";
+                return false;
+            }
+            parsed.render.spatialDataName = std::string(arg);
+            return true;
+        },
+        error);
+    if (result != ParseResult::Ok) return result;
+    if (!haveZoom) {
+        error = "no zoom levels: give --zoom MIN-MAX";
+        return ParseResult::BadUsage;
+    }
+    if (!haveOutput || parsed.output.empty()) {
+        error = "no output: give -o OUT.mbtiles or -o DIR";
+        return ParseResult::BadUsage;
+    }
+    return ParseResult::Ok;
+}
+
+bool EndsWithMbtiles(const std::string& path)
+{
+    constexpr std::string_view suffix = ".mbtiles";
+    return path.size() >= suffix.size() &&
+           EqualsAsciiNoCase(std::string_view(path).substr(path.size() - suffix.size()), suffix);
+}
+
+// Puts one property by name, its value read from text by the property's type.
+bool Put(CTesselCtrl& control, const PropertyPut& put, std::string& message)
+{
+    const TlMember* member = FindControlProperty(put.name);
+    if (member == nullptr) {
+        message = "unknown property " + put.name + " ('tintara render --list-properties' lists them all)";
+        return false;
+    }
+    try {
+        PutTesselProperty(control, put.name, PropertyValueFromText(*member, put.value));
+        return true;
+    } catch (const CDispatchException& e) {
+        message = put.name + " = " + put.value + ": " + e.Description();
+        return false;
+    }
+}
+
+// One control as render sets it up: the stored state or the defaults, the spatial data,
+// the user data pasted through the site's clipboard, then the puts in order.
+bool PrepareControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptions& options, std::string& message,
+                    bool warn)
+{
+    control.SetClientSite(&site);
+    if (options.loadProperties) {
+        if (!LoadPropertyFile(control, *options.loadProperties, message)) return false;
+    } else {
+        control.OnResetState();
+    }
+    if (options.spatialDataType && !Put(control, {"SpatialDataType", *options.spatialDataType}, message)) return false;
+    if (options.spatialDataName && !Put(control, {"SpatialDataName", *options.spatialDataName}, message)) return false;
+    if (control.GetSpatialDataName().empty()) {
+        message = "no spatial data: give NAME, or --properties that name it";
+        return false;
+    }
+    if (!control.CurrentSource().IsOpen()) {
+        const std::string& name = control.GetSpatialDataName();
+        std::error_code ec;
+        const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
+        message = "cannot open the spatial data " + name + (missing ? ": no such file" : "");
+        return false;
+    }
+    if (options.dataFile) {
+        bool empty = false;
+        if (!PasteUserDataFile(site, control, *options.dataFile, message, empty)) return false;
+        if (empty && warn)
+            std::fprintf(stderr, "tintara tiles: warning: %s holds no rows of a name, a TAB and a value\n",
+                         options.dataFile->c_str());
+    }
+    for (const PropertyPut& put : options.puts)
+        if (!Put(control, put, message)) return false;
+    return true;
+}
+
+std::string RgbText(OLE_COLOR color)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(color & 0xFF),
+                  static_cast<unsigned>((color >> 8) & 0xFF), static_cast<unsigned>((color >> 16) & 0xFF));
+    return text;
+}
+
+// The legend's bins as the json metadata entry holds them, with the grid.
+std::string MetadataJson(CTesselCtrl& control, const TileGrid& grid, int maxZoom)
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("bins").BeginArray();
+    for (const CBinRecord& bin : control.Thematic().Bins()) {
+        json.BeginObject();
+        json.Key("value");
+        if (bin.Value.vt == VT_R8) {
+            json.Double(bin.Value.dblVal);
+        } else if (const BSTR* text = VariantString(bin.Value)) {
+            json.String(AnsiToUtf8(*text));
+        } else {
+            VARIANT converted;
+            if (SUCCEEDED(VariantChangeType(&converted, &bin.Value, 0, VT_BSTR)))
+                json.String(AnsiToUtf8(converted.bstrVal));
+            else
+                json.Null();
+        }
+        json.Key("color").String(RgbText(bin.Color));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("grid");
+    GridJsonInto(json, grid, maxZoom);
+    json.EndObject();
+    return json.TakeText();
+}
+
+// "minX,minY,maxX,maxY" of the data: degrees for the EPSG:4326 grid, else data units.
+std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
+{
+    const RECT& e = source.extent;
+    const double k = grid.geographic ? grid.unitsPerDegree : 1.0;
+    double v[4] = {e.left / k, e.top / k, e.right / k, e.bottom / k};
+    if (grid.geographic) {
+        v[0] = std::clamp(v[0], -180.0, 180.0);
+        v[2] = std::clamp(v[2], -180.0, 180.0);
+        v[1] = std::clamp(v[1], -90.0, 90.0);
+        v[3] = std::clamp(v[3], -90.0, 90.0);
+    }
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        JsonWriter n;
+        n.Double(v[i]);
+        text += (i ? "," : "") + n.Text();
+    }
+    return text;
+}
+
+std::string PngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG", kPngQuality)) return {};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+struct DoneTile {
+    TileAddress address;
+    std::string png;
+};
+
+// Tiles drawn by the workers, waiting for the writer. Bounded, so that a slow disk
+// holds the workers back rather than filling memory.
+class TileQueue {
+public:
+    void Push(DoneTile tile)
+    {
+        std::unique_lock lock(mutex_);
+        spaceFree_.wait(lock, [this] { return queue_.size() < kLimit || stopped_; });
+        if (stopped_) return;
+        queue_.push_back(std::move(tile));
+        ready_.notify_one();
+    }
+    // False when the workers are finished and nothing is left.
+    bool Pop(DoneTile& tile)
+    {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || workersLeft_ == 0; });
+        if (queue_.empty()) return false;
+        tile = std::move(queue_.front());
+        queue_.pop_front();
+        spaceFree_.notify_one();
+        return true;
+    }
+    void SetWorkers(int n) { workersLeft_ = n; }
+    void WorkerDone(const std::string& error)
+    {
+        std::lock_guard lock(mutex_);
+        if (!error.empty() && error_.empty()) error_ = error;
+        --workersLeft_;
+        ready_.notify_all();
+    }
+    // The writer failed: the workers stop at their next tile.
+    void Stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        spaceFree_.notify_all();
+    }
+    bool Stopped()
+    {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    std::string Error()
+    {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 256;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable spaceFree_;
+    std::deque<DoneTile> queue_;
+    int workersLeft_ = 0;
+    bool stopped_ = false;
+    std::string error_;
+};
+
+void DrawTiles(const TilesOptions& options, const std::vector<TileAddress>& tiles, std::atomic<std::size_t>& next,
+               TileQueue& queue)
+{
+    std::string error;
+    {
+        CHeadlessSite site;
+        CTesselCtrl control;
+        control.SetControlSize(options.tileSize, options.tileSize);
+        if (PrepareControl(site, control, options.render, error, false)) {
+            const TileGrid grid = GridFor(control.CurrentSource(), options.tileSize);
+            // The tile is drawn with a margin and cut out of it: the rasteriser clips a line
+            // that leaves the picture and starts it again from the clipped point, which moves
+            // the line's pixels near the picture's edge. With the edge a margin away, what
+            // shows in the tile is drawn as in a picture of any larger size.
+            const int side = options.tileSize + 2 * kTileMargin;
+            CQtBitmapDC bitmap(side, side);
+            const RECT bounds{0, 0, side, side};
+            for (std::size_t i = next++; i < tiles.size() && !queue.Stopped(); i = next++) {
+                const TileAddress& t = tiles[i];
+                const POINT offset{static_cast<std::int32_t>(t.column * options.tileSize - kTileMargin),
+                                   static_cast<std::int32_t>(t.row * options.tileSize - kTileMargin)};
+                control.DrawGridRect(&bitmap, bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom),
+                                     offset);
+                std::string png =
+                    PngBytes(bitmap.Image().copy(kTileMargin, kTileMargin, options.tileSize, options.tileSize));
+                if (png.empty()) {
+                    error = "the PNG encoder failed";
+                    break;
+                }
+                queue.Push({t, std::move(png)});
+            }
+        }
+        control.SetClientSite(nullptr);
+    }
+    queue.WorkerDone(error);
+}
+
+// The tiles' progress on stderr when it is a terminal: tiles done, tiles per second and
+// the time left.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+    void Step(std::size_t done)
+    {
+        if (!shown_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0.0 ? done / seconds : 0.0;
+        const double left = rate > 0.0 ? (total_ - done) / rate : 0.0;
+        constexpr int kBar = 30;
+        const int filled = total_ ? static_cast<int>(kBar * done / total_) : kBar;
+        std::fprintf(stderr, "\r[%-*s] %zu/%zu tiles  %.1f/s  %d:%02d left ", kBar,
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(), done, total_, rate,
+                     static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+        if (done == total_) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    std::size_t total_;
+    bool shown_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// The z/x/y.png directory. Each file through the output writer.
+class DirectoryWriter {
+public:
+    explicit DirectoryWriter(std::string root) : root_(std::move(root)) {}
+    bool Put(const TileAddress& t, const std::string& png, std::string& error)
+    {
+        const std::filesystem::path dir =
+            std::filesystem::path(root_) / std::to_string(t.zoom) / std::to_string(t.column);
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            error = "cannot make the directory " + dir.string() + ": " + ec.message();
+            return false;
+        }
+        const std::string path = (dir / (std::to_string(t.row) + ".png")).string();
+        if (!WriteWholeFile(path, png, error)) {
+            error = "cannot write " + path + ": " + error;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string root_;
+};
+
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
+    std::fprintf(stderr, "tintara tiles: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+const char* TilesUsage() { return TilesUsageText(); }
+
+int RunTiles(int argc, char** argv)
+{
+    TilesOptions options;
+    std::string error;
+    switch (ParseTilesOptions(argc, argv, options, error)) {
+    case ParseResult::Help:
+        std::fputs(TilesUsageText(), stdout);
+        return 0;
+    case ParseResult::BadUsage:
+        return BadUsage(error);
+    case ParseResult::Ok:
+        break;
+    }
+
+    qInstallMessageHandler(QtMessage);
+    EnsureQtApplication();
+    // The first control plans the tiles and gives the legend; the workers draw.
+    CHeadlessSite site;
+    CTesselCtrl control;
+    control.SetControlSize(options.tileSize, options.tileSize);
+    if (!PrepareControl(site, control, options.render, error, true)) {
+        control.SetClientSite(nullptr);
+        return error.rfind("no spatial data", 0) == 0 ? BadUsage(error) : Failed(error);
+    }
+    const CSpatialDataSource& source = control.CurrentSource();
+    const TileGrid grid = GridFor(source, options.tileSize);
+    const std::vector<TileAddress> tiles = PlanTiles(source, grid, options.minZoom, options.maxZoom);
+
+    const bool mbtiles = EndsWithMbtiles(options.output);
+    std::unique_ptr<MbtilesWriter> db;
+    std::unique_ptr<DirectoryWriter> dir;
+    if (mbtiles) {
+        db = std::make_unique<MbtilesWriter>(options.output);
+        std::string name = options.name.value_or(
+            std::filesystem::path(control.GetSpatialDataName()).stem().string());
+        if (!db->Open() || !db->PutMetadata("name", name) || !db->PutMetadata("format", "png") ||
+            !db->PutMetadata("type", "overlay") || !db->PutMetadata("version", "1.3") ||
+            !db->PutMetadata("bounds", BoundsText(source, grid)) ||
+            !db->PutMetadata("minzoom", std::to_string(options.minZoom)) ||
+            !db->PutMetadata("maxzoom", std::to_string(options.maxZoom)) ||
+            !db->PutMetadata("crs", grid.geographic ? "EPSG:4326" : "simple") ||
+            !db->PutMetadata("tintara_grid", GridJson(grid, options.maxZoom)) ||
+            !db->PutMetadata("json", MetadataJson(control, grid, options.maxZoom)))
+            return Failed("cannot write " + options.output + ": " + db->Error());
+    } else {
+        std::error_code ec;
+        if (std::filesystem::exists(options.output, ec) && !std::filesystem::is_directory(options.output, ec))
+            return Failed("cannot write " + options.output + ": it is not a directory (name an .mbtiles file or a "
+                          "directory)");
+        dir = std::make_unique<DirectoryWriter>(options.output);
+    }
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int jobs = static_cast<int>(
+        std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
+                              std::max<std::size_t>(tiles.size(), 1)));
+    TileQueue queue;
+    queue.SetWorkers(jobs);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < jobs; ++i)
+        workers.emplace_back([&] { DrawTiles(options, tiles, next, queue); });
+
+    Progress progress(tiles.size());
+    std::size_t done = 0;
+    std::string writeError;
+    DoneTile tile;
+    while (queue.Pop(tile)) {
+        if (!writeError.empty()) continue;
+        const TileAddress& t = tile.address;
+        const bool ok = db ? db->PutTile(t.zoom, t.column, grid.Rows(t.zoom) - 1 - t.row, tile.png)
+                           : dir->Put(t, tile.png, writeError);
+        if (!ok) {
+            if (db) writeError = db->Error();
+            queue.Stop();
+            continue;
+        }
+        progress.Step(++done);
+    }
+    for (std::thread& w : workers) w.join();
+    control.SetClientSite(nullptr);
+
+    if (!writeError.empty()) return Failed("cannot write " + options.output + ": " + writeError);
+    if (const std::string e = queue.Error(); !e.empty()) return Failed(e);
+    if (db && !db->Commit()) return Failed("cannot write " + options.output + ": " + db->Error());
+    return 0;
+}
+
+}  // namespace tintara::cli

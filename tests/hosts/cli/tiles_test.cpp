@@ -1,0 +1,250 @@
+// `tintara tiles`: the pyramid written by the command, read back with SQLite and
+// compared pixel by pixel with one large picture of the same area.
+#include <gtest/gtest.h>
+
+#include "cli_run.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using TileKey = std::tuple<int, int, int>;   // zoom, column, TMS row
+
+// An MBTiles file opened read-only.
+class Mbtiles {
+public:
+    explicit Mbtiles(const QString& path)
+    {
+        ok_ = sqlite3_open_v2(path.toStdString().c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    }
+    ~Mbtiles() { sqlite3_close(db_); }
+    bool ok() const { return ok_; }
+
+    std::map<std::string, std::string> Metadata() const
+    {
+        std::map<std::string, std::string> rows;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT name, value FROM metadata", -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+    std::map<TileKey, QByteArray> Tiles(int zoom) const
+    {
+        std::map<TileKey, QByteArray> tiles;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles WHERE zoom_level = ?1",
+                           -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, zoom);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, 3));
+            tiles[{sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)}] =
+                QByteArray(blob, sqlite3_column_bytes(st, 3));
+        }
+        sqlite3_finalize(st);
+        return tiles;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+
+QImage Decode(const QByteArray& png) { return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32); }
+
+// How many pixels differ, and where the first does.
+std::string Differences(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+    return std::to_string(count) + " pixels differ, the first at " + first;
+}
+
+CliRun Tiles(const QStringList& extra)
+{
+    QStringList args{"tiles", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"),
+                     "--color-algorithm", "blues"};
+    return RunTintara(args + extra);
+}
+
+// Zoom 2 at 256 pixels a tile has the scale of zoom 0 at 1024 pixels: each tile of the
+// first is a 256 x 256 cut of one of the two large pictures of the second.
+TEST(TilesCommand, TilesAreCutsOfOneLargePicture)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.mbtiles");
+    const QString large = dir.filePath("large.mbtiles");
+    const CliRun a = Tiles({"--zoom", "2-3", "-o", small});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    const CliRun b = Tiles({"--zoom", "0-1", "--tile-size", "1024", "-o", large});
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+
+    Mbtiles smallDb(small), largeDb(large);
+    ASSERT_TRUE(smallDb.ok() && largeDb.ok());
+    struct Case {
+        int smallZoom;
+        int largeZoom;
+        int largeRows;   // rows of the large grid (TMS order counts from the bottom)
+        int smallRows;
+    };
+    for (const Case c : {Case{2, 0, 1, 4}, Case{3, 1, 2, 8}}) {
+        std::map<std::pair<int, int>, QImage> pictures;   // (column, XYZ row)
+        for (const auto& [key, png] : largeDb.Tiles(c.largeZoom)) {
+            pictures[{std::get<1>(key), c.largeRows - 1 - std::get<2>(key)}] = Decode(png);
+            ASSERT_EQ(pictures.rbegin()->second.width(), 1024);
+        }
+        ASSERT_FALSE(pictures.empty());
+        const std::map<TileKey, QByteArray> tiles = smallDb.Tiles(c.smallZoom);
+        int compared = 0;
+        int absentChecked = 0;
+        for (int column = 0; column < 2 * c.smallRows; ++column) {
+            for (int row = 0; row < c.smallRows; ++row) {
+                const auto picture = pictures.find({column / 4, row / 4});
+                const auto tile = tiles.find({c.smallZoom, column, c.smallRows - 1 - row});
+                if (picture == pictures.end()) {
+                    EXPECT_EQ(tile, tiles.end()) << "a tile where the large picture is empty";
+                    continue;
+                }
+                const QImage cut = picture->second.copy((column % 4) * 256, (row % 4) * 256, 256, 256);
+                if (tile == tiles.end()) {
+                    // Not stored: nothing of the map is in that part of the large picture.
+                    const QRgb background = cut.pixel(0, 0);
+                    bool plain = true;
+                    for (int y = 0; y < 256 && plain; ++y)
+                        for (int x = 0; x < 256 && plain; ++x) plain = cut.pixel(x, y) == background;
+                    EXPECT_TRUE(plain) << "zoom " << c.smallZoom << " tile " << column << "/" << row
+                                       << " left out although features show there";
+                    ++absentChecked;
+                    continue;
+                }
+                const QImage image = Decode(tile->second);
+                ASSERT_EQ(image.size(), QSize(256, 256));
+                EXPECT_TRUE(image == cut) << "zoom " << c.smallZoom << " tile " << column << "/" << row << ": "
+                                          << Differences(image, cut);
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 2 * c.smallRows * c.smallRows / 2);
+        if (c.smallZoom == 3) {
+            EXPECT_GT(absentChecked, 0) << "the open ocean of zoom 3 holds tiles";
+        }
+    }
+}
+
+TEST(TilesCommand, MetadataReadBackWithSqlite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("world.mbtiles");
+    const CliRun run = Tiles({"--zoom", "1-2", "--bins", "4", "-o", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    Mbtiles db(path);
+    ASSERT_TRUE(db.ok());
+    std::map<std::string, std::string> meta = db.Metadata();
+    EXPECT_EQ(meta["name"], "world");
+    EXPECT_EQ(meta["format"], "png");
+    EXPECT_EQ(meta["minzoom"], "1");
+    EXPECT_EQ(meta["maxzoom"], "2");
+    EXPECT_EQ(meta["crs"], "EPSG:4326");
+    // The world sample reaches from the date line to the date line and from the pole to
+    // the north of Greenland.
+    const QStringList bounds = QString::fromStdString(meta["bounds"]).split(',');
+    ASSERT_EQ(bounds.size(), 4);
+    EXPECT_DOUBLE_EQ(bounds[0].toDouble(), -180.0);
+    EXPECT_DOUBLE_EQ(bounds[1].toDouble(), -90.0);
+    EXPECT_DOUBLE_EQ(bounds[2].toDouble(), 180.0);
+    EXPECT_NEAR(bounds[3].toDouble(), 83.6, 0.1);
+
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(meta["json"])).object();
+    EXPECT_EQ(json["bins"].toArray().size(), 4);
+    for (const QJsonValue bin : json["bins"].toArray())
+        EXPECT_TRUE(bin.toObject()["color"].toString().startsWith('#'));
+    const QJsonObject grid = json["grid"].toObject();
+    EXPECT_EQ(grid["crs"].toString(), "EPSG:4326");
+    EXPECT_EQ(grid["columns0"].toInt(), 2);
+    EXPECT_EQ(grid["rows0"].toInt(), 1);
+    EXPECT_EQ(grid["tileSize"].toInt(), 256);
+    // Degrees per pixel as Leaflet's EPSG:4326 grid has them: 180 / 256 at zoom 0.
+    const QJsonArray resolutions = grid["resolutions"].toArray();
+    ASSERT_EQ(resolutions.size(), 3);
+    EXPECT_DOUBLE_EQ(resolutions[0].toDouble() / grid["unitsPerDegree"].toDouble(), 0.703125);
+    EXPECT_DOUBLE_EQ(resolutions[2].toDouble() / grid["unitsPerDegree"].toDouble(), 0.17578125);
+
+    // Zoom 1 has 4 x 2 tiles in TMS rows 0 (south) and 1 (north); all show land.
+    EXPECT_EQ(db.Tiles(1).size(), 8u);
+    EXPECT_TRUE(db.Tiles(0).empty());
+}
+
+// One worker or several, MBTiles or a directory: the same bytes for every tile.
+TEST(TilesCommand, WorkersAndDirectoryGiveTheSameTiles)
+{
+    QTemporaryDir dir;
+    const CliRun one = Tiles({"--zoom", "0-2", "--jobs", "1", "-o", dir.filePath("one.mbtiles")});
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    const CliRun four = Tiles({"--zoom", "0-2", "--jobs", "4", "-o", dir.filePath("four.mbtiles")});
+    ASSERT_EQ(four.exitCode, 0) << four.err.toStdString();
+    const CliRun tree = Tiles({"--zoom", "0-2", "-o", dir.filePath("tree")});
+    ASSERT_EQ(tree.exitCode, 0) << tree.err.toStdString();
+
+    Mbtiles a(dir.filePath("one.mbtiles")), b(dir.filePath("four.mbtiles"));
+    for (int z = 0; z <= 2; ++z) {
+        const auto tilesA = a.Tiles(z);
+        EXPECT_EQ(tilesA, b.Tiles(z)) << "zoom " << z;
+        int files = 0;
+        QDir zoomDir(dir.filePath("tree/" + QString::number(z)));
+        for (const QString& column : zoomDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            files += QDir(zoomDir.filePath(column)).entryList(QDir::Files).size();
+        EXPECT_EQ(files, static_cast<int>(tilesA.size())) << "zoom " << z;
+        const int rows = 1 << z;
+        for (const auto& [key, png] : tilesA) {
+            QFile file(dir.filePath(QString("tree/%1/%2/%3.png")
+                                        .arg(z)
+                                        .arg(std::get<1>(key))
+                                        .arg(rows - 1 - std::get<2>(key))));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            EXPECT_EQ(file.readAll(), png) << file.fileName().toStdString();
+        }
+    }
+}
+
+TEST(TilesCommand, BadZoomsAndSizesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("x.mbtiles");
+    const QStringList cases[] = {
+        {"--zoom", "3-1", "-o", out}, {"--zoom", "0-13", "-o", out}, {"--zoom", "-1", "-o", out},
+        {"--zoom", "a-b", "-o", out}, {"--zoom", "0-2", "--tile-size", "8", "-o", out},
+        {"--zoom", "0-2", "--tile-size", "4096", "-o", out}, {"--zoom", "0-2", "--tile-size", "256x", "-o", out},
+        {"--zoom", "0-2"},            {"-o", out},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun run = Tiles(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString() << ": " << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << args.join(' ').toStdString();
+    }
+    const CliRun missing = RunTintara({"tiles", dir.filePath("none.tab"), "--zoom", "0", "-o", out});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("no such file")) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+}  // namespace

@@ -1,11 +1,7 @@
-// The MBTiles 1.3 writer of `tintara tiles`, the one place of the command that speaks
-// SQLite. The database is built in the output writer's temporary file beside the target
-// (OutputFile), then flushed, closed and renamed over the target, so that a failed or
-// interrupted run leaves an earlier file of the name as it was.
-//
-// Tables: metadata (name, value) and tiles (zoom_level, tile_column, tile_row,
-// tile_data) with a unique index on the tile's address, as MBTiles readers expect. Rows
-// are in TMS order (row 0 at the bottom). Every value goes in through bound parameters.
+// The MBTiles output of `tintara tiles`: the database (CMbtilesWriter, in the SQLite
+// data layer) is built in the output writer's temporary file beside the target
+// (OutputFile), then closed and renamed over the target, so that a failed or interrupted
+// run leaves an earlier file of the name as it was.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
+class CMbtilesWriter;
 
 namespace tintara::cli {
 
@@ -38,15 +33,11 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    bool Exec(const char* sql);
-    bool Fail(const std::string& what);
-    void CloseDatabase();
+    bool Fail();
 
     std::string path_;
     std::unique_ptr<OutputFile> out_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* putTile_ = nullptr;
-    sqlite3_stmt* putMetadata_ = nullptr;
+    std::unique_ptr<CMbtilesWriter> db_;
     std::string error_;
 };
 

@@ -1,5 +1,9 @@
 #include "model/data_source.h"
 
+#include <unordered_map>
+
+#include "model/nocase.h"
+
 CSpatialDataSource::~CSpatialDataSource() = default;
 
 std::uint64_t CSpatialDataSource::NextGeneration()
@@ -19,4 +23,41 @@ void CSpatialDataSource::Close()
 void CSpatialDataSource::GrowExtent(const RECT& r)
 {
     GrowRect(extent, r);
+}
+
+bool CSpatialDataSource::NameFeaturesBy(std::size_t index, std::string_view fieldName, std::string& why)
+{
+    if (index >= layers_.size()) {
+        why = "no layer " + std::to_string(index + 1);
+        return false;
+    }
+    CMapLayer& layer = layers_[index];
+    std::vector<std::string> names;
+    if (!layer.ReadFieldValues(fieldName, names, why))
+        return false;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        layer.features[i].name = std::move(names[i]);
+    const std::string& field = layer.fields[static_cast<std::size_t>(FindLayerField(layer.fields, fieldName))].name;
+    if (!layer.nameField.empty() && EqualNoCase(layer.name, layer.nameField))
+        layer.name = field;
+    layer.nameField = field;
+    generation_ = NextGeneration();
+    DistinctLayerNames();
+    return true;
+}
+
+void CSpatialDataSource::DistinctLayerNames()
+{
+    std::unordered_map<std::string_view, std::size_t, CNoCaseHash, CNoCaseEqual> uses;
+    for (const CMapLayer& layer : layers_)
+        ++uses[layer.name];
+    std::vector<std::size_t> shared;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        if (uses[layers_[i].name] > 1 && !layers_[i].tableName.empty())
+            shared.push_back(i);
+    }
+    // The map's keys view the names: rename only once it is no longer used.
+    uses.clear();
+    for (std::size_t i : shared)
+        layers_[i].name = layers_[i].tableName;
 }

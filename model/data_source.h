@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,17 @@ public:
     CMapLayer& EditLayer(std::size_t index) { return layers_.at(index); }
     CMapLayer& AddLayer(CMapLayer layer) { return layers_.emplace_back(std::move(layer)); }
     void ReserveLayers(std::size_t count) { layers_.reserve(count); }
+
+    // Names the features of layer `index` by the values of its field `fieldName`
+    // (without regard to case). A layer that was named after its old name field takes
+    // the new field's name, and the layer names are then kept distinct as
+    // DistinctLayerNames does. Takes a new Generation, since every feature may have
+    // another name. Returns false, changing nothing, with `why` saying so, when there
+    // is no such layer or field or the values cannot be read.
+    bool NameFeaturesBy(std::size_t index, std::string_view fieldName, std::string& why);
+    // Every layer whose name it shares (without regard to case) with another layer,
+    // and which knows the table it was read from, is named after that table instead.
+    void DistinctLayerNames();
 
     // Grows extent to include r (an empty r changes nothing).
     void GrowExtent(const RECT& r);

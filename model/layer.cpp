@@ -14,6 +14,30 @@ CFeatureEntry& CFeatureEntry::operator=(const CFeatureEntry& o)
     return *this;
 }
 
+bool CMapLayer::ReadFieldValues(std::string_view fieldName, std::vector<std::string>& values, std::string& why) const
+{
+    values.clear();
+    const int index = FindLayerField(fields, fieldName);
+    if (index < 0) {
+        why = "the layer has no field \"" + std::string(fieldName) + "\"";
+        return false;
+    }
+    if (!fieldValues) {
+        why = "the values of the layer's fields cannot be read";
+        return false;
+    }
+    if (!fieldValues->ReadColumn(fields[static_cast<std::size_t>(index)], features.size(), values, why)) {
+        values.clear();
+        return false;
+    }
+    if (values.size() != features.size()) {
+        values.clear();
+        why = "the layer's features changed since it was read";
+        return false;
+    }
+    return true;
+}
+
 void CMapLayer::DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const CAttrList* const> shades) const
 {
     if (!visible)

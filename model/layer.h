@@ -10,6 +10,7 @@
 
 #include "model/attr_list.h"
 #include "model/geometry.h"
+#include "model/layer_fields.h"
 #include "model/map_object.h"
 #include "model/nocase.h"
 #include "platform/com/com_types.h"
@@ -96,6 +97,23 @@ public:
     CAttrList style;              // default style of features with empty attrs
     CMapSymbolText labelStyle;    // its font's faceName is the fallback face of symbol texts
     std::vector<CFeatureEntry> features;
+
+    // The fields of the layer's attribute table in table order (empty when the reader
+    // has none), and the reader of their values (null when there are no fields).
+    std::vector<CLayerField> fields;
+    std::shared_ptr<const CFieldValueReader> fieldValues;
+    // The field whose values name the features; empty when the reader names them
+    // otherwise (by a stored name, a drawing attribute).
+    std::string nameField;
+    // The table or file the layer was read from ("world" for world.tab); empty when
+    // the reader has no such name for it.
+    std::string tableName;
+
+    // Reads the values of the field named `fieldName` (without regard to case) for
+    // every feature, one text per feature as CFieldValueReader::ReadColumn gives them.
+    // False, with `why` saying so and `values` empty, when the layer has no such
+    // field or the values cannot be read.
+    bool ReadFieldValues(std::string_view fieldName, std::vector<std::string>& values, std::string& why) const;
 };
 
 template <class StyleMap>

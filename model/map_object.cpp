@@ -1,5 +1,6 @@
 #include "model/map_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -442,25 +443,92 @@ std::unique_ptr<CMapObject> CMapBlockRef::Clone() const
     return std::make_unique<CMapBlockRef>(*this);
 }
 
+namespace {
+
+// The 2 x 2 linear part of a placement: x' = a x + b y, y' = c x + d y.
+struct CLinear2 {
+    double a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+
+    static CLinear2 Of(const CMatrix3& m) { return {m.r0.x, m.r0.y, m.r1.x, m.r1.y}; }
+    static CLinear2 RotationScale(double rot, double sx, double sy)
+    {
+        const CMatrix3 m = CMatrix3::Rotation(0, 0, rot / kPi * 180.0) * CMatrix3::Scale(sx, sy);
+        return Of(m);
+    }
+    CLinear2 operator*(const CLinear2& o) const
+    {
+        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d};
+    }
+    CMatrix3 WithOrigin(double x, double y) const { return {{a, b, x}, {c, d, y}, {0.0, 0.0, 1.0}}; }
+    bool Near(const CLinear2& o) const
+    {
+        const double size = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+        const double diff = std::max({std::fabs(a - o.a), std::fabs(b - o.b), std::fabs(c - o.c), std::fabs(d - o.d)});
+        return diff <= 1e-9 * size;
+    }
+};
+
+// Where the cell (col, row) of a reference's array lies in the coordinates of the block
+// holding the reference: the insertion point moved along the reference's turned axes.
+CPointD CellOrigin(const CMapBlockRef& ref, std::int32_t col, std::int32_t row)
+{
+    const double ox = col * ref.columnSpacing;
+    const double oy = row * ref.rowSpacing;
+    if (ox == 0.0 && oy == 0.0)
+        return {static_cast<double>(ref.insertX), static_cast<double>(ref.insertY)};
+    const double cs = std::cos(ref.rotation), sn = std::sin(ref.rotation);
+    return {ref.insertX + (cs * ox - sn * oy), ref.insertY + (sn * ox + cs * oy)};
+}
+
+}  // namespace
+
 std::unique_ptr<CMapObject> CMapBlockRef::Transformed(const CMatrix3& m, const CTransformParams& p) const
 {
-    const POINT origin = MapPoint(m, insertX, insertY);
-    const double sx = scaleX * p.scaleX;
-    const double sy = scaleY * p.scaleY;
-    const double rot = rotation + p.rotation;
-
     // The plain group copy: attribute texts cloned unchanged.
     auto out = std::make_unique<CMapGroup>(static_cast<const CMapGroup&>(*this));
     if (!block || !block->content || blockNesting >= kMaxNesting)
         return out;
 
+    // Scales multiply and rotations add while the holding block's placement is a
+    // rotation with even scales (or no placement at all); otherwise (a mirrored or
+    // unevenly scaled block holding a turned reference) the composed matrix stands and
+    // its scales and rotation are taken from it.
+    double sx = scaleX * p.scaleX;
+    double sy = scaleY * p.scaleY;
+    double rot = rotation + p.rotation;
+    CLinear2 linear = CLinear2::RotationScale(rot, sx, sy);
+    const CLinear2 exact = CLinear2::Of(m) * CLinear2::RotationScale(rotation, scaleX, scaleY);
+    if (!exact.Near(linear)) {
+        const double len = std::hypot(exact.a, exact.c);
+        if (len > 0.0 && std::isfinite(len)) {
+            const bool flip = sx < 0;   // keep the mirror on the x axis where it was
+            rot = std::atan2(exact.c, exact.a) + (flip ? kPi : 0.0);
+            sx = flip ? -len : len;
+            sy = (exact.a * exact.d - exact.b * exact.c) / len * (flip ? -1.0 : 1.0);
+        }
+        linear = exact;
+    }
+
     NestingScope scope;
-    const CMatrix3 place = CMatrix3::Translation(origin.x, origin.y) * CMatrix3::Rotation(0, 0, rot / kPi * 180.0) *
-                           CMatrix3::Scale(sx, sy);
-    const CTransformParams params{origin, sx, sy, rot};
-    std::unique_ptr<CMapObject> t = block->content->Transformed(place, params);
-    if (const auto* g = dynamic_cast<const CMapGroup*>(t.get()))
-        out->AppendGroup(*g);
+    const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    out->children.reserve(out->children.size() + cells * block->content->children.size());
+    for (std::int32_t row = 0; row < rows; ++row) {
+        for (std::int32_t col = 0; col < columns; ++col) {
+            const CPointD at = m.Apply(CellOrigin(*this, col, row));
+            const POINT origin{TruncToInt32(at.x), TruncToInt32(at.y)};
+            const CMatrix3 place = linear.WithOrigin(origin.x, origin.y);
+            const CTransformParams params{origin, sx, sy, rot};
+            std::unique_ptr<CMapObject> t = block->content->Transformed(place, params);
+            if (auto* g = dynamic_cast<CMapGroup*>(t.get())) {
+                // The placed copy is ours: its children move over rather than being copied.
+                RECT grown = out->GetBounds();
+                GrowRect(grown, g->GetBounds());
+                out->SetBounds(grown);
+                for (auto& c : g->children)
+                    out->children.push_back(std::move(c));
+            }
+        }
+    }
     return out;
 }
 
@@ -479,14 +547,39 @@ void CMapBlockRef::ComputeBounds()
     const RECT b = block->content->GetBounds();
     if (IsEmptyRect(b))
         return;
-    const std::int64_t x0 = static_cast<std::int64_t>(TruncToInt32(b.left * scaleX)) + insertX;
-    const std::int64_t y0 = static_cast<std::int64_t>(TruncToInt32(b.top * scaleY)) + insertY;
-    const std::int64_t x1 = static_cast<std::int64_t>(TruncToInt32(b.right * scaleX)) + insertX;
-    const std::int64_t y1 = static_cast<std::int64_t>(TruncToInt32(b.bottom * scaleY)) + insertY;
-    // A negative scale mirrors the box; keep it normalised so that it still meets the view.
-    const RECT placed{Sat32(std::min(x0, x1)), Sat32(std::min(y0, y1)), Sat32(std::max(x0, x1)),
-                      Sat32(std::max(y0, y1))};
-    GrowBounds(placed);
+    if (rotation == 0.0 && columns == 1 && rows == 1) {
+        const std::int64_t x0 = static_cast<std::int64_t>(TruncToInt32(b.left * scaleX)) + insertX;
+        const std::int64_t y0 = static_cast<std::int64_t>(TruncToInt32(b.top * scaleY)) + insertY;
+        const std::int64_t x1 = static_cast<std::int64_t>(TruncToInt32(b.right * scaleX)) + insertX;
+        const std::int64_t y1 = static_cast<std::int64_t>(TruncToInt32(b.bottom * scaleY)) + insertY;
+        // A negative scale mirrors the box; keep it normalised so that it still meets the view.
+        const RECT placed{Sat32(std::min(x0, x1)), Sat32(std::min(y0, y1)), Sat32(std::max(x0, x1)),
+                          Sat32(std::max(y0, y1))};
+        GrowBounds(placed);
+        return;
+    }
+    // The corners of the box, turned and scaled, at the four corner cells of the array
+    // (the other cells lie between them), cut to whole units as placed points are.
+    const CLinear2 own = CLinear2::RotationScale(rotation, scaleX, scaleY);
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (std::int32_t row : {0, rows - 1}) {
+        for (std::int32_t col : {0, columns - 1}) {
+            const CPointD at = CellOrigin(*this, col, row);
+            for (double x : {static_cast<double>(b.left), static_cast<double>(b.right)}) {
+                for (double y : {static_cast<double>(b.top), static_cast<double>(b.bottom)}) {
+                    const double px = at.x + own.a * x + own.b * y;
+                    const double py = at.y + own.c * x + own.d * y;
+                    minX = std::min(minX, px);
+                    maxX = std::max(maxX, px);
+                    minY = std::min(minY, py);
+                    maxY = std::max(maxY, py);
+                }
+            }
+        }
+    }
+    if (!(minX <= maxX) || !(minY <= maxY))
+        return;   // NaN from a hostile scale: nothing to bound
+    GrowBounds({TruncToInt32(minX), TruncToInt32(minY), TruncToInt32(maxX), TruncToInt32(maxY)});
 }
 
 // ---- texts

@@ -225,12 +225,17 @@ public:
     CMapBlockRef() = default;
 
     std::unique_ptr<CMapObject> Clone() const override;
-    // A plain CMapGroup: the cloned attribute texts plus the block content placed by
-    // the insertion point, scales and rotation composed with m and p.
+    // A plain CMapGroup: the cloned attribute texts plus the block content placed once
+    // per cell of the array by the insertion point, scales and rotation, composed with
+    // m (whose linear part is the placement of the block holding this reference) and p.
+    // Points go through the composed matrix exactly; sizes and angles of circles, arcs
+    // and texts take the scales and rotation it stands for (a skew, which a rotated
+    // reference inside a block scaled unevenly gives, is left out of them).
     std::unique_ptr<CMapObject> Transformed(const CMatrix3& m, const CTransformParams& p) const override;
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
-    // Grows bounds (without resetting them) by the block content's box, scaled and moved
-    // to the insertion point; a mirrored box is normalised. Rotation is not considered.
+    // Grows bounds (without resetting them) by the block content's box placed as
+    // Transformed places it: the box's four corners scaled, rotated and moved to the
+    // insertion point of every cell.
     void ComputeBounds() override;
 
     void SetBlock(CMapBlock* b) { block = b; }
@@ -238,6 +243,16 @@ public:
     void SetInsertionPoint(const POINT& p) { insertX = p.x; insertY = p.y; }
     POINT GetInsertionPoint() const { return {insertX, insertY}; }
     void SetScaleRotation(double sx, double sy, double rot) { scaleX = sx; scaleY = sy; rotation = rot; }
+    // An array of columns x rows placements (each at least 1), spaced in data units
+    // along the reference's own axes, turned with it and not scaled. Who fills it bounds
+    // columns x rows times the block's size.
+    void SetArray(std::int32_t cols, std::int32_t rowCount, double colSpacing, double rowSpacing)
+    {
+        columns = cols < 1 ? 1 : cols;
+        rows = rowCount < 1 ? 1 : rowCount;
+        columnSpacing = colSpacing;
+        this->rowSpacing = rowSpacing;
+    }
 
     // Block references nested deeper than this are not expanded (guards against a
     // block that contains itself).
@@ -249,6 +264,10 @@ public:
     double scaleX = 1.0;
     double scaleY = 1.0;
     double rotation = 0.0;   // radians
+    std::int32_t columns = 1;
+    std::int32_t rows = 1;
+    double columnSpacing = 0.0;
+    double rowSpacing = 0.0;
 };
 
 // Texts: anchor, text and font record. Their bounds are the anchor only.

@@ -475,6 +475,9 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Insert(const DwgEntityRec
     ref->SetInsertionPoint(Pt(r.GetPoint(DwgField::Point)));
     ref->SetScaleRotation(r.Get<double>(DwgField::InsertScaleX), r.Get<double>(DwgField::InsertScaleY),
                           r.Get<double>(DwgField::InsertRotation));
+    ref->SetArray(r.Get<std::int16_t>(DwgField::InsertColumns), r.Get<std::int16_t>(DwgField::InsertRows),
+                  src_.scale * r.Get<double>(DwgField::InsertColumnSpacing),
+                  src_.scale * r.Get<double>(DwgField::InsertRowSpacing));
     ref->SetAttrs(PenFill(color, true));
     if (r.Get<std::int16_t>(DwgField::InsertAttribs) != 0) {
         DwgEntityRecord a;

@@ -232,6 +232,10 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         r.Put<double>(DwgField::InsertScaleY, e.real42);
         r.Put<double>(DwgField::InsertScaleZ, e.real43);
         r.Put<double>(DwgField::InsertRotation, e.angle50);
+        r.Put<std::int16_t>(DwgField::InsertColumns, static_cast<std::int16_t>(std::clamp<std::int32_t>(e.flags, 1, INT16_MAX)));
+        r.Put<std::int16_t>(DwgField::InsertRows, std::max<std::int16_t>(e.int71, 1));
+        r.Put<double>(DwgField::InsertColumnSpacing, e.columnSpacing);
+        r.Put<double>(DwgField::InsertRowSpacing, e.rowSpacing);
         r.Put<std::int16_t>(DwgField::InsertAttribs, e.attribsFollow);
         break;
     case DwgType::Attribute:

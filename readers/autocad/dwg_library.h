@@ -116,6 +116,12 @@ inline constexpr DwgRecordField<double> InsertScaleX{0x54};
 inline constexpr DwgRecordField<double> InsertScaleY{0x5c};
 inline constexpr DwgRecordField<double> InsertScaleZ{0x64};
 inline constexpr DwgRecordField<double> InsertRotation{0x6c};
+// An array of inserts (MINSERT): columns and rows (each at least 1) and their spacing,
+// along the insert's turned axes and not scaled.
+inline constexpr DwgRecordField<std::int16_t> InsertColumns{0x74};
+inline constexpr DwgRecordField<std::int16_t> InsertRows{0x76};
+inline constexpr DwgRecordField<double> InsertColumnSpacing{0x78};
+inline constexpr DwgRecordField<double> InsertRowSpacing{0x80};
 inline constexpr DwgRecordField<std::int16_t> InsertAttribs{0x88}; // int16: attributes follow
 // Attribute.
 inline constexpr DwgRecordField<double> AttribHeight{0x50};

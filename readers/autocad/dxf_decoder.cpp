@@ -31,6 +31,14 @@ std::int32_t ClampInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The columns and rows of an insert's array (70 and 71), each at least 1.
+std::int32_t InsertColumns(const CDxfEntity& e) { return std::clamp<std::int32_t>(e.flags, 1, INT16_MAX); }
+std::int32_t InsertRows(const CDxfEntity& e) { return std::max<std::int32_t>(e.int71, 1); }
+std::uint64_t InsertCells(const CDxfEntity& e)
+{
+    return static_cast<std::uint64_t>(InsertColumns(e)) * static_cast<std::uint64_t>(InsertRows(e));
+}
+
 bool Finite(const DwgPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The special codes of texts: %%d degree, %%p plus-minus, %%c diameter, %%% percent,
@@ -328,6 +336,8 @@ void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion
         case 41: e.real41 = g.real; break;
         case 42: e.real42 = g.real; break;
         case 43: e.real43 = g.real; break;
+        case 44: e.columnSpacing = g.real; break;
+        case 45: e.rowSpacing = g.real; break;
         case 50: e.angle50 = g.real * kDegree; break;
         case 51: e.angle51 = g.real * kDegree; break;
         case 66: e.attribsFollow = ClampInt16(g.integer); break;
@@ -558,7 +568,12 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         e.p[0] = ocs.ToWorld(e.p[0]);
         if (!ocs.identity) {
             e.angle50 = ocs.AngleToWorld(e.angle50);
-            if (ocs.Mirrored()) e.real42 = -e.real42;
+            // Seen from the other side, the block's y axis (and the rows of an array
+            // along it) turns the other way.
+            if (ocs.Mirrored()) {
+                e.real42 = -e.real42;
+                e.rowSpacing = -e.rowSpacing;
+            }
         }
         break;
     case DwgType::Polyline:
@@ -759,11 +774,11 @@ void Decoder::ResolveBlocks() {
                     colour[child] = Grey;
                     stack.push_back({child, 0});
                 } else if (depth[child] + 1 > kDxfMaxBlockDepth ||
-                           size[child] > kDxfMaxBlockExpansion - size[f.block]) {
+                           size[child] * InsertCells(e) > kDxfMaxBlockExpansion - size[f.block]) {
                     e.block = -1;          // too deep or too large
                 } else {
                     depth[f.block] = std::max(depth[f.block], depth[child] + 1);
-                    size[f.block] += size[child];
+                    size[f.block] += size[child] * InsertCells(e);
                 }
                 continue;
             }
@@ -781,7 +796,7 @@ void Decoder::ResolveBlocks() {
     for (std::uint32_t idx : d_.modelSpace) {
         CDxfEntity& e = d_.entities[idx];
         if (e.type != DwgType::Insert || e.block < 0) continue;
-        const std::uint64_t cost = size[static_cast<std::size_t>(e.block)];
+        const std::uint64_t cost = size[static_cast<std::size_t>(e.block)] * InsertCells(e);
         if (cost > kDxfMaxDrawingExpansion - total) {
             e.block = -1;
             continue;
@@ -866,10 +881,17 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
         double c = std::cos(e.angle50), s = std::sin(e.angle50);
         const double xs[2] = {b.minX - base.x, b.maxX - base.x};
         const double ys[2] = {b.minY - base.y, b.maxY - base.y};
-        for (double x : xs) {
-            for (double y : ys) {
-                double sx = x * e.real41, sy = y * e.real42;
-                box.Add(e.p[0].x + sx * c - sy * s, e.p[0].y + sx * s + sy * c);
+        // The cells at the corners of an array: the others lie between them.
+        const double cols[2] = {0.0, (InsertColumns(e) - 1) * e.columnSpacing};
+        const double rows[2] = {0.0, (InsertRows(e) - 1) * e.rowSpacing};
+        for (double ox : cols) {
+            for (double oy : rows) {
+                for (double x : xs) {
+                    for (double y : ys) {
+                        double sx = x * e.real41 + ox, sy = y * e.real42 + oy;
+                        box.Add(e.p[0].x + sx * c - sy * s, e.p[0].y + sx * s + sy * c);
+                    }
+                }
             }
         }
         break;

@@ -41,6 +41,8 @@ struct CDxfEntity {
     std::int16_t int71 = 0, int72 = 0, int73 = 0, int74 = 0;  // face numbers, mesh counts
     std::uint8_t hjust = 0, vjust = 0;
     std::int16_t attribsFollow = 0;
+    double columnSpacing = 0.0; // insert: spacing of the columns (44) and rows (45) of an array
+    double rowSpacing = 0.0;
     std::int32_t block = -1;    // insert: block index; -1 missing, cyclic or too deep
     CDxfTextRef text;           // text value, attribute value, default value
     CDxfTextRef tag;            // attribute tag; block name of a block start

@@ -559,23 +559,30 @@ TEST(MapBlockRef, DrawUsesThePlacedContentWithTheShade)
     EXPECT_TRUE(none.calls.empty());
 }
 
-TEST(MapBlockRef, ComputeBoundsGrowsByTheScaledBlockBox)
+TEST(MapBlockRef, ComputeBoundsGrowsByThePlacedBlockBox)
 {
     BlockFixture f;   // content box (0, 0, 2, 1)
     struct Case {
         const char* name;
-        double sx, sy;
+        double sx, sy, rotation;
         RECT expected;
     };
+    // Turned by 1 radian (cos 0.5403, sin 0.8415), the box scaled to (0, 0)-(6, 2) has
+    // the corners (0, 0), (3.24, 5.05), (-1.68, 1.08) and (1.56, 6.13); mirrored
+    // (-6, 0)-(0, 2): (0, 0), (-3.24, -5.05), (-1.68, 1.08) and (-4.92, -3.97). Moved to
+    // (100, 50) and cut to whole units as placed points are.
     const Case cases[] = {
-        {"scaled and moved", 3.0, 2.0, {100, 50, 106, 52}},
-        {"mirrored box stays normalised", -3.0, 2.0, {94, 50, 100, 52}},
+        {"scaled and moved", 3.0, 2.0, 0.0, {100, 50, 106, 52}},
+        {"mirrored box stays normalised", -3.0, 2.0, 0.0, {94, 50, 100, 52}},
+        {"turned", 3.0, 2.0, 1.0, {98, 50, 103, 56}},
+        {"turned and mirrored", -3.0, 2.0, 1.0, {95, 44, 100, 51}},
+        {"a quarter turn", 3.0, 2.0, kPi / 2, {98, 50, 100, 56}},
     };
     for (const Case& c : cases) {
         CMapBlockRef ref;
         ref.SetBlock(&f.block);
         ref.SetInsertionPoint({100, 50});
-        ref.SetScaleRotation(c.sx, c.sy, 1.0);
+        ref.SetScaleRotation(c.sx, c.sy, c.rotation);
         ref.ComputeBounds();   // grows the empty bounds of a new reference
         EXPECT_EQ(ref.GetBounds(), c.expected) << c.name;
     }

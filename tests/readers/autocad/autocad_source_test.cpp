@@ -322,9 +322,12 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(250000000, attrib.x);
     EXPECT_EQ(224000000, attrib.y);
     EXPECT_EQ(2660000, attrib.height);
-    // Block content (-2, -5)-(2, 2) scaled by 2 and 3 around the insertion point, grown
-    // by the attribute's anchor.
-    EXPECT_EQ((RECT{246000000, 185000000, 254000000, 224000000}), ref.GetBounds());
+    // Block content (-2, -5)-(2, 2) scaled by 2 and 3 to (-4, -15)-(4, 6), turned 30
+    // degrees (cos 0.8660254, sin 0.5): corners (4.0359, -14.9904), (10.9641, -10.9904),
+    // (-6.4641, 3.1962) and (0.4641, 7.1962); around the insertion point (250, 200),
+    // x from 243.535898 to 260.964102 and y from 185.009619, grown to the attribute's
+    // anchor at y 224; cut to whole data units.
+    EXPECT_EQ((RECT{243535898, 185009618, 260964101, 224000000}), ref.GetBounds());
 
     // The block: base point (5, 5); the circle by block takes the block's colour (by
     // layer on layer 0: white), the line its own yellow. Of the attribute definitions

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -22,15 +23,43 @@ std::string ReadFile(const std::filesystem::path& path)
     return s.str();
 }
 
+namespace {
+
+// One folder of this process's own under the temporary folder (made by mkdtemp, so that
+// test runs of several checkouts at once never share a file), removed when it ends.
+class ProcessTempDir {
+public:
+    ProcessTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tintara_autocad_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~ProcessTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ProcessTempDir(const ProcessTempDir&) = delete;
+    ProcessTempDir& operator=(const ProcessTempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
 std::string WriteTemp(const std::string& name, std::string_view data)
 {
+    static const ProcessTempDir root;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string folder = std::string("autocad_") + (info ? info->test_suite_name() : "x") + "_" +
-                         (info ? info->name() : "y");
+    std::string folder = std::string(info ? info->test_suite_name() : "x") + "_" + (info ? info->name() : "y");
     for (char& c : folder)
         if (c == '/')
             c = '_';
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::path dir = root.Path() / folder;
     std::filesystem::create_directories(dir);
     std::filesystem::path p = dir / name;
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -1,5 +1,6 @@
 #include "model/gdi_draw_surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -66,6 +67,7 @@ bool CGdiDrawSurface::SetMapping(const RECT& d, const RECT& r)
     center = homeCenter;
     zoom = 1.0;
     gridShift = POINT{0, 0};
+    gridded = false;
     mapped = true;
     return true;
 }
@@ -88,6 +90,7 @@ void CGdiDrawSurface::SetGridMapping(CPointD origin, double unitsPerPixel, POINT
                     TruncToInt32(top)};
     zoom = 1.0;
     zoomedIn = false;
+    gridded = true;
     mapped = true;
 }
 
@@ -444,6 +447,70 @@ bool CGdiDrawSurface::MapIntoBuffer(std::span<const POINT> points)
     return true;
 }
 
+bool CGdiDrawSurface::SplitForGrid(std::span<const std::int32_t> parts, bool closed)
+{
+    densePoints.clear();
+    denseParts.clear();
+    const POINT* run = pointBuffer.data();
+    for (const std::int32_t count : parts) {
+        const std::size_t start = densePoints.size();
+        for (std::int32_t i = 0; i < count; ++i) {
+            densePoints.push_back(run[i]);
+            if (i + 1 < count)
+                AddGridSplits(run[i], run[i + 1]);
+            else if (closed && count > 2)
+                AddGridSplits(run[i], run[0]);
+        }
+        if (densePoints.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            return false;
+        denseParts.push_back(static_cast<std::int32_t>(densePoints.size() - start));
+        run += count;
+    }
+    return true;
+}
+
+void CGdiDrawSurface::AddGridSplits(POINT a, POINT b)
+{
+    // In the grid's frame, where both pictures that must agree have the same points.
+    const std::int64_t ax = std::int64_t{a.x} + gridShift.x, ay = std::int64_t{a.y} + gridShift.y;
+    const std::int64_t dx = std::int64_t{b.x} + gridShift.x - ax, dy = std::int64_t{b.y} + gridShift.y - ay;
+    const std::int64_t n = std::max(std::llabs(dx), std::llabs(dy)) / kGridPiece + 1;
+    if (n <= 1)
+        return;
+    // The split points kept: those within one piece of the device rectangle.
+    const std::int64_t left = std::int64_t{deviceRect.left} + gridShift.x - kGridPiece;
+    const std::int64_t top = std::int64_t{deviceRect.top} + gridShift.y - kGridPiece;
+    const std::int64_t right = std::int64_t{deviceRect.right} + gridShift.x + kGridPiece;
+    const std::int64_t bottom = std::int64_t{deviceRect.bottom} + gridShift.y + kGridPiece;
+    // The range of the line's parameter within that box (clipped with a margin of one
+    // step, then every point tested exactly), so that long lines cost only what shows.
+    double t0 = 0.0, t1 = 1.0;
+    auto clip = [&t0, &t1](double p, double q) {
+        if (p == 0.0)
+            return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    const double fx = static_cast<double>(dx), fy = static_cast<double>(dy);
+    if (!clip(-fx, static_cast<double>(ax - left)) || !clip(fx, static_cast<double>(right - ax)) ||
+        !clip(-fy, static_cast<double>(ay - top)) || !clip(fy, static_cast<double>(bottom - ay)))
+        return;
+    const double nd = static_cast<double>(n);
+    const std::int64_t k0 = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(t0 * nd)) - 1);
+    const std::int64_t k1 = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * nd)) + 1);
+    for (std::int64_t k = k0; k <= k1; ++k) {
+        const std::int64_t x = ax + dx * k / n;
+        const std::int64_t y = ay + dy * k / n;
+        if (x < left || x > right || y < top || y > bottom)
+            continue;
+        densePoints.push_back(POINT{static_cast<std::int32_t>(x - gridShift.x), static_cast<std::int32_t>(y - gridShift.y)});
+    }
+}
+
 std::span<const std::int32_t> CGdiDrawSurface::UsableParts(std::span<const std::int32_t> parts, std::size_t n)
 {
     std::int64_t sum = 0;
@@ -483,6 +550,12 @@ void CGdiDrawSurface::DrawPolyline(std::span<const POINT> points)
 {
     if (!dc || !CountFits(points.size()) || !MapIntoBuffer(points))
         return;
+    if (gridded) {
+        const std::int32_t count = static_cast<std::int32_t>(points.size());
+        if (SplitForGrid(std::span<const std::int32_t>(&count, 1), false))
+            dc->Polyline(densePoints.data(), static_cast<int>(densePoints.size()));
+        return;
+    }
     dc->Polyline(pointBuffer.data(), static_cast<int>(points.size()));
 }
 
@@ -493,6 +566,11 @@ void CGdiDrawSurface::DrawPolyPolyline(std::span<const POINT> points, std::span<
     const std::span<const std::int32_t> parts = UsableParts(partCounts, points.size());
     if (parts.empty() || !CountFits(parts.size()))
         return;
+    if (gridded) {
+        if (SplitForGrid(parts, false))
+            dc->PolyPolyline(densePoints.data(), denseParts.data(), static_cast<int>(denseParts.size()));
+        return;
+    }
     if (dc->GetDeviceCaps(TECHNOLOGY) == DT_METAFILE) {
         // Metafiles replay PolyPolyline poorly on old systems: one Polyline per part.
         const POINT* run = pointBuffer.data();
@@ -509,6 +587,12 @@ void CGdiDrawSurface::DrawPolygon(std::span<const POINT> points)
 {
     if (!dc || !CountFits(points.size()) || !MapIntoBuffer(points))
         return;
+    if (gridded) {
+        const std::int32_t count = static_cast<std::int32_t>(points.size());
+        if (SplitForGrid(std::span<const std::int32_t>(&count, 1), true))
+            dc->Polygon(densePoints.data(), static_cast<int>(densePoints.size()));
+        return;
+    }
     dc->Polygon(pointBuffer.data(), static_cast<int>(points.size()));
 }
 
@@ -519,6 +603,11 @@ void CGdiDrawSurface::DrawPolyPolygon(std::span<const POINT> points, std::span<c
     const std::span<const std::int32_t> parts = UsableParts(partCounts, points.size());
     if (parts.empty() || !CountFits(parts.size()))
         return;
+    if (gridded) {
+        if (SplitForGrid(parts, true))
+            dc->PolyPolygon(densePoints.data(), denseParts.data(), static_cast<int>(denseParts.size()));
+        return;
+    }
     dc->PolyPolygon(pointBuffer.data(), parts.data(), static_cast<int>(parts.size()));
 }
 

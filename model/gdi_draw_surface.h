@@ -77,10 +77,23 @@ public:
 
     // Largest absolute device coordinate that the 16-bit guard lets through.
     static constexpr std::int32_t kLimit16 = 32766;
+    // The longest piece of a line under the grid mapping, in pixels.
+    static constexpr std::int32_t kGridPiece = 16;
 
 private:
     // Maps n points into pointBuffer; false when the 16-bit guard rejects them.
     bool MapIntoBuffer(std::span<const POINT> points);
+    // Under the grid mapping: the parts of pointBuffer with every line split into pieces
+    // of at most kGridPiece pixels, at points fixed in the grid's frame; only the split
+    // points within one piece of the device are kept. Qt's line rasteriser restarts a
+    // line it clips at the picture's edge from the clipped point, which moves its pixels
+    // along the rest of the line; split so, the pixels that move lie within one piece of
+    // the edge, and every other pixel is the one any larger picture of the grid has.
+    // A host that draws with a margin wider than kGridPiece and cuts it off gets pictures
+    // that agree pixel for pixel. Into densePoints and denseParts; false when they grow
+    // too large for the device.
+    bool SplitForGrid(std::span<const std::int32_t> parts, bool closed);
+    void AddGridSplits(POINT a, POINT b);
     // The part counts that fit the number of points (bad counts never reach the device).
     std::span<const std::int32_t> UsableParts(std::span<const std::int32_t> partCounts, std::size_t pointCount);
     bool GuardActive() const { return limit16 && zoomedIn; }
@@ -97,6 +110,9 @@ private:
     CMatrix3 matrix = CMatrix3::Identity();   // data units to device units
     CMatrix3 inverse = CMatrix3::Identity();  // device units to data units, kept with matrix
     POINT gridShift{0, 0};                    // taken off after truncation (grid mapping)
+    bool gridded = false;                     // SetGridMapping is in force
+    std::vector<POINT> densePoints;           // lines split for the grid mapping
+    std::vector<std::int32_t> denseParts;
     bool affine = true;                       // matrix's last row is (0, 0, 1)
     CPointD center;
     CPointD homeCenter;

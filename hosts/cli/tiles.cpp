@@ -40,6 +40,7 @@
 #include "hosts/cli/property_text.h"
 #include "hosts/cli/render_options.h"
 #include "model/data_source.h"
+#include "model/gdi_draw_surface.h"
 #include "model/layer.h"
 #include "model/map_object.h"
 #include "platform/com/ascii_case.h"
@@ -147,8 +148,10 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kPngQuality = 50;
-// Pixels drawn around each tile and cut away (see DrawTiles).
+// Pixels drawn around each tile and cut away (see DrawTiles): wider than the pieces the
+// surface splits lines into, so that no pixel a clipped line moves is kept.
 constexpr int kTileMargin = 32;
+static_assert(kTileMargin > CGdiDrawSurface::kGridPiece);
 
 int Failed(const std::string& message)
 {

@@ -87,66 +87,69 @@ CliRun Tiles(const QStringList& extra)
     return RunTintara(args + extra);
 }
 
-// Zoom 2 at 256 pixels a tile has the scale of zoom 0 at 1024 pixels: each tile of the
-// first is a 256 x 256 cut of one of the two large pictures of the second.
+// Zoom Z at 256 pixels a tile has the scale of zoom Z - 2 at 1024 pixels: each tile of
+// the first is a 256 x 256 cut of one of the large pictures of the second. Zooms 2 to 5
+// (up to 8192 pixels across the world), where lines run far past the edges of a tile.
 TEST(TilesCommand, TilesAreCutsOfOneLargePicture)
 {
     QTemporaryDir dir;
     const QString small = dir.filePath("small.mbtiles");
     const QString large = dir.filePath("large.mbtiles");
-    const CliRun a = Tiles({"--zoom", "2-3", "-o", small});
+    const CliRun a = Tiles({"--zoom", "2-5", "-o", small});
     ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
-    const CliRun b = Tiles({"--zoom", "0-1", "--tile-size", "1024", "-o", large});
+    const CliRun b = Tiles({"--zoom", "0-3", "--tile-size", "1024", "-o", large});
     ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
 
     Mbtiles smallDb(small), largeDb(large);
     ASSERT_TRUE(smallDb.ok() && largeDb.ok());
-    struct Case {
-        int smallZoom;
-        int largeZoom;
-        int largeRows;   // rows of the large grid (TMS order counts from the bottom)
-        int smallRows;
-    };
-    for (const Case c : {Case{2, 0, 1, 4}, Case{3, 1, 2, 8}}) {
-        std::map<std::pair<int, int>, QImage> pictures;   // (column, XYZ row)
-        for (const auto& [key, png] : largeDb.Tiles(c.largeZoom)) {
-            pictures[{std::get<1>(key), c.largeRows - 1 - std::get<2>(key)}] = Decode(png);
-            ASSERT_EQ(pictures.rbegin()->second.width(), 1024);
-        }
+    for (int smallZoom = 2; smallZoom <= 5; ++smallZoom) {
+        const int largeZoom = smallZoom - 2;
+        const int largeRows = 1 << largeZoom;   // TMS rows count from the bottom
+        const int smallRows = 4 * largeRows;
+        const std::map<TileKey, QByteArray> tiles = smallDb.Tiles(smallZoom);
+        const std::map<TileKey, QByteArray> pictures = largeDb.Tiles(largeZoom);
         ASSERT_FALSE(pictures.empty());
-        const std::map<TileKey, QByteArray> tiles = smallDb.Tiles(c.smallZoom);
         int compared = 0;
         int absentChecked = 0;
-        for (int column = 0; column < 2 * c.smallRows; ++column) {
-            for (int row = 0; row < c.smallRows; ++row) {
-                const auto picture = pictures.find({column / 4, row / 4});
-                const auto tile = tiles.find({c.smallZoom, column, c.smallRows - 1 - row});
-                if (picture == pictures.end()) {
-                    EXPECT_EQ(tile, tiles.end()) << "a tile where the large picture is empty";
-                    continue;
+        for (int largeColumn = 0; largeColumn < 2 * largeRows; ++largeColumn) {
+            for (int largeRow = 0; largeRow < largeRows; ++largeRow) {
+                const auto found = pictures.find({largeZoom, largeColumn, largeRows - 1 - largeRow});
+                // The large picture, decoded once for its 16 tiles; empty when it was left out.
+                const QImage picture = found == pictures.end() ? QImage() : Decode(found->second);
+                if (!picture.isNull()) {
+                    ASSERT_EQ(picture.size(), QSize(1024, 1024));
                 }
-                const QImage cut = picture->second.copy((column % 4) * 256, (row % 4) * 256, 256, 256);
-                if (tile == tiles.end()) {
-                    // Not stored: nothing of the map is in that part of the large picture.
-                    const QRgb background = cut.pixel(0, 0);
-                    bool plain = true;
-                    for (int y = 0; y < 256 && plain; ++y)
-                        for (int x = 0; x < 256 && plain; ++x) plain = cut.pixel(x, y) == background;
-                    EXPECT_TRUE(plain) << "zoom " << c.smallZoom << " tile " << column << "/" << row
-                                       << " left out although features show there";
-                    ++absentChecked;
-                    continue;
+                for (int i = 0; i < 16; ++i) {
+                    const int column = 4 * largeColumn + i % 4;
+                    const int row = 4 * largeRow + i / 4;
+                    const auto tile = tiles.find({smallZoom, column, smallRows - 1 - row});
+                    const std::string where = "zoom " + std::to_string(smallZoom) + " tile " +
+                                              std::to_string(column) + "/" + std::to_string(row);
+                    if (picture.isNull()) {
+                        EXPECT_EQ(tile, tiles.end()) << where << ": a tile where the large picture is empty";
+                        continue;
+                    }
+                    const QImage cut = picture.copy((i % 4) * 256, (i / 4) * 256, 256, 256);
+                    if (tile == tiles.end()) {
+                        // Not stored: nothing of the map is in that part of the large picture.
+                        const QRgb background = cut.pixel(0, 0);
+                        bool plain = true;
+                        for (int y = 0; y < 256 && plain; ++y)
+                            for (int x = 0; x < 256 && plain; ++x) plain = cut.pixel(x, y) == background;
+                        EXPECT_TRUE(plain) << where << " left out although features show there";
+                        ++absentChecked;
+                        continue;
+                    }
+                    const QImage image = Decode(tile->second);
+                    ASSERT_EQ(image.size(), QSize(256, 256));
+                    EXPECT_TRUE(image == cut) << where << ": " << Differences(image, cut);
+                    ++compared;
                 }
-                const QImage image = Decode(tile->second);
-                ASSERT_EQ(image.size(), QSize(256, 256));
-                EXPECT_TRUE(image == cut) << "zoom " << c.smallZoom << " tile " << column << "/" << row << ": "
-                                          << Differences(image, cut);
-                ++compared;
             }
         }
-        EXPECT_GT(compared, 2 * c.smallRows * c.smallRows / 2);
-        if (c.smallZoom == 3) {
-            EXPECT_GT(absentChecked, 0) << "the open ocean of zoom 3 holds tiles";
+        EXPECT_GT(compared, smallRows * smallRows / 2) << "zoom " << smallZoom;
+        if (smallZoom >= 3) {
+            EXPECT_GT(absentChecked, 0) << "the open ocean of zoom " << smallZoom << " holds tiles";
         }
     }
 }

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QBuffer>
@@ -45,6 +47,7 @@
 #include "model/map_object.h"
 #include "platform/com/ascii_case.h"
 #include "platform/com/bstr.h"
+#include "platform/dbcursor/sqlite/mbtiles_file.h"
 #include "platform/olectl/dispatch_map.h"
 #include "platform/olectl/headless_site.h"
 #include "platform/qt/qt_application.h"
@@ -148,6 +151,8 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kPngQuality = 50;
+// The metadata entry that marks a shard's file with its K/N.
+constexpr std::string_view kShardKey = "tintara_shard";
 // Pixels drawn around each tile and cut away (see DrawTiles): wider than the pieces the
 // surface splits lines into, so that no pixel a clipped line moves is kept.
 constexpr int kTileMargin = 32;
@@ -171,6 +176,8 @@ struct TilesOptions {
     int maxZoom = -1;
     int tileSize = 256;
     int jobs = 0;           // 0: one per core
+    std::int64_t shard = 0; // --shard K/N: the tiles whose index modulo N is K
+    std::int64_t shards = 1;
     std::string output;
     std::optional<std::string> name;
 };
@@ -181,6 +188,27 @@ bool ParseWhole(std::string_view text, int& out)
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size()) return false;
     out = v;
+    return true;
+}
+
+// The most shards a pyramid is cut into.
+constexpr std::int64_t kMaxShards = 1'000'000;
+
+// "K/N" as two whole numbers with 0 <= K < N <= kMaxShards.
+bool ParseShard(std::string_view text, std::int64_t& shard, std::int64_t& shards)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return false;
+    auto whole = [](std::string_view t, std::int64_t& out) {
+        if (t.empty() || t.front() < '0' || t.front() > '9') return false;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+        return ec == std::errc() && end == t.data() + t.size();
+    };
+    std::int64_t k = 0, n = 0;
+    if (!whole(text.substr(0, slash), k) || !whole(text.substr(slash + 1), n) || n < 1 || n > kMaxShards || k >= n)
+        return false;
+    shard = k;
+    shards = n;
     return true;
 }
 
@@ -238,6 +266,17 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                          parsed.jobs = n;
                          return true;
                      }});
+    table.push_back({"--shard", {}, "K/N",
+                     "draw only share K of N (0 <= K < N): the tiles whose\nindex in the plan (by zoom, row, column) modulo N\n"
+                     "is K; join the shards' files with --merge",
+                     [&parsed](std::string_view v, std::string& error) {
+                         if (!ParseShard(v, parsed.shard, parsed.shards)) {
+                             error = "--shard needs K/N with 0 <= K < N <= " + std::to_string(kMaxShards) +
+                                     ", not '" + std::string(v) + "'";
+                             return false;
+                         }
+                         return true;
+                     }});
     table.push_back({"--name", {}, "TEXT", "the MBTiles name, default the spatial data's file name",
                      [&parsed](std::string_view v, std::string&) {
                          parsed.name = std::string(v);
@@ -262,7 +301,8 @@ const char* TilesUsageText()
         return std::string(
                    "usage: tintara tiles [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
                    "                     [bin and colour options] --zoom MIN-MAX [--tile-size N]\n"
-                   "                     [--jobs N] [--name TEXT] -o OUT.mbtiles|DIR\n"
+                   "                     [--jobs N] [--shard K/N] [--name TEXT] -o OUT.mbtiles|DIR\n"
+                   "       tintara tiles --merge OUT.mbtiles PART.mbtiles...\n"
                    "\n"
                    "Draws the tile pyramid of the map over the data's extent. Longitude/latitude\n"
                    "data take the EPSG:4326 grid (two tiles at zoom 0, Leaflet's L.CRS.EPSG4326);\n"
@@ -272,6 +312,10 @@ const char* TilesUsageText()
                    "picture. Tiles that no feature meets are not written. The MBTiles metadata\n"
                    "hold name, format, bounds, minzoom, maxzoom, crs, the grid, and a json entry\n"
                    "with the legend's bins and the grid.\n"
+                   "\n"
+                   "With --shard K/N only every Nth tile of the plan is drawn, so that N runs,\n"
+                   "on one machine or many, share the work; --merge joins their MBTiles files\n"
+                   "into one, checking that they are the N shards of one pyramid.\n"
                    "\n"
                    "  NAME                  the spatial data, as for tintara render\n") +
                OptionsHelp(TilesOptionTable(scratch, a, b)) +
@@ -597,6 +641,109 @@ private:
     std::string root_;
 };
 
+// `tintara tiles --merge OUT.mbtiles PART...`: the parts' tiles in one file. The parts
+// must describe one pyramid (the same metadata but for their shard marks), and when they
+// are shards, all N shards of one cut, each once; a tile found in two parts is refused,
+// so that nothing is replaced unseen.
+int RunMerge(int argc, char** argv)
+{
+    std::string output;
+    std::vector<std::string> parts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(TilesUsageText(), stdout);
+            return 0;
+        }
+        if (arg == "--merge") {
+            if (!output.empty()) return BadUsage("--merge is given twice");
+            if (i + 1 >= argc) return BadUsage("--merge needs OUT.mbtiles");
+            output = argv[++i];
+            continue;
+        }
+        if (arg.size() > 1 && arg.front() == '-')
+            return BadUsage("--merge takes only OUT.mbtiles and the parts, not " + std::string(arg));
+        parts.emplace_back(arg);
+    }
+    if (!EndsWithMbtiles(output)) return BadUsage("--merge writes an .mbtiles file, not '" + output + "'");
+    if (parts.empty()) return BadUsage("--merge needs the parts to join: OUT.mbtiles PART.mbtiles...");
+
+    using Metadata = std::vector<std::pair<std::string, std::string>>;
+    Metadata first;
+    std::vector<std::unique_ptr<CMbtilesReader>> readers;
+    std::set<std::int64_t> shardsSeen;
+    std::int64_t shardCount = 0;
+    std::size_t marked = 0;
+    for (const std::string& path : parts) {
+        auto reader = std::make_unique<CMbtilesReader>();
+        Metadata meta;
+        if (!reader->Open(path) || !reader->ReadMetadata(meta)) return Failed(path + ": " + reader->Error());
+        std::int64_t k = 0, n = 0;
+        bool isShard = false;
+        for (auto it = meta.begin(); it != meta.end();) {
+            if (it->first != kShardKey) {
+                ++it;
+                continue;
+            }
+            if (!ParseShard(it->second, k, n))
+                return Failed(path + ": the shard mark '" + it->second + "' is not K/N");
+            isShard = true;
+            it = meta.erase(it);
+        }
+        std::sort(meta.begin(), meta.end());
+        if (readers.empty()) {
+            first = meta;
+        } else if (meta != first) {
+            return Failed(path + " is not a part of the same pyramid as " + parts.front() +
+                          " (their metadata differ: zooms, grid, bins or name)");
+        }
+        if (isShard) {
+            ++marked;
+            if (shardCount != 0 && n != shardCount)
+                return Failed(path + " is shard " + std::to_string(k) + "/" + std::to_string(n) +
+                              ", the parts before it are shards of " + std::to_string(shardCount));
+            shardCount = n;
+            if (!shardsSeen.insert(k).second)
+                return Failed(path + " is shard " + std::to_string(k) + "/" + std::to_string(n) +
+                              ", which an earlier part is too");
+        }
+        readers.push_back(std::move(reader));
+    }
+    if (marked != 0 && marked != parts.size())
+        return Failed("some parts are shards and some are not; give the N shards of one run");
+    if (marked != 0 && static_cast<std::int64_t>(shardsSeen.size()) != shardCount) {
+        std::string missing;
+        for (std::int64_t k = 0; k < shardCount && missing.size() < 60; ++k)
+            if (!shardsSeen.count(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+        return Failed("shards missing from the parts: " + missing + " (of " + std::to_string(shardCount) + ")");
+    }
+
+    MbtilesWriter db(output);
+    if (!db.Open()) return Failed("cannot write " + output + ": " + db.Error());
+    for (const auto& [name, value] : first)
+        if (!db.PutMetadata(name, value)) return Failed("cannot write " + output + ": " + db.Error());
+    std::set<std::tuple<int, std::int64_t, std::int64_t>> seen;
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        std::string error;
+        const bool ok = readers[i]->ForEachTile([&](int zoom, std::int64_t column, std::int64_t row,
+                                                   std::string_view data) {
+            if (!seen.insert({zoom, column, row}).second) {
+                error = parts[i] + " holds tile " + std::to_string(zoom) + "/" + std::to_string(column) + "/" +
+                        std::to_string(row) + " (TMS row) of an earlier part";
+                return false;
+            }
+            if (!db.PutTile(zoom, column, row, data)) {
+                error = "cannot write " + output + ": " + db.Error();
+                return false;
+            }
+            return true;
+        });
+        if (!ok) return Failed(!error.empty() ? error : parts[i] + ": " + readers[i]->Error());
+    }
+    if (!db.Commit()) return Failed("cannot write " + output + ": " + db.Error());
+    return 0;
+}
+
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
@@ -609,6 +756,8 @@ const char* TilesUsage() { return TilesUsageText(); }
 
 int RunTiles(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--merge") return RunMerge(argc, argv);
     TilesOptions options;
     std::string error;
     switch (ParseTilesOptions(argc, argv, options, error)) {
@@ -633,7 +782,14 @@ int RunTiles(int argc, char** argv)
     }
     const CSpatialDataSource& source = control.CurrentSource();
     const TileGrid grid = GridFor(source, options.tileSize);
-    const std::vector<TileAddress> tiles = PlanTiles(source, grid, options.minZoom, options.maxZoom);
+    std::vector<TileAddress> tiles = PlanTiles(source, grid, options.minZoom, options.maxZoom);
+    if (options.shards > 1) {
+        std::vector<TileAddress> share;
+        for (std::size_t i = static_cast<std::size_t>(options.shard); i < tiles.size();
+             i += static_cast<std::size_t>(options.shards))
+            share.push_back(tiles[i]);
+        tiles = std::move(share);
+    }
 
     const bool mbtiles = EndsWithMbtiles(options.output);
     std::unique_ptr<MbtilesWriter> db;
@@ -649,7 +805,9 @@ int RunTiles(int argc, char** argv)
             !db->PutMetadata("maxzoom", std::to_string(options.maxZoom)) ||
             !db->PutMetadata("crs", grid.geographic ? "EPSG:4326" : "simple") ||
             !db->PutMetadata("tintara_grid", GridJson(grid, options.maxZoom)) ||
-            !db->PutMetadata("json", MetadataJson(control, grid, options.maxZoom)))
+            !db->PutMetadata("json", MetadataJson(control, grid, options.maxZoom)) ||
+            (options.shards > 1 &&
+             !db->PutMetadata(kShardKey, std::to_string(options.shard) + "/" + std::to_string(options.shards))))
             return Failed("cannot write " + options.output + ": " + db->Error());
     } else {
         std::error_code ec;

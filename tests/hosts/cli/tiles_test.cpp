@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -227,6 +228,95 @@ TEST(TilesCommand, WorkersAndDirectoryGiveTheSameTiles)
             EXPECT_EQ(file.readAll(), png) << file.fileName().toStdString();
         }
     }
+}
+
+// Three shards drawn apart and merged: the single run's tiles and metadata, each tile in
+// exactly one shard.
+TEST(TilesCommand, MergedShardsEqualOneRun)
+{
+    QTemporaryDir dir;
+    const CliRun whole = Tiles({"--zoom", "0-3", "-o", dir.filePath("whole.mbtiles")});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    QStringList merge{"tiles", "--merge", dir.filePath("merged.mbtiles")};
+    std::size_t shardTiles = 0;
+    for (int k = 0; k < 3; ++k) {
+        const QString part = dir.filePath(QString("part%1.mbtiles").arg(k));
+        const CliRun run = Tiles({"--zoom", "0-3", "--shard", QString("%1/3").arg(k), "--jobs", "2", "-o", part});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        Mbtiles db(part);
+        std::size_t count = 0;
+        for (int z = 0; z <= 3; ++z) count += db.Tiles(z).size();
+        EXPECT_GT(count, 0u) << "shard " << k;
+        EXPECT_EQ(db.Metadata()["tintara_shard"], QString("%1/3").arg(k).toStdString());
+        shardTiles += count;
+        merge << part;
+    }
+    // The parts in any order.
+    std::swap(merge[3], merge[5]);
+    const CliRun merged = RunTintara(merge);
+    ASSERT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+
+    Mbtiles a(dir.filePath("whole.mbtiles")), b(dir.filePath("merged.mbtiles"));
+    ASSERT_TRUE(a.ok() && b.ok());
+    std::size_t wholeTiles = 0;
+    for (int z = 0; z <= 3; ++z) {
+        const auto tiles = a.Tiles(z);
+        wholeTiles += tiles.size();
+        EXPECT_EQ(tiles, b.Tiles(z)) << "zoom " << z;
+    }
+    EXPECT_EQ(shardTiles, wholeTiles);
+    EXPECT_EQ(a.Metadata(), b.Metadata());
+}
+
+TEST(TilesCommand, BadShardsAndMergesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("x.mbtiles");
+    for (const char* spec : {"3/3", "-1/2", "1/0", "a/b", "1", "1/2/3", " 1/2", "+1/2", "0/1000001", "1/", "/2"}) {
+        const CliRun run = Tiles({"--zoom", "0-1", "--shard", spec, "-o", out});
+        EXPECT_EQ(run.exitCode, 2) << spec << ": " << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << spec;
+    }
+
+    const QString whole = dir.filePath("whole.mbtiles");
+    ASSERT_EQ(Tiles({"--zoom", "0-1", "-o", whole}).exitCode, 0);
+    QStringList parts;
+    for (int k = 0; k < 3; ++k) {
+        parts << dir.filePath(QString("part%1.mbtiles").arg(k));
+        ASSERT_EQ(Tiles({"--zoom", "0-1", "--shard", QString("%1/3").arg(k), "-o", parts.back()}).exitCode, 0);
+    }
+    const QString other = dir.filePath("other.mbtiles");
+    ASSERT_EQ(Tiles({"--zoom", "0-1", "--bins", "3", "--shard", "2/3", "-o", other}).exitCode, 0);
+    const QString notTiles = dir.filePath("text.mbtiles");
+    {
+        QFile file(notTiles);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database\n");
+    }
+    struct Case {
+        QStringList parts;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{parts[0], parts[1]}, 1, "shards missing"},
+        {{parts[0], parts[1], parts[1]}, 1, "an earlier part is too"},
+        {{parts[0], parts[1], other}, 1, "not a part of the same pyramid"},
+        {{whole, parts[0]}, 1, "some parts are shards"},
+        {{whole, whole}, 1, "of an earlier part"},
+        {{notTiles}, 1, "not an MBTiles file"},
+        {{dir.filePath("none.mbtiles")}, 1, "cannot open"},
+        {{}, 2, "needs the parts"},
+        {{parts[0], "--zoom", "0-1"}, 2, "only OUT.mbtiles"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunTintara(QStringList{"tiles", "--merge", out} + c.parts);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.says << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << c.says << ": " << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << c.says;
+    }
+    const CliRun noMbtiles = RunTintara({"tiles", "--merge", dir.filePath("out"), parts[0]});
+    EXPECT_EQ(noMbtiles.exitCode, 2);
 }
 
 TEST(TilesCommand, BadZoomsAndSizesAreRefused)

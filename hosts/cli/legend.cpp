@@ -1,8 +1,7 @@
 #include "hosts/cli/legend.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <string_view>
 
 #include "model/layer.h"
 #include "model/nocase.h"
@@ -127,51 +126,84 @@ BinFacts ComputeBinFacts(const CThematicState& state, const std::vector<const CM
     }
 
     // Rows per bin, and the bin each name is shaded with (the last row decides, as in
-    // ApplyShading; an alias passes its bin on to the features that bear it).
+    // ApplyShading; an alias passes its bin on to the features that bear it). Names are
+    // matched by one case-insensitive sort of every text involved: the assignments name =
+    // bin in row order, then the feature names, then each row's name and its alias
+    // targets as questions "is this a feature's name?". Equal texts keep their order, so
+    // within a run of one name the last assignment is the one that decides.
     const std::vector<int> rowBins = state.RowBins();
-    std::map<std::string, int, CNoCaseLess> binOfName;
-    std::size_t r = 0;
-    for (const CUserDataRow& row : state.UserData().Rows()) {
-        const int b = rowBins[r++];
-        if (b >= 0)
-            ++facts.bins[static_cast<std::size_t>(b)].rows;
-        const auto [first, last] = state.NamesByAlias().equal_range(row.Name());
-        if (first == last) {
-            if (b >= 0)
-                binOfName[row.Name()] = b;
+    const auto& rows = state.UserData().Rows();
+    std::vector<std::string_view> texts;
+    std::vector<int> assignedBin;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int b = rowBins[r];
+        if (b < 0)
             continue;
-        }
+        ++facts.bins[static_cast<std::size_t>(b)].rows;
+        const auto [first, last] = state.NamesByAlias().equal_range(rows[r].Name());
         for (auto it = first; it != last; ++it) {
-            if (b >= 0)
-                binOfName[it->second] = b;
+            texts.push_back(it->second);
+            assignedBin.push_back(b);
         }
-        if (b >= 0 && !exact)
-            binOfName[row.Name()] = b;
+        if (first == last || !exact) {
+            texts.push_back(rows[r].Name());
+            assignedBin.push_back(b);
+        }
     }
     if (layers.empty())
         return facts;
 
-    std::set<std::string, CNoCaseLess> featureNames;
+    const std::size_t featuresFrom = texts.size();
+    std::vector<char> featureCounted;  // drawn in a bin's colour when its name has one
     for (const CMapLayer* layer : layers) {
         for (const CFeatureEntry& feature : layer->features) {
-            featureNames.insert(feature.name);
-            if (!layer->shadable || !feature.object)
-                continue;
-            const auto found = binOfName.find(feature.name);
-            if (found == binOfName.end())
-                ++facts.featuresWithoutData;
-            else
-                ++facts.bins[static_cast<std::size_t>(found->second)].features;
+            texts.push_back(feature.name);
+            featureCounted.push_back(layer->shadable && feature.object ? 1 : 0);
         }
     }
-    for (const CUserDataRow& row : state.UserData().Rows()) {
-        if (featureNames.count(row.Name()) != 0)
-            continue;
-        const auto [first, last] = state.NamesByAlias().equal_range(row.Name());
-        const bool viaAlias =
-            std::any_of(first, last, [&](const auto& entry) { return featureNames.count(entry.second) != 0; });
-        if (!viaAlias)
-            facts.unmatched.push_back(row.Name());
+    const std::size_t questionsFrom = texts.size();
+    std::vector<std::size_t> questionRow;  // the row each question belongs to
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        texts.push_back(rows[r].Name());
+        questionRow.push_back(r);
+        const auto [first, last] = state.NamesByAlias().equal_range(rows[r].Name());
+        for (auto it = first; it != last; ++it) {
+            texts.push_back(it->second);
+            questionRow.push_back(r);
+        }
+    }
+
+    const CNoCaseOrder sorted = SortNoCase(texts);
+    std::vector<char> rowReachesFeature(rows.size(), 0);
+    std::size_t runStart = 0;
+    for (const std::size_t runEnd : sorted.runEnds) {
+        int bin = -1;
+        bool hasFeature = false;
+        for (std::size_t k = runStart; k < runEnd; ++k) {
+            const std::size_t at = sorted.order[k];
+            if (at < featuresFrom)
+                bin = assignedBin[at];
+            else if (at < questionsFrom)
+                hasFeature = true;
+        }
+        for (std::size_t k = runStart; k < runEnd; ++k) {
+            const std::size_t at = sorted.order[k];
+            if (at >= featuresFrom && at < questionsFrom) {
+                if (!featureCounted[at - featuresFrom])
+                    continue;
+                if (bin < 0)
+                    ++facts.featuresWithoutData;
+                else
+                    ++facts.bins[static_cast<std::size_t>(bin)].features;
+            } else if (at >= questionsFrom && hasFeature) {
+                rowReachesFeature[questionRow[at - questionsFrom]] = 1;
+            }
+        }
+        runStart = runEnd;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!rowReachesFeature[r])
+            facts.unmatched.push_back(rows[r].Name());
     }
     return facts;
 }

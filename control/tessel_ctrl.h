@@ -258,7 +258,14 @@ public:
     // Draws straight into dc (vector output): no bitmap, no Change event.
     void OnDrawMetafile(CDC* dc, const RECT& bounds) override;
     // The whole map within bounds; features wholly outside clip (device units) are skipped.
-    void DrawMap(CDC* dc, const RECT& bounds, const RECT& clip);
+    // target: the bitmap selected into dc, when there is one; a large map is then drawn
+    // into it in bands on several threads.
+    void DrawMap(CDC* dc, const RECT& bounds, const RECT& clip, const HBITMAP* target = nullptr);
+    // Begins s on dc with the control's view of the map in mapRect.
+    void MapView(CGdiDrawSurface& s, CDC* dc, const RECT& mapRect) const;
+    // The layers drawn in bands of target on several threads, as DrawLayersMapped would
+    // draw them; false, drawing nothing, when the map is too small or one thread is all.
+    bool DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& clip, const RECT& mapRect);
     // Draws the map into bounds with the view set to one rectangle of a fixed grid of
     // square pixels (CGdiDrawSurface::SetGridMapping: grid pixel (0, 0) at origin, in data
     // units, y up; bounds shows the grid from pixel gridOffset on). Hosts cut a map into
@@ -329,6 +336,13 @@ public:
         thematic.SetAlias(featureName, alias);
     }
     const CGdiDrawSurface& Surface() const { return surface; }
+    // A redraw into the cached bitmap of at least minFeatures features is drawn in bands
+    // on `threads` threads (0: WorkerCount()); the picture is the same either way.
+    void SetParallelDrawing(unsigned threads, std::size_t minFeatures)
+    {
+        drawThreads = threads;
+        bandedDrawMinFeatures = minFeatures;
+    }
     CPointD GetPanOffset() const { return panOffset; }
     bool NeedsRedraw() const { return needsRedraw; }
     // Marks the cached picture stale (the layers page after it changed layer flags).
@@ -406,6 +420,8 @@ private:
     std::unique_ptr<CSpatialSources> sources;
     CSpatialDataSource* currentSource;  // one of the three sources; never null
     CGdiDrawSurface surface;
+    unsigned drawThreads = 0;                    // see SetParallelDrawing
+    std::size_t bandedDrawMinFeatures = 20000;   // measured: fewer draw faster on one thread
     CPointD panOffset;                  // extent centre minus view centre, data units
 
     // The shade lists of the current source's features, per layer, as of the style map

@@ -1,12 +1,21 @@
 // Drawing of the control: the cached bitmap, the map, the letterbox, the palette.
 #include "control/tessel_ctrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "model/data_source.h"
+#include "model/parallel.h"
 
 namespace {
+
+// Bands are at least this many pixels high.
+constexpr int kMinBandHeight = 16;
+// The margin around a band, in pixels, within which features are drawn into it.
+constexpr int kBandMargin = 64;
 
 // floor(v) when the fraction is at most one half, else ceil(v).
 double RoundHalfDown(double v)
@@ -74,7 +83,7 @@ RECT CTesselCtrl::MapDeviceRect(const RECT& bounds) const
     return RECT{cx - halfW, cy - halfH, cx + halfW, cy + halfH};
 }
 
-void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
+void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip, const HBITMAP* target)
 {
     if (dc == nullptr) return;
     CWaitCursorScope wait(*this);
@@ -84,12 +93,64 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip)
 
     dc->SelectPalette(palette, TRUE);
     dc->RealizePalette();
-    surface.Begin(dc);
     const RECT r = NormalizedRect(MapDeviceRect(bounds));
-    surface.SetMapping(currentSource->extent, r);
-    surface.Pan(panOffset);
-    surface.Zoom(DrawingScale());
+    MapView(surface, dc, r);
+    if (target != nullptr && *target && DrawLayersInBands(dc, *target, clip, r)) return;
     DrawLayersMapped(clip);
+}
+
+void CTesselCtrl::MapView(CGdiDrawSurface& s, CDC* dc, const RECT& mapRect) const
+{
+    s.Begin(dc);
+    s.SetMapping(currentSource->extent, mapRect);
+    s.Pan(panOffset);
+    s.Zoom(DrawingScale());
+}
+
+bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& clip, const RECT& mapRect)
+{
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
+    std::size_t featureCount = 0;
+    for (const CMapLayer& layer : layers) featureCount += layer.features.size();
+    const RECT device = NormalizedRect(clip);
+    const unsigned threads = drawThreads != 0 ? drawThreads : WorkerCount();
+    const int height = device.bottom - device.top;
+    if (threads < 2 || featureCount < bandedDrawMinFeatures || height < 2 * kMinBandHeight) return false;
+
+    // Bands of the bitmap on several threads: each draws through its own context on the
+    // same pixels, clipped to its band, so every pixel gets what one drawing of the whole
+    // would give it (a line is cut by the clip, not by the edge of a smaller device).
+    const int bands = std::min(static_cast<int>(threads) * 2, height / kMinBandHeight);
+    auto bandTop = [&](int b) { return device.top + height * b / bands; };
+    std::vector<std::unique_ptr<CDC>> contexts;
+    for (int b = 0; b < bands; ++b) {
+        std::unique_ptr<CDC> band = dc->CreateCompatibleDC();
+        if (!band) return false;
+        band->SelectObject(target);
+        band->IntersectClipRect(device.left, bandTop(b), device.right, bandTop(b + 1));
+        band->SelectPalette(palette, TRUE);
+        band->RealizePalette();
+        contexts.push_back(std::move(band));
+    }
+    RECT dataClip = device;
+    surface.DeviceToDataRect(dataClip);
+    ResolveShades();
+    ParallelFor(contexts.size(), threads, [&](std::size_t index) {
+        const int b = static_cast<int>(index);
+        CGdiDrawSurface bandSurface;
+        MapView(bandSurface, contexts[index].get(), mapRect);
+        RECT bandData{device.left - kBandMargin, bandTop(b) - kBandMargin, device.right + kBandMargin,
+                      bandTop(b + 1) + kBandMargin};
+        bandSurface.DeviceToDataRect(bandData);
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            bandSurface.SetDefaultStyle(layers[i].style);
+            bandSurface.SetDefaultLabelStyle(layers[i].labelStyle);
+            layers[i].DrawResolvedBand(bandSurface, dataClip, bandData, kBandMargin, resolvedShades.perLayer[i]);
+        }
+        bandSurface.Begin(nullptr);
+    });
+    surface.Begin(nullptr);
+    return true;
 }
 
 void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset)
@@ -173,7 +234,7 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
         HBITMAP previous = memory->SelectObject(offscreenBitmap);
         if (needsRedraw) {
             const RECT r0{0, 0, width, height};
-            DrawMap(memory.get(), r0, r0);
+            DrawMap(memory.get(), r0, r0, &offscreenBitmap);
             needsRedraw = false;
             bitmapTechnology = technology;
         }

@@ -82,6 +82,14 @@ public:
     template <class StyleMap>
     void ResolveShades(const StyleMap* styleMap, std::vector<const CAttrList*>& shades) const;
     void DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const CAttrList* const> shades) const;
+    // DrawResolved for one band of a picture drawn in bands on several threads: the
+    // surface's device is clipped to the band, and `band` is the band in data units grown
+    // by marginDevice device units on every side. A feature that meets clip is drawn
+    // unless it draws near its bounds with a pen narrow enough for the margin and its
+    // bounds miss `band`: then it has no pixel in the band. Each band so gets exactly
+    // the pixels that DrawResolved gives it.
+    void DrawResolvedBand(CDrawSurface& s, const RECT& clip, const RECT& band, int marginDevice,
+                          std::span<const CAttrList* const> shades) const;
 
     // Appends a feature; the layer owns its object.
     void AddFeature(std::unique_ptr<CMapObject> obj, std::string featureName)

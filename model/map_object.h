@@ -50,6 +50,10 @@ public:
     virtual void ComputeBounds() = 0;
     // True only for regions (areas that the drawing reader may merge).
     virtual bool IsArea() const { return false; }
+    // True when every pixel it draws lies within its pen's width of its bounds (no
+    // texts or symbols whose size is in device units), so that a part of the picture
+    // its bounds miss by more than that gets nothing from it.
+    virtual bool DrawnNearBounds() const { return false; }
 
     const RECT& GetBounds() const { return bounds_; }
     void SetBounds(const RECT& r) { bounds_ = r; }
@@ -162,6 +166,7 @@ public:
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
     bool HitTest(const RECT& r) const override;
     void ComputeBounds() override;
+    bool DrawnNearBounds() const override { return true; }
 
     std::vector<POINT> points;
     std::vector<std::int32_t> partCounts;
@@ -177,6 +182,7 @@ public:
     bool HitTest(const RECT& r) const override;
     void ComputeBounds() override;
     bool IsArea() const override { return true; }
+    bool DrawnNearBounds() const override { return true; }
 
     // Appends other's points as further parts and grows bounds by other's bounds.
     void AppendRegion(const CMapRegion& other);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "readers/autocad/dxf_group_reader.h"
+#include "readers/autocad/dxf_ocs.h"
 
 namespace {
 
@@ -74,48 +75,6 @@ std::string ExpandTextCodes(const std::string& s) {
     return out;
 }
 
-// The object coordinate system of an extrusion direction (the arbitrary axis rule).
-struct Ocs {
-    bool identity = true;
-    DwgPoint3 ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
-
-    static Ocs Of(DwgPoint3 n) {
-        Ocs o;
-        double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (!std::isfinite(len) || len < 1e-12) return o;
-        n = {n.x / len, n.y / len, n.z / len};
-        if (std::fabs(n.x) < 1e-12 && std::fabs(n.y) < 1e-12 && n.z > 0) return o;
-        auto cross = [](const DwgPoint3& a, const DwgPoint3& b) {
-            return DwgPoint3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-        };
-        auto unit = [](DwgPoint3 v) {
-            double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-            return DwgPoint3{v.x / l, v.y / l, v.z / l};
-        };
-        constexpr double kLimit = 1.0 / 64.0;
-        DwgPoint3 ax = (std::fabs(n.x) < kLimit && std::fabs(n.y) < kLimit)
-                           ? cross(DwgPoint3{0, 1, 0}, n)
-                           : cross(DwgPoint3{0, 0, 1}, n);
-        o.identity = false;
-        o.az = n;
-        o.ax = unit(ax);
-        o.ay = unit(cross(n, o.ax));
-        return o;
-    }
-    DwgPoint3 ToWorld(const DwgPoint3& p) const {
-        if (identity) return p;
-        return {p.x * ax.x + p.y * ay.x + p.z * az.x, p.x * ax.y + p.y * ay.y + p.z * az.y,
-                p.x * ax.z + p.y * ay.z + p.z * az.z};
-    }
-    // The world angle (in the x-y plane) of the object direction at angle a.
-    double AngleToWorld(double a) const {
-        if (identity) return a;
-        double c = std::cos(a), s = std::sin(a);
-        return std::atan2(c * ax.y + s * ay.y, c * ax.x + s * ay.x);
-    }
-    bool Mirrored() const { return !identity && az.z < 0; }
-};
-
 // An entity while it is read: its texts are kept here until it is stored.
 struct ParsedEntity : CDxfEntity {
     std::string textS, tagS, promptS;
@@ -148,7 +107,7 @@ private:
         enum { None, Vertices, Attributes } open = None;
         std::uint16_t layer = 0;
         std::int16_t color = 256;   // the open polyline's colour
-        Ocs vertexOcs;   // the object system of an open 2D polyline's vertices
+        CDxfOcs vertexOcs;   // the object system of an open 2D polyline's vertices
     };
 
     bool ReadObject(Object& o);
@@ -525,7 +484,7 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
     ParseCommon(o, e, extrusion, hasAlign, xdataStart);
     if (modelSpace && (e.word & 1) != 0) return;   // paper space is not part of the map
 
-    Ocs ocs = Ocs::Of(extrusion);
+    CDxfOcs ocs = CDxfOcs::Of(extrusion);
     switch (type) {
     case DwgType::Circle:
         e.p[0] = ocs.ToWorld(e.p[0]);
@@ -577,7 +536,7 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         }
         break;
     case DwgType::Polyline:
-        seq.vertexOcs = (e.flags & (8 | 16 | 64)) != 0 ? Ocs{} : ocs;
+        seq.vertexOcs = (e.flags & (8 | 16 | 64)) != 0 ? CDxfOcs{} : ocs;
         break;
     case DwgType::Vertex:
         // A vertex takes its polyline's colour unless it has one of its own, as in
@@ -633,7 +592,7 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
         default: break;
         }
     }
-    Ocs ocs = Ocs::Of(extrusion);
+    CDxfOcs ocs = CDxfOcs::Of(extrusion);
     pl.flags = (pl.flags & 1) ? 1 : 0;
     pl.p[0] = DwgPoint3{0, 0, elevation};
     pl.real40 = pl.real41 = pl.real42 = pl.real43 = 0.0;

@@ -1,0 +1,167 @@
+// 2D entities given in an object coordinate system (extrusion (0, 0, -1): object x is
+// world -x, object y is world y), on a drawing written by ezdxf (make_cad_fixtures.py).
+// Expected world coordinates are worked out by hand; GDAL's ogrinfo reads the same
+// points (it keeps a text's object angle, where the reader turns it into the world's).
+// The reader's scale is 100000 data units per drawing unit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "readers/autocad/autocad_source.h"
+#include "readers/autocad/dxf_ocs.h"
+#include "tests/readers/autocad/autocad_test_util.h"
+
+using namespace autocad_test;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kScale = 100000.0;
+
+void ExpectAt(double x, double y, std::int32_t px, std::int32_t py)
+{
+    EXPECT_NEAR(x * kScale, px, 2.0);
+    EXPECT_NEAR(y * kScale, py, 2.0);
+}
+
+class ObjectSystems : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(src.Open(FixturePath("ocs-r2000.dxf").string())) << src.FailureReason();
+        ASSERT_EQ(kScale, src.scale);
+    }
+    template <class T>
+    const T& Only(const std::string& layer)
+    {
+        for (const CMapLayer& l : src.Layers()) {
+            if (l.name != layer)
+                continue;
+            if (l.features.size() != 1)
+                throw std::runtime_error(layer + " holds " + std::to_string(l.features.size()) + " features");
+            if (const auto* t = dynamic_cast<const T*>(l.features[0].object.get()))
+                return *t;
+            throw std::runtime_error(layer + " holds another kind of object");
+        }
+        throw std::runtime_error("no layer " + layer);
+    }
+    CAutoCadSource src;
+};
+
+TEST_F(ObjectSystems, CircleArcAndTextLandWhereTheDrawingShowsThem)
+{
+    // Circle at object (-100, 50): world (100, 50).
+    const auto& circle = Only<CMapEllipse>("CIRCLE");
+    ExpectAt(100, 50, circle.centerX, circle.centerY);
+    EXPECT_EQ(500000, circle.radiusX);
+    // Arc at object (-200, 50), radius 10, object angles 0 to 90: object 0 is world 180
+    // and object 90 world 90, so the world arc runs counterclockwise from 90 to 180, from
+    // (200, 60) to (190, 50).
+    const auto& arc = Only<CMapArc>("ARC");
+    ExpectAt(200, 50, arc.centerX, arc.centerY);
+    ExpectAt(200, 60, arc.startX, arc.startY);
+    ExpectAt(190, 50, arc.endX, arc.endY);
+    EXPECT_NEAR(kPi / 2, arc.startAngle, 1e-9);
+    EXPECT_NEAR(kPi, arc.endAngle, 1e-9);
+    // Text at object (-300, 50) along object 30 degrees: at (300, 50) along the world
+    // direction (-cos 30, sin 30), 150 degrees.
+    const auto& text = Only<CMapText>("TEXT");
+    ExpectAt(300, 50, text.x, text.y);
+    EXPECT_EQ(1500, text.font.angle);
+}
+
+TEST_F(ObjectSystems, SolidAndTraceCorners)
+{
+    // Corners (-500, 50), (-510, 50), (-500, 60), (-510, 60) are world (500, 50),
+    // (510, 50), (500, 60), (510, 60), outlined 1, 2, 4, 3; the trace likewise at 600.
+    const auto& solid = Only<CMapRegion>("SOLID");
+    ASSERT_EQ(5u, solid.points.size());
+    const double xs[5] = {500, 510, 510, 500, 500}, ys[5] = {50, 50, 60, 60, 50};
+    for (std::size_t i = 0; i < 5; ++i)
+        ExpectAt(xs[i], ys[i], solid.points[i].x, solid.points[i].y);
+    const auto& trace = Only<CMapPolyline>("TRACE");
+    ASSERT_EQ(5u, trace.points.size());
+    for (std::size_t i = 0; i < 5; ++i)
+        ExpectAt(xs[i] + 100, ys[i], trace.points[i].x, trace.points[i].y);
+}
+
+TEST_F(ObjectSystems, InsertIsTurnedAndMirroredIntoTheWorld)
+{
+    // BAR (0, 0)-(10, 0)-(10, 2) at object (-400, 50): the block's x axis is world -x,
+    // its y axis world y: (400, 50)-(390, 50) and (390, 50)-(390, 52).
+    const auto& ref = Only<CMapBlockRef>("INSERT");
+    const auto placed = ref.Transformed(CMatrix3::Identity(), {});
+    const auto& g = dynamic_cast<const CMapGroup&>(*placed);
+    ASSERT_EQ(2u, g.children.size());
+    const auto& a = dynamic_cast<const CMapPolyline&>(*g.children[0]);
+    const auto& b = dynamic_cast<const CMapPolyline&>(*g.children[1]);
+    ExpectAt(400, 50, a.points[0].x, a.points[0].y);
+    ExpectAt(390, 50, a.points[1].x, a.points[1].y);
+    ExpectAt(390, 50, b.points[0].x, b.points[0].y);
+    ExpectAt(390, 52, b.points[1].x, b.points[1].y);
+    EXPECT_NEAR(389 * kScale, ref.GetBounds().left, 1e5);
+    EXPECT_NEAR(400 * kScale, ref.GetBounds().right, 2.0);
+    EXPECT_NEAR(52 * kScale, ref.GetBounds().bottom, 2.0);
+}
+
+TEST_F(ObjectSystems, PolylinesWithBulges)
+{
+    // A semicircle counterclockwise in the object system from (-700, 50) to (-710, 50)
+    // through (-705, 55) is clockwise in the world, from (700, 50) through (705, 55) to
+    // (710, 50): the arc of centre (705, 50) counterclockwise from 0 to 180 degrees; then
+    // the run (710, 50)-(710, 60). The lightweight polyline likewise at 800.
+    for (auto [layer, x] : {std::pair{"POLYLINE", 700.0}, std::pair{"LWPOLYLINE", 800.0}}) {
+        SCOPED_TRACE(layer);
+        const auto& g = Only<CMapGroup>(layer);
+        ASSERT_EQ(2u, g.children.size());
+        const auto& arc = dynamic_cast<const CMapArc&>(*g.children[0]);
+        ExpectAt(x + 5, 50, arc.centerX, arc.centerY);
+        EXPECT_EQ(500000, arc.radius);
+        EXPECT_NEAR(0.0, arc.startAngle, 1e-9);
+        EXPECT_NEAR(kPi, arc.endAngle, 1e-9);
+        ExpectAt(x + 10, 50, arc.startX, arc.startY);
+        ExpectAt(x, 50, arc.endX, arc.endY);
+        const auto& run = dynamic_cast<const CMapPolyline&>(*g.children[1]);
+        ASSERT_EQ(2u, run.points.size());
+        ExpectAt(x + 10, 50, run.points[0].x, run.points[0].y);
+        ExpectAt(x + 10, 60, run.points[1].x, run.points[1].y);
+    }
+}
+
+TEST(DxfOcs, ArbitraryAxisAlgorithm)
+{
+    struct Case {
+        const char* what;
+        DwgPoint3 extrusion;
+        DwgPoint3 ax, ay;
+    };
+    // (0, 0, -1): near the z axis, so Ax = Wy x N = (-1, 0, 0) and Ay = N x Ax = (0, 1, 0).
+    // (1, 0, 0): Ax = Wz x N = (0, 1, 0), Ay = N x Ax = (0, 0, 1).
+    // (0, -1, 0): Ax = Wz x N = (1, 0, 0), Ay = N x Ax = (0, 0, 1).
+    const Case cases[] = {
+        {"from below", {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+        {"along x, not unit", {2, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along -y", {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CDxfOcs o = CDxfOcs::Of(c.extrusion);
+        EXPECT_FALSE(o.identity);
+        EXPECT_NEAR(c.ax.x, o.ax.x, 1e-12);
+        EXPECT_NEAR(c.ax.y, o.ax.y, 1e-12);
+        EXPECT_NEAR(c.ax.z, o.ax.z, 1e-12);
+        EXPECT_NEAR(c.ay.x, o.ay.x, 1e-12);
+        EXPECT_NEAR(c.ay.y, o.ay.y, 1e-12);
+        EXPECT_NEAR(c.ay.z, o.ay.z, 1e-12);
+    }
+    for (DwgPoint3 world : {DwgPoint3{0, 0, 1}, DwgPoint3{0, 0, 0}, DwgPoint3{0, 0, std::nan("")}})
+        EXPECT_TRUE(CDxfOcs::Of(world).identity);
+    const DwgPoint3 p = CDxfOcs::Of({0, 0, -1}).ToWorld({3, 4, 5});
+    EXPECT_DOUBLE_EQ(-3, p.x);
+    EXPECT_DOUBLE_EQ(4, p.y);
+    EXPECT_DOUBLE_EQ(-5, p.z);
+}
+
+}  // namespace

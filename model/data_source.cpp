@@ -18,6 +18,31 @@ void CSpatialDataSource::Close()
     layers_.clear();
     isOpen_ = false;
     extent = kEmptyRect;
+    warnings_.clear();
+    warningsLeftOut_ = 0;
+}
+
+void CSpatialDataSource::AddWarning(CReadWarning warning)
+{
+    if (warnings_.size() >= kMaxWarnings) {
+        ++warningsLeftOut_;
+        return;
+    }
+    warnings_.push_back(std::move(warning));
+}
+
+std::string DescribeReadWarning(const CReadWarning& warning)
+{
+    std::string text = "read partly: " + warning.reason;
+    std::string where = warning.file;
+    auto add = [&where](const std::string& part) { where += (where.empty() ? "" : ", ") + part; };
+    if (warning.line >= 0)
+        add("line " + std::to_string(warning.line));
+    if (warning.offset >= 0)
+        add("byte " + std::to_string(warning.offset));
+    if (!where.empty())
+        text += " (" + where + ")";
+    return text;
 }
 
 void CSpatialDataSource::GrowExtent(const RECT& r)

@@ -12,6 +12,22 @@
 #include "model/geometry.h"
 #include "model/layer.h"
 
+// Something a reader could not read while the source still opened: what it holds is
+// incomplete (a file cut short, records beyond the end, a part it had to skip). `file`
+// names the file concerned; `offset` is a byte position and `line` a 1-based line in it,
+// each -1 when not known.
+struct CReadWarning {
+    std::string reason;
+    std::string file;
+    std::int64_t offset = -1;
+    std::int64_t line = -1;
+
+    bool operator==(const CReadWarning&) const = default;
+};
+
+// "read partly: REASON", then where: " (FILE, byte N)", " (FILE, line N)" or " (FILE)".
+std::string DescribeReadWarning(const CReadWarning& warning);
+
 class CSpatialDataSource {
 public:
     CSpatialDataSource() = default;
@@ -53,6 +69,13 @@ public:
     // and which knows the table it was read from, is named after that table instead.
     void DistinctLayerNames();
 
+    // What the readers could not read of the data they opened, in the order they found
+    // it; Close empties the list. At most kMaxWarnings are kept, the rest only counted.
+    const std::vector<CReadWarning>& Warnings() const { return warnings_; }
+    std::size_t WarningsLeftOut() const { return warningsLeftOut_; }
+    void AddWarning(CReadWarning warning);
+    static constexpr std::size_t kMaxWarnings = 100;
+
     // Grows extent to include r (an empty r changes nothing).
     void GrowExtent(const RECT& r);
 
@@ -64,5 +87,7 @@ private:
 
     bool isOpen_ = false;
     std::vector<CMapLayer> layers_;
+    std::vector<CReadWarning> warnings_;
+    std::size_t warningsLeftOut_ = 0;
     std::uint64_t generation_ = NextGeneration();
 };

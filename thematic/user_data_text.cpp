@@ -36,9 +36,11 @@ bool SplitLine(std::string_view rest, std::vector<std::string_view>& pieces)
 
 }  // namespace
 
-void ReadUserDataText(std::string_view text, CUserDataTable& table)
+void ReadUserDataText(std::string_view text, CUserDataTable& table, std::size_t* stoppedAt)
 {
     table.Clear();
+    if (stoppedAt)
+        *stoppedAt = text.size();
     std::vector<std::string_view> pieces;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -60,8 +62,11 @@ void ReadUserDataText(std::string_view text, CUserDataTable& table)
             ++p;
         }
         const std::string_view line(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
-        if (line.empty())
+        if (line.empty()) {
+            if (stoppedAt)
+                *stoppedAt = static_cast<std::size_t>(lineStart - text.data());
             return;
+        }
         if (!SplitLine(line, pieces))
             continue;
         std::vector<std::string> fields;

@@ -12,6 +12,7 @@
 // no closing NUL.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -23,8 +24,9 @@
 std::string UnquoteField(std::string_view field);
 
 // Replaces the rows of `table` with those read from `text`. Never fails: malformed lines
-// are dropped.
-void ReadUserDataText(std::string_view text, CUserDataTable& table);
+// are dropped. With `stoppedAt`, the offset where reading stopped is stored there: the
+// start of the empty line that ended it, or text.size() at the end of the text.
+void ReadUserDataText(std::string_view text, CUserDataTable& table, std::size_t* stoppedAt = nullptr);
 
 // Reads the whole stream, then the rows as above. Returns false, with the table emptied,
 // when the stream fails before its end (a read error rather than the end of the data).

@@ -285,6 +285,11 @@ int RunBins(int argc, char** argv)
         }
         for (const CMapLayer& layer : source.Layers())
             layers.push_back(&layer);
+        for (const CReadWarning& warning : source.Warnings()) {
+            std::fprintf(stderr, "tintara bins: warning: %s: %s\n", options.spatial->c_str(),
+                         DescribeReadWarning(warning).c_str());
+            ++warnings;
+        }
     }
 
     CThematicState state;

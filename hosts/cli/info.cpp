@@ -25,7 +25,8 @@ constexpr const char* kInfoUsage =
     "Opens the spatial data NAME and prints what was read as JSON: the source, its\n"
     "extent and coordinate system, and each layer with its flags, styles and features\n"
     "(class, name, bounds, parts and points). Names are converted from Windows-1252\n"
-    "to UTF-8.\n"
+    "to UTF-8. What could not be read of data that opened (a file cut short, records\n"
+    "beyond its end) is listed under \"warnings\" and said on stderr, one line each.\n"
     "\n"
     "NAME is the spatial data name as the control takes it: one or more paths each in\n"
     "double quotes (quote the whole argument for the shell), or one unquoted path.\n"
@@ -199,6 +200,26 @@ void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
     json.EndObject();
 }
 
+// What could not be read: each warning with its reason and, where known, its file,
+// line and byte offset (names in UTF-8).
+void WriteWarnings(JsonWriter& json, const CSpatialDataSource& source)
+{
+    json.Key("warnings").BeginArray();
+    for (const CReadWarning& w : source.Warnings()) {
+        json.BeginObject().Key("reason").String(AnsiToUtf8(w.reason));
+        if (!w.file.empty())
+            json.Key("file").String(AnsiToUtf8(w.file));
+        if (w.line >= 0)
+            json.Key("line").Int(w.line);
+        if (w.offset >= 0)
+            json.Key("offset").Int(w.offset);
+        json.EndObject();
+    }
+    json.EndArray();
+    if (source.WarningsLeftOut() > 0)
+        json.Key("warningsLeftOut").Int(static_cast<std::int64_t>(source.WarningsLeftOut()));
+}
+
 // The name as it appears in messages: in quotes unless it brings its own.
 std::string Shown(const std::string& name)
 {
@@ -264,6 +285,12 @@ int RunInfo(int argc, char** argv)
     if (!why.empty())
         std::fprintf(stderr, "tintara: left out of %s data %s: %s\n", kind.c_str(), Shown(name).c_str(), why.c_str());
 
+    for (const CReadWarning& warning : source->Warnings())
+        std::fprintf(stderr, "tintara info: warning: %s\n", DescribeReadWarning(warning).c_str());
+    if (source->WarningsLeftOut() > 0)
+        std::fprintf(stderr, "tintara info: warning: and %zu more things that could not be read\n",
+                     source->WarningsLeftOut());
+
     JsonWriter json(2);
     json.BeginObject()
         .Key("type").String(kind)
@@ -272,6 +299,7 @@ int RunInfo(int argc, char** argv)
     WriteRect(json, source->extent);
     json.Key("coordSys");
     WriteCoordSys(json, source->coordSys);
+    WriteWarnings(json, *source);
     json.Key("layers").BeginArray();
     for (const CMapLayer& layer : source->Layers())
         WriteLayer(json, layer, summary);

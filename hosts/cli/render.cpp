@@ -309,6 +309,13 @@ int RunRender(int argc, char** argv)
                       "): " + why);
     }
 
+    // What the reader could not read of the map: a warning each, so --strict fails on it.
+    for (const CReadWarning& warning : control.CurrentSource().Warnings())
+        messages.Warn(control.GetSpatialDataName() + ": " + DescribeReadWarning(warning));
+    if (const std::size_t more = control.CurrentSource().WarningsLeftOut(); more > 0)
+        messages.Warn(control.GetSpatialDataName() + ": and " + std::to_string(more) +
+                      " more things that could not be read");
+
     // The bins as the map shades them, for the warnings and the legend.
     std::vector<const CMapLayer*> layers;
     for (const CMapLayer& layer : control.CurrentSource().Layers())

@@ -393,8 +393,8 @@ const char* RenderUsage()
                "  --query \"SELECT name, pop FROM countries\" --name-field name --data-field pop \\\n"
                "  --bins 5 --bin-algorithm equal-count --color-algorithm reds -o world.png\n"
                "The text input options say how --data is read; each adaptation is said on\n"
-               "stderr, and warnings (unmatched names, rows not read, text in a value column)\n"
-               "too.\n"
+               "stderr, and warnings (unmatched names, rows not read, text in a value column,\n"
+               "and \"read partly: REASON\" for what could not be read of the map) too.\n"
                "Exit status: 0 written, 1 the data, a property value or the output failed\n"
                "(or a warning under --strict), 2 bad usage.\n";
     }();

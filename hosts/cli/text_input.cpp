@@ -6,6 +6,8 @@
 #include "model/nocase.h"
 #include "platform/com/bstr.h"
 #include "thematic/number_text.h"
+#include "thematic/user_data_table.h"
+#include "thematic/user_data_text.h"
 
 namespace tintara::cli {
 
@@ -248,6 +250,28 @@ bool HasLineBreakOrTab(std::string_view s)
     return s.find_first_of("\t\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
 }
 
+// The control reads pasted text up to its first empty line; a file with CR CR LF line
+// ends reads as one row followed by such a line. When the rows stop before the end of
+// the text (and more than line ends and NULs follow), says where and how many were read.
+void NoteRawReadingStop(TextInputResult& result)
+{
+    const std::string_view text = result.text;
+    CUserDataTable table;
+    std::size_t stop = text.size();
+    ReadUserDataText(text, table, &stop);
+    result.rows = table.RowCount();
+    const std::string_view rest = text.substr(stop);
+    if (rest.find_first_not_of(std::string_view("\r\n\0", 3)) == std::string_view::npos)
+        return;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+    std::string warning = "reading stopped before the end, at line " + std::to_string(line) + " (byte " +
+                          std::to_string(stop) + "), where the control reads an empty line: " + std::to_string(result.rows) + " rows were read, " +
+                          std::to_string(rest.size()) + " bytes from there on were not";
+    if (stop > 0 && text[stop - 1] == '\r' && rest.starts_with("\r\n"))
+        warning += " (the lines end in CR CR LF, which the control reads as a line end and an empty line)";
+    result.warnings.push_back(std::move(warning));
+}
+
 }  // namespace
 
 std::string ToAnsiCodePage(std::string_view bytes, std::size_t& unconvertible)
@@ -269,6 +293,7 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
     result = TextInputResult{};
     if (options.raw) {
         result.text = std::string(bytes);
+        NoteRawReadingStop(result);
         return true;
     }
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {

@@ -191,6 +191,10 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
         const std::size_t start = static_cast<std::size_t>(tableOffset);
         const std::size_t held = (geographic.size() - start) / CAtlasLayerEntry::kSize;
         const std::size_t entries = std::min(held, wanted);
+        if (entries < wanted)
+            warnings.push_back({"the layer table holds " + std::to_string(entries) + " of the " +
+                                    std::to_string(wanted) + " entries its header counts (the file is cut short)",
+                                geographicPath, static_cast<std::int64_t>(start + entries * CAtlasLayerEntry::kSize), -1});
         CByteCursor table = bytes.Sub(start, entries * CAtlasLayerEntry::kSize);
         layerTable.reserve(entries);
         for (std::size_t i = 0; i < entries; ++i) {
@@ -200,7 +204,8 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     }
 
     // The index file beside it.
-    if (!LoadPath(SiblingPath(geographicPath, ".aif"), index)) {
+    indexPath = SiblingPath(geographicPath, ".aif");
+    if (!LoadPath(indexPath, index)) {
         Fail("its index file (.aif) is missing");
         state = kIndexMissing;
         return false;
@@ -231,6 +236,8 @@ void CAtlasFile::Close()
     layerTable.clear();
     layerTable.shrink_to_fit();
     geographicPath.clear();
+    indexPath.clear();
+    warnings.clear();
     extent = kEmptyRect;
     recordCount = 0;
     deletedCount = 0;
@@ -296,9 +303,25 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
         ReadLayerSettings(in, layers, first);
     }
 
+    if (recordCount > 0 && records < static_cast<std::size_t>(recordCount))
+        warnings.push_back({"the index file holds " + std::to_string(records) + " of the " +
+                                std::to_string(recordCount) + " records its header counts (it is cut short)",
+                            indexPath,
+                            static_cast<std::int64_t>(CAtlasRecord::kFirstOffset + records * CAtlasRecord::kSize), -1});
+    // Records whose name or geometry runs past the end of the geographic file.
+    std::size_t cutNames = 0, cutGeometry = 0;
+    auto beyond = [this](std::int64_t offset, std::int64_t size) {
+        return offset > 0 && size > 0 && offset + size > static_cast<std::int64_t>(geographic.size());
+    };
     for (std::size_t i = 0; i < records; ++i) {
         if (!RecordAt(i, record) || record.IsDeleted())
             continue;
+        if (beyond(record.nameOffset, record.nameLength))
+            ++cutNames;
+        if (record.layerIndex < layerTable.size() && layerTable[record.layerIndex].kind != akPoint &&
+            !(layerTable[record.layerIndex].kind == akLine && (record.flags & arTwoPoint)) &&
+            beyond(record.geometryOffset, record.geometrySize))
+            ++cutGeometry;
         // A record that names no entry of the table has no layer to go to.
         if (record.layerIndex >= layerTable.size())
             continue;
@@ -334,6 +357,14 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
         }
         layer.AddFeature(std::move(object), ReadFeatureName(record.nameOffset, record.nameLength));
     }
+    if (cutGeometry > 0)
+        warnings.push_back({"the geometry of " + std::to_string(cutGeometry) +
+                                " features runs past the end of the file (it is cut short); they keep the vertices present",
+                            geographicPath, static_cast<std::int64_t>(geographic.size()), -1});
+    if (cutNames > 0)
+        warnings.push_back({"the names of " + std::to_string(cutNames) +
+                                " features run past the end of the file (it is cut short); they are cut or empty",
+                            geographicPath, static_cast<std::int64_t>(geographic.size()), -1});
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/coord_sys.h"
+#include "model/data_source.h"
 #include "model/geometry.h"
 #include "model/layer.h"
 #include "model/map_object.h"
@@ -77,6 +78,9 @@ public:
     const CAtlasKeywords* keywords = nullptr;
     CCoordSys coordSys;
     std::int32_t state = kNotOpened;
+    // What could not be read of the set by the last Open and ReadLayers (a layer table,
+    // index, names or geometry cut short by the end of their file), each naming its file.
+    std::vector<CReadWarning> warnings;
     // Why the last Open or ReadLayers failed, in a few words; empty after success.
     std::string failure;
 
@@ -90,6 +94,7 @@ private:
     std::size_t HeldRecords() const;
 
     std::string geographicPath;            // display name of the .agf
+    std::string indexPath;                 // the .aif found beside it
     std::vector<std::uint8_t> geographic;  // contents of the .agf
     std::vector<std::uint8_t> index;       // contents of the .aif
 };

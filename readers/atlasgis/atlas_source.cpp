@@ -52,6 +52,8 @@ bool CAtlasSource::Open(const std::string& spatialDataName)
             } else {
                 for (CMapLayer& layer : read)
                     AddLayer(std::move(layer));
+                for (CReadWarning& w : file.warnings)
+                    AddWarning(std::move(w));
                 GrowExtent(file.extent);
                 MarkOpen();
             }

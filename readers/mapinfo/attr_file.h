@@ -42,6 +42,11 @@ public:
     std::int32_t RecordCount() const { return recordCount; }
     // The number of whole records the file holds, at most RecordCount().
     std::int32_t RecordsPresent() const;
+    // The byte offset of record n (1-based) in the file.
+    std::int64_t RecordOffset(std::int32_t n) const
+    {
+        return static_cast<std::int64_t>(headerLength) + static_cast<std::int64_t>(n - 1) * recordLength;
+    }
     int FieldCount() const { return static_cast<int>(fields.size()); }
     const std::vector<CAttrField>& Fields() const { return fields; }
 

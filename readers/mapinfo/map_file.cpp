@@ -252,6 +252,8 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
     std::int64_t extent[4];
     for (std::int64_t& e : extent)
         e = h.ReadI32();
+    h.Seek(0x130);
+    const std::int32_t indexOffset = h.ReadI32();
     h.Seek(0x138);
     const std::int32_t toolOffset = h.ReadI32();
     for (std::int32_t& count : objectCounts_)
@@ -275,6 +277,10 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
     chainVisit_.assign(file_.size() / kBlock + 1, 0);
     if (toolOffset > 0)
         ReadToolChain(static_cast<std::size_t>(toolOffset));
+    // The spatial index is not read, but its root lying beyond the end shows a file cut
+    // at a block boundary, which the walk of the blocks alone cannot tell.
+    if (indexOffset > 0 && static_cast<std::size_t>(indexOffset) >= file_.size())
+        Warn("the header names a block beyond the end of the file (it is cut short)", file_.size());
     nextBlockPos_ = kBlock;
     if (!NextDataBlock()) {
         if (ObjectCount() == 0) {
@@ -288,6 +294,16 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
     return true;
 }
 
+void CMapFile::Warn(std::string reason, std::size_t offset)
+{
+    // One warning per kind of damage: a damaged file would otherwise repeat it per block.
+    for (const CReadWarning& w : warnings_) {
+        if (w.reason == reason)
+            return;
+    }
+    warnings_.push_back({std::move(reason), {}, static_cast<std::int64_t>(offset), -1});
+}
+
 void CMapFile::ReadToolChain(std::size_t first)
 {
     const CByteCursor file(file_.data(), file_.size());
@@ -296,8 +312,10 @@ void CMapFile::ReadToolChain(std::size_t first)
     std::size_t offset = first;
     while (offset != 0) {
         CByteCursor b = file.Sub(offset, kBlock);
-        if (b.HasError())
+        if (b.HasError()) {
+            Warn("style definitions lie beyond the end of the file; objects use the default styles", offset);
             return;
+        }
         std::size_t index = offset / kBlock;
         if (chainVisit_[index] == chainStamp_)
             return;
@@ -305,8 +323,10 @@ void CMapFile::ReadToolChain(std::size_t first)
         const std::int16_t type = b.ReadI16();
         const std::int16_t used = b.ReadI16();
         const std::int32_t next = b.ReadI32();
-        if (type != 5 || used > kMaxChainUsed)
+        if (type != 5 || used > kMaxChainUsed) {
+            Warn("a block of style definitions is damaged; objects use the default styles", offset);
             return;
+        }
         std::size_t pos = 8;
         std::size_t end = 8 + static_cast<std::size_t>(used > 0 ? used : 0);
         while (pos < end) {
@@ -370,17 +390,25 @@ bool CMapFile::NextDataBlock()
     for (;;) {
         b = file.Sub(nextBlockPos_, kBlock);
         const std::int16_t type = b.ReadI16();
-        if (b.HasError())
+        if (b.HasError()) {
+            if (nextBlockPos_ < file_.size())
+                Warn("the file ends inside a block (it is cut short)", nextBlockPos_);
             return false;
+        }
         if (type == 2)
             break;
-        if ((type < 1 || type > 5) && blockSizeField_ != 512)
+        if ((type < 1 || type > 5) && blockSizeField_ != 512) {
+            Warn("a block of unknown type " + std::to_string(type) + " ends the reading", nextBlockPos_);
             return false;
+        }
         nextBlockPos_ += kBlock;
     }
     const std::int16_t used = b.ReadI16();
-    if (used > kMaxDataUsed)
+    if (used > kMaxDataUsed) {
+        Warn("a data block is damaged (it counts more bytes than it holds) and ends the reading", nextBlockPos_);
         return false;
+    }
+    const std::size_t dataBlockAt = nextBlockPos_;
     nextBlockPos_ += kBlock;
     centerX_ = b.ReadI32();
     centerY_ = b.ReadI32();
@@ -391,6 +419,11 @@ bool CMapFile::NextDataBlock()
         const std::size_t offset = static_cast<std::size_t>(static_cast<std::uint32_t>(link));
         CByteCursor c = file.Sub(offset, kBlock);
         if (link < 0 || c.HasError()) {
+            if (link >= 0 && offset > file_.size() - std::min(file_.size(), kBlock))
+                Warn("coordinates of a data block lie beyond the end of the file (it is cut short); reading ended there",
+                     dataBlockAt);
+            else
+                Warn("the coordinate blocks of a data block are damaged; reading ended there", dataBlockAt);
             chain_.clear();
             return false;
         }
@@ -401,6 +434,7 @@ bool CMapFile::NextDataBlock()
         const std::int16_t chainType = c.ReadI16();
         const std::int16_t chainUsed = c.ReadI16();
         if (chainType != 3 || chainUsed > kMaxChainUsed) {
+            Warn("the coordinate blocks of a data block are damaged; reading ended there", dataBlockAt);
             chain_.clear();
             return false;
         }
@@ -541,6 +575,8 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
             // No length (type 0, negative, unlisted in the table, or a zero entry)
             // leaves no way to find the next object: the rest of the block is skipped.
             if (length == 0 || !IsKnownType(t)) {
+                Warn("an object of unknown type " + std::to_string(t) + " hides the rest of its data block",
+                     static_cast<std::size_t>(dataBlock_.Bytes().data() - file_.data()) + at);
                 objectPos_ = dataUsed_;
                 break;
             }
@@ -950,6 +986,7 @@ std::unique_ptr<CMapObject> CMapFile::MakeText(const Record& r)
 void CMapFile::Close()
 {
     failure_.clear();
+    warnings_.clear();
     noObjects_ = false;
     file_.clear();
     file_.shrink_to_fit();

@@ -14,6 +14,7 @@
 
 #include "model/attr_list.h"
 #include "model/coord_sys.h"
+#include "model/data_source.h"
 #include "model/geometry.h"
 #include "readers/common/byte_cursor.h"
 
@@ -45,6 +46,11 @@ public:
     bool ReadHeader(std::vector<std::uint8_t> file);
     // Why the last ReadHeader failed (empty after a success).
     const std::string& Failure() const { return failure_; }
+    // What could not be read of the objects (a file cut inside a block, coordinate or
+    // style blocks beyond its end, a damaged block that ends the reading, an object of
+    // unknown type that hides the rest of its block), each with its byte offset; the
+    // file name is left to the caller.
+    const std::vector<CReadWarning>& Warnings() const { return warnings_; }
     // True when the file holds no data block (and so no objects).
     bool HasNoObjects() const { return noObjects_; }
 
@@ -83,6 +89,7 @@ private:
     };
 
     void ReadToolChain(std::size_t first);
+    void Warn(std::string reason, std::size_t offset);
     // Moves to the next data block at or after nextBlockPos_ and loads its coordinate
     // chain. False (objectPos_ = -1) on a short read, a data block with more than 492
     // used bytes, a broken chain, or an unknown block type when the block size is odd.
@@ -140,6 +147,7 @@ private:
 
     std::vector<std::uint8_t> file_;
     std::string failure_;
+    std::vector<CReadWarning> warnings_;
     bool noObjects_ = false;   // the header counts no objects and no data block was found
     bool latLong_ = false;
     std::uint8_t quadrant_ = 1;

@@ -53,6 +53,8 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
         } else if (!table.ReadInto(layer)) {
             note(path, "none of its component tables could be read");
         } else {
+            for (CReadWarning& w : table.warnings)
+                AddWarning(std::move(w));
             GrowExtent(table.extent);
             AddLayer(std::move(layer));
             MarkOpen();

@@ -111,6 +111,9 @@ void CMapInfoTable::Reset()
     recordCount = 0;
     fieldCount = 0;
     kind = tkRejected;
+    warnings.clear();
+    attrPath.clear();
+    mapPath.clear();
     dataExtension = ".dat";
     charset.clear();
 }
@@ -408,7 +411,7 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
         failure = "seamless table without a \"Table\" field";
         return 0;
     }
-    std::string attrPath = SiblingPath({}, dataExtension);
+    attrPath = SiblingPath({}, dataExtension);
     if (EqualNoCase(dataExtension, ".dbf"))
         attrFile = std::make_unique<CDbfAttrFile>();
     else
@@ -422,7 +425,7 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     }
     if (kind == tkSeamless)
         return 1;
-    std::string mapPath = SiblingPath({}, ".map");
+    mapPath = SiblingPath({}, ".map");
     mapFile = std::make_unique<CMapFile>();
     std::vector<std::uint8_t> mapBytes;
     if (!LoadTableFile(mapPath, mapBytes)) {
@@ -568,6 +571,7 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
     // Room for the objects the file can hold at most, not for what its header claims.
     std::size_t room = mapFile->FileSize() / 32;
     layer.features.reserve(layer.features.size() + std::min<std::size_t>(room, recordCount > 0 ? recordCount : 0));
+    std::int32_t objectsRead = 0;
     int joinType = joinField >= 0 && static_cast<std::size_t>(joinField) < fields.size()
                        ? fields[static_cast<std::size_t>(joinField)].type
                        : -1;
@@ -587,8 +591,33 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
         if (!named && nameField >= 0)
             FieldName(row, nameField, entry.name);
         layer.features.push_back(std::move(entry));
+        ++objectsRead;
     }
+    for (const CReadWarning& w : mapFile->Warnings())
+        warnings.push_back({w.reason, mapPath, w.offset, -1});
+    if (!mapFile->Warnings().empty() && objectsRead < mapFile->ObjectCount())
+        warnings.push_back({std::to_string(objectsRead) + " of the " + std::to_string(mapFile->ObjectCount()) +
+                                " objects its header counts were read",
+                            mapPath, -1, -1});
+    WarnMissingRecords("the features of the others are unnamed");
+    if (dataTable)
+        dataTable->WarnMissingRecords("the features joined to the others are unnamed");
+    if (dataTable)
+        warnings.insert(warnings.end(), dataTable->warnings.begin(), dataTable->warnings.end());
     return true;
+}
+
+void CMapInfoTable::WarnMissingRecords(const char* what)
+{
+    if (!attrFile)
+        return;
+    const std::int32_t present = attrFile->RecordsPresent();
+    const std::int32_t counted = attrFile->RecordCount();
+    if (present >= counted)
+        return;
+    warnings.push_back({"the attribute file holds " + std::to_string(present) + " of the " +
+                            std::to_string(counted) + " records its header counts (it is cut short); " + what,
+                        attrPath, attrFile->RecordOffset(present + 1), -1});
 }
 
 void CMapInfoTable::ReadRowsWithoutObjects(CMapLayer& layer)
@@ -604,6 +633,7 @@ void CMapInfoTable::ReadRowsWithoutObjects(CMapLayer& layer)
             FieldName(r, nameField, entry.name);
         layer.features.push_back(std::move(entry));
     }
+    WarnMissingRecords("the rows beyond are missing");
 }
 
 bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
@@ -636,6 +666,9 @@ bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
                 GrowRect(extent, component.extent);
                 any = true;
             }
+            warnings.insert(warnings.end(), component.warnings.begin(), component.warnings.end());
+        } else {
+            warnings.push_back({"a component table was left out: " + component.failure, path, -1, -1});
         }
         component.Close();
     }

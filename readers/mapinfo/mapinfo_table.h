@@ -104,6 +104,8 @@ public:
     std::unique_ptr<CAttrFile> attrFile;
     std::unique_ptr<CMapFile> mapFile;
     std::string tablePath;   // resolved path of the .tab file
+    std::string attrPath;    // the attribute and map files found beside it
+    std::string mapPath;
     const CTabKeywords* keywords = nullptr;
     std::string dataExtension = ".dat";
     // The character set the header declares ("!charset" or "Charset" on the Type
@@ -115,6 +117,9 @@ public:
     std::int32_t kind = tkRejected;
     // Why the last Open failed, for messages; empty after a success.
     std::string failure;
+    // What could not be read of the table's files (each named), gathered by Open and
+    // ReadInto; seamless tables add their components' warnings.
+    std::vector<CReadWarning> warnings;
     // Nesting of seamless tables read through this one (guards against cycles).
     int seamlessDepth = 0;
 
@@ -125,6 +130,8 @@ private:
     void ChooseNameField();
     // The view-join lines after "Create View"; false (kind -1) on a bad join.
     bool ParseViewJoin(CTextReader& in);
+    // Warns when the attribute file holds fewer records than its header counts.
+    void WarnMissingRecords(const char* what);
     // The name of record r by field `field` of type `type`; false when unreadable.
     bool FieldName(std::int32_t record, int field, std::string& name);
 };

@@ -203,8 +203,17 @@ TEST_F(BinsCommand, ShadingListsEachNameInMapOrderAsUtf8)
 TEST_F(BinsCommand, TextWithoutRowsGivesEmptyBins)
 {
     for (const std::string& text : {std::string(), std::string("\n\nOhio\t1\n"), std::string("no tabs here\n")}) {
-        // --raw: the control's reading, which stops at the first empty line.
-        const QJsonObject doc = RunJson({"--raw", "--bins", "2", "--shading", Write("e.tsv", text).string()});
+        // --raw: the control's reading, which stops at the first empty line, and says so
+        // when rows follow it.
+        const std::string file = Write("e.tsv", text).string();
+        const Result r = Run({"--raw", "--bins", "2", "--shading", file});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, text.starts_with("\n\n") ? "tintara bins: warning: " + file +
+                                                         ": reading stopped before the end, at line 1 (byte 0), where "
+                                                         "the control reads an empty line: 0 rows were read, 9 bytes "
+                                                         "from there on were not\n"
+                                                   : "");
+        const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
         EXPECT_EQ(doc["dataFieldType"].toInt(), 0);
         EXPECT_EQ(doc["rows"].toInt(), 0);
         EXPECT_EQ(Bins(doc), (std::vector<std::string>{"'{Empty}' 0x02FFFFFA #FAFFFF", "'{Empty}' 0x025D5D00 #005D5D"}));

@@ -12,6 +12,11 @@
 #include "readers/common/detail/byte_order.h"
 #include "tests/readers/atlasgis/atlas_fixtures.h"
 
+void PrintTo(const CReadWarning& w, std::ostream* os)
+{
+    *os << "{\"" << w.reason << "\", " << w.file << ", " << w.offset << ", " << w.line << "}";
+}
+
 namespace {
 
 using namespace atlas_test;
@@ -251,9 +256,18 @@ void ExpectSound(const CSpatialDataSource& source, size_t records, const std::st
     EXPECT_LE(total, records) << what;
 }
 
-// Opens the fixture set with one of its files replaced by `bytes`.
+size_t FeatureCount(const CSpatialDataSource& source)
+{
+    size_t total = 0;
+    for (const CMapLayer& layer : source.Layers())
+        total += layer.features.size();
+    return total;
+}
+
+// Opens the fixture set with one of its files replaced by `bytes`. With `whole` (the
+// features of the intact set), a set that opens with fewer must say it was read partly.
 void OpenWith(const TempDir& dir, const Fixture& fx, const std::string& extension, const std::vector<uint8_t>& bytes,
-              const std::string& what)
+              const std::string& what, size_t whole = 0)
 {
     WriteBytes(dir.path() / (fx.base + extension), bytes);
     CAtlasSource source;
@@ -261,6 +275,42 @@ void OpenWith(const TempDir& dir, const Fixture& fx, const std::string& extensio
     ExpectSound(source, fx.plan.features.size(), what);
     if (!source.IsOpen()) {
         EXPECT_TRUE(source.Layers().empty()) << what;
+    } else if (FeatureCount(source) < whole) {
+        EXPECT_FALSE(source.Warnings().empty()) << what;
+    }
+}
+
+// The small set (an area, a road, a town) with its index cut before the last record, and
+// with its geographic file cut inside the last thing it holds.
+TEST(AtlasBadInput, CutFilesSayWhatWasNotRead)
+{
+    const FileSetBytes bytes = BuildFileSet(SmallSet());
+    {
+        TempDir dir;
+        FileSetBytes cut = bytes;
+        cut.aif.resize(cut.aif.size() - CAtlasRecord::kSize);
+        const auto agf = WriteFileSet(dir.path(), "set", cut);
+        CAtlasSource source;
+        ASSERT_TRUE(source.Open(agf.string()));
+        EXPECT_EQ(FeatureCount(source), 2u);
+        EXPECT_EQ(source.Warnings(),
+                  (std::vector<CReadWarning>{{"the index file holds 2 of the 3 records its header counts (it is cut short)",
+                                              (dir.path() / "set.aif").string(), static_cast<int64_t>(cut.aif.size()), -1}}));
+    }
+    {
+        TempDir dir;
+        FileSetBytes cut = bytes;
+        cut.agf.resize(cut.agf.size() - 1);
+        const auto agf = WriteFileSet(dir.path(), "set", cut);
+        CAtlasSource source;
+        ASSERT_TRUE(source.Open(agf.string()));
+        EXPECT_EQ(FeatureCount(source), 3u);
+        ASSERT_EQ(source.Warnings().size(), 1u);
+        EXPECT_EQ(source.Warnings()[0].file, agf.string());
+        EXPECT_EQ(source.Warnings()[0].offset, static_cast<int64_t>(cut.agf.size()));
+        EXPECT_TRUE(source.Warnings()[0].reason.ends_with("runs past the end of the file (it is cut short); they keep the vertices present") ||
+                    source.Warnings()[0].reason.ends_with("run past the end of the file (it is cut short); they are cut or empty"))
+            << source.Warnings()[0].reason;
     }
 }
 
@@ -273,12 +323,16 @@ TEST(AtlasBadInput, TruncatedAndCorruptedFixturesNeverFault)
             extensions.push_back(".lay");
         for (const std::string& ext : extensions)
             std::filesystem::copy_file(FixturePath(fx.base, ext), dir.path() / (fx.base + ext));
+        CAtlasSource intact;
+        intact.Open("\"" + (dir.path() / (fx.base + ".agf")).string() + "\"");
+        const size_t whole = FeatureCount(intact);
+        EXPECT_TRUE(intact.Warnings().empty()) << fx.base;
         for (const std::string& ext : extensions) {
             const std::vector<uint8_t> original = ReadBytes(FixturePath(fx.base, ext));
             ASSERT_FALSE(original.empty()) << fx.base << ext;
             for (size_t cut = 0; cut < original.size(); ++cut) {
                 const std::vector<uint8_t> truncated(original.begin(), original.begin() + static_cast<long>(cut));
-                OpenWith(dir, fx, ext, truncated, fx.base + ext + " cut at " + std::to_string(cut));
+                OpenWith(dir, fx, ext, truncated, fx.base + ext + " cut at " + std::to_string(cut), whole);
             }
             for (size_t at = 0; at < original.size(); ++at) {
                 for (uint8_t value : {uint8_t{0xFF}, uint8_t{0x80}, uint8_t{0x00}}) {

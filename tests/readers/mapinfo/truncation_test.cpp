@@ -11,6 +11,11 @@
 
 using namespace mi_test;
 
+void PrintTo(const CReadWarning& w, std::ostream* os)
+{
+    *os << "{\"" << w.reason << "\", " << w.file << ", " << w.offset << ", " << w.line << "}";
+}
+
 namespace {
 
 struct TableFiles {
@@ -82,7 +87,21 @@ struct Outcome {
     std::size_t layers = 0;
     std::size_t features = 0;
     std::string reason;   // the source's failure reason when it did not open
+    std::vector<CReadWarning> warnings;
 };
+
+// The dBase header's record count, header length and record length.
+struct DatLayout {
+    std::size_t records = 0, header = 0, record = 0;
+};
+DatLayout LayoutOf(const Bytes& dat)
+{
+    DatLayout l;
+    l.records = dat[4] | dat[5] << 8 | dat[6] << 16 | static_cast<std::size_t>(dat[7]) << 24;
+    l.header = dat[8] | dat[9] << 8;
+    l.record = dat[10] | dat[11] << 8;
+    return l;
+}
 
 class DamagedTables : public ScratchTest {
 protected:
@@ -113,6 +132,7 @@ protected:
             }
         }
         outcome.features = features;
+        outcome.warnings = source.Warnings();
         return outcome;
     }
 };
@@ -145,9 +165,19 @@ TEST_F(DamagedTables, EveryFixtureCutAtManyOffsets)
             SCOPED_TRACE(t.files[f].first);
             const Bytes& full = t.files[f].second;
             for (std::size_t cut : CutOffsets(full.size())) {
-                std::size_t n = OpenWith(t, f, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
-                // A cut file never yields more than the whole one.
-                EXPECT_LE(n, whole) << "cut at " << cut;
+                const Outcome o = Open(t, f, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
+                // A cut file never yields more than the whole one, and when it yields
+                // fewer, or loses attribute records, it says so.
+                EXPECT_LE(o.features, whole) << "cut at " << cut;
+                if (o.opened && o.features < whole) {
+                    EXPECT_FALSE(o.warnings.empty()) << "cut at " << cut;
+                }
+                if (o.opened && t.files[f].first == ".dat") {
+                    const DatLayout l = LayoutOf(full);
+                    if (cut < l.header + l.records * l.record) {
+                        EXPECT_FALSE(o.warnings.empty()) << "cut at " << cut;
+                    }
+                }
             }
         }
     }
@@ -223,4 +253,83 @@ TEST_F(DamagedTables, HugeCountsInHeadersAreNotTrusted)
     h.Add(std::move(offset));
     h.Add(Symbol(4, 0, 0, 0));
     EXPECT_EQ(Rows(ReadAll(h.Build())), (std::vector<std::int32_t>{4}));
+}
+
+// The world sample (177 countries) with its map file cut at a quarter: the first data
+// block's objects are read, 12 of them, and the second block's coordinates lie beyond
+// the cut.
+TEST_F(DamagedTables, MapFileCutAtAQuarterSaysHowMuchWasRead)
+{
+    for (const char* ext : {".tab", ".dat", ".map"})
+        std::filesystem::copy_file(SamplesDir() / (std::string("world") + ext), dir / (std::string("world") + ext));
+    std::filesystem::resize_file(dir / "world.map", 26496);
+    CMapInfoSource source;
+    ASSERT_TRUE(source.Open(Quoted(dir / "world.tab")));
+    ASSERT_EQ(source.Layers().size(), 1u);
+    EXPECT_EQ(source.Layers()[0].features.size(), 12u);
+    const std::string map = (dir / "world.map").string();
+    EXPECT_EQ(source.Warnings(),
+              (std::vector<CReadWarning>{
+                  {"style definitions lie beyond the end of the file; objects use the default styles", map, 105472, -1},
+                  {"coordinates of a data block lie beyond the end of the file (it is cut short); reading ended there",
+                   map, 22016, -1},
+                  {"12 of the 177 objects its header counts were read", map, -1, -1}}));
+    ASSERT_EQ(source.Warnings().size(), 3u);
+    EXPECT_EQ(DescribeReadWarning(source.Warnings()[2]),
+              "read partly: 12 of the 177 objects its header counts were read (" + map + ")");
+}
+
+// The attribute file cut after 100 of its 177 records: every object is read, the first
+// 100 are named and the others are not.
+TEST_F(DamagedTables, AttributeFileCutLeavesFeaturesUnnamedAndSaysSo)
+{
+    for (const char* ext : {".tab", ".dat", ".map"})
+        std::filesystem::copy_file(SamplesDir() / (std::string("world") + ext), dir / (std::string("world") + ext));
+    Bytes dat = Load(dir / "world.dat");
+    const DatLayout l = LayoutOf(dat);
+    ASSERT_EQ(l.records, 177u);
+    const std::size_t cut = l.header + 100 * l.record + l.record / 2;
+    std::filesystem::resize_file(dir / "world.dat", cut);
+    CMapInfoSource source;
+    ASSERT_TRUE(source.Open(Quoted(dir / "world.tab")));
+    const std::vector<CFeatureEntry>& features = source.Layers().at(0).features;
+    ASSERT_EQ(features.size(), 177u);
+    std::size_t named = 0;
+    for (const CFeatureEntry& e : features)
+        named += e.name.empty() ? 0 : 1;
+    EXPECT_EQ(named, 100u);
+    EXPECT_EQ(source.Warnings(),
+              (std::vector<CReadWarning>{{"the attribute file holds 100 of the 177 records its header counts (it is cut "
+                                          "short); the features of the others are unnamed",
+                                          (dir / "world.dat").string(),
+                                          static_cast<std::int64_t>(l.header + 100 * l.record), -1}}));
+}
+
+// Made by the test writer: three symbols in the first data block, two in the second,
+// the file cut in the middle of the second.
+TEST_F(DamagedTables, MapFileCutInsideADataBlockKeepsTheBlocksBefore)
+{
+    MapWriter w;
+    w.counts = {-1, 0, 0, 0};
+    w.indexBlockAfterData = false;
+    w.Block();
+    for (int row = 1; row <= 3; ++row)
+        w.Add(Symbol(row, row, row, 0));
+    w.Block();
+    for (int row = 4; row <= 5; ++row)
+        w.Add(Symbol(row, row, row, 0));
+    Bytes map = w.Build();
+    ASSERT_EQ(ReadAll(map).size(), 5u);
+    // Header, GDAL's empty block, then the two data blocks at 1024 and 1536.
+    map.resize(1536 + 100);
+    std::vector<Row> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back(Row{false, {Chars("n" + std::to_string(i))}});
+    WriteTable(dir, "cut", "!table\nType NATIVE\nFields 1\n  name Char (8) ;\n", map, Dat({{"NAME", 'C', 8}}, rows));
+    CMapInfoSource source;
+    ASSERT_TRUE(source.Open(Quoted(dir / "cut.tab")));
+    EXPECT_EQ(FeatureNames(source.Layers().at(0)), (std::vector<std::string>{"n1", "n2", "n3"}));
+    const std::string path = (dir / "cut.map").string();
+    EXPECT_EQ(source.Warnings(), (std::vector<CReadWarning>{{"the file ends inside a block (it is cut short)", path, 1536, -1},
+                                                            {"3 of the 5 objects its header counts were read", path, -1, -1}}));
 }

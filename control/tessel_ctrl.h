@@ -86,6 +86,9 @@ struct CPickedFeature {
     const CFeatureEntry* feature = nullptr;  // an entry of that layer of the current source
 };
 
+// Half the side of the square a click picks under, device units.
+inline constexpr int kPickHalfSize = 3;
+
 // The rows the drop and set-data paths make room for before reading text.
 inline constexpr std::size_t kDroppedRowsReserve = 512;
 
@@ -240,6 +243,9 @@ public:
     // Picks at a client point (as a plain click does): every feature of every pickable
     // layer under a square of 3 pixels around it.
     void PickAt(POINT point);
+    // Picks as PickAt does, in data units: every feature of every pickable layer that
+    // r (y up, left <= right, top <= bottom, edges included) meets.
+    void PickDataRect(const RECT& r);
     bool IsPanning() const { return panning; }
     bool IsZoomInBand() const { return zoomInBand; }
     bool IsZoomOutBand() const { return zoomOutBand; }

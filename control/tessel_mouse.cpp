@@ -16,8 +16,6 @@
 
 namespace {
 
-// Half the side of the pick square, device units.
-constexpr int kPickHalfSize = 3;
 // A band must be wider and higher than this (pixels) to zoom to it.
 constexpr int kMinBandSize = 5;
 
@@ -54,6 +52,12 @@ void CTesselCtrl::PickAt(POINT point)
     RECT r{Sat32(std::int64_t{point.x} - kPickHalfSize), Sat32(std::int64_t{point.y} - kPickHalfSize),
            Sat32(std::int64_t{point.x} + kPickHalfSize), Sat32(std::int64_t{point.y} + kPickHalfSize)};
     surface.DeviceToDataRect(r);
+    PickDataRect(r);
+}
+
+void CTesselCtrl::PickDataRect(const RECT& r)
+{
+    pickedFeatures.clear();
     for (const CMapLayer& layer : currentSource->Layers()) {
         if (!layer.pickable) continue;
         for (const CFeatureEntry& entry : layer.features) {

@@ -13,6 +13,7 @@ std::span<const Command> Commands()
         {"unregister", &RunUnregister},
         {"registry", &RunRegistry},
         {"tiles", &RunTiles},
+        {"serve", &RunServe},
     };
     return commands;
 }

@@ -23,6 +23,7 @@ int RunRegister(int argc, char** argv);
 int RunUnregister(int argc, char** argv);
 int RunRegistry(int argc, char** argv);
 int RunTiles(int argc, char** argv);
+int RunServe(int argc, char** argv);
 
 std::span<const Command> Commands();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "control/tessel_ctrl.h"
+#include "model/data_source.h"
 #include "model/layer.h"
 #include "model/nocase.h"
 #include "platform/gdi/dc.h"
@@ -280,6 +282,32 @@ void DrawLegend(CDC& dc, const LegendContent& content, LegendPosition position, 
         y += layout.rowHeight;
     }
     dc.RestoreDC(saved);
+}
+
+BinFacts ControlBinFacts(const CTesselCtrl& control)
+{
+    std::vector<const CMapLayer*> layers;
+    for (const CMapLayer& layer : control.CurrentSource().Layers())
+        layers.push_back(&layer);
+    // The colours as the map draws them: translated by the control, the thematic site.
+    auto translate = [](const void* site, std::uint32_t color) {
+        return static_cast<IThematicSite*>(const_cast<void*>(site))->TranslateBinColor(color);
+    };
+    IThematicSite* thematicSite = control.Thematic().Site();
+    return ComputeBinFacts(control.Thematic(), layers, thematicSite ? +translate : nullptr, thematicSite);
+}
+
+std::optional<COLORREF> NoDataFill(const CTesselCtrl& control)
+{
+    for (const CMapLayer& layer : control.CurrentSource().Layers()) {
+        if (!layer.shadable)
+            continue;
+        CAttrValue fill;
+        if (layer.style.Get(AttrKey::FillColor, fill) && fill.AsLong() >= 0)
+            return static_cast<COLORREF>(fill.AsLong());
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tintara::cli

@@ -14,6 +14,7 @@
 
 class CDC;
 class CMapLayer;
+class CTesselCtrl;
 class CThematicState;
 
 namespace tintara::cli {
@@ -45,6 +46,13 @@ struct BinFacts {
 BinFacts ComputeBinFacts(const CThematicState& state, const std::vector<const CMapLayer*>& layers,
                          COLORREF (*drawnColor)(const void* context, std::uint32_t color) = nullptr,
                          const void* context = nullptr);
+
+// The facts of the control's bins over its open data, the colours translated as the
+// control draws them.
+BinFacts ControlBinFacts(const CTesselCtrl& control);
+
+// How features without data are filled: the style of the first shadable layer.
+std::optional<COLORREF> NoDataFill(const CTesselCtrl& control);
 
 // The range or value text of a bin as the legend shows it (ANSI): "10 \x96 20", "< 10",
 // or the exact value.

@@ -27,6 +27,9 @@ void PrintUsage(std::FILE* out)
         "  tiles    draw the map's tile pyramid into an MBTiles file or a Z/X/Y.png\n"
         "           directory, e.g. tintara tiles samples/world.tab --data\n"
         "           samples/world-pop.tsv --zoom 0-4 -o world.mbtiles\n"
+        "  serve    serve the map over HTTP: a Leaflet page, tiles drawn on demand, the\n"
+        "           legend and the features under a click, e.g. tintara serve\n"
+        "           samples/world.tab --data samples/world-pop.tsv\n"
         "\n"
         "Run 'tintara <command> --help' for the options of a command,\n"
         "'tintara --version' for the version, 'man tintara' for the manual.\n",

@@ -131,20 +131,6 @@ struct Messages {
 // "-" names standard input.
 std::string InputPath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
 
-// How features without data are filled: the style of the first shadable layer.
-std::optional<COLORREF> NoDataFill(const CTesselCtrl& control)
-{
-    for (const CMapLayer& layer : control.CurrentSource().Layers()) {
-        if (!layer.shadable)
-            continue;
-        CAttrValue fill;
-        if (layer.style.Get(AttrKey::FillColor, fill) && fill.AsLong() >= 0)
-            return static_cast<COLORREF>(fill.AsLong());
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 // Qt's notes about the session it runs in (no runtime directory on a server) are noise
 // for a command; everything else goes to stderr as Qt would print it.
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -317,15 +303,7 @@ int RunRender(int argc, char** argv)
                       " more things that could not be read");
 
     // The bins as the map shades them, for the warnings and the legend.
-    std::vector<const CMapLayer*> layers;
-    for (const CMapLayer& layer : control.CurrentSource().Layers())
-        layers.push_back(&layer);
-    // The colours as the map draws them: translated by the control, the thematic site.
-    auto translate = [](const void* site, std::uint32_t color) {
-        return static_cast<IThematicSite*>(const_cast<void*>(site))->TranslateBinColor(color);
-    };
-    IThematicSite* thematicSite = control.Thematic().Site();
-    const BinFacts facts = ComputeBinFacts(control.Thematic(), layers, thematicSite ? +translate : nullptr, thematicSite);
+    const BinFacts facts = ControlBinFacts(control);
     if ((options.dataFile || binding) && !facts.unmatched.empty()) {
         std::string line = std::to_string(facts.unmatched.size()) + " rows name no feature of the map:";
         for (std::size_t i = 0; i < facts.unmatched.size() && i < 10; ++i)

@@ -218,15 +218,25 @@ constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--properties
                                                "--bin-algorithm", "--color-algorithm", "--reverse",
                                                "--back-color"};
 
-std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput, bool& haveZoom)
+}  // namespace
+
+std::vector<OptionSpec> MapOptionTable(RenderOptions& parsed)
 {
     std::vector<OptionSpec> table;
     bool scratch = false;
     std::optional<RenderFormat> scratchFormat;
-    for (OptionSpec& spec : RenderOptionTable(parsed.render, scratch, scratchFormat)) {
+    for (OptionSpec& spec : RenderOptionTable(parsed, scratch, scratchFormat)) {
         if (std::find(std::begin(kSharedOptions), std::end(kSharedOptions), spec.name) != std::end(kSharedOptions))
             table.push_back(std::move(spec));
     }
+    return table;
+}
+
+namespace {
+
+std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput, bool& haveZoom)
+{
+    std::vector<OptionSpec> table = MapOptionTable(parsed.render);
     table.push_back({"--zoom", {}, "MIN-MAX",
                      "the zoom levels to draw, from 0 to 12; one number\nfor one level",
                      [&parsed, &haveZoom](std::string_view v, std::string& error) {
@@ -379,10 +389,10 @@ bool Put(CTesselCtrl& control, const PropertyPut& put, std::string& message)
     }
 }
 
-// One control as render sets it up: the stored state or the defaults, the spatial data,
-// the user data pasted through the site's clipboard, then the puts in order.
-bool PrepareControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptions& options, std::string& message,
-                    bool warn)
+}  // namespace
+
+bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptions& options, std::string& message,
+                       const char* warnAs)
 {
     control.SetClientSite(&site);
     if (options.loadProperties) {
@@ -406,14 +416,16 @@ bool PrepareControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptio
     if (options.dataFile) {
         bool empty = false;
         if (!PasteUserDataFile(site, control, *options.dataFile, message, empty)) return false;
-        if (empty && warn)
-            std::fprintf(stderr, "tintara tiles: warning: %s holds no rows of a name, a TAB and a value\n",
+        if (empty && warnAs)
+            std::fprintf(stderr, "%s: warning: %s holds no rows of a name, a TAB and a value\n", warnAs,
                          options.dataFile->c_str());
     }
     for (const PropertyPut& put : options.puts)
         if (!Put(control, put, message)) return false;
     return true;
 }
+
+namespace {
 
 std::string RgbText(OLE_COLOR color)
 {
@@ -423,8 +435,9 @@ std::string RgbText(OLE_COLOR color)
     return text;
 }
 
-// The legend's bins as the json metadata entry holds them, with the grid.
-std::string MetadataJson(CTesselCtrl& control, const TileGrid& grid, int maxZoom)
+}  // namespace
+
+std::string TileMetadataJson(CTesselCtrl& control, const TileGrid& grid, int maxZoom)
 {
     JsonWriter json;
     json.BeginObject();
@@ -452,6 +465,8 @@ std::string MetadataJson(CTesselCtrl& control, const TileGrid& grid, int maxZoom
     json.EndObject();
     return json.TakeText();
 }
+
+namespace {
 
 // "minX,minY,maxX,maxY" of the data: degrees for the EPSG:4326 grid, else data units.
 std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
@@ -482,6 +497,31 @@ std::string PngBytes(const QImage& image)
     if (!image.save(&buffer, "PNG", kPngQuality)) return {};
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+}  // namespace
+
+// The tile is drawn with a margin and cut out of it: the rasteriser clips a line that
+// leaves the picture and starts it again from the clipped point, which moves the line's
+// pixels near the picture's edge. With the edge a margin away, what shows in the tile is
+// drawn as in a picture of any larger size.
+TileDrawer::TileDrawer(int tileSize)
+    : tileSize_(tileSize), bitmap_(std::make_unique<CQtBitmapDC>(tileSize + 2 * kTileMargin, tileSize + 2 * kTileMargin))
+{
+}
+
+TileDrawer::~TileDrawer() = default;
+
+std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const TileAddress& t)
+{
+    const int side = tileSize_ + 2 * kTileMargin;
+    const RECT bounds{0, 0, side, side};
+    const POINT offset{static_cast<std::int32_t>(t.column * tileSize_ - kTileMargin),
+                       static_cast<std::int32_t>(t.row * tileSize_ - kTileMargin)};
+    control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom), offset);
+    return PngBytes(bitmap_->Image().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
+}
+
+namespace {
 
 struct DoneTile {
     TileAddress address;
@@ -556,23 +596,12 @@ void DrawTiles(const TilesOptions& options, const std::vector<TileAddress>& tile
         CHeadlessSite site;
         CTesselCtrl control;
         control.SetControlSize(options.tileSize, options.tileSize);
-        if (PrepareControl(site, control, options.render, error, false)) {
+        if (PrepareMapControl(site, control, options.render, error, nullptr)) {
             const TileGrid grid = GridFor(control.CurrentSource(), options.tileSize);
-            // The tile is drawn with a margin and cut out of it: the rasteriser clips a line
-            // that leaves the picture and starts it again from the clipped point, which moves
-            // the line's pixels near the picture's edge. With the edge a margin away, what
-            // shows in the tile is drawn as in a picture of any larger size.
-            const int side = options.tileSize + 2 * kTileMargin;
-            CQtBitmapDC bitmap(side, side);
-            const RECT bounds{0, 0, side, side};
+            TileDrawer drawer(options.tileSize);
             for (std::size_t i = next++; i < tiles.size() && !queue.Stopped(); i = next++) {
                 const TileAddress& t = tiles[i];
-                const POINT offset{static_cast<std::int32_t>(t.column * options.tileSize - kTileMargin),
-                                   static_cast<std::int32_t>(t.row * options.tileSize - kTileMargin)};
-                control.DrawGridRect(&bitmap, bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom),
-                                     offset);
-                std::string png =
-                    PngBytes(bitmap.Image().copy(kTileMargin, kTileMargin, options.tileSize, options.tileSize));
+                std::string png = drawer.Draw(control, grid, t);
                 if (png.empty()) {
                     error = "the PNG encoder failed";
                     break;
@@ -776,7 +805,7 @@ int RunTiles(int argc, char** argv)
     CHeadlessSite site;
     CTesselCtrl control;
     control.SetControlSize(options.tileSize, options.tileSize);
-    if (!PrepareControl(site, control, options.render, error, true)) {
+    if (!PrepareMapControl(site, control, options.render, error, "tintara tiles")) {
         control.SetClientSite(nullptr);
         return error.rfind("no spatial data", 0) == 0 ? BadUsage(error) : Failed(error);
     }
@@ -805,7 +834,7 @@ int RunTiles(int argc, char** argv)
             !db->PutMetadata("maxzoom", std::to_string(options.maxZoom)) ||
             !db->PutMetadata("crs", grid.geographic ? "EPSG:4326" : "simple") ||
             !db->PutMetadata("tintara_grid", GridJson(grid, options.maxZoom)) ||
-            !db->PutMetadata("json", MetadataJson(control, grid, options.maxZoom)) ||
+            !db->PutMetadata("json", TileMetadataJson(control, grid, options.maxZoom)) ||
             (options.shards > 1 &&
              !db->PutMetadata(kShardKey, std::to_string(options.shard) + "/" + std::to_string(options.shards))))
             return Failed("cannot write " + options.output + ": " + db->Error());

@@ -9,10 +9,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/cli/option_table.h"
+
+class CHeadlessSite;
+class CQtBitmapDC;
 class CSpatialDataSource;
+class CTesselCtrl;
 
 namespace tintara::cli {
 
@@ -59,6 +65,40 @@ inline constexpr int kMaxTileSize = 1024;
 std::string GridJson(const TileGrid& grid, int maxZoom);
 class JsonWriter;
 void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom);
+
+struct RenderOptions;
+
+// The options of `tintara render` that say what a map shows (the spatial data's type,
+// the user data, the stored properties and puts, the bin and colour options), for the
+// commands that draw the map in tiles.
+std::vector<OptionSpec> MapOptionTable(RenderOptions& parsed);
+
+// One control set up as render sets up its control: the stored state or the defaults,
+// the spatial data, the user data pasted through the site's clipboard, then the puts in
+// order. False with message set when the data do not open or a put is refused; warnAs
+// (the command's name) prints a warning for user data without rows, null stays silent.
+bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptions& options, std::string& message,
+                       const char* warnAs);
+
+// The legend's bins (value and "#RRGGBB") with the grid, as one JSON object: the json
+// entry of the MBTiles metadata.
+std::string TileMetadataJson(CTesselCtrl& control, const TileGrid& grid, int maxZoom);
+
+// Draws tiles of a grid with one control into PNG bytes. Each drawer keeps its own
+// picture, so each thread needs its own (as it needs its own control).
+class TileDrawer {
+public:
+    explicit TileDrawer(int tileSize);
+    ~TileDrawer();
+    TileDrawer(const TileDrawer&) = delete;
+    TileDrawer& operator=(const TileDrawer&) = delete;
+    // The tile's PNG; empty when the encoder failed.
+    std::string Draw(CTesselCtrl& control, const TileGrid& grid, const TileAddress& tile);
+
+private:
+    int tileSize_;
+    std::unique_ptr<CQtBitmapDC> bitmap_;
+};
 
 // `tintara tiles --help`.
 const char* TilesUsage();

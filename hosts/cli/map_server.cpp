@@ -65,6 +65,19 @@ void MapServer::Reply(const QHttpServerRequest& request, QTcpSocket* socket, Sta
                     status);
 }
 
+void MapServer::ReplyTile(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& png, bool fromCache)
+{
+    // X-Tile-Cache says whether the tile came from the memory cache or was drawn for
+    // this request (or a request for it that was waiting already).
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.write(png,
+                    {{QByteArrayLiteral("Content-Type"), kPng},
+                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")},
+                     {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
+                     {QByteArrayLiteral("X-Tile-Cache"), fromCache ? QByteArrayLiteral("hit") : QByteArrayLiteral("miss")}},
+                    Status::Ok);
+}
+
 void MapServer::ReplyText(const QHttpServerRequest& request, QTcpSocket* socket, Status status, const std::string& text)
 {
     Reply(request, socket, status, kText, QByteArray::fromStdString(text + "\n"));
@@ -78,15 +91,20 @@ std::uint64_t MapServer::AddWaiter(const QHttpServerRequest& request, QTcpSocket
     return id;
 }
 
-void MapServer::ReplyTo(std::uint64_t waiter, Status status, const QByteArray& contentType, const QByteArray& body)
+void MapServer::ReplyTo(std::uint64_t waiter, Status status, const QByteArray& contentType, const QByteArray& body,
+                        bool tile)
 {
     const auto it = waiters_.find(waiter);
     if (it == waiters_.end()) return;   // answered already (timed out)
     const Waiter w = it->second;
     waiters_.erase(it);
     // A client that went away closed its socket, and the request went with it.
-    if (w.socket && w.socket->state() == QAbstractSocket::ConnectedState)
-        Reply(*w.request, w.socket.data(), status, contentType, body);
+    if (w.socket && w.socket->state() == QAbstractSocket::ConnectedState) {
+        if (tile)
+            ReplyTile(*w.request, w.socket.data(), body, false);
+        else
+            Reply(*w.request, w.socket.data(), status, contentType, body);
+    }
     FinishIfIdle();
 }
 
@@ -193,7 +211,7 @@ void MapServer::ServeTile(const QHttpServerRequest& request, QTcpSocket* socket,
     }
     const TileAddress tile{zoom, *x, *y};
     if (const QByteArray* png = cache_.Find(tile)) {
-        Reply(request, socket, Status::Ok, kPng, *png);
+        ReplyTile(request, socket, *png, true);
         return;
     }
     if (shuttingDown_) {
@@ -237,7 +255,7 @@ void MapServer::TileDone(TileAddress tile, QByteArray png, std::string error)
     if (!png.isEmpty()) cache_.Put(tile, png);
     for (const std::uint64_t w : waiting) {
         if (!png.isEmpty())
-            ReplyTo(w, Status::Ok, kPng, png);
+            ReplyTo(w, Status::Ok, kPng, png, true);
         else if (error.empty())
             ReplyTo(w, Status::NotFound, kText, QByteArrayLiteral("404 Not Found: no such tile\n"));
         else

@@ -5,7 +5,8 @@
 //
 //   GET /                       the page (built in memory at start)
 //   GET /leaflet/...            Leaflet's own files, read once at start from a fixed list
-//   GET /tiles/{z}/{x}/{y}.png  a tile of the grid (XYZ: row 0 at the top)
+//   GET /tiles/{z}/{x}/{y}.png  a tile of the grid (XYZ: row 0 at the top); the header
+//                               X-Tile-Cache says "hit" (from the cache) or "miss"
 //   GET /legend.png, /bins.json the legend as a picture, the bins as JSON
 //   GET /pick?x=X&y=Y[&z=Z]     the features at data coordinates (X, Y): at zoom Z under
 //                               the control's pick square, without Z at the point
@@ -78,7 +79,9 @@ private:
     void Reply(const QHttpServerRequest& request, QTcpSocket* socket, Status status, const QByteArray& contentType,
                const QByteArray& body, bool longLived = false);
     void ReplyText(const QHttpServerRequest& request, QTcpSocket* socket, Status status, const std::string& text);
-    void ReplyTo(std::uint64_t waiter, Status status, const QByteArray& contentType, const QByteArray& body);
+    void ReplyTile(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& png, bool fromCache);
+    void ReplyTo(std::uint64_t waiter, Status status, const QByteArray& contentType, const QByteArray& body,
+                 bool tile = false);
     std::uint64_t AddWaiter(const QHttpServerRequest& request, QTcpSocket* socket);
     void TimeOut(std::uint64_t waiter);
     void FinishIfIdle();

@@ -43,6 +43,7 @@ std::string_view View(const QByteArray& bytes) { return {bytes.constData(), stat
 const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 const QByteArray kPng = QByteArrayLiteral("image/png");
 const QByteArray kJson = QByteArrayLiteral("application/json");
+const QByteArray kLate = QByteArrayLiteral("503 Service Unavailable: not answered within the time limit; try again\n");
 
 }  // namespace
 
@@ -86,7 +87,7 @@ void MapServer::ReplyText(const QHttpServerRequest& request, QTcpSocket* socket,
 std::uint64_t MapServer::AddWaiter(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const std::uint64_t id = nextWaiter_++;
-    waiters_.emplace(id, Waiter{QPointer<QTcpSocket>(socket), &request});
+    waiters_.emplace(id, Waiter{QPointer<QTcpSocket>(socket), &request, std::chrono::steady_clock::now() + timeLimit_});
     QTimer::singleShot(timeLimit_, this, [this, id] { TimeOut(id); });
     return id;
 }
@@ -98,9 +99,17 @@ void MapServer::ReplyTo(std::uint64_t waiter, Status status, const QByteArray& c
     if (it == waiters_.end()) return;   // answered already (timed out)
     const Waiter w = it->second;
     waiters_.erase(it);
+    // An answer that came after the time limit is late whether or not the timer has had
+    // its turn yet.
+    if (status == Status::Ok && std::chrono::steady_clock::now() > w.deadline) {
+        status = Status::ServiceUnavailable;
+        tile = false;
+    }
     // A client that went away closed its socket, and the request went with it.
     if (w.socket && w.socket->state() == QAbstractSocket::ConnectedState) {
-        if (tile)
+        if (status == Status::ServiceUnavailable)
+            Reply(*w.request, w.socket.data(), status, kText, kLate);
+        else if (tile)
             ReplyTile(*w.request, w.socket.data(), body, false);
         else
             Reply(*w.request, w.socket.data(), status, contentType, body);
@@ -108,11 +117,7 @@ void MapServer::ReplyTo(std::uint64_t waiter, Status status, const QByteArray& c
     FinishIfIdle();
 }
 
-void MapServer::TimeOut(std::uint64_t waiter)
-{
-    ReplyTo(waiter, Status::ServiceUnavailable, kText,
-            QByteArrayLiteral("503 Service Unavailable: not drawn within the time limit; try again\n"));
-}
+void MapServer::TimeOut(std::uint64_t waiter) { ReplyTo(waiter, Status::ServiceUnavailable, kText, kLate); }
 
 void MapServer::FinishIfIdle()
 {

@@ -74,6 +74,7 @@ private:
     struct Waiter {
         QPointer<QTcpSocket> socket;
         const QHttpServerRequest* request = nullptr;   // lives as long as its socket
+        std::chrono::steady_clock::time_point deadline;
     };
 
     void Reply(const QHttpServerRequest& request, QTcpSocket* socket, Status status, const QByteArray& contentType,

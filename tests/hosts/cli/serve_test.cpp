@@ -329,14 +329,15 @@ TEST(Serve, ListensOnLoopbackUnlessToldOtherwise)
 
 // Every tile of zoom 5 at once, 24 at a time: every request is answered, the cache
 // keeps to its megabyte (the first tiles are gone again, the last still there), and the
-// process grows by little more than that.
+// process grows by little more than that (1 MiB and 32 MiB for the workers' arenas and
+// Qt; it grows by about 7 MiB).
 TEST(Serve, ParallelBurstIsAnsweredWithinTheCacheBound)
 {
     Server server(kWorld + QStringList{QStringLiteral("--cache-mb"), QStringLiteral("1"), QStringLiteral("--jobs"),
                                        QStringLiteral("4"), QStringLiteral("--tile-timeout"), QStringLiteral("120000")});
     START_SERVER(server);
     ASSERT_EQ(Fetch(server.Url(QStringLiteral("tiles/0/0/0.png"))).status, 200);
-    const long before = server.StatusKb("VmRSS:");
+    [[maybe_unused]] const long before = server.StatusKb("VmRSS:");
 
     QTemporaryDir dir;
     QFile config(dir.filePath(QStringLiteral("urls")));
@@ -356,9 +357,13 @@ TEST(Serve, ParallelBurstIsAnsweredWithinTheCacheBound)
         if (!line.isEmpty()) ++codes[line];
     EXPECT_EQ(codes[QByteArray("200")], requests) << "answers other than 200: " << codes.size() - 1;
 
+    // Under AddressSanitizer freed memory is held in quarantine, so the process's size
+    // says nothing there.
+#ifndef __SANITIZE_ADDRESS__
     const long peak = server.StatusKb("VmHWM:");
     ASSERT_GT(before, 0);
-    EXPECT_LT(peak - before, 1024 + 48 * 1024) << "grew from " << before << " kB to a peak of " << peak << " kB";
+    EXPECT_LT(peak - before, 1024 + 32 * 1024) << "grew from " << before << " kB to a peak of " << peak << " kB";
+#endif
 
     // Least recently used out first: the first column is gone, the last is held.
     for (int y = 0; y < 4; ++y) {

@@ -833,6 +833,15 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
     if (!drawing)
         return false;
     dwgSetLayerFilter(drawing, 3);
+    std::size_t leftOut = 0;
+    for (const DwgWarning& w : dwgWarnings(drawing, &leftOut)) {
+        std::string line = w.reason;
+        if (w.where != 0)
+            line += (w.byteOffset ? " (byte " : " (line ") + std::to_string(w.where) + ")";
+        readWarnings.push_back(std::move(line));
+    }
+    if (leftOut != 0)
+        readWarnings.push_back(std::to_string(leftOut) + " more things left out");
 
     double mn[3] = {0, 0, 0}, mx[3] = {0, 0, 0};
     dwgGetExtents(drawing, 0, mn, mx);
@@ -987,6 +996,7 @@ void CAutoCadSource::ReadEntities()
 void CAutoCadSource::Close()
 {
     CSpatialDataSource::Close();
+    readWarnings.clear();
     blocks.clear();
     layerRecords.clear();
     if (drawing) {

@@ -37,6 +37,10 @@ public:
 
     // Why the last Open failed, in one line; empty after a successful one.
     const std::string& FailureReason() const { return failureReason; }
+    // What the open drawing could not be read of, one line each ("REASON (line N)" or
+    // "(byte N)"), with a last line that counts any further ones; empty when it read
+    // whole.
+    const std::vector<std::string>& ReadWarnings() const { return readWarnings; }
 
     DwgHandle drawing = nullptr;                       // null when closed
     std::vector<std::unique_ptr<CDwgBlock>> blocks;    // by block index
@@ -53,6 +57,7 @@ private:
 
     void ReadEntities();
     std::string failureReason;
+    std::vector<std::string> readWarnings;
 };
 
 // The RGB (0x00BBGGRR) of AutoCAD colour number c; 0 (black) outside 0 to 255.

@@ -70,6 +70,14 @@ DwgHandle dwgLoad(const char* path, int /*flags*/, std::string* reason)
 
 void dwgFree(DwgHandle drawing) { delete drawing; }
 
+const std::vector<DwgWarning>& dwgWarnings(DwgHandle drawing, std::size_t* leftOut)
+{
+    static const std::vector<DwgWarning> kNone;
+    if (leftOut)
+        *leftOut = drawing ? drawing->dxf.warningsLeftOut : 0;
+    return drawing ? drawing->dxf.warnings : kNone;
+}
+
 void dwgSetLayerFilter(DwgHandle /*drawing*/, int /*filter*/) {}
 
 void dwgSetEEDFilter(DwgHandle drawing, int filter)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct DwgDrawing;
 using DwgHandle = DwgDrawing*;     // null: no drawing
@@ -251,6 +252,14 @@ inline constexpr std::uint8_t Int32 = 71;
 // valid until dwgFree.
 std::string_view DwgEedData(DwgHandle drawing, const DwgEntityRecord& record);
 
+// Something the library could not read of a drawing it still opened: why, and where
+// (a line of an ASCII drawing, a byte offset of a binary one; 0 when not known).
+struct DwgWarning {
+    std::string reason;
+    std::size_t where = 0;
+    bool byteOffset = false;
+};
+
 // --- The calls -------------------------------------------------------------------
 
 void dwgInit();
@@ -263,6 +272,9 @@ DwgHandle dwgLoad(const char* path, int flags, std::string* reason = nullptr);
 // Decodes a drawing held in memory; otherwise as dwgLoad.
 DwgHandle dwgLoadMemory(std::string_view data, std::string* reason = nullptr);
 void dwgFree(DwgHandle drawing);
+// What could not be read of an opened drawing, in file order: at most 100, with the
+// number of further ones in leftOut when given. Empty for a null drawing.
+const std::vector<DwgWarning>& dwgWarnings(DwgHandle drawing, std::size_t* leftOut = nullptr);
 
 // Accepted for the calls' sake: every layer's entities are delivered.
 void dwgSetLayerFilter(DwgHandle drawing, int filter);

@@ -84,7 +84,21 @@ struct ParsedEntity : CDxfEntity {
 struct Object {
     std::string_view type;
     std::vector<CDxfGroup> groups;
+    std::size_t where = 0;              // where its 0 group starts
+    const char* malformed = nullptr;    // why the first malformed value of it was not read
+    std::size_t malformedWhere = 0;
+    bool cut = false;                   // the data end (or stop reading) inside it
 };
+
+// The sections a drawing may hold; the reader skips the ones it has no use for.
+bool KnownSection(std::string_view name)
+{
+    for (std::string_view known : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS",
+                                   "THUMBNAILIMAGE", "ACDSDATA"}) {
+        if (name == known) return true;
+    }
+    return false;
+}
 
 std::string_view TextOf(const Object& o, int code) {
     for (const CDxfGroup& g : o.groups) {
@@ -110,13 +124,26 @@ private:
         CDxfOcs vertexOcs;   // the object system of an open 2D polyline's vertices
     };
 
+    // Reads the next object (the one put back first); false at the end of the data or
+    // where reading stops.
     bool ReadObject(Object& o);
-    bool Corrupt(std::string& error, const std::string& what);
+    void PutBack(Object&& o) { pending_ = std::move(o); havePending_ = true; }
+    void Warn(std::string reason, std::size_t where);
+    // True when o ends the section being read: ENDSEC (noting a section name that
+    // follows it without its "0 SECTION"), or a SECTION or EOF that comes before the
+    // section's ENDSEC (put back, with a warning).
+    bool EndsSection(Object& o, std::string_view section);
+    // The section ends with the data or where reading stops: a warning that says so.
+    void SectionCut(std::string_view section);
+    // An entity object that cannot be delivered whole: a malformed value or cut by the
+    // end of the data. Says why and returns true.
+    bool LeftOut(const Object& o);
     void ReadHeader(const Object& section);
-    bool ReadTables(std::string& error);
-    bool ReadBlocks(std::string& error);
-    bool ReadEntities(std::string& error);
-    bool SkipSection(std::string& error);
+    void ReadTables();
+    void ReadBlocks();
+    void ReadEntities();
+    // Skips a section's objects; returns how many there were.
+    std::size_t SkipSection(std::string_view section);
 
     std::uint16_t LayerIndex(std::string_view name);
     std::int16_t FindLayer(std::string_view name) const;
@@ -146,15 +173,25 @@ private:
     struct LwVertex { double x = 0, y = 0, w0 = 0, w1 = 0, bulge = 0; };
     std::vector<LwVertex> lwVertices_;
     std::vector<std::uint8_t> xdata_;
+    Object pending_;
+    bool havePending_ = false;
+    // A section name found after an ENDSEC without its "0 SECTION": the object that holds
+    // it stands for the section's start.
+    Object straySection_;
+    bool haveStraySection_ = false;
+    bool stopReported_ = false;   // the end of reading has its warning
 };
 
-bool Decoder::Corrupt(std::string& error, const std::string& what) {
-    error = what;
-    return false;
-}
-
 bool Decoder::ReadObject(Object& o) {
+    if (havePending_) {
+        o = std::move(pending_);
+        havePending_ = false;
+        return true;
+    }
     o.groups.clear();
+    o.malformed = nullptr;
+    o.malformedWhere = 0;
+    o.cut = false;
     CDxfGroup g;
     while (true) {
         if (!reader_.Next(g)) return false;
@@ -162,15 +199,70 @@ bool Decoder::ReadObject(Object& o) {
         // A group outside an object (or a comment) is skipped.
     }
     o.type = g.text;
+    o.where = reader_.Where();
     while (reader_.Next(g)) {
         if (g.code == 0) {
             reader_.PushBack();
             return true;
         }
         if (g.code == 999) continue;
+        if (g.malformed && !o.malformed) {
+            o.malformed = g.malformed;
+            o.malformedWhere = reader_.Where();
+        }
         o.groups.push_back(std::move(g));
     }
-    return !reader_.Failed();
+    o.cut = true;
+    return true;
+}
+
+void Decoder::Warn(std::string reason, std::size_t where) {
+    if (d_.warnings.size() >= CDxfDrawing::kMaxWarnings) {
+        ++d_.warningsLeftOut;
+        return;
+    }
+    d_.warnings.push_back(CDxfWarning{std::move(reason), where, reader_.IsBinary()});
+}
+
+bool Decoder::EndsSection(Object& o, std::string_view section) {
+    if (o.type == "ENDSEC") {
+        for (const CDxfGroup& g : o.groups) {
+            if (g.code == 2 && KnownSection(g.text)) {
+                straySection_ = o;
+                haveStraySection_ = true;
+                break;
+            }
+        }
+        return true;
+    }
+    if (o.type == "SECTION" || o.type == "EOF") {
+        Warn("the " + std::string(section) + " section ends without ENDSEC", o.where);
+        PutBack(std::move(o));
+        return true;
+    }
+    return false;
+}
+
+void Decoder::SectionCut(std::string_view section) {
+    stopReported_ = true;
+    if (reader_.Failed()) {
+        Warn("reading stops inside the " + std::string(section) + " section: " + reader_.ErrorReason(),
+             reader_.Where());
+    } else {
+        Warn("the file ends inside the " + std::string(section) + " section", reader_.Where());
+    }
+}
+
+bool Decoder::LeftOut(const Object& o) {
+    if (o.malformed) {
+        Warn(std::string(o.type) + " left out: a value " + o.malformed, o.malformedWhere);
+        return true;
+    }
+    if (o.cut) {
+        Warn(std::string(o.type) + " left out: the file ends inside it", o.where);
+        return true;
+    }
+    return false;
 }
 
 void Decoder::ReadHeader(const Object& section) {
@@ -180,6 +272,14 @@ void Decoder::ReadHeader(const Object& section) {
             var = g.text;
             if (var == "$EXTMIN") d_.hasExtMin = true;
             if (var == "$EXTMAX") d_.hasExtMax = true;
+            continue;
+        }
+        if (g.malformed) {
+            // The variable is left unset; unset extents come from the entities.
+            Warn("header variable " + std::string(var) + " left out: a value " + g.malformed, 0);
+            if (var == "$EXTMIN") d_.hasExtMin = false;
+            if (var == "$EXTMAX") d_.hasExtMax = false;
+            var = {};
             continue;
         }
         if (var == "$ACADVER" && g.code == 1) {
@@ -232,11 +332,16 @@ std::int16_t Decoder::AppIndex(std::string_view name) {
     return id;
 }
 
-bool Decoder::ReadTables(std::string& error) {
+void Decoder::ReadTables() {
     Object o;
     std::string_view table;
     while (ReadObject(o)) {
-        if (o.type == "ENDSEC") return true;
+        if (EndsSection(o, "TABLES")) return;
+        if (o.type == "LAYER" && table == "LAYER" && o.malformed) {
+            Warn("layer " + Ansi(TextOf(o, 2)) + " left out of the layer table: a value " + o.malformed,
+                 o.malformedWhere);
+            continue;
+        }
         if (o.type == "TABLE") {
             table = TextOf(o, 2);
         } else if (o.type == "ENDTAB") {
@@ -259,15 +364,18 @@ bool Decoder::ReadTables(std::string& error) {
             if (!name.empty()) AppIndex(name);
         }
     }
-    return Corrupt(error, reader_.Failed() ? reader_.Error() : "the TABLES section is cut short");
+    SectionCut("TABLES");
 }
 
-bool Decoder::SkipSection(std::string& error) {
+std::size_t Decoder::SkipSection(std::string_view section) {
     Object o;
+    std::size_t skipped = 0;
     while (ReadObject(o)) {
-        if (o.type == "ENDSEC") return true;
+        if (EndsSection(o, section)) return skipped;
+        ++skipped;
     }
-    return Corrupt(error, reader_.Failed() ? reader_.Error() : "a section is cut short");
+    SectionCut(section);
+    return skipped;
 }
 
 void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign,
@@ -439,6 +547,14 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         {"SEQEND", DwgType::SequenceEnd},  {"POLYLINE", DwgType::Polyline},
         {"VERTEX", DwgType::Vertex},   {"3DFACE", DwgType::Face3D}};
 
+    if (LeftOut(o)) {
+        // A vertex or attribute left out leaves its run open; anything else ends it, so
+        // that the vertices or attributes of an entity left out go with it.
+        const bool inRun = (seq.open == Sequence::Vertices && o.type == "VERTEX") ||
+                           (seq.open == Sequence::Attributes && o.type == "ATTRIB");
+        if (!inRun) CloseOpen(seq);
+        return;
+    }
     if (o.type == "LWPOLYLINE") {
         if (modelSpace) {
             for (const CDxfGroup& g : o.groups) {
@@ -624,10 +740,11 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
     CloseOpen(seq);
 }
 
-bool Decoder::ReadBlocks(std::string& error) {
+void Decoder::ReadBlocks() {
     Object o;
     Sequence seq;
     bool open = false;
+    bool skipping = false;   // inside a block left out
     auto endBlock = [&]() {
         if (!open) return;
         CloseOpen(seq);
@@ -638,13 +755,20 @@ bool Decoder::ReadBlocks(std::string& error) {
         open = false;
     };
     while (ReadObject(o)) {
-        if (o.type == "ENDSEC") {
+        if (EndsSection(o, "BLOCKS")) {
             endBlock();
-            return true;
+            return;
         }
         if (o.type == "BLOCK") {
             endBlock();
+            skipping = false;
             if (d_.blocks.size() >= INT32_MAX) continue;
+            if (o.malformed) {
+                // Its inserts are delivered without it.
+                Warn("block " + Ansi(TextOf(o, 2)) + " left out: a value " + o.malformed, o.malformedWhere);
+                skipping = true;
+                continue;
+            }
             ParsedEntity start;
             start.type = DwgType::BlockStart;
             DwgPoint3 extrusion{0, 0, 1};
@@ -669,27 +793,28 @@ bool Decoder::ReadBlocks(std::string& error) {
             open = true;
         } else if (o.type == "ENDBLK") {
             endBlock();
-        } else if (open) {
+            skipping = false;
+        } else if (open && !skipping) {
             AddEntity(seq, o, false);
         }
     }
     endBlock();
-    return Corrupt(error, reader_.Failed() ? reader_.Error() : "the BLOCKS section is cut short");
+    SectionCut("BLOCKS");
 }
 
-bool Decoder::ReadEntities(std::string& error) {
+void Decoder::ReadEntities() {
     Object o;
     Sequence seq;
     seq.indices = &d_.modelSpace;
     while (ReadObject(o)) {
-        if (o.type == "ENDSEC") {
+        if (EndsSection(o, "ENTITIES")) {
             CloseOpen(seq);
-            return true;
+            return;
         }
         AddEntity(seq, o, true);
     }
     CloseOpen(seq);
-    return Corrupt(error, reader_.Failed() ? reader_.Error() : "the ENTITIES section is cut short");
+    SectionCut("ENTITIES");
 }
 
 // Inserts find their blocks by name. An insert that would close a cycle of blocks,
@@ -919,38 +1044,67 @@ void Decoder::ComputeExtents() {
 bool Decoder::Run(std::string& error) {
     Object o;
     bool sawSection = false;
-    while (ReadObject(o)) {
-        if (o.type == "EOF") break;
-        if (o.type != "SECTION") {
-            if (!sawSection) return Corrupt(error, "not a DXF drawing");
-            return Corrupt(error, "an object outside any section at " +
-                                      std::string(reader_.IsBinary() ? "byte " : "line ") +
-                                      std::to_string(reader_.Where()));
+    bool outside = false;   // within a run of objects outside any section
+    while (true) {
+        std::string_view name;
+        if (haveStraySection_) {
+            o = std::move(straySection_);
+            haveStraySection_ = false;
+            for (const CDxfGroup& g : o.groups) {
+                if (g.code == 2) {
+                    name = g.text;
+                    break;
+                }
+            }
+            Warn("the " + std::string(name) + " section has no \"0 SECTION\" before it", o.where);
+        } else {
+            if (!ReadObject(o)) {
+                // A drawing ends with EOF: without it, the file may have been cut short
+                // between two sections.
+                if (sawSection && !reader_.Failed() && !stopReported_)
+                    Warn("the file ends without EOF", reader_.Where());
+                break;
+            }
+            if (o.type == "EOF") break;
+            if (o.type != "SECTION") {
+                if (!sawSection) {
+                    error = "not a DXF drawing";
+                    return false;
+                }
+                if (!outside) Warn(std::string(o.type) + " outside any section left out (and what follows it up to the next section)", o.where);
+                outside = true;
+                continue;
+            }
+            name = TextOf(o, 2);
         }
         sawSection = true;
-        std::string_view name = TextOf(o, 2);
-        bool ok = true;
+        outside = false;
         if (name == "HEADER") {
             ReadHeader(o);
-            ok = SkipSection(error);
+            SkipSection(name);
         } else if (name == "TABLES") {
-            ok = ReadTables(error);
+            ReadTables();
         } else if (name == "BLOCKS") {
-            ok = ReadBlocks(error);
+            ReadBlocks();
         } else if (name == "ENTITIES") {
-            ok = ReadEntities(error);
+            ReadEntities();
+        } else if (KnownSection(name)) {
+            SkipSection(name);
         } else {
-            ok = SkipSection(error);
-        }
-        if (!ok) {
-            if (error.find(" at ") == std::string::npos && !reader_.Failed()) {
-                error += " (the file ends early)";
-            }
-            return false;
+            const std::size_t where = o.where;
+            const std::size_t skipped = SkipSection(name.empty() ? std::string_view("unnamed") : name);
+            if (!name.empty())
+                Warn("unknown section " + Ansi(name) + " left out", where);
+            else if (skipped > 0)
+                Warn("section without a name left out", where);
         }
     }
-    if (reader_.Failed()) return Corrupt(error, sawSection ? reader_.Error() : "not a DXF drawing");
-    if (!sawSection) return Corrupt(error, "not a DXF drawing");
+    if (!sawSection) {
+        error = "not a DXF drawing";
+        return false;
+    }
+    if (reader_.Failed() && !stopReported_)
+        Warn("reading stops: " + reader_.ErrorReason(), reader_.Where());
     if (d_.layers.empty()) LayerIndex("0");
     ResolveBlocks();
     ComputeExtents();

@@ -79,6 +79,8 @@ struct CDxfBlock {
     std::vector<std::uint32_t> sequence;   // entity indices: block start ... block end
 };
 
+using CDxfWarning = DwgWarning;
+
 struct CDxfDrawing {
     std::string acadVersion;     // $ACADVER, e.g. "AC1009"
     bool hasExtMin = false, hasExtMax = false;
@@ -96,6 +98,9 @@ struct CDxfDrawing {
     std::vector<std::uint32_t> modelSpace;  // entity indices
     std::vector<std::uint8_t> eedPool;      // encoded extended data of all entities
     std::string textPool;                   // the texts of all entities
+    std::vector<CDxfWarning> warnings;      // in file order, at most kMaxWarnings
+    std::size_t warningsLeftOut = 0;        // further ones, only counted
+    static constexpr std::size_t kMaxWarnings = 100;
 
     std::string_view Text(const CDxfTextRef& t) const
     {
@@ -124,8 +129,12 @@ inline constexpr std::uint64_t kDxfMaxBlockExpansion = 4000000;
 inline constexpr std::uint64_t kDxfMaxDrawingExpansion = 16000000;
 
 // Decodes data (a whole DXF file, ASCII or binary) into drawing. Returns false with
-// one line in error when the data are not a DXF drawing, are a binary DWG drawing, or
-// are corrupt or cut short (a section without its end).
+// one line in error when the data are not a DXF drawing (nothing that reads as a first
+// section) or are a binary DWG drawing. A drawing that is damaged further on is kept as
+// far as it reads, with a warning for each thing left out: an entity with a value that
+// is not a number (the entity), a file that ends or stops reading inside a section (the
+// rest; an entity the end cuts into), a section without its ENDSEC or without its
+// "0 SECTION", an unknown section (its content).
 bool DecodeDxf(std::string_view data, CDxfDrawing& drawing, std::string& error);
 
 // True when data start like a binary DWG drawing ("AC1015" and the like).

@@ -101,6 +101,7 @@ CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data) {
 }
 
 bool CDxfGroupReader::Fail(const std::string& what) {
+    errorReason_ = what;
     error_ = what + (binary_ ? " at byte " : " at line ") + std::to_string(where_);
     return false;
 }
@@ -150,25 +151,38 @@ bool CDxfGroupReader::NextAscii(CDxfGroup& g) {
         g.text = value;
         break;
     case DxfValueKind::Real:
-        if (!ParseReal(value, g.real)) return Fail("not a number");
+        if (!ParseReal(value, g.real)) {
+            g.real = 0.0;
+            g.malformed = "not a number";
+        }
         g.integer = TruncateToInteger(g.real);
         break;
     case DxfValueKind::Integer:
         if (!ParseInteger(value, g.integer)) {
             // Some writers put integral values in real form ("1.0").
             double r = 0.0;
-            if (!ParseReal(value, r) || !std::isfinite(r)) return Fail("not an integer");
+            if (!ParseReal(value, r) || !std::isfinite(r)) {
+                r = 0.0;
+                g.malformed = "not an integer";
+            }
             g.integer = TruncateToInteger(r);
         }
         g.real = static_cast<double>(g.integer);
         break;
     case DxfValueKind::Bytes: {
         std::string_view hex = Trim(value);
-        if (hex.size() % 2 != 0) return Fail("odd number of hex digits");
+        if (hex.size() % 2 != 0) {
+            g.malformed = "odd number of hex digits";
+            break;
+        }
         g.bytes.reserve(hex.size() / 2);
         for (std::size_t i = 0; i < hex.size(); i += 2) {
             int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-            if (hi < 0 || lo < 0) return Fail("not a hex digit");
+            if (hi < 0 || lo < 0) {
+                g.bytes.clear();
+                g.malformed = "not a hex digit";
+                break;
+            }
             g.bytes.push_back(static_cast<char>(hi * 16 + lo));
         }
         break;

@@ -1,8 +1,10 @@
 // Reads the groups (code, value) of a DXF file held in memory, in the ASCII form of
 // every release and in binary DXF (one-byte group codes up to R12, two-byte codes from
 // R13 on). Every read is bounded by the data (binary groups read through the bounded
-// cursor); a malformed group stops the reader with an error that names the line
-// (ASCII) or byte offset (binary) where it starts.
+// cursor). A value that does not read as its code's kind (a number that is not one)
+// is delivered marked as malformed; a group whose code cannot be read, or that is cut
+// short, stops the reader with an error that names the line (ASCII) or byte offset
+// (binary) where it starts.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,9 @@ struct CDxfGroup {
     std::string bytes;        // Bytes: the decoded chunk
     double real = 0.0;        // Real: the value; Integer: the value as a double
     std::int64_t integer = 0; // Integer: the value; Real: the value truncated when finite
+    // Why the value could not be read ("not a number", ...; its value then reads as 0),
+    // null when it was read. The groups that follow are read on as usual.
+    const char* malformed = nullptr;
 
     bool Is(int c, std::string_view value) const { return code == c && text == value; }
 };
@@ -50,6 +55,8 @@ public:
 
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
+    // The error without its place ("not a group code"); the place is Where().
+    const std::string& ErrorReason() const { return errorReason_; }
 
     // Where the last group read starts: a line number (ASCII, from 1) or a byte offset
     // (binary).
@@ -71,6 +78,7 @@ private:
     bool pushedBack_ = false;
     CDxfGroup last_;
     std::string error_;
+    std::string errorReason_;
 };
 
 // Converts a string value of a drawing to the ANSI code page (Windows-1252): UTF-8

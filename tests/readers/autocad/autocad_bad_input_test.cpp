@@ -54,6 +54,7 @@ bool SaysWhereOrWhy(const std::string& reason)
 struct Outcome {
     bool loaded = false;
     std::size_t records = 0;
+    std::size_t warnings = 0;   // of a loaded drawing: what it says was left out
     std::string reason;
 };
 
@@ -68,6 +69,7 @@ Outcome Exercise(const std::string& data, const std::string& tempName)
     }
     outcome.loaded = true;
     outcome.records = WalkAll(h);
+    outcome.warnings = dwgWarnings(h).size();
     dwgFree(h);
     CAutoCadSource src;
     if (src.Open(WriteTemp(tempName, data)))
@@ -94,12 +96,16 @@ TEST(AutoCadBadInput, EveryFixtureCutAtManyOffsets)
         EXPECT_FALSE(empty.loaded);
         EXPECT_EQ(empty.reason, "not a DXF drawing");
         // Every other cut is refused with its reason, or loads what lies before the cut:
-        // never more records than the whole drawing has.
+        // never more records than the whole drawing has, and when fewer, a warning that
+        // says something was left out.
         auto check = [&](std::size_t cut) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             const Outcome o = Exercise(data.substr(0, cut), "cut.dxf");
             if (o.loaded) {
                 EXPECT_LE(o.records, wholeRecords);
+                if (o.records < wholeRecords) {
+                    EXPECT_GT(o.warnings, 0u);
+                }
             }
         };
         const std::size_t step = std::max<std::size_t>(1, data.size() / 150);

@@ -400,18 +400,42 @@ TEST(DxfGroupReader, AsciiGroupsAndErrorsNameTheirLine)
         const char* text;
         const char* error;
     };
+    // A group whose code or value cannot be had stops the reader.
     const Case cases[] = {
-        {"0\nSECTION\n10\nabc\n", "not a number at line 3"},
-        {"0\nSECTION\n70\n1x\n", "not an integer at line 3"},
         {"zero\nSECTION\n", "not a group code at line 1"},
         {"0\nSECTION\n10\n", "group without a value at line 3"},
-        {"0\nSECTION\n310\nABC\n", "odd number of hex digits at line 3"},
+        {"0\nSECTION\n99999\nx\n", "group code out of range at line 3"},
     };
     for (const Case& c : cases) {
         CDxfGroupReader r(c.text);
         while (r.Next(g)) {
         }
         EXPECT_EQ(c.error, r.Error()) << c.text;
+    }
+    // A value that does not read as its kind is delivered as 0, marked with why, at its
+    // line; the groups after it read as usual.
+    const Case malformed[] = {
+        {"0\nSECTION\n10\nabc\n70\n5\n", "not a number"},
+        {"0\nSECTION\n70\n1x\n70\n5\n", "not an integer"},
+        {"0\nSECTION\n310\nABC\n70\n5\n", "odd number of hex digits"},
+        {"0\nSECTION\n310\nAZ\n70\n5\n", "not a hex digit"},
+    };
+    for (const Case& c : malformed) {
+        SCOPED_TRACE(c.text);
+        CDxfGroupReader r(c.text);
+        ASSERT_TRUE(r.Next(g));
+        EXPECT_EQ(nullptr, g.malformed);
+        ASSERT_TRUE(r.Next(g));
+        ASSERT_NE(nullptr, g.malformed);
+        EXPECT_EQ(std::string(c.error), g.malformed);
+        EXPECT_EQ(3u, r.Where());
+        EXPECT_EQ(0.0, g.real);
+        EXPECT_EQ(0, g.integer);
+        EXPECT_TRUE(g.bytes.empty());
+        ASSERT_TRUE(r.Next(g));
+        EXPECT_EQ(nullptr, g.malformed);
+        EXPECT_EQ(5, g.integer);
+        EXPECT_FALSE(r.Failed());
     }
 }
 

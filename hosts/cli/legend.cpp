@@ -53,9 +53,10 @@ std::vector<Entry> Entries(const LegendContent& content)
     for (const BinFact& bin : content.facts.bins) {
         if (bin.empty)
             continue;
-        entries.push_back({bin.drawn, BinLabel(bin), std::to_string(bin.features)});
+        entries.push_back({bin.drawn, BinLabel(bin), content.counts ? std::to_string(bin.features) : std::string()});
     }
-    entries.push_back({content.noDataFill, "no data", std::to_string(content.facts.featuresWithoutData)});
+    if (content.counts)
+        entries.push_back({content.noDataFill, "no data", std::to_string(content.facts.featuresWithoutData)});
     return entries;
 }
 

@@ -63,6 +63,9 @@ struct LegendContent {
     BinFacts facts;
     // The fill of features without data; nullopt: not filled.
     std::optional<COLORREF> noDataFill;
+    // False when only the bins are known (tiles read back from a file): no feature
+    // counts and no "no data" row.
+    bool counts = true;
 };
 
 // The width of the legend as DrawLegend draws it on dc, in pixels.

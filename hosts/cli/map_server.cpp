@@ -72,7 +72,7 @@ void MapServer::ReplyTile(const QHttpServerRequest& request, QTcpSocket* socket,
     // this request (or a request for it that was waiting already).
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(png,
-                    {{QByteArrayLiteral("Content-Type"), kPng},
+                    {{QByteArrayLiteral("Content-Type"), content_.tileType},
                      {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")},
                      {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
                      {QByteArrayLiteral("X-Tile-Cache"), fromCache ? QByteArrayLiteral("hit") : QByteArrayLiteral("miss")}},

@@ -51,6 +51,7 @@ struct ServeContent {
     TileGrid grid;
     int maxZoom = kMaxTileZoom;
     bool canPick = false;     // /pick answers 404 when false
+    QByteArray tileType = "image/png";
 };
 
 class MapServer : public QAbstractHttpServer {

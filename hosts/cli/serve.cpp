@@ -37,6 +37,7 @@
 #include "hosts/cli/map_server.h"
 #include "hosts/cli/option_table.h"
 #include "hosts/cli/render_options.h"
+#include "hosts/cli/serve_mbtiles.h"
 #include "hosts/cli/serve_page.h"
 #include "hosts/cli/serve_pool.h"
 #include "hosts/cli/tiles.h"
@@ -75,6 +76,7 @@ int BadUsage(const std::string& message)
 
 struct ServeOptions {
     RenderOptions render;   // the spatial data, user data, bin and colour options
+    std::optional<std::string> mbtiles;
     std::string bind = "127.0.0.1";
     int port = 8080;
     int cacheMb = 256;
@@ -106,6 +108,12 @@ OptionSpec WholeOption(std::string_view name, std::string_view valueName, std::s
 std::vector<OptionSpec> ServeOptionTable(ServeOptions& parsed)
 {
     std::vector<OptionSpec> table = MapOptionTable(parsed.render);
+    table.push_back({"--mbtiles", {}, "FILE",
+                     "serve the tiles of an MBTiles file as they are,\ninstead of drawing the map (no NAME)",
+                     [&parsed](std::string_view v, std::string&) {
+                         parsed.mbtiles = std::string(v);
+                         return true;
+                     }});
     table.push_back({"--bind", {}, "ADDRESS",
                      "the address to listen on, default 127.0.0.1 (this\nmachine only); 0.0.0.0 or :: open the map "
                      "to the\nnetwork",
@@ -143,6 +151,7 @@ const char* ServeUsageText()
                    "usage: tintara serve [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
                    "                     [bin and colour options] [--bind ADDRESS] [--port N]\n"
                    "                     [--cache-mb N] [--jobs N] [--title TEXT]\n"
+                   "       tintara serve --mbtiles FILE [--bind ADDRESS] [--port N] [--title TEXT]\n"
                    "\n"
                    "Serves the map over HTTP: GET / is a page that shows it with Leaflet (from\n"
                    "the libjs-leaflet package, served from here), /tiles/Z/X/Y.png are its tiles\n"
@@ -150,7 +159,9 @@ const char* ServeUsageText()
                    "legend, and /pick?x=X&y=Y&z=Z the features at data coordinates X, Y (their\n"
                    "layers, names, aliases and values). Only this machine can connect unless\n"
                    "--bind names another address. SIGINT or SIGTERM stops the server after the\n"
-                   "requests under way.\n"
+                   "requests under way. With --mbtiles the tiles come from the file: on its grid\n"
+                   "and with its bins when tintara tiles wrote it, else as web tiles (EPSG:3857);\n"
+                   "there is nothing to pick.\n"
                    "\n"
                    "  NAME                  the spatial data, as for tintara render\n") +
                OptionsHelp(ServeOptionTable(scratch)) +
@@ -363,6 +374,10 @@ int RunServe(int argc, char** argv)
     case ParseResult::Ok:
         break;
     }
+    const RenderOptions& r = options.render;
+    if (options.mbtiles && (r.spatialDataName || r.spatialDataType || r.dataFile || r.loadProperties ||
+                            !r.puts.empty()))
+        return BadUsage("--mbtiles serves the file's tiles as they are: give no NAME, data or map options with it");
 
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
@@ -374,7 +389,25 @@ int RunServe(int argc, char** argv)
     BackendFactory factory;
     std::unique_ptr<CHeadlessSite> firstSite;
     std::unique_ptr<CTesselCtrl> first;
-    {
+    if (options.mbtiles) {
+        MbtilesFacts facts;
+        if (!ReadMbtilesFacts(*options.mbtiles, facts, error)) return Failed(error);
+        content.grid = facts.grid;
+        content.maxZoom = facts.maxZoom;
+        content.tileType = facts.tileType;
+        content.binsJson = QByteArray::fromStdString(facts.json);
+        facts.legend.title = options.title ? Utf8ToAnsi(*options.title) : std::string();
+        content.legendPng = LegendPng(facts.legend);
+        page.title = options.title.value_or(facts.name);
+        page.gridJson = facts.gridJson;
+        page.bounds = facts.bounds;
+        page.hasBounds = facts.hasBounds;
+        page.minZoom = facts.minZoom;
+        page.maxZoom = facts.maxZoom;
+        const std::string path = *options.mbtiles;
+        const TileGrid grid = facts.grid;
+        factory = [path, grid](std::string& message) { return OpenMbtilesBackend(path, grid, message); };
+    } else {
         // The first control checks the options, gives the grid and the legend; the
         // workers each set up their own.
         firstSite = std::make_unique<CHeadlessSite>();

@@ -84,8 +84,10 @@ bool CMbtilesWriter::Finish()
 
 struct CMbtilesReader::Db {
     sqlite3* db = nullptr;
+    sqlite3_stmt* readTile = nullptr;
     ~Db()
     {
+        sqlite3_finalize(readTile);
         if (db != nullptr) sqlite3_close(db);
     }
 };
@@ -163,4 +165,29 @@ bool CMbtilesReader::ForEachTile(
     sqlite3_finalize(st);
     if (stopped) return false;
     return rc == SQLITE_DONE || Fail("cannot read the tiles");
+}
+
+bool CMbtilesReader::ReadTile(int zoom, std::int64_t column, std::int64_t tmsRow, std::string& data, bool& found)
+{
+    found = false;
+    if (!db_ || db_->db == nullptr) return Fail("the tiles database is not open");
+    if (db_->readTile == nullptr &&
+        sqlite3_prepare_v2(db_->db,
+                           "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3",
+                           -1, &db_->readTile, nullptr) != SQLITE_OK)
+        return Fail("cannot read the tiles");
+    sqlite3_stmt* st = db_->readTile;
+    sqlite3_bind_int(st, 1, zoom);
+    sqlite3_bind_int64(st, 2, column);
+    sqlite3_bind_int64(st, 3, tmsRow);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const void* blob = sqlite3_column_blob(st, 0);
+        const int size = sqlite3_column_bytes(st, 0);
+        data.assign(blob != nullptr ? static_cast<const char*>(blob) : "", blob != nullptr ? static_cast<std::size_t>(size) : 0);
+        found = true;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || Fail("cannot read the tile");
 }

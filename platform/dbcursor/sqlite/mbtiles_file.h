@@ -60,6 +60,10 @@ public:
     // stop (ForEachTile then returns false with Error() unchanged).
     bool ForEachTile(
         const std::function<bool(int zoom, std::int64_t column, std::int64_t tmsRow, std::string_view data)>& visit);
+    // The data of the tile at one address (tmsRow from the bottom), found set false when
+    // the file has none there. A reader serves one thread at a time; the statement is
+    // prepared once.
+    bool ReadTile(int zoom, std::int64_t column, std::int64_t tmsRow, std::string& data, bool& found);
 
     const std::string& Error() const { return error_; }
 

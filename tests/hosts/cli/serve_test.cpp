@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <map>
@@ -415,6 +416,102 @@ TEST(Serve, SigtermStopsGracefully)
     EXPECT_EQ(server.Stop(err), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("tintara serve: stopped")) << err.toStdString();
     EXPECT_EQ(Fetch(server.Url()).status, 0) << "still answering after SIGTERM";
+}
+
+// The data of one tile and one metadata value of an MBTiles file, read with SQLite.
+QByteArray SqliteValue(const QString& path, const char* sql, std::vector<std::int64_t> binds = {})
+{
+    sqlite3* db = nullptr;
+    QByteArray value;
+    if (sqlite3_open_v2(path.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        for (std::size_t i = 0; i < binds.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), binds[i]);
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            value = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// The pyramid of tintara tiles served as it is: its grid, its bins, its legend, every
+// stored tile, and 404 for the tiles it left out.
+TEST(Serve, MbtilesOfTintaraTilesServedOnTheirGrid)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("world.mbtiles"));
+    const QString pyramid = dir.filePath(QStringLiteral("pyramid"));
+    for (const QString& out : {file, pyramid}) {
+        const CliRun run = RunTintara(QStringList{QStringLiteral("tiles")} + kWorld +
+                                      QStringList{QStringLiteral("--zoom"), QStringLiteral("0-3"), QStringLiteral("-o"), out});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    Server server({QStringLiteral("--mbtiles"), file, QStringLiteral("--title"), QStringLiteral("From the file")});
+    START_SERVER(server);
+
+    const Http page = Fetch(server.Url());
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("<title>From the file</title>"));
+    EXPECT_TRUE(page.body.contains("\"crs\":\"EPSG:4326\""));
+    const Http bins = Fetch(server.Url(QStringLiteral("bins.json")));
+    EXPECT_EQ(bins.status, 200);
+    EXPECT_EQ(bins.body, SqliteValue(file, "SELECT value FROM metadata WHERE name = 'json'"));
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("legend.png"))).status, 200);
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("pick?x=%1&y=%2").arg(kFranceX).arg(kFranceY))).status, 404);
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("tiles/4/0/0.png"))).status, 400) << "beyond the file's deepest zoom";
+
+    int stored = 0, left = 0;
+    for (int z = 0; z <= 3; ++z) {
+        for (int x = 0; x < (2 << z); ++x) {
+            for (int y = 0; y < (1 << z); ++y) {
+                const QString name = QStringLiteral("/%1/%2/%3.png").arg(z).arg(x).arg(y);
+                const Http tile = Fetch(server.Url(QStringLiteral("tiles") + name));
+                const QByteArray expected = ReadFile(pyramid + name);
+                if (expected.isEmpty()) {
+                    EXPECT_EQ(tile.status, 404) << name.toStdString();
+                    ++left;
+                } else {
+                    EXPECT_EQ(tile.status, 200) << name.toStdString();
+                    EXPECT_EQ(tile.body, expected) << name.toStdString();
+                    ++stored;
+                }
+            }
+        }
+    }
+    EXPECT_GT(stored, 10);
+    EXPECT_GT(left, 0);
+}
+
+// An MBTiles file that GDAL wrote (web tiles, EPSG:3857, zoom 3 only): the tiles by XYZ
+// row, the page on Leaflet's web grid, no legend or bins.
+TEST(Serve, MbtilesWrittenByGdalServedAsWebTiles)
+{
+    const QString file = SourcePath("tests/fixtures/mbtiles/gdal/red.mbtiles");
+    Server server({QStringLiteral("--mbtiles"), file});
+    START_SERVER(server);
+    const Http page = Fetch(server.Url());
+    EXPECT_TRUE(page.body.contains("\"crs\":\"EPSG:3857\"")) << page.body.toStdString();
+    EXPECT_TRUE(page.body.contains("<title>red</title>"));
+    // TMS rows 5 and 4 of zoom 3 are XYZ rows 2 and 3.
+    const char* sql = "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3";
+    for (const auto& [xyzRow, tmsRow] : {std::pair{2, 5}, std::pair{3, 4}}) {
+        const Http tile = Fetch(server.Url(QStringLiteral("tiles/3/4/%1.png").arg(xyzRow)));
+        EXPECT_EQ(tile.status, 200);
+        EXPECT_EQ(tile.type, "image/png");
+        EXPECT_EQ(tile.body, SqliteValue(file, sql, {3, 4, tmsRow}));
+        EXPECT_FALSE(tile.body.isEmpty());
+    }
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("tiles/3/0/0.png"))).status, 404);
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("tiles/3/8/0.png"))).status, 400);
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("legend.png"))).status, 404);
+    EXPECT_EQ(Fetch(server.Url(QStringLiteral("bins.json"))).status, 404);
+
+    const CliRun withData = RunTintara(QStringList{QStringLiteral("serve"), QStringLiteral("--mbtiles"), file} + kWorld);
+    EXPECT_EQ(withData.exitCode, 2) << withData.err.toStdString();
+    const CliRun notTiles = RunTintara({QStringLiteral("serve"), QStringLiteral("--mbtiles"), SourcePath("samples/world.tab")});
+    EXPECT_EQ(notTiles.exitCode, 1) << notTiles.err.toStdString();
+    EXPECT_TRUE(notTiles.err.contains("cannot read")) << notTiles.err.toStdString();
 }
 
 // ---- a real browser

@@ -387,8 +387,6 @@ int RunServe(int argc, char** argv)
     ServeContent content;
     PageFacts page;
     BackendFactory factory;
-    std::unique_ptr<CHeadlessSite> firstSite;
-    std::unique_ptr<CTesselCtrl> first;
     if (options.mbtiles) {
         MbtilesFacts facts;
         if (!ReadMbtilesFacts(*options.mbtiles, facts, error)) return Failed(error);
@@ -408,10 +406,10 @@ int RunServe(int argc, char** argv)
         const TileGrid grid = facts.grid;
         factory = [path, grid](std::string& message) { return OpenMbtilesBackend(path, grid, message); };
     } else {
-        // The first control checks the options, gives the grid and the legend; the
-        // workers each set up their own.
-        firstSite = std::make_unique<CHeadlessSite>();
-        first = std::make_unique<CTesselCtrl>();
+        // The first control checks the options and gives the grid, the page and the
+        // legend; it goes at the end of this block, and the workers set up their own.
+        auto firstSite = std::make_unique<CHeadlessSite>();
+        auto first = std::make_unique<CTesselCtrl>();
         first->SetControlSize(kServeTileSize, kServeTileSize);
         if (!PrepareMapControl(*firstSite, *first, options.render, error, "tintara serve")) {
             first->SetClientSite(nullptr);
@@ -443,6 +441,7 @@ int RunServe(int argc, char** argv)
             if (!backend->Open(render, message)) return nullptr;
             return backend;
         };
+        first->SetClientSite(nullptr);
     }
     page.hasLegend = !content.legendPng.isEmpty();
     if (!LoadLeaflet(content.files, error)) return Failed(error);
@@ -488,7 +487,6 @@ int RunServe(int argc, char** argv)
         // The workers finish the tile in hand; the server goes after them.
         pool.Stop();
     }
-    if (first) first->SetClientSite(nullptr);
     std::fprintf(stderr, "tintara serve: stopped\n");
     return status;
 }

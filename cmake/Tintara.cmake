@@ -1,12 +1,13 @@
-# tintara_library(<target> DEPS <targets...>)
+# tintara_library(<target> [NAME <name>] DEPS <targets...>)
 # One static library per source folder, made of every .cpp in that folder. A folder
 # without sources yet becomes an interface library, so that the layering still holds.
-# Each library is also known as Tintara::<name> (its target name without "tintara_"),
+# Each library is also known as Tintara::<name> (NAME, else its target name without
+# "tintara_"),
 # the name under which it is installed and exported, and its headers are installed
 # under <prefix>/include/tintara/<folder>/, so that a consumer includes them by the same
 # paths ("model/map_object.h") as the tree does.
 function(tintara_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -21,6 +22,9 @@ function(tintara_library target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
   string(REGEX REPLACE "^tintara_" "" name "${target}")
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   add_library(Tintara::${name} ALIAS ${target})
   install(TARGETS ${target} EXPORT TintaraTargets

@@ -1,6 +1,5 @@
-// The classes of the control module, each with its GUID fixed once: the control and its
-// four property pages, the type library they are described in, and the two component
-// categories the control implements.
+// The classes of the control module (the table in resources/class_table.h) as the
+// module looks them up, and the two component categories the control implements.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +7,13 @@
 #include <string_view>
 
 #include "platform/com/guid.h"
-
-enum class ModuleClassKind { Control, PropertyPage };
-
-struct ModuleClass {
-    ModuleClassKind kind;
-    std::string_view className;
-    std::string_view clsid;     // registry form
-    std::string_view progId;
-    std::string_view typeName;  // the registered type name
-};
+#include "resources/class_table.h"
 
 // The control first, then the pages in the order of the control's page list.
 std::span<const ModuleClass> ModuleClasses();
 const ModuleClass& ControlClass();
 // The class with clsid; null when the module has none.
 const ModuleClass* FindModuleClass(const GUID& clsid);
-
-inline constexpr std::string_view kControlProgId = "Tintrix.TintrixCtrl.1";
 
 // The standard categories (CATID_SafeForScripting, CATID_SafeForInitializing) with the
 // descriptions registered for locale 0x409.

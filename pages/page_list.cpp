@@ -1,14 +1,18 @@
 #include "pages/page_list.h"
 
 #include "pages/prop_pages.h"
+#include "resources/class_table.h"
 
 namespace {
 
-constexpr GUID MakeGuid(std::uint32_t a, std::uint16_t b, std::uint16_t c, std::uint64_t d)
+// One of the control's own pages, with its identity from the module's class table (the
+// texts there are literals, so their data are terminated).
+CPropPageInfo OwnPage(TesselPage page, ModuleClassIndex index, unsigned dialogId, const char* caption,
+                      unsigned helpContext)
 {
-    GUID g{a, b, c, {}};
-    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<std::uint8_t>(d >> (56 - 8 * i));
-    return g;
+    const ModuleClass& c = kModuleClasses[index];
+    return {page, c.className.data(), GuidFromString(c.clsid).value_or(GUID_NULL), c.progId.data(),
+            c.typeName.data(), dialogId, caption, helpContext};
 }
 
 }  // namespace
@@ -16,16 +20,13 @@ constexpr GUID MakeGuid(std::uint32_t a, std::uint16_t b, std::uint16_t c, std::
 const std::vector<CPropPageInfo>& TesselPropPages()
 {
     static const std::vector<CPropPageInfo> pages = {
-        {TesselPage::General, "CTesselPropPage", MakeGuid(0x3c488dae, 0x5b3e, 0x47c0, 0xa763a34a06008ec9ULL),
-         "Corvane.SpatialTesselPropPage.1", "Orvel Tintara Property Page", 100, "General", 9001},
-        {TesselPage::Layers, "CLayersPropPage", MakeGuid(0x43965e49, 0xb683, 0x4354, 0xa36b914d1d5a6707ULL),
-         "Tessel.CLayersPropPage", "Orvel Tintara Layers Property Page", 213, "Layers", 9002},
-        {TesselPage::Alias, "CAliasPropPage", MakeGuid(0x43133674, 0x0fe0, 0x48f7, 0xa55274e1b77fe356ULL),
-         "Tessel.CAliasPropPage", "Orvel Tintara Alias Property Page", 219, "Feature Alias", 9003},
-        {TesselPage::Viewer, "CViewerPropPage", MakeGuid(0x17b78a74, 0xb849, 0x49b8, 0xb14325770346da96ULL),
-         "Tintara.ViewerPropPage", "Orvel Tintara Spatial Propery Page", 208, "Map Control", 9004},
-        // The stock colour page (CLSID_StockColorPage).
-        {TesselPage::StockColor, "CColorPropPage", MakeGuid(0x7ebdaae1, 0x8120, 0x11cf, 0x899f00aa00688b10ULL), "",
+        OwnPage(TesselPage::General, kTesselPropPageClass, 100, "General", 9001),
+        OwnPage(TesselPage::Layers, kLayersPropPageClass, 213, "Layers", 9002),
+        OwnPage(TesselPage::Alias, kAliasPropPageClass, 219, "Feature Alias", 9003),
+        OwnPage(TesselPage::Viewer, kViewerPropPageClass, 208, "Map Control", 9004),
+        // The stock colour page (CLSID_StockColorPage), which is not the module's.
+        {TesselPage::StockColor, "CColorPropPage",
+         GUID{0x7ebdaae1, 0x8120, 0x11cf, {0x89, 0x9f, 0x00, 0xaa, 0x00, 0x68, 0x8b, 0x10}}, "",
          "Color Property Page", 0, "Color", 0},
     };
     return pages;

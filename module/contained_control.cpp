@@ -1,15 +1,16 @@
-#include "hosts/cli/contained_control.h"
+#include "module/contained_control.h"
 
 #include "control/tessel_ctrl.h"
 #include "platform/com/class_factory.h"
+#include "resources/class_table.h"
 
-namespace tintara::cli {
-
-CContainedControl::CContainedControl()
+CContainedControl::CContainedControl(Creation creation)
 {
     CLSID clsid;
     ComPtr<ITintaraControl> created;
-    if (SUCCEEDED(CLSIDFromProgID("Tintrix.TintrixCtrl.1", &clsid)) &&
+    // The module's control is used only when it was built from the same sources: the
+    // host works on its C++ object directly.
+    if (creation == Creation::ByName && SUCCEEDED(CLSIDFromProgID(kControlProgId, &clsid)) &&
         SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITintaraControl,
                                    created.ReleaseAndGetVoidAddress())) &&
         created->ControlSize() == sizeof(CTesselCtrl) && created->Control() != nullptr) {
@@ -22,5 +23,3 @@ CContainedControl::CContainedControl()
 }
 
 CContainedControl::~CContainedControl() = default;
-
-}  // namespace tintara::cli

@@ -1,6 +1,7 @@
-// The control of a container (`tintara render`, `tintara script`): created by name
-// through the registry and the module's class factory when "Tintrix.TintrixCtrl.1" is
-// registered, else the control linked into the command.
+// The control of a container (`tintara render`, `tintara script`, the viewer): created
+// by name through the registry and the module's class factory when
+// "Tintrix.TintrixCtrl.1" is registered and its module can make one, else the control
+// linked into the host.
 #pragma once
 
 #include <memory>
@@ -9,11 +10,14 @@
 
 class CTesselCtrl;
 
-namespace tintara::cli {
-
 class CContainedControl {
 public:
-    CContainedControl();
+    enum class Creation {
+        ByName,  // through the registry, falling back to the linked-in control
+        Linked,  // the linked-in control only
+    };
+
+    explicit CContainedControl(Creation creation = Creation::ByName);
     ~CContainedControl();
     CContainedControl(const CContainedControl&) = delete;
     CContainedControl& operator=(const CContainedControl&) = delete;
@@ -27,5 +31,3 @@ private:
     std::unique_ptr<CTesselCtrl> linked;  // else the linked-in control
     CTesselCtrl* control = nullptr;       // the one in use; never null
 };
-
-}  // namespace tintara::cli

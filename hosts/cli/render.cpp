@@ -4,7 +4,6 @@
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/commands.h"
-#include "hosts/cli/contained_control.h"
 #include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/files.h"
@@ -37,6 +36,7 @@
 #include "hosts/cli/text_input.h"
 #include "model/data_source.h"
 #include "model/layer.h"
+#include "module/contained_control.h"
 #include "platform/com/bstr.h"
 #include "thematic/number_text.h"
 #include "thematic/thematic_state.h"

@@ -3,7 +3,6 @@
 // script_host.h for the `host` object). `tintara script --list` prints the automation
 // surface from the type library.
 #include "hosts/cli/commands.h"
-#include "hosts/cli/contained_control.h"
 
 #include <cstdio>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "hosts/cli/option_table.h"
 #include "hosts/cli/script_engine.h"
 #include "hosts/cli/script_host.h"
+#include "module/contained_control.h"
 #include "platform/qt/qt_application.h"
 #include "resources/type_library.h"
 

@@ -5,9 +5,9 @@
 
 #include "automation/tessel_dispatch.h"
 #include "control/tessel_ctrl.h"
-#include "hosts/cli/contained_control.h"
 #include "hosts/cli/script_engine.h"
-#include "module/module_classes.h"
+#include "module/contained_control.h"
+#include "resources/class_table.h"
 #include "platform/com/class_factory.h"
 
 namespace tintara::cli {

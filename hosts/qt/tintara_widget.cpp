@@ -108,8 +108,11 @@ QStringList LocalFiles(const QMimeData* data)
 
 }  // namespace
 
-TintaraWidget::TintaraWidget(QWidget* parent)
-    : QWidget(parent), clipboard(std::make_unique<CQtClipboard>()), ctrl(std::make_unique<CTesselCtrl>())
+TintaraWidget::TintaraWidget(QWidget* parent, CContainedControl::Creation creation)
+    : QWidget(parent),
+      clipboard(std::make_unique<CQtClipboard>()),
+      contained(std::make_unique<CContainedControl>(creation)),
+      ctrl(&contained->Get())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -128,7 +131,8 @@ TintaraWidget::~TintaraWidget()
     // one: the host's handlers would find the control half gone.
     blockSignals(true);
     ctrl->DestroyControlWindow();
-    ctrl.reset();
+    ctrl = nullptr;
+    contained.reset();
     if (waitDepth > 0) QApplication::restoreOverrideCursor();
 }
 

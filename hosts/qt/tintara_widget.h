@@ -12,6 +12,10 @@
 //     map.openSpatialData("world.tab");
 //     QObject::connect(&map, &TintaraWidget::click, [] { ... });
 //     map.show();
+//
+// The control is the one linked into the program, or, created with
+// CContainedControl::Creation::ByName, the registered module's (through the registry),
+// falling back to the linked-in one when none is registered or it cannot be made.
 #pragma once
 
 #include <QCursor>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "module/contained_control.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/olectl/control_site.h"
 #include "platform/olectl/window_messages.h"
@@ -32,8 +37,12 @@ class QMenu;
 class TintaraWidget : public QWidget, public IControlSite {
     Q_OBJECT
 public:
-    explicit TintaraWidget(QWidget* parent = nullptr);
+    explicit TintaraWidget(QWidget* parent = nullptr,
+                           CContainedControl::Creation creation = CContainedControl::Creation::Linked);
     ~TintaraWidget() override;
+
+    // True when the control came from the registered module.
+    bool controlFromModule() const { return contained->FromModule(); }
 
     CTesselCtrl& control() { return *ctrl; }
     const CTesselCtrl& control() const { return *ctrl; }
@@ -145,7 +154,8 @@ private:
     void EnsureWindowBitmap();
 
     std::unique_ptr<CQtClipboard> clipboard;
-    std::unique_ptr<CTesselCtrl> ctrl;
+    std::unique_ptr<CContainedControl> contained;
+    CTesselCtrl* ctrl;  // the contained control
     std::optional<PendingPress> pendingPress;
     HBITMAP windowBitmap;           // what the window shows
     bool controlPaintPending = true;

@@ -52,11 +52,11 @@ bool ParseViewerOptions(const QStringList& args, ViewerOptions& options, QString
     return true;
 }
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent)
+ViewerWindow::ViewerWindow(QWidget* parent, CContainedControl::Creation creation) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tintara Viewer"));
     setWindowIcon(TintaraIcon());
-    mapWidget = new TintaraWidget(this);
+    mapWidget = new TintaraWidget(this, creation);
     setCentralWidget(mapWidget);
 
     auto* dock = new QDockWidget(QStringLiteral("Bins"), this);

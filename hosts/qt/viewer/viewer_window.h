@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "module/contained_control.h"
+
 class QLabel;
 class CBinListBox;
 class TintaraWidget;
@@ -23,7 +25,10 @@ bool ParseViewerOptions(const QStringList& args, ViewerOptions& options, QString
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit ViewerWindow(QWidget* parent = nullptr);
+    // The map's control is created through the registry when the control module is
+    // registered (else the linked-in one), unless creation says otherwise.
+    explicit ViewerWindow(QWidget* parent = nullptr,
+                          CContainedControl::Creation creation = CContainedControl::Creation::ByName);
 
     TintaraWidget* map() const { return mapWidget; }
     CBinListBox* binList() const { return bins; }

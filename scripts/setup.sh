@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
           qt6-base-dev qt6-svg-dev qt6-declarative-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          fonts-dejavu-core xvfb xclip xdotool python3-ezdxf
+          qt6-tools-dev fonts-dejavu-core xvfb xclip xdotool python3-ezdxf
           qt6-httpserver-dev qt6-websockets-dev libjs-leaflet chromium)
 missing=()
 for p in "${packages[@]}"; do

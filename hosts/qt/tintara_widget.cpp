@@ -15,6 +15,7 @@
 #include "hosts/qt/qt_clipboard.h"
 #include "model/data_source.h"
 #include "pages/about_box.h"
+#include "pages/property_access.h"
 #include "platform/com/bstr.h"
 #include "platform/olectl/drop_target.h"
 #include "platform/qt/qt_memory_dc.h"
@@ -112,7 +113,8 @@ TintaraWidget::TintaraWidget(QWidget* parent, CContainedControl::Creation creati
     : QWidget(parent),
       clipboard(std::make_unique<CQtClipboard>()),
       contained(std::make_unique<CContainedControl>(creation)),
-      ctrl(&contained->Get())
+      ctrl(&contained->Get()),
+      automation(MakePagePropertyAccess(*ctrl))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -131,6 +133,7 @@ TintaraWidget::~TintaraWidget()
     // one: the host's handlers would find the control half gone.
     blockSignals(true);
     ctrl->DestroyControlWindow();
+    automation.reset();
     ctrl = nullptr;
     contained.reset();
     if (waitDepth > 0) QApplication::restoreOverrideCursor();
@@ -512,6 +515,74 @@ bool TintaraWidget::openSpatialData(const QString& path, const QString& type)
     }
     return ctrl->CurrentSource().IsOpen();
 }
+
+// --- the designer's properties ------------------------------------------------------
+
+VARIANT TintaraWidget::GetAutomationProperty(const char* name, VARTYPE type) const
+{
+    try {
+        const VARIANT value = automation->Get(name);
+        VARIANT converted;
+        if (SUCCEEDED(VariantChangeType(&converted, &value, 0, type))) return converted;
+    } catch (const CDispatchException& e) {
+        qWarning("TintaraWidget: %s: %s", name, e.Description().c_str());
+    }
+    return VARIANT();
+}
+
+void TintaraWidget::PutAutomationProperty(const char* name, const VARIANT& value)
+{
+    try {
+        automation->Put(name, value);
+    } catch (const CDispatchException& e) {
+        qWarning("TintaraWidget: %s refused: %s", name, e.Description().c_str());
+    }
+}
+
+namespace {
+
+QString AnsiText(const VARIANT& v) { return v.vt == VT_BSTR ? QString::fromStdString(AnsiToUtf8(v.bstrVal)) : QString(); }
+VARIANT TextVariant(const QString& text) { return VARIANT(Utf8ToAnsi(text.toStdString())); }
+
+}  // namespace
+
+QString TintaraWidget::spatialDataName() const { return AnsiText(GetAutomationProperty("SpatialDataName", VT_BSTR)); }
+void TintaraWidget::setSpatialDataName(const QString& name) { PutAutomationProperty("SpatialDataName", TextVariant(name)); }
+QString TintaraWidget::spatialDataType() const { return AnsiText(GetAutomationProperty("SpatialDataType", VT_BSTR)); }
+void TintaraWidget::setSpatialDataType(const QString& type) { PutAutomationProperty("SpatialDataType", TextVariant(type)); }
+int TintaraWidget::binCount() const { return GetAutomationProperty("BinCount", VT_I4).lVal; }
+void TintaraWidget::setBinCount(int count) { PutAutomationProperty("BinCount", VARIANT(static_cast<std::int32_t>(count))); }
+int TintaraWidget::binAlgorithm() const { return GetAutomationProperty("BinAlgorithm", VT_I4).lVal; }
+void TintaraWidget::setBinAlgorithm(int algorithm)
+{
+    PutAutomationProperty("BinAlgorithm", VARIANT(static_cast<std::int32_t>(algorithm)));
+}
+int TintaraWidget::colorAlgorithm() const { return GetAutomationProperty("ColorAlgorithm", VT_I4).lVal; }
+void TintaraWidget::setColorAlgorithm(int algorithm)
+{
+    PutAutomationProperty("ColorAlgorithm", VARIANT(static_cast<std::int32_t>(algorithm)));
+}
+bool TintaraWidget::reverseColorOrder() const { return GetAutomationProperty("ReverseColorOrder", VT_BOOL).boolVal != 0; }
+void TintaraWidget::setReverseColorOrder(bool on) { PutAutomationProperty("ReverseColorOrder", VARIANT::Bool(on)); }
+QColor TintaraWidget::backColor() const
+{
+    const VARIANT v = GetAutomationProperty("BackColor", VT_I4);
+    const COLORREF c = ctrl->TranslateColor(static_cast<OLE_COLOR>(v.lVal), ctrl->Palette().get());
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+void TintaraWidget::setBackColor(const QColor& color)
+{
+    const COLORREF c = RGB(color.red(), color.green(), color.blue());
+    PutAutomationProperty("BackColor", VARIANT(static_cast<std::int32_t>(c)));
+}
+bool TintaraWidget::keepAspect() const { return GetAutomationProperty("KeepAspect", VT_BOOL).boolVal != 0; }
+void TintaraWidget::setKeepAspect(bool on) { PutAutomationProperty("KeepAspect", VARIANT::Bool(on)); }
+double TintaraWidget::scaleFactor() const { return GetAutomationProperty("ScaleFactor", VT_R8).dblVal; }
+void TintaraWidget::setScaleFactor(double factor) { PutAutomationProperty("ScaleFactor", VARIANT(factor)); }
+double TintaraWidget::zoomAmount() const { return GetAutomationProperty("ZoomAmount", VT_R8).dblVal; }
+void TintaraWidget::setZoomAmount(double amount) { PutAutomationProperty("ZoomAmount", VARIANT(amount)); }
+bool TintaraWidget::enableContextMenu() const { return GetAutomationProperty("EnableContextMenu", VT_BOOL).boolVal != 0; }
+void TintaraWidget::setEnableContextMenu(bool on) { PutAutomationProperty("EnableContextMenu", VARIANT::Bool(on)); }
 
 // --- drag and drop ---------------------------------------------------------------------
 

@@ -32,10 +32,27 @@
 
 class CTesselCtrl;
 class CQtClipboard;
+class IPagePropertyAccess;
 class QMenu;
 
 class TintaraWidget : public QWidget, public IControlSite {
     Q_OBJECT
+    // The control's settings that a form designer edits, as Qt properties. Each reads and
+    // writes the control's automation property of the same name through its IDispatch,
+    // so the automation rules hold: a refused value (BinCount 17) changes nothing and the
+    // property keeps the control's value. BinAlgorithm and ColorAlgorithm are the values
+    // of BinAlgorithmConstants and ColorAlgorithmConstants.
+    Q_PROPERTY(QString SpatialDataName READ spatialDataName WRITE setSpatialDataName)
+    Q_PROPERTY(QString SpatialDataType READ spatialDataType WRITE setSpatialDataType)
+    Q_PROPERTY(int BinCount READ binCount WRITE setBinCount)
+    Q_PROPERTY(int BinAlgorithm READ binAlgorithm WRITE setBinAlgorithm)
+    Q_PROPERTY(int ColorAlgorithm READ colorAlgorithm WRITE setColorAlgorithm)
+    Q_PROPERTY(bool ReverseColorOrder READ reverseColorOrder WRITE setReverseColorOrder)
+    Q_PROPERTY(QColor BackColor READ backColor WRITE setBackColor)
+    Q_PROPERTY(bool KeepAspect READ keepAspect WRITE setKeepAspect)
+    Q_PROPERTY(double ScaleFactor READ scaleFactor WRITE setScaleFactor)
+    Q_PROPERTY(double ZoomAmount READ zoomAmount WRITE setZoomAmount)
+    Q_PROPERTY(bool EnableContextMenu READ enableContextMenu WRITE setEnableContextMenu)
 public:
     explicit TintaraWidget(QWidget* parent = nullptr,
                            CContainedControl::Creation creation = CContainedControl::Creation::Linked);
@@ -46,6 +63,31 @@ public:
 
     CTesselCtrl& control() { return *ctrl; }
     const CTesselCtrl& control() const { return *ctrl; }
+
+    QString spatialDataName() const;
+    void setSpatialDataName(const QString& name);
+    QString spatialDataType() const;
+    void setSpatialDataType(const QString& type);
+    int binCount() const;
+    void setBinCount(int count);
+    int binAlgorithm() const;
+    void setBinAlgorithm(int algorithm);
+    int colorAlgorithm() const;
+    void setColorAlgorithm(int algorithm);
+    bool reverseColorOrder() const;
+    void setReverseColorOrder(bool on);
+    // The colour BackColor stands for (a system or palette colour translated); setting
+    // it gives the control a plain RGB colour.
+    QColor backColor() const;
+    void setBackColor(const QColor& color);
+    bool keepAspect() const;
+    void setKeepAspect(bool on);
+    double scaleFactor() const;
+    void setScaleFactor(double factor);
+    double zoomAmount() const;
+    void setZoomAmount(double amount);
+    bool enableContextMenu() const;
+    void setEnableContextMenu(bool on);
 
     // The control's Copy: the map and its data on the system clipboard.
     void copyMap();
@@ -152,10 +194,16 @@ private:
     void SendMouse(UINT message, const QMouseEvent* event);
     // The window's picture at the widget's size (kept where it still fits).
     void EnsureWindowBitmap();
+    // The automation property name as type (VT_I4, VT_R8, VT_BOOL, VT_BSTR); an empty
+    // VARIANT when the control refuses to give it.
+    VARIANT GetAutomationProperty(const char* name, VARTYPE type) const;
+    // Puts the automation property name; a refusal is reported as a warning.
+    void PutAutomationProperty(const char* name, const VARIANT& value);
 
     std::unique_ptr<CQtClipboard> clipboard;
     std::unique_ptr<CContainedControl> contained;
     CTesselCtrl* ctrl;  // the contained control
+    std::unique_ptr<IPagePropertyAccess> automation;  // the control's IDispatch
     std::optional<PendingPress> pendingPress;
     HBITMAP windowBitmap;           // what the window shows
     bool controlPaintPending = true;

@@ -1,7 +1,13 @@
-// The stock colour page: the control's colour property and the standard colours.
+// The stock colour page: the control's colour property, the standard colours and the
+// system colours.
+#include <algorithm>
+
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include "control/tessel_ctrl.h"
@@ -37,6 +43,38 @@ const std::vector<OLE_COLOR>& CColorPropPage::StandardColors()
     return colors;
 }
 
+const std::vector<CColorPropPage::NamedColor>& CColorPropPage::SystemColors()
+{
+    static const std::vector<NamedColor> colors = {
+        {"Scroll Bars", SystemColor(COLOR_SCROLLBAR)},
+        {"Desktop", SystemColor(COLOR_BACKGROUND)},
+        {"Active Title Bar", SystemColor(COLOR_ACTIVECAPTION)},
+        {"Inactive Title Bar", SystemColor(COLOR_INACTIVECAPTION)},
+        {"Menu Bar", SystemColor(COLOR_MENU)},
+        {"Window Background", SystemColor(COLOR_WINDOW)},
+        {"Window Frame", SystemColor(COLOR_WINDOWFRAME)},
+        {"Menu Text", SystemColor(COLOR_MENUTEXT)},
+        {"Window Text", SystemColor(COLOR_WINDOWTEXT)},
+        {"Active Title Bar Text", SystemColor(COLOR_CAPTIONTEXT)},
+        {"Active Border", SystemColor(COLOR_ACTIVEBORDER)},
+        {"Inactive Border", SystemColor(COLOR_INACTIVEBORDER)},
+        {"Application Workspace", SystemColor(COLOR_APPWORKSPACE)},
+        {"Highlight", SystemColor(COLOR_HIGHLIGHT)},
+        {"Highlighted Text", SystemColor(COLOR_HIGHLIGHTTEXT)},
+        {"Button Face", SystemColor(COLOR_BTNFACE)},
+        {"Button Shadow", SystemColor(COLOR_BTNSHADOW)},
+        {"Disabled Text", SystemColor(COLOR_GRAYTEXT)},
+        {"Button Text", SystemColor(COLOR_BTNTEXT)},
+        {"Inactive Title Bar Text", SystemColor(COLOR_INACTIVECAPTIONTEXT)},
+        {"Button Highlight", SystemColor(COLOR_BTNHIGHLIGHT)},
+        {"Button Dark Shadow", SystemColor(COLOR_3DDKSHADOW)},
+        {"Button Light Shadow", SystemColor(COLOR_3DLIGHT)},
+        {"ToolTip Text", SystemColor(COLOR_INFOTEXT)},
+        {"ToolTip", SystemColor(COLOR_INFOBK)},
+    };
+    return colors;
+}
+
 CColorPropPage::CColorPropPage(CTesselCtrl& control, IPagePropertyAccess& access, QWidget* parent)
     : CTintaraPropPage(control, access, QStringLiteral("Color"), parent)
 {
@@ -45,11 +83,16 @@ CColorPropPage::CColorPropPage(CTesselCtrl& control, IPagePropertyAccess& access
     property->addItem(QStringLiteral("BackColor"));
     AddLabel(QStringLiteral("&Property Name:"), 7, 7, property);
     du.Place(property, 7, 18, 90, 12);
+    colorSet = new QComboBox(this);
+    colorSet->addItem(QStringLiteral("Standard Colors"));
+    colorSet->addItem(QStringLiteral("Windows System Colors"));
+    AddLabel(QStringLiteral("&Color Set:"), 7, 36, colorSet);
+    du.Place(colorSet, 7, 47, 90, 12);
     value = new QLineEdit(this);
     value->setReadOnly(true);
-    AddLabel(QStringLiteral("Color:"), 7, 36, value);
-    du.Place(value, 7, 47, 90, 12);
-    AddLabel(QStringLiteral("&Color Set:"), 110, 7);
+    AddLabel(QStringLiteral("Color:"), 7, 65, value);
+    du.Place(value, 7, 76, 90, 12);
+    QLabel* palette = AddLabel(QStringLiteral("Color &Palette:"), 110, 7);
     const std::vector<OLE_COLOR>& colors = StandardColors();
     for (std::size_t i = 0; i < colors.size(); ++i) {
         auto* swatch = new QToolButton(this);
@@ -65,6 +108,29 @@ CColorPropPage::CColorPropPage(CTesselCtrl& control, IPagePropertyAccess& access
         connect(swatch, &QToolButton::clicked, this, [this, color] { ChooseColor(color); });
         swatches.push_back(swatch);
     }
+    systemList = new QListWidget(this);
+    du.Place(systemList, 110, 18, 133, 84);
+    const int iconSize = std::max(systemList->fontMetrics().height() - 2, 8);
+    systemList->setIconSize(QSize(iconSize, iconSize));
+    for (const NamedColor& c : SystemColors()) {
+        auto* item = new QListWidgetItem(SwatchIcon(c.color, iconSize), QString::fromLatin1(c.name), systemList);
+        item->setData(Qt::UserRole, static_cast<uint>(c.color));
+    }
+    connect(systemList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item != nullptr) ChooseColor(item->data(Qt::UserRole).toUInt());
+    });
+    connect(colorSet, &QComboBox::currentIndexChanged, this, [this, palette](int set) {
+        ShowColorSet(set);
+        palette->setBuddy(set == SystemSet ? static_cast<QWidget*>(systemList) : swatches.front());
+    });
+    palette->setBuddy(swatches.front());
+    ShowColorSet(StandardSet);
+}
+
+void CColorPropPage::ShowColorSet(int set)
+{
+    for (QToolButton* swatch : swatches) swatch->setVisible(set == StandardSet);
+    systemList->setVisible(set == SystemSet);
 }
 
 QWidget* CColorPropPage::Swatch(int index) const
@@ -87,12 +153,21 @@ void CColorPropPage::ShowChosen()
     value->setText(QStringLiteral("0x%1").arg(chosen, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"));
     const std::vector<OLE_COLOR>& colors = StandardColors();
     for (std::size_t i = 0; i < swatches.size(); ++i) swatches[i]->setChecked(colors[i] == c && (chosen >> 24) == 0);
+    // A system colour shows its row in the system set.
+    const QSignalBlocker blockList(systemList);
+    systemList->setCurrentItem(nullptr);
+    const bool system = (chosen >> 24) == 0x80;
+    if (system)
+        for (int i = 0; i < systemList->count(); ++i)
+            if (systemList->item(i)->data(Qt::UserRole).toUInt() == chosen) systemList->setCurrentRow(i);
 }
 
 void CColorPropPage::DoDataExchange(CDataExchange& dx)
 {
     if (!dx.saveAndValidate) {
         chosen = Control().GetBackColor();
+        // The set that holds the colour: the system colours for a system colour.
+        colorSet->setCurrentIndex((chosen >> 24) == 0x80 ? SystemSet : StandardSet);
         ShowChosen();
         return;
     }

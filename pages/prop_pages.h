@@ -158,17 +158,28 @@ private:
     FileDialogRunner fileDialog;
 };
 
-// The stock colour page: the control's colour properties (BackColor) and a set of
-// standard colours to choose from.
+// The stock colour page: the control's colour properties (BackColor) and two colour
+// sets to choose from: the sixteen standard colours as swatches, and the system colours
+// by name. A system colour is kept as such (0x80000000 | index), so that the control
+// follows the colour scheme.
 class CColorPropPage : public CTintaraPropPage {
     Q_OBJECT
 public:
     CColorPropPage(CTesselCtrl& control, IPagePropertyAccess& access, QWidget* parent = nullptr);
 
+    enum ColorSet { StandardSet, SystemSet };
+    struct NamedColor {
+        const char* name;
+        OLE_COLOR color;
+    };
     // The standard colours offered, as OLE_COLORs.
     static const std::vector<OLE_COLOR>& StandardColors();
+    // The system colours offered, in index order, with their names.
+    static const std::vector<NamedColor>& SystemColors();
     QComboBox* PropertyList() const { return property; }
-    // Chooses the colour of a swatch, as a click on it does.
+    QComboBox* ColorSetList() const { return colorSet; }
+    QListWidget* SystemColorList() const { return systemList; }
+    // Chooses a colour, as a click on its swatch or its row does.
     void ChooseColor(OLE_COLOR color);
     OLE_COLOR ChosenColor() const { return chosen; }
     QWidget* Swatch(int index) const;
@@ -178,9 +189,12 @@ protected:
 
 private:
     void ShowChosen();
+    void ShowColorSet(int set);
 
     QComboBox* property;
+    QComboBox* colorSet;
     QLineEdit* value;
     std::vector<QToolButton*> swatches;
+    QListWidget* systemList;
     OLE_COLOR chosen = 0;
 };

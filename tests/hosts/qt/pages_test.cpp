@@ -498,6 +498,74 @@ TEST_F(FrameTest, TheColourPageWritesBackColor)
     EXPECT_EQ(control.GetBackColor(), RGB(255, 0, 0));
 }
 
+using ColorPageTest = PageFixture;
+
+TEST_F(ColorPageTest, TheSystemColoursAreOfferedByNameAndKeptAsSystemColours)
+{
+    control.SetBackColor(RGB(255, 255, 255));
+    CColorPropPage page(control, access);
+    page.resize(page.sizeHint());
+    page.show();
+    page.Load();
+    QComboBox* sets = page.ColorSetList();
+    ASSERT_EQ(sets->count(), 2);
+    EXPECT_EQ(sets->itemText(0), "Standard Colors");
+    EXPECT_EQ(sets->itemText(1), "Windows System Colors");
+    EXPECT_EQ(sets->currentIndex(), 0);
+    EXPECT_TRUE(page.Swatch(0)->isVisible());
+    EXPECT_FALSE(page.SystemColorList()->isVisible());
+
+    // The user picks the system set from the keyboard, then "Button Face" with the mouse.
+    sets->setFocus();
+    QTest::keyClick(sets, Qt::Key_Down);
+    EXPECT_EQ(sets->currentIndex(), 1);
+    EXPECT_FALSE(page.Swatch(0)->isVisible());
+    QListWidget* list = page.SystemColorList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 25);
+    EXPECT_EQ(list->item(0)->text(), "Scroll Bars");
+    EXPECT_EQ(list->item(5)->text(), "Window Background");
+    EXPECT_EQ(list->item(24)->text(), "ToolTip");
+    EXPECT_FALSE(page.IsDirty());
+    QListWidgetItem* face = list->item(15);
+    ASSERT_EQ(face->text(), "Button Face");
+    list->scrollToItem(face);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(face).center());
+    EXPECT_EQ(page.ChosenColor(), 0x8000000Fu);
+    EXPECT_TRUE(page.IsDirty());
+    SaveScreenshot(page.grab().toImage(), "page-color-system");
+    ASSERT_TRUE(page.Apply());
+    EXPECT_EQ(control.GetBackColor(), 0x8000000Fu);
+    // The control draws it in the scheme's button face colour.
+    EXPECT_EQ(control.TranslateColor(control.GetBackColor(), control.Palette().get()), RGB(192, 192, 192));
+
+    // A standard colour takes the page back to the standard set on the next load.
+    control.SetBackColor(RGB(0, 0, 128));
+    page.Load();
+    EXPECT_EQ(sets->currentIndex(), 0);
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_TRUE(static_cast<QToolButton*>(page.Swatch(4))->isChecked());
+}
+
+TEST_F(ColorPageTest, ASystemBackColorOpensTheSystemSetOnItsRow)
+{
+    struct Case {
+        OLE_COLOR backColor;
+        const char* row;
+    };
+    for (const Case c : {Case{0x80000005u, "Window Background"}, Case{0x80000018u, "ToolTip"},
+                         Case{0x80000000u, "Scroll Bars"}}) {
+        control.SetBackColor(c.backColor);
+        CColorPropPage page(control, access);
+        page.Load();
+        EXPECT_EQ(page.ColorSetList()->currentIndex(), 1) << c.row;
+        ASSERT_NE(page.SystemColorList()->currentItem(), nullptr) << c.row;
+        EXPECT_EQ(page.SystemColorList()->currentItem()->text(), c.row);
+        EXPECT_FALSE(page.IsDirty()) << c.row;
+        for (int i = 0; i < 16; ++i) EXPECT_FALSE(static_cast<QToolButton*>(page.Swatch(i))->isChecked()) << c.row;
+    }
+}
+
 TEST_F(FrameTest, ControlsSitAtTheirDialogUnitsWithMnemonics)
 {
     CTesselPropPage page(control, access);

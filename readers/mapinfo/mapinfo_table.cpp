@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "model/file_moniker.h"
 #include "model/layer.h"
 #include "platform/com/bstr.h"
@@ -636,15 +638,39 @@ void CMapInfoTable::ReadRowsWithoutObjects(CMapLayer& layer)
     WarnMissingRecords("the rows beyond are missing");
 }
 
+namespace {
+
+// The device and inode of the file at path; false when it cannot be found.
+bool FileIdentity(const std::string& path, std::pair<std::uint64_t, std::uint64_t>& id)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+}  // namespace
+
 bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
 {
     if (!attrFile || nameField < 0)
         return false;
-    if (seamlessDepth >= kMaxSeamlessDepth)
+    if (seamlessDepth >= kMaxSeamlessDepth) {
+        warnings.push_back({"seamless tables nested more than " + std::to_string(kMaxSeamlessDepth) +
+                                " deep were left out",
+                            tablePath, -1, -1});
         return false;
+    }
+    // The outermost seamless table starts the walk and is its first file.
+    SeamlessWalk ownWalk;
+    ownWalk.budget = seamlessTableBudget;
+    SeamlessWalk& walk = seamlessWalk ? *seamlessWalk : ownWalk;
+    std::pair<std::uint64_t, std::uint64_t> id;
+    if (FileIdentity(tablePath, id))
+        walk.seen.insert(id);
     bool any = false;
     std::int32_t last = attrFile->RecordsPresent();
-    std::set<std::string> opened;
     for (std::int32_t r = 1; r <= last; ++r) {
         if (!attrFile->ReadRecord(r))
             continue;
@@ -654,11 +680,26 @@ bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
         std::string name = value.text;
         TrimTrailingSpace(name);
         std::string path = SiblingPath(name, ".tab");
-        // A component listed twice is read once; the table itself is never its own part.
-        if (path == tablePath || !opened.insert(path).second)
+        // A file is read once, whatever its spelling ("s", "./s", "a/../s", a link):
+        // the table itself, a component listed twice or listed by another seamless
+        // table of this walk are stepped over. A name that finds no file is left to
+        // Open to report.
+        if (path == tablePath)
             continue;
+        if (FileIdentity(path, id) && !walk.seen.insert(id).second)
+            continue;
+        if (walk.tablesRead >= walk.budget) {
+            if (!walk.overBudget)
+                warnings.push_back({"the seamless table names more than " + std::to_string(walk.budget) +
+                                        " tables; the rest were left out",
+                                    tablePath, -1, -1});
+            walk.overBudget = true;
+            break;
+        }
+        ++walk.tablesRead;
         CMapInfoTable component;
         component.seamlessDepth = seamlessDepth + 1;
+        component.seamlessWalk = &walk;
         if (component.Open(path, keywords) == 1) {
             if (EqualNoCase(layer.name, "Table") && component.nameField >= 0)
                 layer.name = component.NameFieldName();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,6 +126,22 @@ public:
     int seamlessDepth = 0;
 
     static constexpr int kMaxSeamlessDepth = 8;
+    // The most component tables one open of a seamless table reads, at every depth.
+    static constexpr std::size_t kMaxSeamlessTables = 4096;
+
+    // What one open of a seamless table has read, shared by its nested seamless tables:
+    // each file (by device and inode, however its name is spelt) is read at most once,
+    // and the tables read count against kMaxSeamlessTables.
+    struct SeamlessWalk {
+        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::size_t tablesRead = 0;
+        std::size_t budget = kMaxSeamlessTables;
+        bool overBudget = false;
+    };
+    SeamlessWalk* seamlessWalk = nullptr;
+    // The budget of a walk this table starts (kMaxSeamlessTables unless a caller wants
+    // fewer).
+    std::size_t seamlessTableBudget = kMaxSeamlessTables;
 
 private:
     void Reset();

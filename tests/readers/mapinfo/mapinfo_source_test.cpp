@@ -269,6 +269,54 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
     EXPECT_FALSE(Open(Quoted(dir / "nofield.tab")));
 }
 
+// A seamless table of a few hundred bytes that lists itself under many spellings (and
+// through a link), and its one component under three: every spelling names a file
+// already read, so the component is read once and the table opens at once (it used to
+// be opened again for each spelling down to the depth limit, 8^8 times).
+TEST_F(MapInfoSource, SeamlessTableListingItselfUnderManySpellingsReadsEachFileOnce)
+{
+    Table("part", {"P1", "P2"});
+    const std::string seamlessTab = NativeTab("    table Char (16) ;\n") +
+                                    "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
+    std::vector<Row> rows;
+    for (const char* name : {"s", "./s", "././s", ".\\s", ".//s", "S.TAB", "link", "part", "./part", "././part.tab"})
+        rows.push_back(Row{false, {Chars(name)}});
+    WriteTable(dir, "s", seamlessTab, {}, Dat({{"TABLE", 'C', 16}}, rows));
+    std::filesystem::create_symlink(dir / "s.tab", dir / "link.tab");
+    EXPECT_LT(std::filesystem::file_size(dir / "s.tab") + std::filesystem::file_size(dir / "s.dat"), 500u);
+    ASSERT_TRUE(Open(Quoted(dir / "s.tab"))) << source.FailureReason();
+    EXPECT_EQ(FeatureNames(source.Layers().at(0)), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_TRUE(source.Warnings().empty());
+}
+
+// One open reads at most its budget of tables, at every depth, and says so.
+TEST_F(MapInfoSource, SeamlessTablesReadAtMostTheirBudgetOfTables)
+{
+    const std::string seamlessTab = NativeTab("    table Char (16) ;\n") +
+                                    "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
+    std::vector<Row> inner, outer;
+    for (int i = 1; i <= 3; ++i) {
+        Table("a" + std::to_string(i), {"A" + std::to_string(i)});
+        inner.push_back(Row{false, {Chars("a" + std::to_string(i))}});
+        Table("b" + std::to_string(i), {"B" + std::to_string(i)});
+    }
+    WriteTable(dir, "inner", seamlessTab, {}, Dat({{"TABLE", 'C', 16}}, inner));
+    for (const char* name : {"inner", "b1", "b2", "b3"})
+        outer.push_back(Row{false, {Chars(name)}});
+    WriteTable(dir, "outer", seamlessTab, {}, Dat({{"TABLE", 'C', 16}}, outer));
+    CMapInfoTable table;
+    table.seamlessTableBudget = 5;
+    ASSERT_EQ(table.Open((dir / "outer.tab").string(), nullptr), 1);
+    CMapLayer layer;
+    ASSERT_TRUE(table.ReadInto(layer));
+    // inner, a1, a2, a3, b1: five tables.
+    EXPECT_EQ(FeatureNames(layer), (std::vector<std::string>{"A1", "A2", "A3", "B1"}));
+    ASSERT_EQ(table.warnings.size(), 1u);
+    EXPECT_EQ(table.warnings[0].reason, "the seamless table names more than 5 tables; the rest were left out");
+    EXPECT_EQ(table.warnings[0].file, (dir / "outer.tab").string());
+    EXPECT_EQ(CMapInfoTable::kMaxSeamlessTables, 4096u);
+}
+
 TEST_F(MapInfoSource, DbfTablesWithAMemoField)
 {
     const std::vector<Field> fields{{"NAME", 'C', 10}, {"NOTES", 'M', 10}, {"POP", 'N', 8}};

@@ -15,9 +15,11 @@ namespace {
 // The most bins a stored BinCount may ask for; stored counts are otherwise taken as
 // they are (only the property put validates).
 constexpr std::int32_t kMaxStoredBins = 1024;
-// Stored rows are padded with empty fields up to Columns, or up to this many fields
-// when Columns exceeds what the row's text could hold.
-constexpr std::size_t kMaxPaddedFields = 256;
+// Stored rows are padded with empty fields up to Columns, but by no more than this many
+// beyond the fields the row's text holds: a saved row has all its fields, so only a
+// form edited by hand lacks some, and a huge Columns must not give every short row
+// thousands of empty fields (the memory stays bounded by the values stored).
+constexpr std::size_t kMaxPaddedFields = 4;
 
 std::string Indexed(const char* format, long index)
 {
@@ -118,10 +120,9 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
         std::string text;
         PX_String(px, Indexed("Data[%li]", static_cast<long>(i)), text, "");
         if (text.empty()) break;
-        // A stored row has Columns - 1 TABs, so fields beyond the text's bytes can only
-        // be empty ones: past a generous padding the text bounds the count.
-        const std::size_t fields = std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0,
-                                            std::max(text.size() + 1, kMaxPaddedFields));
+        const std::size_t present = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\t')) + 1;
+        const std::size_t fields =
+            std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0, present + kMaxPaddedFields);
         std::vector<std::string>& out = loaded[i].Fields();
         out.assign(fields, std::string());
         std::string_view rest = text;

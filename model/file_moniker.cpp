@@ -129,9 +129,11 @@ HRESULT CFileStream::Open(const OLECHAR* p, UINT)
         ::close(fd);
         fd = -1;
     }
-    // Sharing modes have no counterpart here; read access is all that is asked.
+    // Sharing modes have no counterpart here; read access is all that is asked. The open
+    // does not wait: a FIFO without a writer would otherwise block it for ever. Only a
+    // regular file is a stream of data; pipes, devices and folders are refused.
     const std::string ansi = WideToAnsi(path);
-    const int f = ::open(ansi.c_str(), O_RDONLY | O_CLOEXEC);
+    const int f = ::open(ansi.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (f < 0)
         return E_FAIL;
     struct stat st {};
@@ -139,6 +141,9 @@ HRESULT CFileStream::Open(const OLECHAR* p, UINT)
         ::close(f);
         return E_FAIL;
     }
+    const int flags = ::fcntl(f, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK);
     fd = f;
     return S_OK;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "model/nocase.h"
 
 namespace tintara::cli {
@@ -68,6 +70,10 @@ bool HasExtension(std::string_view path, std::string_view extension)
 // The type that the first bytes of a file show, or empty.
 std::string TypeByContent(const std::string& path)
 {
+    // Only a regular file is looked into: opening a FIFO without a writer would wait.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
     std::ifstream in(path, std::ios::binary);
     std::array<char, 256> head{};
     in.read(head.data(), head.size());

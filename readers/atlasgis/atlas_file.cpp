@@ -42,9 +42,8 @@ std::string SiblingPath(const std::string& path, const char* extension)
 
 // Reads the whole file the moniker names; false when it is missing, unreadable or
 // beyond the size limit of data files.
-bool LoadMoniker(IBindCtx* bindContext, IMoniker& moniker, std::vector<std::uint8_t>& bytes)
+bool LoadMoniker(IBindCtx* bindContext, IMoniker& moniker, std::vector<std::uint8_t>& bytes, std::string& reason)
 {
-    std::string reason;
     return LoadDataFile(bindContext, moniker, kMaxDataFileBytes, bytes, reason);
 }
 
@@ -143,7 +142,9 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     geographicPath = WideToAnsi(name);
     CoTaskMemFree(name);
 
-    if (!LoadMoniker(bindContext, *moniker, geographic)) {
+    if (std::string reason; !LoadMoniker(bindContext, *moniker, geographic, reason)) {
+        if (reason == kNotARegularFile)
+            return Fail(kNotARegularFile);
         // Data made on Windows may name the file in another letter case.
         const std::string found = FindFileNoCase(geographicPath);
         if (found == geographicPath || !LoadPath(found, geographic))

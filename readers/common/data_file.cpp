@@ -4,6 +4,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 template <class Buffer>
@@ -44,6 +46,21 @@ bool ReadStream(IStream& stream, std::size_t maxBytes, Buffer& bytes, std::strin
     }
 }
 
+// Why the file a moniker names could not be opened: a name that exists but is not a
+// regular file (a pipe, a device, a folder) is told apart from one that cannot be opened.
+std::string OpenFailure(IBindCtx* bindContext, IMoniker& moniker)
+{
+    OLECHAR* name = nullptr;
+    if (FAILED(moniker.GetDisplayName(bindContext, nullptr, &name)) || name == nullptr)
+        return "cannot be opened";
+    const std::string path = WideToAnsi(name);
+    CoTaskMemFree(name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return kNotARegularFile;
+    return "cannot be opened";
+}
+
 template <class Buffer>
 bool LoadFromMoniker(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, Buffer& bytes,
                      std::string& reason)
@@ -52,7 +69,7 @@ bool LoadFromMoniker(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBy
     ComPtr<IStream> stream;
     if (FAILED(moniker.BindToStorage(bindContext, nullptr, IID_IStream, stream.ReleaseAndGetVoidAddress())) ||
         !stream) {
-        reason = "cannot be opened";
+        reason = OpenFailure(bindContext, moniker);
         return false;
     }
     return ReadStream(*stream, maxBytes, bytes, reason);

@@ -14,12 +14,15 @@
 // refused rather than exhausting memory.
 inline constexpr std::size_t kMaxDataFileBytes = std::size_t{1} << 31;
 
+// The reason given for a name that exists but is not a regular file.
+inline constexpr const char* kNotARegularFile = "is not a regular file (a pipe, a device or a folder)";
+
 // Reads the whole file that `moniker` names (bound to a stream with `bindContext`) into
 // `bytes`. The buffer grows with the bytes that arrive, never from a size the file or the
 // system reports. Returns false, with `bytes` empty and `reason` set, when the file
-// cannot be opened (missing, not a regular file, not a file moniker: "cannot be
-// opened"), a read fails ("cannot be read") or it holds more than `maxBytes` bytes
-// ("is too large").
+// cannot be opened (missing, not a file moniker: "cannot be opened"), is a pipe, a
+// device or a folder (kNotARegularFile; the open never waits for a writer), a read
+// fails ("cannot be read") or it holds more than `maxBytes` bytes ("is too large").
 bool LoadDataFile(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                   std::string& reason);
 // The same for the file at `path` (as written: no search for another letter case).

@@ -59,14 +59,16 @@ bool IsNeutralCharset(std::string_view charset)
 
 }  // namespace
 
-bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason)
 {
     bytes.clear();
     std::string resolved;
-    if (FAILED(ResolveFilePath(path, resolved)))
-        return false;
-    std::string reason;
-    return LoadDataFile(FindFileNoCase(resolved), kMaxDataFileBytes, bytes, reason);
+    std::string why = "cannot be opened";
+    const bool loaded = SUCCEEDED(ResolveFilePath(path, resolved)) &&
+                        LoadDataFile(FindFileNoCase(resolved), kMaxDataFileBytes, bytes, why);
+    if (!loaded && reason)
+        *reason = why;
+    return loaded;
 }
 
 // ---- CJoinIndex
@@ -385,9 +387,13 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     }
     tablePath = FindFileNoCase(tablePath);
     std::vector<std::uint8_t> text;
-    if (!LoadTableFile(tablePath, text)) {
+    std::string why;
+    if (!LoadTableFile(tablePath, text, &why)) {
         std::error_code ec;
-        failure = std::filesystem::exists(tablePath, ec) ? "the file could not be read" : "no such file";
+        if (!std::filesystem::exists(tablePath, ec))
+            failure = "no such file";
+        else
+            failure = why == kNotARegularFile ? std::string("the table ") + kNotARegularFile : "the file could not be read";
         return 0;
     }
     int parsed = ParseHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
@@ -419,10 +425,11 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     else
         attrFile = std::make_unique<CDatAttrFile>();
     std::vector<std::uint8_t> attrBytes;
-    if (!LoadTableFile(attrPath, attrBytes) || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
+    if (!LoadTableFile(attrPath, attrBytes, &why) || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
         attrFile.reset();
         kind = tkNoAttrFile;
-        failure = "attribute file missing or unreadable: \"" + attrPath + "\"";
+        failure = why == kNotARegularFile ? "the attribute file " + std::string(kNotARegularFile) + ": \"" + attrPath + "\""
+                                          : "attribute file missing or unreadable: \"" + attrPath + "\"";
         return 0;
     }
     if (kind == tkSeamless)
@@ -430,10 +437,11 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     mapPath = SiblingPath({}, ".map");
     mapFile = std::make_unique<CMapFile>();
     std::vector<std::uint8_t> mapBytes;
-    if (!LoadTableFile(mapPath, mapBytes)) {
+    if (!LoadTableFile(mapPath, mapBytes, &why)) {
         mapFile.reset();
         kind = tkNoMapFile;
-        failure = "map file missing: \"" + mapPath + "\"";
+        failure = why == kNotARegularFile ? "the map file " + std::string(kNotARegularFile) + ": \"" + mapPath + "\""
+                                          : "map file missing: \"" + mapPath + "\"";
         return 0;
     }
     if (!mapFile->ReadHeader(std::move(mapBytes))) {

@@ -157,4 +157,4 @@ private:
 // Reads the whole file at `path` through the file moniker, finding it without regard
 // to case when it does not exist as written. False when it cannot be opened or read or
 // holds more than kMaxDataFileBytes.
-bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason = nullptr);

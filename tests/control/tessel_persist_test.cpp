@@ -193,10 +193,14 @@ TEST(TesselPersistTest, LoadingUserDataRows)
         t.control.LoadProperties(Edited(base, c.writes, c.removes));
         const auto rows = Rows(t.control);
         if (std::string(c.what) == "huge columns") {
+            // The two stored fields, and at most a few empty ones after them: the row's
+            // size follows its text, not Columns.
             ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0].size(), 256u);
+            ASSERT_GE(rows[0].size(), 2u);
+            EXPECT_LE(rows[0].size(), 8u);
             EXPECT_EQ(rows[0][0], "A");
             EXPECT_EQ(rows[0][1], "1");
+            for (std::size_t k = 2; k < rows[0].size(); ++k) EXPECT_EQ(rows[0][k], "");
             continue;
         }
         if (std::string(c.what) == "huge rows") {

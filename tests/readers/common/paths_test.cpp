@@ -3,6 +3,7 @@
 #include "readers/common/spatial_data_name.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,14 @@ TEST_F(FindFileNoCaseTest, LoadDataFileReadsTheFileFoundInAnyCase)
     EXPECT_FALSE(LoadDataFile((dir_ / "none").string(), kMaxDataFileBytes, text, reason));
     EXPECT_EQ(reason, "cannot be opened");
     EXPECT_FALSE(LoadDataFile(dir_.string(), kMaxDataFileBytes, text, reason));  // a directory is not a file
-    EXPECT_EQ(reason, "cannot be opened");
+    EXPECT_EQ(reason, "is not a regular file (a pipe, a device or a folder)");
+    // Nor is a FIFO, which no process writes: refused at once instead of waited on.
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadDataFile(fifo, kMaxDataFileBytes, text, reason));
+    EXPECT_EQ(reason, "is not a regular file (a pipe, a device or a folder)");
+    EXPECT_FALSE(LoadDataFile("/dev/null", kMaxDataFileBytes, text, reason));
+    EXPECT_EQ(reason, "is not a regular file (a pipe, a device or a folder)");
     std::vector<std::uint8_t> bytes{1, 2};
     EXPECT_FALSE(LoadDataFile((dir_ / "none").string(), kMaxDataFileBytes, bytes, reason));
     EXPECT_TRUE(bytes.empty());

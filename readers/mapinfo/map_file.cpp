@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr std::size_t kBlock = CMapFile::kBlockSize;
+// The header's fields lie in its first 512 bytes, whatever the block size.
+constexpr std::size_t kHeaderBytes = 512;
+// A data block starts with 20 bytes of its own, a coordinate or tool block with 8.
 constexpr int kDataHeader = 20;
-constexpr int kMaxDataUsed = 492;
-constexpr int kMaxChainUsed = 504;
 
 std::int32_t Saturate(std::int64_t v)
 {
@@ -234,7 +234,7 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
 {
     Close();
     file_ = std::move(file);
-    CByteCursor h = CByteCursor(file_.data(), file_.size()).Sub(0, kBlock);
+    CByteCursor h = CByteCursor(file_.data(), file_.size()).Sub(0, kHeaderBytes);
     h.Seek(0x100);
     if (h.ReadI32() != kMagic || h.HasError()) {
         Close();
@@ -247,7 +247,7 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
     for (int t = 1; t <= lengthCount_; ++t)
         objectLengths_[static_cast<std::size_t>(t)] = h.ReadU8() & 0x7F;
     h.Seek(0x106);
-    blockSizeField_ = h.ReadI16();
+    const std::int16_t blockSize = h.ReadI16();
     h.Seek(0x110);
     std::int64_t extent[4];
     for (std::int64_t& e : extent)
@@ -274,14 +274,22 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
     coordSys_.FromMapHeader(h.Bytes());
     bounds_ = MapRect(extent[0], extent[1], extent[2], extent[3]);
     maxCoordSize_ = coordSize > 0 ? ((static_cast<std::int64_t>(coordSize) + 256) / 128) * 128 : 0;
-    chainVisit_.assign(file_.size() / kBlock + 1, 0);
+    // Every block is addressed in the header's block size: a multiple of 512 up to the
+    // largest the 16-bit field holds (MapInfo writes up to 32256).
+    if (blockSize < static_cast<std::int16_t>(kMinBlockSize) || blockSize % kMinBlockSize != 0) {
+        Close();
+        failure_ = "its block size " + std::to_string(blockSize) + " is not a positive multiple of 512 bytes";
+        return false;
+    }
+    blockSize_ = static_cast<std::size_t>(blockSize);
+    chainVisit_.assign(file_.size() / blockSize_ + 1, 0);
     if (toolOffset > 0)
         ReadToolChain(static_cast<std::size_t>(toolOffset));
     // The spatial index is not read, but its root lying beyond the end shows a file cut
     // at a block boundary, which the walk of the blocks alone cannot tell.
     if (indexOffset > 0 && static_cast<std::size_t>(indexOffset) >= file_.size())
         Warn("the header names a block beyond the end of the file (it is cut short)", file_.size());
-    nextBlockPos_ = kBlock;
+    nextBlockPos_ = blockSize_;
     if (!NextDataBlock()) {
         if (ObjectCount() == 0) {
             noObjects_ = true;
@@ -311,19 +319,19 @@ void CMapFile::ReadToolChain(std::size_t first)
     ++chainStamp_;
     std::size_t offset = first;
     while (offset != 0) {
-        CByteCursor b = file.Sub(offset, kBlock);
+        CByteCursor b = file.Sub(offset, blockSize_);
         if (b.HasError()) {
             Warn("style definitions lie beyond the end of the file; objects use the default styles", offset);
             return;
         }
-        std::size_t index = offset / kBlock;
+        std::size_t index = offset / blockSize_;
         if (chainVisit_[index] == chainStamp_)
             return;
         chainVisit_[index] = chainStamp_;
         const std::int16_t type = b.ReadI16();
         const std::int16_t used = b.ReadI16();
         const std::int32_t next = b.ReadI32();
-        if (type != 5 || used > kMaxChainUsed) {
+        if (type != 5 || used > MaxChainUsed()) {
             Warn("a block of style definitions is damaged; objects use the default styles", offset);
             return;
         }
@@ -388,7 +396,7 @@ bool CMapFile::NextDataBlock()
     const CByteCursor file(file_.data(), file_.size());
     CByteCursor b;
     for (;;) {
-        b = file.Sub(nextBlockPos_, kBlock);
+        b = file.Sub(nextBlockPos_, blockSize_);
         const std::int16_t type = b.ReadI16();
         if (b.HasError()) {
             if (nextBlockPos_ < file_.size())
@@ -397,19 +405,19 @@ bool CMapFile::NextDataBlock()
         }
         if (type == 2)
             break;
-        if ((type < 1 || type > 5) && blockSizeField_ != 512) {
+        if ((type < 1 || type > 5) && blockSize_ != kMinBlockSize) {
             Warn("a block of unknown type " + std::to_string(type) + " ends the reading", nextBlockPos_);
             return false;
         }
-        nextBlockPos_ += kBlock;
+        nextBlockPos_ += blockSize_;
     }
     const std::int16_t used = b.ReadI16();
-    if (used > kMaxDataUsed) {
+    if (used > static_cast<std::int64_t>(blockSize_) - kDataHeader) {
         Warn("a data block is damaged (it counts more bytes than it holds) and ends the reading", nextBlockPos_);
         return false;
     }
     const std::size_t dataBlockAt = nextBlockPos_;
-    nextBlockPos_ += kBlock;
+    nextBlockPos_ += blockSize_;
     centerX_ = b.ReadI32();
     centerY_ = b.ReadI32();
     // Load the coordinate chain of this data block; a cycle ends it.
@@ -417,9 +425,9 @@ bool CMapFile::NextDataBlock()
     std::int32_t link = b.ReadI32();
     while (link != 0) {
         const std::size_t offset = static_cast<std::size_t>(static_cast<std::uint32_t>(link));
-        CByteCursor c = file.Sub(offset, kBlock);
+        CByteCursor c = file.Sub(offset, blockSize_);
         if (link < 0 || c.HasError()) {
-            if (link >= 0 && offset > file_.size() - std::min(file_.size(), kBlock))
+            if (link >= 0 && offset > file_.size() - std::min(file_.size(), blockSize_))
                 Warn("coordinates of a data block lie beyond the end of the file (it is cut short); reading ended there",
                      dataBlockAt);
             else
@@ -427,13 +435,13 @@ bool CMapFile::NextDataBlock()
             chain_.clear();
             return false;
         }
-        std::size_t index = offset / kBlock;
+        std::size_t index = offset / blockSize_;
         if (chainVisit_[index] == chainStamp_)
             break;
         chainVisit_[index] = chainStamp_;
         const std::int16_t chainType = c.ReadI16();
         const std::int16_t chainUsed = c.ReadI16();
-        if (chainType != 3 || chainUsed > kMaxChainUsed) {
+        if (chainType != 3 || chainUsed > MaxChainUsed()) {
             Warn("the coordinate blocks of a data block are damaged; reading ended there", dataBlockAt);
             chain_.clear();
             return false;
@@ -455,7 +463,7 @@ std::size_t CMapFile::CoordBytesAvailable(std::int64_t offset)
 {
     if (offset < 0 || chain_.empty())
         return 0;
-    const std::size_t want = static_cast<std::size_t>(offset) & ~(kBlock - 1);
+    const std::size_t want = static_cast<std::size_t>(offset) - static_cast<std::size_t>(offset) % blockSize_;
     const std::size_t n = chain_.size();
     // Objects mostly follow one another: the search starts at the last block found.
     std::size_t i = lastChainHit_ < n ? lastChainHit_ : 0;
@@ -997,9 +1005,9 @@ void CMapFile::Close()
     objectLengths_.fill(0);
     lengthCount_ = 0;
     bounds_ = kEmptyRect;
-    blockSizeField_ = 512;
+    blockSize_ = kMinBlockSize;
     maxCoordSize_ = 0;
-    nextBlockPos_ = kBlock;
+    nextBlockPos_ = kMinBlockSize;
     objectPos_ = -1;
     dataBlock_ = CByteCursor();
     sections_.clear();

@@ -1,4 +1,5 @@
-// The map file (.map) of a MapInfo table: 512-byte blocks holding the header, the style
+// The map file (.map) of a MapInfo table: blocks (512 bytes, or the multiple of 512 its
+// header gives) holding the header, the style
 // definitions (tool blocks), the objects (data blocks) and their coordinates
 // (coordinate blocks). The reader walks the data blocks in file order and turns each
 // live object into a map object.
@@ -23,7 +24,8 @@ class CMapObject;
 
 class CMapFile {
 public:
-    static constexpr std::size_t kBlockSize = 512;
+    // Blocks are 512 bytes or a multiple of it, as the header gives.
+    static constexpr std::size_t kMinBlockSize = 512;
     static constexpr std::int32_t kMagic = 42424242;
 
     struct PenDef { std::uint8_t width, pattern; std::int32_t color; };
@@ -74,6 +76,7 @@ public:
     bool NegatesX() const { return negateX_; }
     bool NegatesY() const { return negateY_; }
     std::size_t FileSize() const { return file_.size(); }
+    std::size_t BlockSize() const { return blockSize_; }
 
     const std::vector<PenDef>& Pens() const { return pens_; }
     const std::vector<BrushDef>& Brushes() const { return brushes_; }
@@ -89,10 +92,13 @@ private:
     };
 
     void ReadToolChain(std::size_t first);
+    // The most used bytes a coordinate or tool block may count after its 8-byte header.
+    std::int64_t MaxChainUsed() const { return static_cast<std::int64_t>(blockSize_) - 8; }
     void Warn(std::string reason, std::size_t offset);
     // Moves to the next data block at or after nextBlockPos_ and loads its coordinate
-    // chain. False (objectPos_ = -1) on a short read, a data block with more than 492
-    // used bytes, a broken chain, or an unknown block type when the block size is odd.
+    // chain. False (objectPos_ = -1) on a short read, a data block counting more used
+    // bytes than it holds, a broken chain, or an unknown block type when the blocks are
+    // larger than 512 bytes.
     bool NextDataBlock();
     // Copies up to `count` coordinate bytes at file offset `offset`, following the
     // chain of the current data block. Returns the number of bytes copied.
@@ -157,9 +163,9 @@ private:
     std::array<std::uint8_t, 256> objectLengths_{};
     int lengthCount_ = 0;
     RECT bounds_ = kEmptyRect;
-    std::int16_t blockSizeField_ = 512;
+    std::size_t blockSize_ = kMinBlockSize;
     std::int64_t maxCoordSize_ = 0;   // 0 = no limit beyond the data present
-    std::size_t nextBlockPos_ = kBlockSize;
+    std::size_t nextBlockPos_ = kMinBlockSize;
     std::int32_t objectPos_ = -1;     // -1 = no current data block
     CByteCursor dataBlock_;           // the current data block
     std::int32_t dataUsed_ = 0;

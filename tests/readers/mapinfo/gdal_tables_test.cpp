@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "tests/readers/mapinfo/mapinfo_fixtures.h"
 
@@ -297,4 +298,51 @@ TEST(GdalTables, CompressedRegionOfOneSectionOfFourVertices)
         EXPECT_EQ(region->points[i].x, expected[i].x) << i;
         EXPECT_EQ(region->points[i].y, expected[i].y) << i;
     }
+}
+
+// GDAL writes blocks of 16 KiB when asked (-dsco BLOCKSIZE=16384): every object reads as
+// in the same table written in 512-byte blocks (whose reading the tests above check
+// against ogrinfo's), and ogrinfo's first ring of "Square with hole" is checked here.
+TEST(GdalTables, BlocksOf16KiBReadAsIn512ByteBlocks)
+{
+    for (const char* table : {"polygons", "lines"}) {
+        SCOPED_TRACE(table);
+        auto small = OpenTable(GdalDir() / (std::string(table) + ".tab"));
+        auto large = OpenTable(GdalDir() / (std::string(table) + "16k.tab"));
+        ASSERT_TRUE(small->ok && large->ok) << large->source.FailureReason();
+        EXPECT_TRUE(large->source.Warnings().empty());
+        const auto& a = small->source.Layers().at(0).features;
+        const auto& b = large->source.Layers().at(0).features;
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i].name);
+            EXPECT_EQ(a[i].name, b[i].name);
+            ASSERT_NE(b[i].object, nullptr);
+            EXPECT_EQ(typeid(*a[i].object), typeid(*b[i].object));
+            EXPECT_EQ(Parts(a[i].object.get()), Parts(b[i].object.get()));
+            const RECT ra = a[i].object->GetBounds(), rb = b[i].object->GetBounds();
+            EXPECT_EQ(std::vector<std::int32_t>({ra.left, ra.top, ra.right, ra.bottom}),
+                      std::vector<std::int32_t>({rb.left, rb.top, rb.right, rb.bottom}));
+            auto points = [](const CMapObject* o) {
+                std::vector<std::pair<std::int32_t, std::int32_t>> out;
+                const std::vector<POINT>* p = nullptr;
+                if (auto* r = dynamic_cast<const CMapRegion*>(o))
+                    p = &r->points;
+                else if (auto* l = dynamic_cast<const CMapPolyline*>(o))
+                    p = &l->points;
+                if (p)
+                    for (const POINT& q : *p)
+                        out.emplace_back(q.x, q.y);
+                return out;
+            };
+            EXPECT_EQ(points(a[i].object.get()), points(b[i].object.get()));
+        }
+    }
+    // ogrinfo: POLYGON ((20 0,30 0,30 10,20 10,20 0),(22 2,22 8,28 8,28 2,22 2))
+    auto large = OpenTable(GdalDir() / "polygons16k.tab");
+    const auto* hole = dynamic_cast<const CMapRegion*>(Find(large->source.Layers().at(0), "Square with hole")->object.get());
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(PartsOf(*hole), (std::vector<std::int32_t>{5, 5}));
+    EXPECT_EQ(hole->points[1].x, 30000000);
+    EXPECT_EQ(hole->points[6].y, 8000000);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "tests/readers/mapinfo/mapinfo_fixtures.h"
 
@@ -542,5 +543,71 @@ TEST(MapFileObjects, CustomSymbolsArePointsWithTheirSymbolStyle)
         EXPECT_EQ(symbol->pointSize, c.pointSize);
         EXPECT_EQ(symbol->font.color, c.color);
         EXPECT_EQ(symbol->font.faceName, "MapInfo Symbols");
+    }
+}
+
+// The test writer's table of points, long polylines and regions (their coordinates
+// running over several coordinate blocks) laid out in blocks of 512, 1024 and 32256
+// bytes: every size reads the same objects. Sizes that are not a positive multiple of
+// 512 are refused, saying so.
+TEST(MapFileHeader, BlockSizeFromTheHeaderAddressesEveryBlock)
+{
+    auto build = [](std::int16_t blockSize) {
+        MapWriter w;
+        w.blockSize = blockSize;
+        w.zeroBlockAfterHeader = false;   // as GDAL writes larger blocks: data at the second block
+        w.counts = {-1, 0, 0, 0};
+        std::vector<Pt> many;
+        for (int i = 0; i < 300; ++i)
+            many.push_back({i * 7, -i * 3});
+        int row = 0;
+        w.Block(50, 50);
+        for (int k = 0; k < 3; ++k) {
+            w.Add(Symbol(++row, k, k, 0));
+            w.Add(Polyline(++row, many, 0));
+            w.Add(RegionC(++row, 5, 5, {Sec{many}, Sec{{{0, 0}, {9, 0}, {9, 9}, {0, 0}}}}, 0, 0));
+        }
+        w.Block(-50, -50);
+        w.Add(MultiPolyline(++row, {Sec{many}, Sec{many}}, 0));
+        w.Add(Text(++row, "label", 0, 5, 0, {0, 0, 9, 9}));
+        return w.Build();
+    };
+    auto shape = [](const std::vector<ReadObject>& objects) {
+        std::vector<std::string> out;
+        for (const ReadObject& o : objects) {
+            std::string s = std::to_string(o.row) + ":" + typeid(*o.object).name();
+            const std::vector<POINT>* p = nullptr;
+            if (auto* r = As<CMapRegion>(o))
+                p = &r->points;
+            else if (auto* l = As<CMapPolyline>(o))
+                p = &l->points;
+            if (p) {
+                s += ":" + std::to_string(p->size());
+                for (const POINT& q : *p)
+                    s += "," + std::to_string(q.x) + " " + std::to_string(q.y);
+            }
+            out.push_back(s);
+        }
+        return out;
+    };
+    const std::vector<std::string> in512 = shape(ReadAll(build(512)));
+    ASSERT_EQ(in512.size(), 11u);
+    for (std::int16_t size : {std::int16_t{1024}, std::int16_t{32256}}) {
+        SCOPED_TRACE(size);
+        const Bytes map = build(size);
+        CMapFile file;
+        ASSERT_TRUE(file.ReadHeader(map));
+        EXPECT_EQ(file.BlockSize(), static_cast<std::size_t>(size));
+        EXPECT_EQ(shape(ReadAll(map)), in512);
+    }
+    for (std::int16_t size : {std::int16_t{0}, std::int16_t{-512}, std::int16_t{256}, std::int16_t{1000}, std::int16_t{16383}}) {
+        SCOPED_TRACE(size);
+        MapWriter w;
+        w.blockSize = size;
+        w.Block();
+        w.Add(Symbol(1, 0, 0, 0));
+        CMapFile file;
+        EXPECT_FALSE(file.ReadHeader(w.Build()));
+        EXPECT_EQ(file.Failure(), "its block size " + std::to_string(size) + " is not a positive multiple of 512 bytes");
     }
 }

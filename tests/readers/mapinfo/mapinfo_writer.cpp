@@ -330,8 +330,9 @@ void MapWriter::Add(Obj o)
 
 Bytes MapWriter::Build() const
 {
-    constexpr std::size_t kBlock = 512;
-    constexpr std::size_t kCoordRoom = 504;
+    // Blocks of the header's size when it is one a reader takes, else of 512 bytes.
+    const std::size_t kBlock = blockSize >= 512 && blockSize % 512 == 0 ? static_cast<std::size_t>(blockSize) : 512;
+    const std::size_t kCoordRoom = kBlock - 8;
     // Layout: header, optional empty block, extra blocks, then per data block the data
     // block, an index block and its coordinate blocks; tool blocks last.
     std::size_t pos = kBlock;

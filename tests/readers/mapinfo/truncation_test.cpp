@@ -40,7 +40,7 @@ std::vector<TableFiles> Fixtures()
             t.files.push_back({ext, Load(dir / (name + ext))});
         out.push_back(std::move(t));
     };
-    for (const char* name : {"points", "lines", "polygons", "utm", "grid", "styled", "triangle"})
+    for (const char* name : {"points", "lines", "polygons", "utm", "grid", "styled", "triangle", "polygons16k"})
         add(GdalDir(), name);
     add(SamplesDir(), "world");
 

@@ -28,6 +28,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QList>
 #include <QMessageLogContext>
 #include <QString>
 
@@ -489,15 +490,6 @@ std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
     return text;
 }
 
-std::string PngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG", kPngQuality)) return {};
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 }  // namespace
 
 // The tile is drawn with a margin and cut out of it: the rasteriser clips a line that
@@ -518,7 +510,7 @@ std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const T
     const POINT offset{static_cast<std::int32_t>(t.column * tileSize_ - kTileMargin),
                        static_cast<std::int32_t>(t.row * tileSize_ - kTileMargin)};
     control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom), offset);
-    return PngBytes(bitmap_->Image().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
+    return TilePng(bitmap_->Image().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
 }
 
 namespace {
@@ -782,6 +774,64 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 }  // namespace
 
 const char* TilesUsage() { return TilesUsageText(); }
+
+// The tile as an 8-bit paletted picture with exactly its colours, in the order they
+// first show; a null image when it has more than 256. The control draws without
+// antialiasing, so a tile holds only its bins' colours, the outlines and the background:
+// a palette keeps every pixel and makes the PNG a quarter of the bytes to compress.
+namespace {
+
+QImage Paletted(const QImage& image)
+{
+    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32);
+    QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    QList<QRgb> colors;
+    // Colours to indices: a small open-addressed table (more slots than a palette holds).
+    constexpr std::size_t kSlots = 1024;
+    std::uint32_t keys[kSlots];
+    std::int16_t values[kSlots];
+    std::fill(std::begin(values), std::end(values), std::int16_t{-1});
+    const QRgb opaque = rgb.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    QRgb last = 0;
+    int lastIndex = -1;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = in[x] | opaque;
+            if (c != last || lastIndex < 0) {
+                std::size_t slot = (c * 2654435761u) >> 22;   // top 10 bits: 0..1023
+                while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) % kSlots;
+                if (values[slot] < 0) {
+                    if (colors.size() == 256) return QImage();
+                    keys[slot] = c;
+                    values[slot] = static_cast<std::int16_t>(colors.size());
+                    colors.push_back(c);
+                }
+                last = c;
+                lastIndex = values[slot];
+            }
+            out[x] = static_cast<uchar>(lastIndex);
+        }
+    }
+    indexed.setColorTable(colors);
+    return indexed;
+}
+
+}  // namespace
+
+std::string TilePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage paletted = Paletted(image);
+    if (!(paletted.isNull() ? image : paletted).save(&buffer, "PNG", kPngQuality)) return {};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 
 int RunTiles(int argc, char** argv)
 {

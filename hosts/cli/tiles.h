@@ -19,6 +19,7 @@ class CHeadlessSite;
 class CQtBitmapDC;
 class CSpatialDataSource;
 class CTesselCtrl;
+class QImage;
 
 namespace tintara::cli {
 
@@ -99,6 +100,11 @@ private:
     int tileSize_;
     std::unique_ptr<CQtBitmapDC> bitmap_;
 };
+
+// The PNG of a tile: 8-bit paletted when the picture has at most 256 colours (a map
+// drawn without antialiasing has only its bins', outlines' and background's), else 32-bit;
+// it decodes to exactly the picture's pixels. Empty when the encoder failed.
+std::string TilePng(const QImage& image);
 
 // `tintara tiles --help`.
 const char* TilesUsage();

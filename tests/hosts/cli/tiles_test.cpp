@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
+#include "hosts/cli/tiles.h"
 
 #include <sqlite3.h>
 
@@ -317,6 +318,35 @@ TEST(TilesCommand, BadShardsAndMergesAreRefused)
     }
     const CliRun noMbtiles = RunTintara({"tiles", "--merge", dir.filePath("out"), parts[0]});
     EXPECT_EQ(noMbtiles.exitCode, 2);
+}
+
+// The tile's PNG keeps every pixel: paletted up to 256 colours (colours one bit apart
+// stay apart), 32-bit beyond; alpha survives.
+TEST(TilePng, DecodesToTheSamePixels)
+{
+    struct Case {
+        int colors;
+        QImage::Format format;
+        int pngColorType;   // IHDR: 3 palette, 2 RGB, 6 RGBA
+    };
+    for (const Case c : {Case{5, QImage::Format_RGB32, 3}, Case{256, QImage::Format_RGB32, 3},
+                         Case{257, QImage::Format_RGB32, 2}, Case{3, QImage::Format_ARGB32, 3}}) {
+        QImage image(300, 200, c.format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const unsigned k = static_cast<unsigned>((x * 7 + y * 13) % c.colors);
+                const QRgb alpha = c.format == QImage::Format_ARGB32 ? (k == 1 ? 0u : k == 2 ? 0x80000000u : 0xFF000000u)
+                                                                    : 0xFF000000u;
+                // Colours that differ in their lowest bits only, and some far apart.
+                image.setPixel(x, y, alpha | (0x204060u + k) | ((k & 0x80u) << 16));
+            }
+        const std::string png = tintara::cli::TilePng(image);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(static_cast<unsigned char>(png[25]), c.pngColorType) << c.colors << " colours";
+        const QImage decoded =
+            QImage::fromData(QByteArray::fromStdString(png), "PNG").convertToFormat(c.format);
+        EXPECT_TRUE(decoded == image) << c.colors << " colours: " << Differences(decoded, image);
+    }
 }
 
 TEST(TilesCommand, BadZoomsAndSizesAreRefused)

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The reporting half of bench/tiles/run.sh: times `tintara tiles` and Mapnik over the
+same tiles and prints tiles per second with their ratios.
+
+usage: compare.py BUILD_DIR DATA_DIR
+"""
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+
+MAPNIK_PYTHON = "/usr/bin/python3"
+REPEATS = int(os.environ.get("REPEATS", "3"))
+SETS = [("world", "world", "0-5"), ("100k regions", "regions-100000", "0-4")]
+
+
+def wall_seconds(cmd):
+    times = []
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        times.append(time.perf_counter() - start)
+    # The fastest run: the least disturbed by whatever else the machine runs.
+    return min(times)
+
+
+def tile_list(mbtiles, listing):
+    db = sqlite3.connect(mbtiles)
+    rows = db.execute("SELECT zoom_level, tile_column, tile_row FROM tiles").fetchall()
+    db.close()
+    with open(listing, "w") as f:
+        for z, x, tms in rows:
+            f.write("%d %d %d\n" % (z, x, (1 << z) - 1 - tms))
+    return len(rows)
+
+
+def main():
+    build, data = sys.argv[1], sys.argv[2]
+    tintara = os.path.join(build, "hosts/cli/tintara")
+    mapnik = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mapnik_tiles.py")
+    cores = os.cpu_count() or 1
+    out = os.path.join(data, "out")
+    os.makedirs(out, exist_ok=True)
+    print("tiles per second, %d runs each (fastest), %d cores, 256-pixel PNG tiles into MBTiles"
+          % (REPEATS, cores))
+    print("%-14s %-6s %6s | %12s %12s %7s | %12s %12s %7s | %s"
+          % ("data", "zooms", "tiles", "tintara 1", "mapnik 1", "ratio", "tintara all", "mapnik all",
+             "ratio", "scaling (all / (1 x cores))"))
+    for label, table, zooms in SETS:
+        tab = os.path.join(data, table + ".tab")
+        tsv = os.path.join(data, table + ".tsv")
+        shp = os.path.join(data, table + "-ogr.shp")
+        t_out = os.path.join(out, table + ".mbtiles")
+        m_out = os.path.join(out, table + "-mapnik.mbtiles")
+        listing = os.path.join(out, table + ".tiles")
+        base = [tintara, "tiles", tab, "--data", tsv, "--color-algorithm", "reds", "--zoom", zooms, "-o", t_out]
+        t_all = wall_seconds(base)
+        t_one = wall_seconds(["taskset", "-c", "0"] + base + ["--jobs", "1"])
+        n = tile_list(t_out, listing)
+        m_one = wall_seconds(["taskset", "-c", "0", MAPNIK_PYTHON, mapnik, shp, listing, m_out, "1"])
+        m_all = wall_seconds([MAPNIK_PYTHON, mapnik, shp, listing, m_out, str(cores)])
+        rate = lambda s: n / s
+        print("%-14s %-6s %6d | %12.0f %12.0f %6.2fx | %12.0f %12.0f %6.2fx | tintara %3.0f%%, mapnik %3.0f%%"
+              % (label, zooms, n, rate(t_one), rate(m_one), m_one / t_one, rate(t_all), rate(m_all),
+                 m_all / t_all, 100.0 * t_one / (t_all * cores), 100.0 * m_one / (m_all * cores)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

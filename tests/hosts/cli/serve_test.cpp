@@ -344,9 +344,10 @@ TEST(Serve, ParallelBurstIsAnsweredWithinTheCacheBound)
     QFile config(dir.filePath(QStringLiteral("urls")));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     int requests = 0;
-    for (int x = 0; x < 64; ++x)
-        for (int y = 0; y < 32; ++y, ++requests)
-            config.write(QStringLiteral("url = %1\noutput = /dev/null\n").arg(server.Url(QStringLiteral("tiles/5/%1/%2.png").arg(x).arg(y))).toUtf8());
+    // Zoom 6, all 128 x 64 tiles: about 1.5 MB of PNG, more than the cache holds.
+    for (int x = 0; x < 128; ++x)
+        for (int y = 0; y < 64; ++y, ++requests)
+            config.write(QStringLiteral("url = %1\noutput = /dev/null\n").arg(server.Url(QStringLiteral("tiles/6/%1/%2.png").arg(x).arg(y))).toUtf8());
     config.close();
     QProcess curl;
     curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
@@ -368,10 +369,10 @@ TEST(Serve, ParallelBurstIsAnsweredWithinTheCacheBound)
 
     // Least recently used out first: the first column is gone, the last is held.
     for (int y = 0; y < 4; ++y) {
-        const Http first = Fetch(server.Url(QStringLiteral("tiles/5/0/%1.png").arg(y)));
+        const Http first = Fetch(server.Url(QStringLiteral("tiles/6/0/%1.png").arg(y)));
         EXPECT_TRUE(first.headers.contains("x-tile-cache: miss")) << first.headers.toStdString();
     }
-    const Http last = Fetch(server.Url(QStringLiteral("tiles/5/63/31.png")));
+    const Http last = Fetch(server.Url(QStringLiteral("tiles/6/127/63.png")));
     EXPECT_TRUE(last.headers.contains("x-tile-cache: hit")) << last.headers.toStdString();
 }
 

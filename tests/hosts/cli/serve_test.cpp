@@ -246,6 +246,42 @@ TEST(Serve, PickNamesTheFeaturesWithTheirValues)
     EXPECT_TRUE(QJsonDocument::fromJson(sea.body).object().value(QStringLiteral("features")).toArray().isEmpty());
 }
 
+// A feature named by its alias in the user data: the pick gives the alias, and the value
+// of the row that names it so.
+TEST(Serve, PickGivesAliasesAndTheValuesOfTheirRows)
+{
+    QTemporaryDir dir;
+    QFile form(dir.filePath(QStringLiteral("form.txt")));
+    ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+    form.write("_Version=0x00010001\nSpatialDataName=" + SourcePath("samples/world.tab").toUtf8() +
+               "\nAliases=1\nAlias[0]=France\tFR\n");
+    form.close();
+    QFile data(dir.filePath(QStringLiteral("data.tsv")));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("FR\t123\nGermany\t456\n");
+    data.close();
+    Server server({QStringLiteral("--properties"), form.fileName(), QStringLiteral("--data"), data.fileName()});
+    START_SERVER(server);
+    struct Case {
+        int x, y;
+        const char* name;
+        QJsonValue alias;
+        const char* value;
+    };
+    const Case cases[] = {{kFranceX, kFranceY, "France", QStringLiteral("FR"), "123"},
+                          {10000000, 51000000, "Germany", QJsonValue::Null, "456"}};
+    for (const Case& c : cases) {
+        const Http pick = Fetch(server.Url(QStringLiteral("pick?x=%1&y=%2").arg(c.x).arg(c.y)));
+        ASSERT_EQ(pick.status, 200);
+        const QJsonArray features = QJsonDocument::fromJson(pick.body).object().value(QStringLiteral("features")).toArray();
+        ASSERT_EQ(features.size(), 1) << pick.body.toStdString();
+        const QJsonObject f = features[0].toObject();
+        EXPECT_EQ(f.value(QStringLiteral("name")).toString(), QString::fromLatin1(c.name));
+        EXPECT_EQ(f.value(QStringLiteral("alias")), c.alias) << c.name;
+        EXPECT_EQ(f.value(QStringLiteral("value")).toString(), QString::fromLatin1(c.value));
+    }
+}
+
 TEST(Serve, RefusesBadPathsAndParameters)
 {
     Server server(kWorld);

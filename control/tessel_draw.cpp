@@ -14,8 +14,8 @@ namespace {
 
 // Bands are at least this many pixels high.
 constexpr int kMinBandHeight = 16;
-// The margin around a band, in pixels, within which features are drawn into it.
-constexpr int kBandMargin = 64;
+// Features listed into bands by one task.
+constexpr std::size_t kBandChunk = 65536;
 
 // floor(v) when the fraction is at most one half, else ceil(v).
 double RoundHalfDown(double v)
@@ -134,18 +134,35 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
     }
     RECT dataClip = device;
     surface.DeviceToDataRect(dataClip);
+    std::vector<std::int32_t> bandTops;
+    for (int b = 0; b <= bands; ++b) bandTops.push_back(bandTop(b));
     ResolveShades();
-    ParallelFor(contexts.size(), threads, [&](std::size_t index) {
-        const int b = static_cast<int>(index);
+
+    // The features of each band, listed by chunks of each layer on the threads, then
+    // drawn band by band in layer and feature order.
+    struct Chunk {
+        std::size_t layer, from, to;
+        std::vector<std::vector<std::uint32_t>> perBand;
+    };
+    std::vector<Chunk> chunks;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        for (std::size_t from = 0; from < layers[i].features.size(); from += kBandChunk)
+            chunks.push_back({i, from, std::min(from + kBandChunk, layers[i].features.size()), {}});
+    ParallelFor(chunks.size(), threads, [&](std::size_t k) {
+        Chunk& c = chunks[k];
+        layers[c.layer].SortIntoBands(surface, dataClip, bandTops, c.from, c.to, c.perBand);
+    });
+    ParallelFor(contexts.size(), threads, [&](std::size_t b) {
         CGdiDrawSurface bandSurface;
-        MapView(bandSurface, contexts[index].get(), mapRect);
-        RECT bandData{device.left - kBandMargin, bandTop(b) - kBandMargin, device.right + kBandMargin,
-                      bandTop(b + 1) + kBandMargin};
-        bandSurface.DeviceToDataRect(bandData);
-        for (std::size_t i = 0; i < layers.size(); ++i) {
-            bandSurface.SetDefaultStyle(layers[i].style);
-            bandSurface.SetDefaultLabelStyle(layers[i].labelStyle);
-            layers[i].DrawResolvedBand(bandSurface, dataClip, bandData, kBandMargin, resolvedShades.perLayer[i]);
+        MapView(bandSurface, contexts[b].get(), mapRect);
+        std::size_t layer = layers.size();
+        for (const Chunk& c : chunks) {
+            if (c.layer != layer) {
+                layer = c.layer;
+                bandSurface.SetDefaultStyle(layers[layer].style);
+                bandSurface.SetDefaultLabelStyle(layers[layer].labelStyle);
+            }
+            layers[layer].DrawListed(bandSurface, c.perBand[b], resolvedShades.perLayer[layer]);
         }
         bandSurface.Begin(nullptr);
     });

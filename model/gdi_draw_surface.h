@@ -149,8 +149,8 @@ private:
         std::string face;
         HFONT font;
     };
-    std::array<PenSlot, 4> penSlots;       // pens made lately, reused for the same description
-    std::array<BrushSlot, 4> brushSlots;   // likewise brushes
+    std::array<PenSlot, 8> penSlots;       // pens made lately, reused for the same description
+    std::array<BrushSlot, 20> brushSlots;  // likewise brushes: every bin colour (16) and a few more
     std::array<FontSlot, 4> fontSlots;     // likewise fonts
     std::size_t nextPenSlot = 0;           // the slot the next new pen replaces
     std::size_t nextBrushSlot = 0;

@@ -82,14 +82,19 @@ public:
     template <class StyleMap>
     void ResolveShades(const StyleMap* styleMap, std::vector<const CAttrList*>& shades) const;
     void DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const CAttrList* const> shades) const;
-    // DrawResolved for one band of a picture drawn in bands on several threads: the
-    // surface's device is clipped to the band, and `band` is the band in data units grown
-    // by marginDevice device units on every side. A feature that meets clip is drawn
-    // unless it draws near its bounds with a pen narrow enough for the margin and its
-    // bounds miss `band`: then it has no pixel in the band. Each band so gets exactly
+    // DrawResolved in bands, on several threads: SortIntoBands lists, for each band, the
+    // features from..to that DrawResolved would draw (they meet clip) and that may put
+    // pixels into the band; DrawListed then draws a list onto a surface whose device is
+    // clipped to its band. Band b holds the device rows [bandTops[b], bandTops[b + 1]);
+    // s maps as the drawing will. A feature that draws near its bounds (DrawnNearBounds)
+    // with a pen of at most kMaxBandedPen is listed for the bands that its mapped bounds,
+    // grown by its pen's reach, meet; any other for every band. So each band gets exactly
     // the pixels that DrawResolved gives it.
-    void DrawResolvedBand(CDrawSurface& s, const RECT& clip, const RECT& band, int marginDevice,
-                          std::span<const CAttrList* const> shades) const;
+    static constexpr std::int32_t kMaxBandedPen = 32;
+    void SortIntoBands(const CDrawSurface& s, const RECT& clip, std::span<const std::int32_t> bandTops,
+                       std::size_t from, std::size_t to, std::vector<std::vector<std::uint32_t>>& perBand) const;
+    void DrawListed(CDrawSurface& s, std::span<const std::uint32_t> indices,
+                    std::span<const CAttrList* const> shades) const;
 
     // Appends a feature; the layer owns its object.
     void AddFeature(std::unique_ptr<CMapObject> obj, std::string featureName)

@@ -160,12 +160,15 @@ HBITMAP CreateBitmap(int width, int height)
     return std::make_shared<CBitmap>(width, height);
 }
 
-// The stock objects, made once and marked as stock.
+// The stock objects, made once per thread and marked as stock. Each thread has its own,
+// so that threads drawing at once never count references to one shared object (a
+// select copies the handle, and contended counts made parallel drawing slower than one
+// thread); the objects of every thread describe the same pens, brushes and fonts.
 class CStockObjects {
 public:
     static const CStockObjects& Get()
     {
-        static const CStockObjects instance;
+        static thread_local const CStockObjects instance;
         return instance;
     }
 

@@ -187,7 +187,9 @@ HPALETTE CreatePalette(const LOGPALETTE& log);
 // Null when width * height exceeds CBitmap::kMaxPixels or a size is not positive.
 HBITMAP CreateBitmap(int width, int height);
 
-// The stock objects (WHITE_BRUSH ... DEFAULT_GUI_FONT); null for an unknown index.
+// The stock objects (WHITE_BRUSH ... DEFAULT_GUI_FONT); null for an unknown index. Each
+// thread has its own set: compare stock objects by IsStock() and description, not by
+// handle, across threads.
 HGDIOBJ GetStockObject(int index);
 HPEN GetStockPen(int index);      // WHITE_PEN, BLACK_PEN, NULL_PEN
 HBRUSH GetStockBrush(int index);  // WHITE_BRUSH ... NULL_BRUSH

@@ -106,7 +106,8 @@ TEST(ParallelDraw, DenseMapOfEveryKind)
         auto region = std::make_unique<CMapRegion>();
         region->points = {{x, y}, {x + size, y + size / 3}, {x + size / 2, y + size}, {x - size / 3, y + size / 2}, {x, y}};
         region->ComputeBounds();
-        const int width = static_cast<int>(random() % 4) == 0 ? 180 : 1 + static_cast<int>(random() % 5);
+        const int kind = static_cast<int>(random() % 4);
+        const int width = kind == 0 ? 180 : kind == 1 ? 24 : 1 + static_cast<int>(random() % 5);
         region->SetAttrs(Style(static_cast<std::int32_t>(random() & 0xFFFFFF), {psSolid, 0x202020, -1, 0, width},
                                i % 5 == 0 ? &hatch : nullptr));
         layer.AddFeature(std::move(region), "r" + std::to_string(i));

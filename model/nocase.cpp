@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "model/parallel.h"
+
 int CompareNoCase(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -61,6 +63,38 @@ std::uint64_t PackHead(const unsigned char* folded, std::size_t size, std::size_
     for (std::size_t k = from; k < from + 8; ++k)
         word = (word << 8) | (k < size ? folded[k] : 0u);
     return word;
+}
+
+// Below this many keys one thread sorts faster than several.
+constexpr std::size_t kParallelSortKeys = 1u << 16;
+
+// Sorts keys by less: in up to 16 parts on the worker threads, then merged pairwise.
+template <class Less>
+void SortInParts(std::vector<CSortKey>& keys, const Less& less)
+{
+    std::size_t parts = 1;
+    const unsigned threads = keys.size() >= kParallelSortKeys ? WorkerCount() : 1;
+    while (parts < threads && parts < 16)
+        parts *= 2;
+    if (parts == 1) {
+        std::sort(keys.begin(), keys.end(), less);
+        return;
+    }
+    auto bound = [&](std::size_t k) { return keys.size() * k / parts; };
+    ParallelFor(parts, threads, [&](std::size_t k) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bound(k)), keys.begin() + static_cast<std::ptrdiff_t>(bound(k + 1)), less);
+    });
+    std::vector<CSortKey> merged(keys.size());
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        const std::size_t pairs = parts / (2 * width);
+        ParallelFor(pairs, threads, [&](std::size_t p) {
+            const auto at = [&](std::size_t k) { return static_cast<std::ptrdiff_t>(bound(k)); };
+            const std::size_t first = p * 2 * width;
+            std::merge(keys.begin() + at(first), keys.begin() + at(first + width), keys.begin() + at(first + width),
+                       keys.begin() + at(first + 2 * width), merged.begin() + at(first), less);
+        });
+        keys.swap(merged);
+    }
 }
 
 }  // namespace
@@ -126,10 +160,13 @@ CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
             return x.size < y.size ? -1 : 1;
         return 0;
     };
-    std::sort(keys.begin(), keys.end(), [&compare](const CSortKey& a, const CSortKey& b) {
+    // A total order (equal texts by position), so that sorting in parts on several
+    // threads and merging them gives exactly the order one sort gives.
+    const auto less = [&compare](const CSortKey& a, const CSortKey& b) {
         const int c = compare(a, b);
         return c != 0 ? c < 0 : a.position < b.position;
-    });
+    };
+    SortInParts(keys, less);
     CNoCaseOrder result;
     result.order.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {

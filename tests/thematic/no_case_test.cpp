@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
@@ -40,24 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NoCaseOrder, AgreesWithAStableSortByCompareTextNoCase)
 {
     // Texts of many lengths over a small alphabet, so that long shared prefixes, equal
-    // texts in other case, NUL and high bytes all occur.
+    // texts in other case, NUL and high bytes all occur; a large set is sorted in parts
+    // on several threads, which must give the same order as one sort.
     const char alphabet[] = {'a', 'A', 'b', 'B', '_', '\0', '\xC4', '\xE4', 'z'};
-    std::mt19937 random(7);
-    std::vector<std::string> texts;
-    for (int i = 0; i < 3000; ++i) {
-        std::string t(random() % 4 == 0 ? "prefix-shared-by-many-texts-" : "");
-        const std::size_t n = random() % 22;
-        for (std::size_t k = 0; k < n; ++k)
-            t.push_back(alphabet[random() % sizeof alphabet]);
-        texts.push_back(t);
+    for (const auto& [count, threads] : {std::pair{3000, "1"}, std::pair{150000, "1"}, std::pair{150000, "3"},
+                                         std::pair{150000, "16"}}) {
+        SCOPED_TRACE(std::to_string(count) + " texts on " + threads + " threads");
+        setenv("TINTARA_THREADS", threads, 1);
+        std::mt19937 random(7);
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) {
+            std::string t(random() % 4 == 0 ? "prefix-shared-by-many-texts-" : "");
+            const std::size_t n = random() % 22;
+            for (std::size_t k = 0; k < n; ++k)
+                t.push_back(alphabet[random() % sizeof alphabet]);
+            texts.push_back(t);
+        }
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::vector<std::size_t> expected(views.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::size_t a, std::size_t b) { return CompareNoCase(views[a], views[b]) < 0; });
+        EXPECT_EQ(NoCaseOrder(views), expected);
     }
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    std::vector<std::size_t> expected(views.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        expected[i] = i;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::size_t a, std::size_t b) { return CompareNoCase(views[a], views[b]) < 0; });
-    EXPECT_EQ(NoCaseOrder(views), expected);
+    unsetenv("TINTARA_THREADS");
 }
 
 TEST(NoCaseOrder, HandlesNoTexts)

@@ -62,6 +62,14 @@ bool CCoordSys::FromMapHeader(std::span<const std::uint8_t> h)
     double p[6];
     for (int i = 0; i < 6; ++i)
         p[i] = DoubleAt(h, 0x190 + 8 * static_cast<std::size_t>(i));
+    SetProjectionParameters(p);
+    for (int i = 0; i < 3; ++i)
+        further[i] = DoubleAt(h, 0x1C0 + 8 * static_cast<std::size_t>(i));
+    return true;
+}
+
+void CCoordSys::SetProjectionParameters(const double (&p)[6])
+{
     switch (projectionCode) {
     case 2:
         originLongitude = p[0];
@@ -107,9 +115,6 @@ bool CCoordSys::FromMapHeader(std::span<const std::uint8_t> h)
     default:
         break;
     }
-    for (int i = 0; i < 3; ++i)
-        further[i] = DoubleAt(h, 0x1C0 + 8 * static_cast<std::size_t>(i));
-    return true;
 }
 
 bool CCoordSys::FromAtlasBlock(std::span<const std::uint8_t> b)

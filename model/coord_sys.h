@@ -33,6 +33,10 @@ struct CCoordSys {
     // Fills the record from the 512-byte header of a MapInfo map file. Returns false and
     // leaves the record unchanged when fewer than 512 bytes are given.
     bool FromMapHeader(std::span<const std::uint8_t> header);
+    // Sets the parameters of projectionCode from the six values MapInfo keeps for it, in
+    // the order its files list them (origin, parallels, scale, false origin, as the
+    // projection has them); values a projection does not use are ignored.
+    void SetProjectionParameters(const double (&p)[6]);
     // Fills the record from the 248-byte coordinate-system block of an AtlasGIS file set.
     // Returns false and leaves the record unchanged when fewer than 248 bytes are given.
     bool FromAtlasBlock(std::span<const std::uint8_t> block);

@@ -685,13 +685,7 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
         return rect;
     }
     case 26: {
-        const RECT bounds = mbr();
-        auto ellipse = std::make_unique<CMapEllipse>();
-        ellipse->SetBounds(bounds);
-        ellipse->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
-        ellipse->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
-        ellipse->radiusX = Saturate(std::abs((r.mbr[2] - r.mbr[0]) / 2));
-        ellipse->radiusY = Saturate(std::abs((r.mbr[3] - r.mbr[1]) / 2));
+        auto ellipse = EllipseObject(mbr(), r.mbr[2] - r.mbr[0], r.mbr[3] - r.mbr[1]);
         ellipse->attrs = MakeStyle(r.pen, r.brush);
         return ellipse;
     }
@@ -884,60 +878,50 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
     return object;
 }
 
-std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r, bool custom) const
+std::unique_ptr<CMapObject> CMapFile::SymbolObject(POINT at, int character, std::int32_t pointSize,
+                                                   std::int32_t color, std::string face, int angle)
 {
     auto symbol = std::make_unique<CMapSymbolText>();
-    POINT p = MapPoint(r.x, r.y);
-    symbol->x = p.x;
-    symbol->y = p.y;
+    symbol->x = at.x;
+    symbol->y = at.y;
+    symbol->text.assign(1, static_cast<char>(character));
+    symbol->pointSize = pointSize;
+    symbol->font.color = static_cast<std::uint32_t>(color);
+    symbol->font.faceName = std::move(face);
+    symbol->font.angle = angle;
+    symbol->font.vAlign = vaMiddle;
+    symbol->font.hAlign = haCenter;
+    symbol->ComputeBounds();
+    return symbol;
+}
+
+std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r, bool custom) const
+{
     int character = 24;
-    symbol->pointSize = 12;
-    symbol->font.color = 0;
+    std::int32_t pointSize = 12;
+    std::int32_t color = 0;
     if (r.symbol >= 1 && r.symbol <= static_cast<int>(symbols_.size())) {
         const SymbolDef& def = symbols_[static_cast<std::size_t>(r.symbol - 1)];
         if (!custom)
             character = (def.number + 1) & 0xFF;
-        symbol->pointSize = def.size;
-        symbol->font.color = static_cast<std::uint32_t>(def.color);
+        pointSize = def.size;
+        color = def.color;
     }
-    symbol->text.assign(1, static_cast<char>(character));
-    symbol->font.angle = 0;
-    symbol->font.vAlign = vaMiddle;
-    symbol->font.hAlign = haCenter;
-    symbol->font.faceName = "MapInfo Symbols";
-    symbol->ComputeBounds();
-    return symbol;
+    return SymbolObject(MapPoint(r.x, r.y), character, pointSize, color, "MapInfo Symbols", 0);
 }
 
 std::unique_ptr<CMapObject> CMapFile::MakeFontSymbol(const Record& r) const
 {
     if (r.code < 31 || r.code > 127)
         return nullptr;
-    auto symbol = std::make_unique<CMapSymbolText>();
-    POINT p = MapPoint(r.x, r.y);
-    symbol->x = p.x;
-    symbol->y = p.y;
-    symbol->text.assign(1, static_cast<char>(r.code));
-    symbol->pointSize = r.size;
-    symbol->font.color = static_cast<std::uint32_t>(r.color);
-    symbol->font.faceName = FontFace(r.font, "MapInfo Symbols");
-    symbol->font.angle = r.angle;
-    symbol->font.vAlign = vaMiddle;
-    symbol->font.hAlign = haCenter;
-    symbol->ComputeBounds();
-    return symbol;
+    return SymbolObject(MapPoint(r.x, r.y), r.code, r.size, r.color, FontFace(r.font, "MapInfo Symbols"), r.angle);
 }
 
 std::unique_ptr<CMapObject> CMapFile::MakeArc(const Record& r) const
 {
-    auto arc = std::make_unique<CMapArc>();
     RECT bounds = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
-    arc->SetBounds(bounds);
     double rx = std::fabs(static_cast<double>(r.mbr[2] - r.mbr[0])) / 2.0;
     double ry = std::fabs(static_cast<double>(r.mbr[3] - r.mbr[1])) / 2.0;
-    arc->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
-    arc->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
-    arc->radius = TruncToInt32(std::max(rx, ry));
     double a = r.startAngle / 10.0;
     double b = r.endAngle / 10.0;
     // A negated axis mirrors the arc, which also reverses its direction: the ends are
@@ -952,14 +936,37 @@ std::unique_ptr<CMapObject> CMapFile::MakeArc(const Record& r) const
         a = start <= 0.0 ? -start : 360.0 - start;
         b = end < 0.0 ? -end : 360.0 - end;
     }
-    arc->startAngle = a * std::numbers::pi / 180.0;
-    arc->endAngle = b * std::numbers::pi / 180.0;
+    auto arc = ArcObject(bounds, rx, ry, a, b);
+    arc->attrs = MakeStyle(r.pen, 0);
+    return arc;
+}
+
+std::unique_ptr<CMapObject> CMapFile::ArcObject(const RECT& bounds, double rx, double ry, double startDegrees,
+                                                double endDegrees)
+{
+    auto arc = std::make_unique<CMapArc>();
+    arc->SetBounds(bounds);
+    arc->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
+    arc->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
+    arc->radius = TruncToInt32(std::max(rx, ry));
+    arc->startAngle = startDegrees * std::numbers::pi / 180.0;
+    arc->endAngle = endDegrees * std::numbers::pi / 180.0;
     arc->startX = TruncToInt32(arc->centerX + std::trunc(std::cos(arc->startAngle) * rx));
     arc->startY = TruncToInt32(arc->centerY + std::trunc(std::sin(arc->startAngle) * ry));
     arc->endX = TruncToInt32(arc->centerX + std::trunc(std::cos(arc->endAngle) * rx));
     arc->endY = TruncToInt32(arc->centerY + std::trunc(std::sin(arc->endAngle) * ry));
-    arc->attrs = MakeStyle(r.pen, 0);
     return arc;
+}
+
+std::unique_ptr<CMapObject> CMapFile::EllipseObject(const RECT& bounds, std::int64_t width, std::int64_t height)
+{
+    auto ellipse = std::make_unique<CMapEllipse>();
+    ellipse->SetBounds(bounds);
+    ellipse->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
+    ellipse->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
+    ellipse->radiusX = Saturate(std::abs(width / 2));
+    ellipse->radiusY = Saturate(std::abs(height / 2));
+    return ellipse;
 }
 
 std::unique_ptr<CMapObject> CMapFile::MakeText(const Record& r)
@@ -970,23 +977,30 @@ std::unique_ptr<CMapObject> CMapFile::MakeText(const Record& r)
     const std::span<const std::uint8_t> stored = bytes.ReadSpan(bytes.Size());
     if (bytes.HasError())
         return nullptr;
-    auto text = std::make_unique<CMapText>();
     const char* chars = reinterpret_cast<const char*>(stored.data());
-    std::size_t length = stored.size();
     // The text ends at its first NUL, as a C string would.
-    text->text.assign(chars, std::find(chars, chars + length, '\0'));
-    RECT bounds = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
-    text->height = r.height;
-    double theta = r.angle / 10.0 * std::numbers::pi / 180.0;
+    std::string text(chars, std::find(chars, chars + stored.size(), '\0'));
+    return TextObject(std::move(text), MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]), r.height, r.angle, r.color,
+                      FontFace(r.font, "Ariel"), ScaleRatio());
+}
+
+std::unique_ptr<CMapObject> CMapFile::TextObject(std::string chars, const RECT& bounds, std::int32_t height, int angle,
+                                                 std::int32_t color, std::string face, double scaleRatio)
+{
+    auto text = std::make_unique<CMapText>();
+    text->text = std::move(chars);
+    text->height = height;
+    // The anchor is the middle of the box's lower edge: half the height below its centre.
+    double theta = angle / 10.0 * std::numbers::pi / 180.0;
     std::int64_t icx = (static_cast<std::int64_t>(bounds.left) + bounds.right) / 2;
     std::int64_t icy = (static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2;
-    text->x = Saturate(icx + TruncToInt32(std::sin(theta) * ScaleRatio() * r.height * 0.5));
-    text->y = Saturate(icy - TruncToInt32(std::cos(theta) * r.height * 0.5));
-    text->font.angle = r.angle;
+    text->x = Saturate(icx + TruncToInt32(std::sin(theta) * scaleRatio * height * 0.5));
+    text->y = Saturate(icy - TruncToInt32(std::cos(theta) * height * 0.5));
+    text->font.angle = angle;
     text->font.vAlign = vaBottom;
     text->font.hAlign = haCenter;
-    text->font.color = static_cast<std::uint32_t>(r.color);
-    text->font.faceName = FontFace(r.font, "Ariel");
+    text->font.color = static_cast<std::uint32_t>(color);
+    text->font.faceName = std::move(face);
     text->SetBounds(bounds);
     return text;
 }

@@ -65,6 +65,24 @@ public:
     // The style list of a pen and a brush number (1-based; others select the defaults).
     CAttrList MakeStyle(int pen, int brush) const;
 
+    // The builders of styles and objects, shared with the interchange reader. Values are
+    // in data units with the axes as drawn. A null pen or brush is the default one.
+    static CAttrList StyleOf(const PenDef* pen, const BrushDef* brush);
+    // A point symbol: one character of `face`, `pointSize` points high, centred on `at`.
+    static std::unique_ptr<CMapObject> SymbolObject(POINT at, int character, std::int32_t pointSize,
+                                                    std::int32_t color, std::string face, int angle);
+    // The arc of the ellipse in `bounds` (radii rx, ry) from one angle to the other,
+    // counterclockwise, in degrees.
+    static std::unique_ptr<CMapObject> ArcObject(const RECT& bounds, double rx, double ry, double startDegrees,
+                                                 double endDegrees);
+    // The ellipse in `bounds`, its radii half the signed width and height given.
+    static std::unique_ptr<CMapObject> EllipseObject(const RECT& bounds, std::int64_t width, std::int64_t height);
+    // A label `height` data units high with its box `bounds`, turned by `angle` tenths of
+    // a degree; `scaleRatio` is the X scale over the Y scale.
+    static std::unique_ptr<CMapObject> TextObject(std::string text, const RECT& bounds, std::int32_t height,
+                                                  int angle, std::int32_t color, std::string face,
+                                                  double scaleRatio);
+
     const RECT& Bounds() const { return bounds_; }
     const CCoordSys& CoordSys() const { return coordSys_; }
     // Sum of the header's four object counts, saturated to int32.
@@ -148,8 +166,6 @@ private:
     POINT MapPoint(std::int64_t x, std::int64_t y) const;
     RECT MapRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const;
     std::string FontFace(int font, const char* fallback) const;
-    // The style of pen and brush numbers already checked (0 = the default).
-    CAttrList BuildStyle(int pen, int brush) const;
 
     std::vector<std::uint8_t> file_;
     std::string failure_;

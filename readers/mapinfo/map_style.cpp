@@ -54,18 +54,19 @@ CAttrList CMapFile::MakeStyle(int pen, int brush) const
         return cachedStyle_;
     auto [it, made] = styles_.try_emplace(key);
     if (made)
-        it->second = BuildStyle(pen, brush);
+        it->second = StyleOf(pen != 0 ? &pens_[static_cast<std::size_t>(pen - 1)] : nullptr,
+                             brush != 0 ? &brushes_[static_cast<std::size_t>(brush - 1)] : nullptr);
     styleCached_ = true;
     cachedKey_ = key;
     cachedStyle_ = it->second;
     return cachedStyle_;
 }
 
-CAttrList CMapFile::BuildStyle(int pen, int brush) const
+CAttrList CMapFile::StyleOf(const PenDef* pen, const BrushDef* brush)
 {
     CAttrList style;
-    if (pen != 0) {
-        const PenDef& def = pens_[static_cast<std::size_t>(pen - 1)];
+    if (pen != nullptr) {
+        const PenDef& def = *pen;
         CPenRecord record;
         record.style = PenStyle(def.pattern);
         record.color = def.color;
@@ -76,8 +77,8 @@ CAttrList CMapFile::BuildStyle(int pen, int brush) const
     } else {
         style.SetColor(AttrKey::PenColor, 0);
     }
-    if (brush != 0) {
-        const BrushDef& def = brushes_[static_cast<std::size_t>(brush - 1)];
+    if (brush != nullptr) {
+        const BrushDef& def = *brush;
         int hatch = HatchStyle(def.pattern);
         if (hatch == -1) {
             style.SetColor(AttrKey::FillColor, def.foreground);

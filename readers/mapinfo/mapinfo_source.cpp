@@ -2,6 +2,7 @@
 
 #include "readers/common/spatial_data_name.h"
 #include "readers/mapinfo/mapinfo_table.h"
+#include "readers/mapinfo/mif_file.h"
 
 CMapInfoSource::~CMapInfoSource() = default;
 
@@ -27,6 +28,42 @@ std::string CMapInfoSource::FailureReason() const
     return text;
 }
 
+namespace {
+
+// An interchange file is named by its .mif text.
+bool IsInterchangePath(const std::string& path)
+{
+    return path.size() > 4 && EqualNoCase(std::string_view(path).substr(path.size() - 4), ".mif");
+}
+
+}  // namespace
+
+void CMapInfoSource::OpenInterchange(const std::string& path)
+{
+    CMifFile mif;
+    if (!mif.Open(path)) {
+        failures.emplace_back(path, mif.Failure());
+        return;
+    }
+    CMapLayer layer(mif.NameFieldName());
+    if (!IsOpen())
+        coordSys = mif.CoordSys();
+    if (!SameCoordSys(coordSys, mif.CoordSys())) {
+        failures.emplace_back(path, "its coordinate system differs from that of the first table");
+        return;
+    }
+    const bool read = mif.ReadInto(layer);
+    for (const CReadWarning& warning : mif.Warnings())
+        AddWarning(warning);
+    if (!read) {
+        failures.emplace_back(path, "none of its objects could be read");
+        return;
+    }
+    GrowExtent(mif.Extent());
+    AddLayer(std::move(layer));
+    MarkOpen();
+}
+
 bool CMapInfoSource::Open(const std::string& spatialDataName)
 {
     failures.clear();
@@ -38,6 +75,10 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
         if (path.empty())
             continue;
         ++tablesNamed;
+        if (IsInterchangePath(path)) {
+            OpenInterchange(path);
+            continue;
+        }
         CMapInfoTable table;
         if (table.OpenWithViews(path, keywords) != 1) {
             note(path, table.failure.empty() ? "could not be opened" : table.failure);

@@ -1,5 +1,6 @@
 // The MapInfo spatial data source: one layer per table named in the spatial data
-// name, all in one coordinate system.
+// name, all in one coordinate system. A name ending in .mif is an interchange file (its
+// .mid rows beside it) and reads as the same data stored as a table would.
 #pragma once
 
 #include <string>
@@ -25,6 +26,9 @@ public:
     std::string FailureReason() const;
 
 private:
+    // Opens the interchange file at `path` as one more layer, or notes why not.
+    void OpenInterchange(const std::string& path);
+
     std::vector<std::pair<std::string, std::string>> failures;   // path, reason
     std::size_t tablesNamed = 0;
 };

@@ -71,6 +71,44 @@ bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
     return loaded;
 }
 
+int ChooseNameFieldOf(const std::vector<CFieldDef>& candidates)
+{
+    // An indexed Char field wins over any other indexed field; between two of the
+    // same kind the smaller index number wins, the earlier field on ties.
+    int chosen = -1;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const CFieldDef& f = candidates[i];
+        if (f.indexNo == 0)
+            continue;
+        if (chosen < 0) {
+            chosen = static_cast<int>(i);
+            continue;
+        }
+        const CFieldDef& c = candidates[static_cast<std::size_t>(chosen)];
+        bool fChar = f.type == ftChar;
+        bool cChar = c.type == ftChar;
+        if ((f.indexNo < c.indexNo && (fChar || !cChar)) || (f.indexNo >= c.indexNo && fChar && !cChar))
+            chosen = static_cast<int>(i);
+    }
+    if (chosen < 0) {
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (candidates[i].type == ftChar) {
+                chosen = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+void ConvertTableName(std::string& name, std::string_view charset)
+{
+    // Names are held in the ANSI code page. A table that declares UTF-8 is converted, and
+    // so is a name of a "Neutral" table that is well-formed UTF-8 beyond ASCII.
+    if (IsUtf8Charset(charset) || (IsNeutralCharset(charset) && IsUtf8Text(name)))
+        name = Utf8ToAnsi(name);
+}
+
 // ---- CJoinIndex
 
 void CJoinIndex::Reset(std::int64_t maxKey)
@@ -344,32 +382,7 @@ void CMapInfoTable::ChooseNameField()
         nameField = FieldIndex("Table");
         return;
     }
-    // An indexed Char field wins over any other indexed field; between two of the
-    // same kind the smaller index number wins, the earlier field on ties.
-    int chosen = -1;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const CFieldDef& f = fields[i];
-        if (f.indexNo == 0)
-            continue;
-        if (chosen < 0) {
-            chosen = static_cast<int>(i);
-            continue;
-        }
-        const CFieldDef& c = fields[static_cast<std::size_t>(chosen)];
-        bool fChar = f.type == ftChar;
-        bool cChar = c.type == ftChar;
-        if ((f.indexNo < c.indexNo && (fChar || !cChar)) || (f.indexNo >= c.indexNo && fChar && !cChar))
-            chosen = static_cast<int>(i);
-    }
-    if (chosen < 0) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == ftChar) {
-                chosen = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    nameField = chosen;
+    nameField = ChooseNameFieldOf(fields);
 }
 
 int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywords)
@@ -531,10 +544,7 @@ bool CMapInfoTable::FieldName(std::int32_t record, int field, std::string& name)
         break;
     }
     TrimTrailingSpace(name);
-    // Names are held in the ANSI code page. A table that declares UTF-8 is converted, and
-    // so is a name of a "Neutral" table that is well-formed UTF-8 beyond ASCII.
-    if (IsUtf8Charset(charset) || (IsNeutralCharset(charset) && IsUtf8Text(name)))
-        name = Utf8ToAnsi(name);
+    ConvertTableName(name, charset);
     return true;
 }
 

@@ -154,6 +154,16 @@ private:
     bool FieldName(std::int32_t record, int field, std::string& name);
 };
 
+// The field that names the features of a table with these fields: an indexed Char field
+// wins over any other indexed field, between two of the same kind the smaller index
+// number, the earlier field on ties; without indexed fields the first Char field. -1
+// when there is none.
+int ChooseNameFieldOf(const std::vector<CFieldDef>& fields);
+// Converts a name read from a table of the character set `charset` to the ANSI code page
+// the names are held in: UTF-8 tables are converted, and so are the names of "Neutral"
+// tables that are well-formed UTF-8.
+void ConvertTableName(std::string& name, std::string_view charset);
+
 // Reads the whole file at `path` through the file moniker, finding it without regard
 // to case when it does not exist as written. False when it cannot be opened or read or
 // holds more than kMaxDataFileBytes.

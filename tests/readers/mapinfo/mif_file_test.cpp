@@ -1,0 +1,370 @@
+// MapInfo interchange files written by GDAL (tests/fixtures/mapinfo/gdal, made by
+// source/make_mif.sh), each read against the same data written as a native table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "readers/mapinfo/mif_file.h"
+#include "tests/readers/mapinfo/mapinfo_fixtures.h"
+
+using namespace mi_test;
+
+namespace {
+
+std::string Rect(const RECT& r)
+{
+    std::ostringstream s;
+    s << "[" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "]";
+    return s.str();
+}
+
+std::string Font(const CFontSpec& f)
+{
+    std::ostringstream s;
+    s << " font(" << f.faceName << "," << f.color << "," << f.angle << "," << int(f.hAlign) << "," << int(f.vAlign)
+      << ")";
+    return s.str();
+}
+
+// Everything a map object draws with, as text, so that a difference shows where it is.
+std::string Describe(const CMapObject* o)
+{
+    if (o == nullptr)
+        return "none";
+    std::ostringstream s;
+    s << Rect(o->GetBounds());
+    if (auto* r = dynamic_cast<const CMapRegion*>(o)) {
+        s << " region";
+        for (const POINT& p : r->points)
+            s << " " << p.x << "," << p.y;
+        for (std::int32_t c : r->partCounts)
+            s << " part " << c;
+    } else if (auto* l = dynamic_cast<const CMapPolyline*>(o)) {
+        s << " polyline";
+        for (const POINT& p : l->points)
+            s << " " << p.x << "," << p.y;
+        for (std::int32_t c : l->partCounts)
+            s << " part " << c;
+    } else if (auto* t = dynamic_cast<const CMapText*>(o)) {
+        s << " text " << t->x << "," << t->y << " h " << t->height << " \"" << t->text << "\"" << Font(t->font);
+    } else if (auto* y = dynamic_cast<const CMapSymbolText*>(o)) {
+        s << " symbol " << y->x << "," << y->y << " size " << y->pointSize << " \"" << y->text << "\"" << Font(y->font);
+    } else if (auto* rr = dynamic_cast<const CMapRoundRect*>(o)) {
+        s << " roundrect " << rr->cornerWidth << "," << rr->cornerHeight;
+    } else if (dynamic_cast<const CMapRect*>(o)) {
+        s << " rect";
+    } else if (auto* e = dynamic_cast<const CMapEllipse*>(o)) {
+        s << " ellipse " << e->centerX << "," << e->centerY << " " << e->radiusX << "," << e->radiusY;
+    } else if (auto* a = dynamic_cast<const CMapArc*>(o)) {
+        s << " arc " << a->centerX << "," << a->centerY << " r " << a->radius << " " << a->startX << "," << a->startY
+          << " " << a->endX << "," << a->endY << " " << a->startAngle << "," << a->endAngle;
+    } else {
+        s << " other";
+    }
+    return s.str();
+}
+
+struct Opened {
+    CMapInfoSource source;
+    bool ok = false;
+};
+
+std::unique_ptr<Opened> Open(const std::string& file)
+{
+    auto o = std::make_unique<Opened>();
+    o->ok = o->source.Open(Quoted(GdalDir() / file));
+    return o;
+}
+
+void ExpectSameLayer(const std::string& mifName, const std::string& tabName)
+{
+    SCOPED_TRACE(mifName + " against " + tabName);
+    auto mif = Open(mifName);
+    auto tab = Open(tabName);
+    ASSERT_TRUE(mif->ok) << mif->source.FailureReason();
+    ASSERT_TRUE(tab->ok) << tab->source.FailureReason();
+    ASSERT_EQ(mif->source.Layers().size(), 1u);
+    const CMapLayer& m = mif->source.Layers()[0];
+    const CMapLayer& t = tab->source.Layers()[0];
+    EXPECT_EQ(m.name, t.name);
+    EXPECT_TRUE(SameCoordSys(mif->source.coordSys, tab->source.coordSys));
+    EXPECT_EQ(mif->source.coordSys.unitCode, tab->source.coordSys.unitCode);
+    EXPECT_EQ(Rect(mif->source.extent), Rect(tab->source.extent));
+    ASSERT_EQ(m.features.size(), t.features.size());
+    for (std::size_t i = 0; i < m.features.size(); ++i) {
+        SCOPED_TRACE("feature " + std::to_string(i) + " " + t.features[i].name);
+        EXPECT_EQ(m.features[i].name, t.features[i].name);
+        EXPECT_EQ(Describe(m.features[i].object.get()), Describe(t.features[i].object.get()));
+        if (m.features[i].object && t.features[i].object) {
+            EXPECT_TRUE(m.features[i].object->attrs == t.features[i].object->attrs);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(MifFiles, ReadAsTheSameDataWrittenAsANativeTable)
+{
+    struct Case {
+        const char* mif;
+        const char* tab;
+    };
+    const Case cases[] = {
+        {"points.mif", "points.tab"},              // symbols, Windows-1252 names with a comma
+        {"lines.mif", "lines.tab"},                // Line, Pline, Pline Multiple
+        {"polygons.mif", "polygons.tab"},          // regions with holes and several polygons
+        {"styled.mif", "styled.tab"},              // texts, font symbols, pens and brushes
+        {"neutral.mif", "neutral.tab"},            // "Neutral" over UTF-8
+        {"utf8.mif", "neutral.tab"},               // "UTF-8"
+        {"utm_bounds.mif", "utm_bounds.tab"},      // a projected system with its bounds
+        {"points_semicolon.mif", "points.tab"},    // Delimiter ";"
+    };
+    for (const Case& c : cases)
+        ExpectSameLayer(c.mif, c.tab);
+}
+
+TEST(MifFiles, RectanglesEllipsesAndArcs)
+{
+    // Only MapInfo writes these (GDAL turns them into regions and lines), so shapes.mif
+    // is written by hand. Its bounds (0, 0) to (1000, 1000) put unit x at 2e6 x - 1e9.
+    auto o = Open("shapes.mif");
+    ASSERT_TRUE(o->ok) << o->source.FailureReason();
+    const CMapLayer& layer = o->source.Layers()[0];
+    EXPECT_EQ(layer.name, "name");
+    EXPECT_EQ(FeatureNames(layer), (std::vector<std::string>{"box", "rounded", "oval", "quarter"}));
+    EXPECT_EQ(o->source.coordSys.projectionCode, 0);
+    EXPECT_EQ(o->source.coordSys.unitCode, 7);
+    EXPECT_EQ(o->source.coordSys.xScale, 2e6);
+    ASSERT_EQ(layer.features.size(), 4u);
+    const char* expected[] = {
+        "[-800000000,-800000000,-600000000,-700000000] rect",
+        "[-400000000,-800000000,-200000000,-600000000] roundrect 40000000,40000000",
+        "[0,0,200000000,120000000] ellipse 100000000,60000000 100000000,60000000",
+        "[400000000,400000000,600000000,600000000] arc 500000000,500000000 r 100000000 600000000,500000000 "
+        "500000000,600000000 0,1.5708",
+    };
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Describe(layer.features[i].object.get()), expected[i]);
+    EXPECT_EQ(Rect(o->source.extent), "[-800000000,-800000000,600000000,600000000]");
+
+    // Pen (2,2,255) and Brush (2,65280,0): a solid blue pen two pixels wide, a green fill.
+    CAttrValue pen;
+    ASSERT_TRUE(layer.features[0].object->attrs.Get(AttrKey::Pen, pen));
+    EXPECT_EQ(pen.AsPen().style, psSolid);
+    EXPECT_EQ(pen.AsPen().width, 2);
+    EXPECT_EQ(pen.AsPen().color, 0xFF0000);
+    CAttrValue fill;
+    ASSERT_TRUE(layer.features[0].object->attrs.Get(AttrKey::FillColor, fill));
+    EXPECT_EQ(fill.AsLong(), 0x00FF00);
+    // Brush (5,255,16777215): a forward diagonal hatch in blue on white.
+    CAttrValue hatch;
+    ASSERT_TRUE(layer.features[2].object->attrs.Get(AttrKey::Hatch, hatch));
+    EXPECT_EQ(hatch.AsHatch().style, hsForwardDiagonal);
+    EXPECT_EQ(hatch.AsHatch().color, 0xFF0000);
+    EXPECT_EQ(hatch.AsHatch().background, 0xFFFFFF);
+}
+
+TEST(MifFiles, WithoutBoundsAProjectedSystemTakesDefaultBounds)
+{
+    // GDAL writes no Bounds for UTM; its own table takes bounds from a list of known
+    // systems, so the integers differ, but the features, names and parts are the same.
+    auto mif = Open("utm.mif");
+    auto tab = Open("utm.tab");
+    ASSERT_TRUE(mif->ok) << mif->source.FailureReason();
+    ASSERT_TRUE(tab->ok);
+    EXPECT_EQ(mif->source.coordSys.projectionCode, 8);
+    EXPECT_EQ(mif->source.coordSys.falseEasting, 500000);
+    EXPECT_EQ(mif->source.coordSys.scaleFactor, 0.9996);
+    EXPECT_EQ(mif->source.coordSys.originLongitude, 15);
+    // 6e7 by 3e7 metres around the false origin span the integers.
+    EXPECT_DOUBLE_EQ(mif->source.coordSys.xScale, 2e9 / 6e7);
+    EXPECT_DOUBLE_EQ(mif->source.coordSys.yScale, 2e9 / 3e7);
+    const CMapLayer& m = mif->source.Layers()[0];
+    const CMapLayer& t = tab->source.Layers()[0];
+    EXPECT_EQ(FeatureNames(m), FeatureNames(t));
+    // Nothing is left unread: the bounds only set the integers' scale.
+    EXPECT_TRUE(mif->source.Warnings().empty());
+}
+
+namespace {
+
+std::string FileText(const std::string& name)
+{
+    std::ifstream in(GdalDir() / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ReadResult {
+    bool header = false;
+    bool objects = false;
+    std::vector<std::string> names;
+    std::vector<std::string> notes;
+    std::string failure;
+};
+
+ReadResult ReadTexts(const std::string& mif, const std::string& mid)
+{
+    ReadResult r;
+    CMifFile file;
+    r.header = file.Read(mif, mid);
+    r.failure = file.Failure();
+    if (r.header) {
+        CMapLayer layer;
+        r.objects = file.ReadInto(layer);
+        r.names = FeatureNames(layer);
+    }
+    for (const CReadWarning& w : file.Warnings())
+        r.notes.push_back((w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) + w.reason);
+    return r;
+}
+
+bool AnyNoteHas(const ReadResult& r, const std::string& text)
+{
+    for (const std::string& n : r.notes) {
+        if (n.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+const char kHeader[] = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\nCoordSys Earth Projection 1, 104\n"
+                       "Columns 1\n  name Char(20)\nData\n";
+
+}  // namespace
+
+TEST(MifFiles, EveryCutOfTheFixturesReadsWithoutFault)
+{
+    // A file cut anywhere opens with the objects before the cut or is refused with a
+    // reason; it never reads more features than the whole file has.
+    for (const char* name : {"points", "lines", "polygons", "styled", "utm_bounds", "shapes", "points_semicolon"}) {
+        SCOPED_TRACE(name);
+        const std::string mif = FileText(std::string(name) + ".mif");
+        const std::string mid = FileText(std::string(name) + ".mid");
+        const ReadResult whole = ReadTexts(mif, mid);
+        ASSERT_TRUE(whole.header && whole.objects);
+        EXPECT_TRUE(whole.notes.empty()) << whole.notes[0];
+        for (std::size_t cut = 0; cut < mif.size(); ++cut) {
+            const ReadResult part = ReadTexts(mif.substr(0, cut), mid.substr(0, cut % (mid.size() + 1)));
+            EXPECT_TRUE(part.header || !part.failure.empty()) << cut;
+            EXPECT_LE(part.names.size(), whole.names.size()) << cut;
+        }
+    }
+}
+
+TEST(MifFiles, DamagedTextIsReportedAndTheRestRead)
+{
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string mid;
+        std::vector<std::string> names;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a vertex count beyond the vertices", "Pline 99\n1 1\n2 2\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"b"},
+         "line 8: Pline not read"},
+        {"a count far beyond the file", "Region 1\n 4000000000\n0 0\nPoint 1 1\n", "\"a\"\n\"b\"\n", {"b"},
+         "Region not read"},
+        {"a coordinate that is no number", "Point 1 x\nPoint 2 2\n", "\"a\"\n\"b\"\n", {"b"}, "Point not read"},
+        {"text that begins no object", "Bogus 1 2 3\nPoint 2 2\n", "\"a\"\n", {"a"}, "line 8: text that begins no object"},
+        {"an unclosed clause", "Point 1 1\n Symbol (35,0\nPoint 2 2\n", "\"a\"\n\"b\"\n", {"a", "b"},
+         "Symbol clause not read"},
+        {"fewer rows than objects", "Point 1 1\nPoint 2 2\n", "\"a\"\n", {"a", ""}, "1 objects have no row"},
+        {"more rows than objects", "Point 1 1\n", "\"a\"\n\"b\"\n", {"a"}, "more rows than the objects"},
+        {"a multipoint, left out", "Multipoint 2\n1 1\n2 2\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"b"},
+         "Multipoint objects are no map objects"},
+        {"a collection, left out", "Collection 1\nPline 2\n0 0\n1 1\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"b"},
+         "Collection objects are left out"},
+        {"an unterminated string", "Text \"abc\n0 0 1 1\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"a", "b"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadResult r = ReadTexts(kHeader + c.data, c.mid);
+        ASSERT_TRUE(r.header) << r.failure;
+        EXPECT_EQ(r.names, c.names);
+        if (!c.note.empty()) {
+            EXPECT_TRUE(AnyNoteHas(r, c.note)) << (r.notes.empty() ? "no notes" : r.notes[0]);
+        }
+    }
+}
+
+TEST(MifFiles, HeadersThatAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string mif;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"empty", "", "not a MapInfo interchange file"},
+        {"a table header", "!table\n!version 300\n", "not a MapInfo interchange file"},
+        {"no Data line", "Version 300\nColumns 1\n  name Char(10)\n", "has no \"Data\" line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadResult r = ReadTexts(c.mif, "");
+        EXPECT_FALSE(r.header);
+        EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
+    }
+}
+
+TEST(MifFiles, ManyDamagedObjectsGiveABoundedListOfNotes)
+{
+    std::string data;
+    for (int i = 0; i < 100; ++i)
+        data += "Point 1 x\n";
+    const ReadResult r = ReadTexts(kHeader + data, "");
+    ASSERT_TRUE(r.header);
+    ASSERT_EQ(r.notes.size(), CMifFile::kMaxNotes + 1);
+    // 100 objects not read and one note that they have no rows.
+    EXPECT_EQ(r.notes.back(), "and 81 more things in this file");
+}
+
+TEST(MifFiles, IndexedCharacterColumnNamesTheFeatures)
+{
+    // As in a table header, an indexed Char column names the features before the first
+    // Char column; the .mid values are split at the delimiter outside quotes.
+    const std::string mif = "Version 300\nDelimiter \"|\"\nIndex 2\nColumns 3\n  code Char(3)\n  name Char(20)\n"
+                            "  pop Integer\nData\nPoint 1 1\nPoint 2 2\n";
+    const ReadResult r = ReadTexts(mif, "\"FR\"|\"Fran|ce\"|1\nDE|\"Ger\"\"many\"|2\n");
+    ASSERT_TRUE(r.header);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"Fran|ce", "Ger\"many"}));
+}
+
+TEST(MifFiles, LayersListTheColumnsAndReadTheirValues)
+{
+    struct Case {
+        const char* mif;
+        std::vector<CLayerField> fields;
+        const char* valueField;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"points.mif",
+         {{"name", FieldType::Char, 254, 0}, {"pop", FieldType::Integer, 0, 0}, {"rank", FieldType::Integer, 0, 0}},
+         "pop",
+         {"2148000", "4707000", "93970", "9752000"}},
+        {"points_semicolon.mif", {}, "name", {"Paris", "Abidjan, C\xF4te d'Ivoire", "Suva", "Lima"}},
+        {"utm_bounds.mif", {{"name", FieldType::Char, 254, 0}, {"area", FieldType::Float, 0, 0}}, "area",
+         {"1.5", "2.25", "0", "0"}},
+        {"utf8.mif", {}, "name", {"C\xF4te d'Ivoire", "S\xE3o Tom\xE9", "Plain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mif);
+        auto o = Open(c.mif);
+        ASSERT_TRUE(o->ok) << o->source.FailureReason();
+        const CMapLayer& layer = o->source.Layers()[0];
+        if (!c.fields.empty()) {
+            EXPECT_EQ(layer.fields, c.fields);
+        }
+        EXPECT_EQ(layer.nameField, "name");
+        EXPECT_EQ(layer.tableName, std::string(c.mif).substr(0, std::string(c.mif).size() - 4));
+        std::vector<std::string> values;
+        std::string why;
+        ASSERT_TRUE(layer.ReadFieldValues(c.valueField, values, why)) << why;
+        EXPECT_EQ(values, c.values);
+    }
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the seed corpora under fuzz/corpus/ from the committed fixtures and samples:
 # every MapInfo table and AtlasGIS file set packed as one input (fuzz/packed_files.h),
+# the interchange files (.mif with its .mid),
 # views and seamless tables over them, the DXF fixtures, property bags saved by the
 # tintara command in both forms, command lines, and drawings with property bags to paint.
 # Run from the source tree after a default build: fuzz/make_corpus.sh
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 tintara=build/default/hosts/cli/tintara
 out=fuzz/corpus
 rm -rf "$out"
-mkdir -p "$out"/{fuzz_map_file,fuzz_tab_header,fuzz_atlas_file,fuzz_dxf,fuzz_user_data_text,fuzz_mapinfo_set,fuzz_atlas_set,fuzz_dxf_paint,fuzz_property_bag,fuzz_render_options,fuzz_paint_vector}
+mkdir -p "$out"/{fuzz_map_file,fuzz_tab_header,fuzz_atlas_file,fuzz_dxf,fuzz_user_data_text,fuzz_mapinfo_set,fuzz_atlas_set,fuzz_dxf_paint,fuzz_property_bag,fuzz_render_options,fuzz_paint_vector,fuzz_mif}
 
 # pack OUT NAME=FILE... : one packed input.
 pack() {
@@ -58,6 +59,11 @@ pack "$out/fuzz_mapinfo_set/seamless" \
   "lines.tab=$gdal/lines.tab" "lines.map=$gdal/lines.map" "lines.dat=$gdal/lines.dat" "lines.id=$gdal/lines.id" \
   "sub/polygons.tab=$gdal/polygons.tab" "sub/polygons.map=$gdal/polygons.map" "sub/polygons.dat=$gdal/polygons.dat"
 pack "$out/fuzz_mapinfo_set/world" "t.tab=samples/world.tab" "t.map=samples/world.map" "t.dat=samples/world.dat" "t.id=samples/world.id"
+# Interchange files: each .mif with its .mid.
+for f in "$gdal"/*.mif; do
+  t=$(basename "$f" .mif)
+  pack "$out/fuzz_mif/$t" "t.mif=$f" "t.mid=$gdal/$t.mid"
+done
 
 atlas=tests/fixtures/atlasgis
 for s in states counties world unknown_kind; do

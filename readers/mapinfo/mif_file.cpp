@@ -880,9 +880,15 @@ struct CMifFile::DataReader {
                     continue;
                 }
                 const double width = ItemNumber(items, 0, 1);
-                // Widths above 10 are in tenths of points; a native table keeps those
-                // as pens one pixel wide.
-                style.pen.width = width > 10 ? 1 : std::clamp<std::uint8_t>(ByteOf(width), 1, 7);
+                // Widths above 10 are 10 plus tenths of points; a native table keeps
+                // those of up to 255 tenths as one pixel wide and wider ones as 8 plus
+                // their 256ths.
+                if (width > 10) {
+                    const double tenths = std::min(width - 10, 2037.0);
+                    style.pen.width = tenths > 255 ? static_cast<std::uint8_t>(8 + static_cast<int>(tenths) / 256) : 1;
+                } else {
+                    style.pen.width = std::clamp<std::uint8_t>(ByteOf(width), 1, 7);
+                }
                 style.pen.pattern = ByteOf(ItemNumber(items, 1, 2));
                 style.pen.color = ColorRef(ItemNumber(items, 2));
             } else if (t.Is("Brush")) {
@@ -913,6 +919,11 @@ struct CMifFile::DataReader {
                 }
                 style.shape = static_cast<int>(std::clamp(ItemNumber(items, 0), 0.0, 255.0));
                 style.symbolColor = ColorRef(ItemNumber(items, 1));
+                // A custom symbol takes its colour only when its style says so (bit 2);
+                // otherwise its bitmap keeps its own colours.
+                if (style.symbol == ObjectStyle::Symbol::Custom &&
+                    (static_cast<long>(std::clamp(ItemNumber(items, 3), 0.0, 255.0)) & 2) == 0)
+                    style.symbolColor = 0;
                 style.symbolSize = static_cast<std::int32_t>(std::clamp(ItemNumber(items, 2, 12), 0.0, 32767.0));
             } else if (t.Is("Font")) {
                 in.Next(t);

@@ -119,6 +119,7 @@ TEST(MifFiles, ReadAsTheSameDataWrittenAsANativeTable)
         {"utf8.mif", "neutral.tab"},               // "UTF-8"
         {"utm_bounds.mif", "utm_bounds.tab"},      // a projected system with its bounds
         {"points_semicolon.mif", "points.tab"},    // Delimiter ";"
+        {"tools.mif", "tools.tab"},                // pen widths, custom and font symbols, None, Text
     };
     for (const Case& c : cases)
         ExpectSameLayer(c.mif, c.tab);
@@ -367,4 +368,25 @@ TEST(MifFiles, LayersListTheColumnsAndReadTheirValues)
         ASSERT_TRUE(layer.ReadFieldValues(c.valueField, values, why)) << why;
         EXPECT_EQ(values, c.values);
     }
+}
+
+TEST(MifFiles, TextsAndTurnedFontSymbols)
+{
+    // A text's box is where MapInfo put it; "\n" in the string is a line break. A font
+    // symbol turned by 45 degrees keeps its angle in tenths of a degree.
+    const std::string data = "Text\n    \"Two\\nlines \"\"quoted\"\"\"\n    10 10 12 11\n"
+                             "    Font (\"Courier New\",1,0,65280)\n    Justify Center\n    Spacing 1.5\n"
+                             "Point 4 4\n    Symbol (72,255,20,\"MapInfo Cartographic\",0,45)\n";
+    CMifFile file;
+    ASSERT_TRUE(file.Read(kHeader + data, "\"label\"\n\"turned\"\n"));
+    CMapLayer layer;
+    ASSERT_TRUE(file.ReadInto(layer));
+    EXPECT_TRUE(file.Notes().empty()) << file.Notes()[0];
+    ASSERT_EQ(layer.features.size(), 2u);
+    EXPECT_EQ(Describe(layer.features[0].object.get()),
+              "[10000000,10000000,12000000,11000000] text 11000000,10000000 h 1000000 \"Two\nlines \"quoted\"\" "
+              "font(Courier New,65280,0,2,1)");
+    EXPECT_EQ(Describe(layer.features[1].object.get()),
+              "[4000000,4000000,4000000,4000000] symbol 4000000,4000000 size 20 \"H\" "
+              "font(MapInfo Cartographic,16711680,450,2,3)");
 }

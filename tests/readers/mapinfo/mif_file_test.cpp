@@ -352,6 +352,8 @@ TEST(MifFiles, LayersListTheColumnsAndReadTheirValues)
         {"utm_bounds.mif", {{"name", FieldType::Char, 254, 0}, {"area", FieldType::Float, 0, 0}}, "area",
          {"1.5", "2.25", "0", "0"}},
         {"utf8.mif", {}, "name", {"C\xF4te d'Ivoire", "S\xE3o Tom\xE9", "Plain"}},
+        // The row of "nothing" (None) belongs to no feature.
+        {"tools.mif", {}, "rank", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "-3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mif);
@@ -381,7 +383,7 @@ TEST(MifFiles, TextsAndTurnedFontSymbols)
     ASSERT_TRUE(file.Read(kHeader + data, "\"label\"\n\"turned\"\n"));
     CMapLayer layer;
     ASSERT_TRUE(file.ReadInto(layer));
-    EXPECT_TRUE(file.Notes().empty()) << file.Notes()[0];
+    EXPECT_TRUE(file.Warnings().empty()) << file.Warnings()[0].reason;
     ASSERT_EQ(layer.features.size(), 2u);
     EXPECT_EQ(Describe(layer.features[0].object.get()),
               "[10000000,10000000,12000000,11000000] text 11000000,10000000 h 1000000 \"Two\nlines \"quoted\"\" "

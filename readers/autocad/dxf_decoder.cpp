@@ -110,7 +110,7 @@ std::string_view TextOf(const Object& o, int code) {
 
 class Decoder {
 public:
-    Decoder(std::string_view data, CDxfDrawing& d) : reader_(data), d_(d) {}
+    Decoder(std::string_view data, CDxfDrawing& d) : reader_(data), d_(d), dataSize_(data.size()) {}
 
     bool Run(std::string& error);
 
@@ -180,6 +180,7 @@ private:
     Object straySection_;
     bool haveStraySection_ = false;
     bool stopReported_ = false;   // the end of reading has its warning
+    std::size_t dataSize_ = 0;
 };
 
 bool Decoder::ReadObject(Object& o) {
@@ -819,8 +820,8 @@ void Decoder::ReadEntities() {
 
 // Inserts find their blocks by name. An insert that would close a cycle of blocks,
 // nest deeper than kDxfMaxBlockDepth, make its block stand for more than
-// kDxfMaxBlockExpansion entities or the drawing for more than kDxfMaxDrawingExpansion
-// loses its block (index -1).
+// kDxfMaxBlockExpansion entities or the drawing for more than it may place (by its
+// size, at most kDxfMaxDrawingExpansion) loses its block (index -1), with a warning.
 void Decoder::ResolveBlocks() {
     std::unordered_map<std::string, std::int32_t> byName;
     for (std::size_t k = 0; k < d_.blocks.size(); ++k) {
@@ -840,6 +841,7 @@ void Decoder::ResolveBlocks() {
     std::vector<std::uint64_t> size(n, 0);
     struct Frame { std::size_t block; std::size_t next; };
     std::vector<Frame> stack;
+    std::size_t cycles = 0, tooLarge = 0, overBudget = 0;
     for (std::size_t root = 0; root < n; ++root) {
         if (colour[root] != White) continue;
         colour[root] = Grey;
@@ -853,6 +855,7 @@ void Decoder::ResolveBlocks() {
                 auto child = static_cast<std::size_t>(e.block);
                 if (colour[child] == Grey) {
                     e.block = -1;          // a cycle
+                    ++cycles;
                 } else if (colour[child] == White) {
                     --f.next;              // visit the child, then look at this insert again
                     colour[child] = Grey;
@@ -860,6 +863,7 @@ void Decoder::ResolveBlocks() {
                 } else if (depth[child] + 1 > kDxfMaxBlockDepth ||
                            size[child] * InsertCells(e) > kDxfMaxBlockExpansion - size[f.block]) {
                     e.block = -1;          // too deep or too large
+                    ++tooLarge;
                 } else {
                     depth[f.block] = std::max(depth[f.block], depth[child] + 1);
                     size[f.block] += size[child] * InsertCells(e);
@@ -874,19 +878,33 @@ void Decoder::ResolveBlocks() {
         }
     }
 
-    // The drawing as a whole: once its inserts stand for more entities than
-    // kDxfMaxDrawingExpansion, the further ones lose their blocks.
+    // The drawing as a whole: once its inserts stand for more entities than it may
+    // place, the further ones lose their blocks.
+    const std::uint64_t budget =
+        std::min<std::uint64_t>(kDxfMaxDrawingExpansion, kDxfPlacedPerByte * static_cast<std::uint64_t>(dataSize_));
     std::uint64_t total = 0;
     for (std::uint32_t idx : d_.modelSpace) {
         CDxfEntity& e = d_.entities[idx];
         if (e.type != DwgType::Insert || e.block < 0) continue;
         const std::uint64_t cost = size[static_cast<std::size_t>(e.block)] * InsertCells(e);
-        if (cost > kDxfMaxDrawingExpansion - total) {
+        if (cost > budget - std::min(budget, total)) {
             e.block = -1;
+            ++overBudget;
             continue;
         }
         total += cost;
     }
+    if (cycles != 0)
+        Warn(std::to_string(cycles) + " inserts placed without their blocks: they would hold their own block", 0);
+    if (tooLarge != 0)
+        Warn(std::to_string(tooLarge) + " inserts placed without their blocks: nested deeper than " +
+                 std::to_string(kDxfMaxBlockDepth) + " or standing for more than " +
+                 std::to_string(kDxfMaxBlockExpansion) + " entities",
+             0);
+    if (overBudget != 0)
+        Warn(std::to_string(overBudget) + " inserts placed without their blocks: the drawing would place more than " +
+                 std::to_string(budget) + " entities",
+             0);
 }
 
 struct Box {

@@ -125,8 +125,10 @@ struct CDxfDrawing {
 inline constexpr int kDxfMaxBlockDepth = 16;
 inline constexpr std::uint64_t kDxfMaxBlockExpansion = 4000000;
 // The same for all inserts of the drawing together, so that placing and drawing the
-// blocks of a hostile drawing stays bounded.
+// blocks of a hostile drawing stays bounded: at most kDxfPlacedPerByte entities placed
+// for each byte of the drawing's file, and never more than kDxfMaxDrawingExpansion.
 inline constexpr std::uint64_t kDxfMaxDrawingExpansion = 16000000;
+inline constexpr std::uint64_t kDxfPlacedPerByte = 1000;
 
 // Decodes data (a whole DXF file, ASCII or binary) into drawing. Returns false with
 // one line in error when the data are not a DXF drawing (nothing that reads as a first

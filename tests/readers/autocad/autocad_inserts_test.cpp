@@ -188,3 +188,49 @@ TEST(InsertArrays, AnArrayBeyondTheExpansionLimitIsDeliveredWithoutItsBlock)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InsertArrays, WhatADrawingPlacesIsBoundedByItsSize)
+{
+    // C holds 10 points; B, A, D and E each 10 inserts of the one before. A block stands
+    // for its own entities (with its start and end) and those its inserts place: C 12,
+    // B 12 + 10 x 12 = 132, A 1332, D 13332, E 133332. A hundred inserts of E would
+    // place 13.3 million entities from a few kilobytes; the drawing may place 1000 per
+    // byte, so only the first (1000 x size) / 133332 keep their block.
+    std::string dxf = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nC\n10\n0\n20\n0\n";
+    for (int i = 0; i < 10; ++i)
+        dxf += "0\nPOINT\n10\n" + std::to_string(i) + "\n20\n0\n";
+    dxf += "0\nENDBLK\n";
+    const char* chain[][2] = {{"B", "C"}, {"A", "B"}, {"D", "A"}, {"E", "D"}};
+    for (const auto& [name, inner] : chain) {
+        dxf += std::string("0\nBLOCK\n2\n") + name + "\n10\n0\n20\n0\n";
+        for (int i = 0; i < 10; ++i)
+            dxf += std::string("0\nINSERT\n2\n") + inner + "\n10\n" + std::to_string(i) + "\n20\n0\n";
+        dxf += "0\nENDBLK\n";
+    }
+    dxf += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 100; ++i)
+        dxf += "0\nINSERT\n8\nL\n2\nE\n10\n" + std::to_string(i * 100) + "\n20\n0\n";
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    const std::size_t budget = 1000 * dxf.size();
+    const std::size_t expectPlaced = budget / 133332;
+    ASSERT_LT(expectPlaced, 100u);
+
+    CAutoCadSource src;
+    ASSERT_TRUE(src.Open(WriteTemp("nested.dxf", dxf))) << src.FailureReason();
+    const CMapLayer& l = LayerNamed(src, "L");
+    ASSERT_EQ(100u, l.features.size());
+    std::size_t placed = 0;
+    for (const CFeatureEntry& f : l.features)
+        if (static_cast<const CMapBlockRef&>(*f.object).GetBlock())
+            ++placed;
+    EXPECT_EQ(expectPlaced, placed);
+    ASSERT_EQ(1u, src.ReadWarnings().size());
+    EXPECT_EQ(std::to_string(100 - expectPlaced) +
+                  " inserts placed without their blocks: the drawing would place more than " + std::to_string(budget) +
+                  " entities",
+              src.ReadWarnings()[0]);
+}
+
+}  // namespace

@@ -833,15 +833,17 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
     if (!drawing)
         return false;
     dwgSetLayerFilter(drawing, 3);
+    // What the drawing could not be read of. The library keeps the first ones and counts
+    // the rest; the count is passed on as the source counts its own beyond its limit.
     std::size_t leftOut = 0;
     for (const DwgWarning& w : dwgWarnings(drawing, &leftOut)) {
-        std::string line = w.reason;
+        CReadWarning warning{w.reason, path, -1, -1};
         if (w.where != 0)
-            line += (w.byteOffset ? " (byte " : " (line ") + std::to_string(w.where) + ")";
-        readWarnings.push_back(std::move(line));
+            (w.byteOffset ? warning.offset : warning.line) = static_cast<std::int64_t>(w.where);
+        AddWarning(std::move(warning));
     }
-    if (leftOut != 0)
-        readWarnings.push_back(std::to_string(leftOut) + " more things left out");
+    for (std::size_t i = 0; i < leftOut && Warnings().size() >= kMaxWarnings; ++i)
+        AddWarning(CReadWarning{"", path, -1, -1});
 
     double mn[3] = {0, 0, 0}, mx[3] = {0, 0, 0};
     dwgGetExtents(drawing, 0, mn, mx);
@@ -996,7 +998,6 @@ void CAutoCadSource::ReadEntities()
 void CAutoCadSource::Close()
 {
     CSpatialDataSource::Close();
-    readWarnings.clear();
     blocks.clear();
     layerRecords.clear();
     if (drawing) {

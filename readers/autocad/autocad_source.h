@@ -31,16 +31,14 @@ public:
     // Opens the drawing at the path spatialDataName (optionally in double quotes).
     // Returns isOpen; false for an empty path, a path the file moniker does not
     // resolve, or a drawing the library cannot load. An open drawing is closed first.
+    // What a damaged drawing could not be read of are the source's warnings (with the
+    // drawing's path and the line or byte where each thing was left out).
     bool Open(const std::string& spatialDataName) override;
     // Discards layers and blocks and closes the drawing.
     void Close() override;
 
     // Why the last Open failed, in one line; empty after a successful one.
     const std::string& FailureReason() const { return failureReason; }
-    // What the open drawing could not be read of, one line each ("REASON (line N)" or
-    // "(byte N)"), with a last line that counts any further ones; empty when it read
-    // whole.
-    const std::vector<std::string>& ReadWarnings() const { return readWarnings; }
 
     DwgHandle drawing = nullptr;                       // null when closed
     std::vector<std::unique_ptr<CDwgBlock>> blocks;    // by block index
@@ -57,7 +55,6 @@ private:
 
     void ReadEntities();
     std::string failureReason;
-    std::vector<std::string> readWarnings;
 };
 
 // The RGB (0x00BBGGRR) of AutoCAD colour number c; 0 (black) outside 0 to 255.

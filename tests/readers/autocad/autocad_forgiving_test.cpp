@@ -77,7 +77,7 @@ TEST(ForgivingReading, DamagedDrawingsKeepWhatReadsAndSayWhatDoesNot)
         CAutoCadSource src;
         ASSERT_TRUE(src.Open(WriteTemp("damaged.dxf", c.dxf))) << src.FailureReason();
         EXPECT_EQ(c.lines, FeaturesOn(src, "L"));
-        EXPECT_EQ(Joined(c.warnings), Joined(src.ReadWarnings()));
+        EXPECT_EQ(Joined(c.warnings), Joined(Said(src)));
     }
 }
 
@@ -124,7 +124,7 @@ TEST(ForgivingReading, NamedDamagedFixtures)
             }
         }
         EXPECT_EQ(c.ys, ys);
-        EXPECT_EQ(Joined(c.warnings), Joined(src.ReadWarnings()));
+        EXPECT_EQ(Joined(c.warnings), Joined(Said(src)));
     }
 }
 
@@ -143,6 +143,38 @@ TEST(ForgivingReading, BinaryDrawingCutShortSaysAtWhichByte)
     EXPECT_GT(warnings.back().where, entities);
     EXPECT_LE(warnings.back().where, entities + 60);
     dwgFree(h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ForgivingReading, WarningsNameTheDrawingAndAreCounted)
+{
+    // 150 lines whose x is no number, each at line 5 + 12 k + 4: the first 100 are kept,
+    // the other 50 counted.
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int k = 0; k < 150; ++k)
+        dxf += "0\nLINE\n8\nL\n10\n?\n20\n0\n11\n1\n21\n1\n";
+    dxf += kLine;
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    const std::string path = WriteTemp("many.dxf", dxf);
+    CAutoCadSource src;
+    ASSERT_TRUE(src.Open(path)) << src.FailureReason();
+    EXPECT_EQ(1u, FeaturesOn(src, "L"));
+    ASSERT_EQ(100u, src.Warnings().size());
+    EXPECT_EQ(50u, src.WarningsLeftOut());
+    for (std::size_t k = 0; k < 100; ++k) {
+        const CReadWarning& w = src.Warnings()[k];
+        EXPECT_EQ(path, w.file);
+        EXPECT_EQ(static_cast<std::int64_t>(9 + 12 * k), w.line);
+        EXPECT_EQ(-1, w.offset);
+        EXPECT_EQ("LINE left out: a value not a number", w.reason);
+    }
+    EXPECT_EQ("read partly: LINE left out: a value not a number (" + path + ", line 9)",
+              DescribeReadWarning(src.Warnings()[0]));
+    src.Close();
+    EXPECT_TRUE(src.Warnings().empty());
 }
 
 }  // namespace

@@ -226,11 +226,11 @@ TEST(InsertArrays, WhatADrawingPlacesIsBoundedByItsSize)
         if (static_cast<const CMapBlockRef&>(*f.object).GetBlock())
             ++placed;
     EXPECT_EQ(expectPlaced, placed);
-    ASSERT_EQ(1u, src.ReadWarnings().size());
+    ASSERT_EQ(1u, Said(src).size());
     EXPECT_EQ(std::to_string(100 - expectPlaced) +
                   " inserts placed without their blocks: the drawing would place more than " + std::to_string(budget) +
                   " entities",
-              src.ReadWarnings()[0]);
+              Said(src)[0]);
 }
 
 }  // namespace

@@ -248,6 +248,22 @@ Json ParseJson(std::string_view text)
     return v;
 }
 
+std::vector<std::string> Said(const CSpatialDataSource& source)
+{
+    std::vector<std::string> lines;
+    for (const CReadWarning& w : source.Warnings()) {
+        std::string line = w.reason;
+        if (w.line >= 0)
+            line += " (line " + std::to_string(w.line) + ")";
+        else if (w.offset >= 0)
+            line += " (byte " + std::to_string(w.offset) + ")";
+        lines.push_back(std::move(line));
+    }
+    if (source.WarningsLeftOut() > 0)
+        lines.push_back("and " + std::to_string(source.WarningsLeftOut()) + " more");
+    return lines;
+}
+
 std::string MinimalDxf(std::string_view entities, std::string_view header, std::string_view tables)
 {
     std::string out;

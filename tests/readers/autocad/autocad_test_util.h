@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/data_source.h"
 #include "model/map_object.h"
 
 namespace autocad_test {
@@ -43,6 +44,10 @@ struct Json {
 };
 // Throws std::runtime_error on malformed text.
 Json ParseJson(std::string_view text);
+
+// The warnings of a source, one line each: "REASON (line N)", "REASON (byte N)" or
+// "REASON", then "and N more" when the source counted further ones.
+std::vector<std::string> Said(const CSpatialDataSource& source);
 
 // A DXF text of one ENTITIES section around the given entity groups ("0\nLINE\n...")
 // and, when given, a HEADER section with the given variables and a TABLES section.

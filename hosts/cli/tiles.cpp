@@ -796,10 +796,12 @@ QImage Paletted(const QImage& image)
     const QRgb opaque = rgb.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
     QRgb last = 0;
     int lastIndex = -1;
-    for (int y = 0; y < rgb.height(); ++y) {
+    const int width = rgb.width();
+    const int height = rgb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uchar* out = indexed.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb c = in[x] | opaque;
             if (c != last || lastIndex < 0) {
                 std::size_t slot = (c * 2654435761u) >> 22;   // top 10 bits: 0..1023

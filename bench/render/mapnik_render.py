@@ -10,11 +10,9 @@ import sys
 import mapnik
 
 
-def main():
-    if len(sys.argv) != 5:
-        sys.stderr.write(__doc__)
-        return 2
-    shp, out, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+def make_map(shp, width, height):
+    """The map of the shapefile's polygons in the benchmarks' style (also used by
+    bench/tiles/mapnik_tiles.py)."""
     m = mapnik.Map(width, height, "+proj=longlat +datum=WGS84 +no_defs")
     m.background = mapnik.Color("white")
     style = mapnik.Style()
@@ -32,7 +30,16 @@ def main():
     layer.datasource = mapnik.Shapefile(file=shp)
     layer.styles.append("regions")
     m.layers.append(layer)
-    m.zoom_to_box(layer.envelope())
+    return m
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.stderr.write(__doc__)
+        return 2
+    shp, out, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    m = make_map(shp, width, height)
+    m.zoom_to_box(m.layers[0].envelope())
     mapnik.render_to_file(m, out, "png")
     return 0
 

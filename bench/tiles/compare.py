@@ -6,23 +6,16 @@ usage: compare.py BUILD_DIR DATA_DIR
 """
 import os
 import sqlite3
-import subprocess
 import sys
-import time
 
-MAPNIK_PYTHON = "/usr/bin/python3"
-REPEATS = int(os.environ.get("REPEATS", "3"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "render"))
+import compare as render_compare  # noqa: E402  (its timing of whole processes)
+
+MAPNIK_PYTHON = render_compare.MAPNIK_PYTHON
+REPEATS = int(os.environ.get("REPEATS", str(render_compare.REPEATS)))
+render_compare.REPEATS = REPEATS
+wall_seconds = render_compare.wall_seconds
 SETS = [("world", "world", "0-5"), ("100k regions", "regions-100000", "0-4")]
-
-
-def wall_seconds(cmd):
-    times = []
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        times.append(time.perf_counter() - start)
-    # The fastest run: the least disturbed by whatever else the machine runs.
-    return min(times)
 
 
 def tile_list(mbtiles, listing):

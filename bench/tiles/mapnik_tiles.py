@@ -9,39 +9,24 @@ TILES.txt holds one tile a line: "zoom column row", rows counted from the top.
 Needs Debian's python3-mapnik; it is a measuring tool, never a dependency of the build.
 """
 import multiprocessing
+import os
 import sqlite3
 import sys
 
 import mapnik
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "render"))
+from mapnik_render import make_map  # noqa: E402  (the render benchmark's map and style)
+
 SIZE = 256
+# Mapnik's PNG encoding: "png" (its default, 32-bit RGBA) or e.g. "png8" (a palette).
+FORMAT = os.environ.get("MAPNIK_FORMAT", "png")
 _map = None
-
-
-def make_map(shp):
-    m = mapnik.Map(SIZE, SIZE, "+proj=longlat +datum=WGS84 +no_defs")
-    m.background = mapnik.Color("white")
-    style = mapnik.Style()
-    rule = mapnik.Rule()
-    fill = mapnik.PolygonSymbolizer()
-    fill.fill = mapnik.Color("#ed0000")
-    rule.symbols.append(fill)
-    line = mapnik.LineSymbolizer()
-    line.stroke = mapnik.Color("black")
-    line.stroke_width = 1.0
-    rule.symbols.append(line)
-    style.rules.append(rule)
-    m.append_style("regions", style)
-    layer = mapnik.Layer("regions", m.srs)
-    layer.datasource = mapnik.Shapefile(file=shp)
-    layer.styles.append("regions")
-    m.layers.append(layer)
-    return m
 
 
 def init(shp):
     global _map
-    _map = make_map(shp)
+    _map = make_map(shp, SIZE, SIZE)
 
 
 def render(tile):
@@ -52,7 +37,7 @@ def render(tile):
     _map.zoom_to_box(mapnik.Box2d(minx, maxy - side, minx + side, maxy))
     image = mapnik.Image(SIZE, SIZE)
     mapnik.render(_map, image)
-    return z, x, y, image.tostring("png")
+    return z, x, y, image.tostring(FORMAT)
 
 
 def main():

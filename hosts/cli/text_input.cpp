@@ -29,6 +29,7 @@ struct Record {
 std::vector<Record> SplitRecords(std::string_view text, char separator)
 {
     std::vector<Record> records;
+    records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t i = 0;
     std::size_t line = 1;
     const std::size_t n = text.size();
@@ -61,8 +62,10 @@ std::vector<Record> SplitRecords(std::string_view text, char separator)
                     field += text[i++];
                 }
             }
+            const std::size_t start = i;
             while (i < n && text[i] != separator && !atLineEnd(i))
-                field += text[i++];
+                ++i;
+            field.append(text.data() + start, i - start);
             record.fields.push_back(std::move(field));
             field.clear();
             if (i < n && text[i] == separator) {

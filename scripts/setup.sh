@@ -7,6 +7,11 @@ packages=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
           qt6-tools-dev fonts-dejavu-core xvfb xclip xdotool python3-ezdxf
           qt6-httpserver-dev qt6-websockets-dev libjs-leaflet chromium)
+# --bench adds the peers that bench/run-all.sh measures against (Mapnik, GDAL's C++ API
+# and its tools); the build and the tests never need them.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(python3-mapnik libgdal-dev gdal-bin)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

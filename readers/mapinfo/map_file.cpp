@@ -34,7 +34,8 @@ bool IsKnownType(int t)
                                      (1ull << 10) | (1ull << 11) | (1ull << 13) | (1ull << 14) | (1ull << 16) |
                                      (1ull << 17) | (1ull << 19) | (1ull << 20) | (1ull << 22) | (1ull << 23) |
                                      (1ull << 25) | (1ull << 26) | (1ull << 37) | (1ull << 38) | (1ull << 40) |
-                                     (1ull << 41) | (1ull << 43) | (1ull << 44);
+                                     (1ull << 41) | (1ull << 43) | (1ull << 44) | (1ull << 52) | (1ull << 53) |
+                                     (1ull << 55) | (1ull << 56);
     return t >= 0 && t < 64 && ((kKnown >> t) & 1) != 0;
 }
 
@@ -212,6 +213,27 @@ inline bool DecodeCustomSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_
     ReadPoint(c, r.compressed, bx, by, r.x, r.y);
     r.symbol = c.ReadU8();
     r.font = c.ReadU8();
+    return c.Ok();
+}
+
+// Multipoints (52, 53): the coordinates, the point count, 15 bytes of unknown use, the
+// symbol, a byte, then the label point, (compressed) the origin the points are offsets
+// from, and the bounds.
+inline bool DecodeMultiPointRecord(CByteCursor c, CMapFile::Record& r)
+{
+    r.coordOffset = c.ReadI32();
+    r.sections = c.ReadI32();   // the points
+    c.Skip(15);
+    r.symbol = c.ReadU8();
+    c.Skip(1);
+    if (r.compressed) {
+        c.Skip(4);
+        r.cx = c.ReadI32();
+        r.cy = c.ReadI32();
+    } else {
+        c.Skip(8);
+    }
+    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
     return c.Ok();
 }
 
@@ -591,6 +613,13 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
             objectPos_ += length;
             if (static_cast<std::size_t>(length) > room)
                 continue;
+            if (t == 55 || t == 56) {
+                // A collection (region, polyline and multipoint parts) is stepped over
+                // by its length; the objects after it are read.
+                Warn("collection objects are not read",
+                     static_cast<std::size_t>(dataBlock_.Bytes().data() - file_.data()) + at);
+                continue;
+            }
             const std::int32_t objectRow = record.ReadI32();
             if (objectRow & 0x40000000)
                 continue;
@@ -628,6 +657,7 @@ bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
     case 23: return DecodeRoundRectRecord(c, bx, by, r);
     case 41: return DecodeFontSymbolRecord(c, bx, by, r);
     case 44: return DecodeCustomSymbolRecord(c, bx, by, r);
+    case 53: return DecodeMultiPointRecord(c, r);
     default:
         return false;
     }
@@ -691,6 +721,8 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     }
     case 41:
         return MakeFontSymbol(r);
+    case 53:
+        return MakeMultiPoint(r);
     case 44:
         // The bitmap a custom symbol names is not drawn: it shows as the default
         // symbol, in the size and colour of its symbol definition.
@@ -908,6 +940,33 @@ std::unique_ptr<CMapObject> CMapFile::MakeSymbol(const Record& r, bool custom) c
         color = def.color;
     }
     return SymbolObject(MapPoint(r.x, r.y), character, pointSize, color, "MapInfo Symbols", 0);
+}
+
+std::unique_ptr<CMapObject> CMapFile::MakeMultiPoint(const Record& r)
+{
+    // A group of symbol points, each in the multipoint's symbol; the count is bounded by
+    // the coordinate bytes present.
+    if (r.sections < 1)
+        return nullptr;
+    const std::int64_t each = r.compressed ? 4 : 8;
+    CByteCursor c = CoordView(r.coordOffset, each * r.sections);
+    if (c.HasError())
+        return nullptr;
+    auto group = NewObject<CMapGroup>();
+    const std::size_t count = static_cast<std::size_t>(r.sections);
+    group->children.reserve(count);
+    Record point = r;
+    auto add = [&](std::int64_t x, std::int64_t y) {
+        point.x = x;
+        point.y = y;
+        group->children.push_back(MakeSymbol(point));
+    };
+    if (r.compressed)
+        c.ReadPairs<std::int16_t>(count, [&](std::int16_t dx, std::int16_t dy) { add(r.cx + dx, r.cy + dy); });
+    else
+        c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { add(x, y); });
+    group->ComputeBounds();
+    return group;
 }
 
 std::unique_ptr<CMapObject> CMapFile::MakeFontSymbol(const Record& r) const

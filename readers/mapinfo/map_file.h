@@ -160,6 +160,8 @@ private:
     // character and takes only the size and colour of the definition.
     std::unique_ptr<CMapObject> MakeSymbol(const Record& r, bool custom = false) const;
     std::unique_ptr<CMapObject> MakeFontSymbol(const Record& r) const;
+    // A multipoint: a group of symbol points in its symbol definition's style.
+    std::unique_ptr<CMapObject> MakeMultiPoint(const Record& r);
     std::unique_ptr<CMapObject> MakeArc(const Record& r) const;
     std::unique_ptr<CMapObject> MakeText(const Record& r);
 

@@ -546,6 +546,85 @@ TEST(MapFileObjects, CustomSymbolsArePointsWithTheirSymbolStyle)
     }
 }
 
+// Multipoints in both forms: a group of symbol points at the stored places (compressed:
+// offsets from the record's own origin, not the block's centre), each in the size and
+// colour of the symbol definition and its character (number 50 + 1); a count beyond the
+// coordinates present makes no object.
+TEST(MapFileObjects, MultipointsAreGroupsOfSymbolPoints)
+{
+    struct Case {
+        const char* what;
+        Obj obj;
+        std::vector<std::pair<std::int32_t, std::int32_t>> points;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"uncompressed", MultiPoint(1, {{10, 20}, {30, 40}, {-5, 7}}, 1), {{10, 20}, {30, 40}, {-5, 7}}});
+    cases.push_back({"compressed", MultiPointC(1, 5000, 6000, {{1, 2}, {-3, 4}}, 1), {{5001, 6002}, {4997, 6004}}});
+    Obj lying = MultiPoint(1, {{1, 1}, {2, 2}}, 1);
+    lying.record[9] = 200;   // 200 points, two stored
+    cases.push_back({"a count beyond the coordinates", std::move(lying), {}});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapWriter w = Plain();
+        w.symbols = {{50, 18, 1, 2, 3}};
+        w.Block(1000, 2000);
+        w.Add(std::move(c.obj));
+        w.Add(Symbol(2, 0, 0, 0));
+        auto objects = ReadAll(w.Build());
+        if (c.points.empty()) {
+            EXPECT_EQ(Rows(objects), (std::vector<std::int32_t>{2}));
+            continue;
+        }
+        ASSERT_EQ(Rows(objects), (std::vector<std::int32_t>{1, 2}));
+        auto* group = As<CMapGroup>(objects[0]);
+        ASSERT_NE(group, nullptr);
+        std::vector<std::pair<std::int32_t, std::int32_t>> at;
+        for (const auto& child : group->children) {
+            auto* symbol = dynamic_cast<const CMapSymbolText*>(child.get());
+            ASSERT_NE(symbol, nullptr);
+            at.emplace_back(symbol->x, symbol->y);
+            EXPECT_EQ(symbol->text, std::string(1, static_cast<char>(51)));
+            EXPECT_EQ(symbol->pointSize, 18);
+            EXPECT_EQ(symbol->font.color, 0x030201u);
+        }
+        EXPECT_EQ(at, c.points);
+        const RECT b = group->GetBounds();
+        for (const auto& [x, y] : c.points)
+            EXPECT_TRUE(x >= b.left && x <= b.right && y >= b.top && y <= b.bottom);
+    }
+}
+
+// A collection (type 55 or 56, 61 bytes in the length table) is not read, but stepped
+// over by its length: the symbol after it is read, and the file says what it left out.
+TEST(MapFileObjects, CollectionsAreSteppedOverAndWarnedOf)
+{
+    for (int type : {55, 56}) {
+        SCOPED_TRACE(type);
+        MapWriter w = Plain();
+        w.Block();
+        w.Add(Symbol(1, 0, 0, 0));
+        Obj collection;
+        collection.record.assign(61, 0);
+        collection.record[0] = static_cast<std::uint8_t>(type);
+        collection.record[1] = 2;
+        w.Add(std::move(collection));
+        w.Add(Symbol(3, 0, 0, 0));
+        const Bytes map = w.Build();
+        CMapFile file;
+        ASSERT_TRUE(file.ReadHeader(map));
+        std::vector<std::int32_t> rows;
+        CFeatureEntry entry;
+        for (std::int32_t row = 0; file.ReadNextObject(entry, row);)
+            rows.push_back(row);
+        EXPECT_EQ(rows, (std::vector<std::int32_t>{1, 3}));
+        ASSERT_EQ(file.Warnings().size(), 1u);
+        EXPECT_EQ(file.Warnings()[0].reason, "collection objects are not read");
+        // Header, GDAL's empty block, then the data block at 1024: its 20-byte header and
+        // the 14-byte symbol before the collection.
+        EXPECT_EQ(file.Warnings()[0].offset, 1024 + 20 + 14);
+    }
+}
+
 // The test writer's table of points, long polylines and regions (their coordinates
 // running over several coordinate blocks) laid out in blocks of 512, 1024 and 32256
 // bytes: every size reads the same objects. Sizes that are not a positive multiple of

@@ -172,6 +172,28 @@ Obj LineC(std::int32_t row, Pt a, Pt b, int pen)
     r.i16(a.x).i16(a.y).i16(b.x).i16(b.y).u8(pen);
     return Done(r, 4);
 }
+Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol)
+{
+    Rec c;
+    for (Pt p : pts)
+        c.i32(p.x).i32(p.y);
+    Rec r = Head(53, row);
+    r.i32(0).i32(static_cast<std::int64_t>(pts.size())).pad(15).u8(symbol).u8(0);
+    r.i32(pts.empty() ? 0 : pts[0].x).i32(pts.empty() ? 0 : pts[0].y);   // the label point
+    Mbr(r, BoundsOf({Sec{pts}}), true);
+    return Done(r, 53, std::move(c.b), 5);
+}
+Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol)
+{
+    Rec c;
+    for (Pt p : offsets)
+        c.i16(p.x).i16(p.y);
+    Rec r = Head(52, row);
+    r.i32(0).i32(static_cast<std::int64_t>(offsets.size())).pad(15).u8(symbol).u8(0);
+    r.i16(0).i16(0).i32(cx).i32(cy);
+    Mbr(r, BoundsOf({Sec{offsets}}), false);
+    return Done(r, 52, std::move(c.b), 5);
+}
 Obj Polyline(std::int32_t row, const std::vector<Pt>& pts, int pen)
 {
     Rec c;

@@ -88,6 +88,9 @@ Obj Symbol(std::int32_t row, std::int32_t x, std::int32_t y, int symbol);
 Obj SymbolC(std::int32_t row, int dx, int dy, int symbol);
 Obj Line(std::int32_t row, Pt a, Pt b, int pen);
 Obj LineC(std::int32_t row, Pt a, Pt b, int pen);   // offsets from the block centre
+// Multipoints: the points (compressed: offsets from the origin cx, cy) and one symbol.
+Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol);
+Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol);
 Obj Polyline(std::int32_t row, const std::vector<Pt>& pts, int pen);
 // Compressed: points as offsets from (cx, cy).
 Obj PolylineC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int pen);

@@ -68,7 +68,8 @@ std::vector<TableFiles> Fixtures()
     for (Obj o : {Rect(++row, {0, 0, 4, 4}, 1, 1), RectC(++row, {0, 0, 4, 4}, 1, 1), RoundRect(++row, 1, 1, {0, 0, 4, 4}, 1, 1),
                   RoundRectC(++row, 1, 1, {0, 0, 4, 4}, 1, 1), Ellipse(++row, {0, 0, 4, 4}, 1, 1),
                   EllipseC(++row, {0, 0, 4, 4}, 1, 1), FontSymbol(++row, 65, 9, 0, 0, 1), FontSymbolC(++row, 65, 9, 0, 0, 1),
-                  CustomSymbol(++row, 0, 0), CustomSymbolC(++row, 0, 0)})
+                  CustomSymbol(++row, 0, 0), CustomSymbolC(++row, 0, 0), MultiPoint(++row, {{1, 2}, {3, 4}}, 1),
+                  MultiPointC(++row, 7, 7, {{1, 2}, {3, 4}, {5, 6}}, 1)})
         w.Add(std::move(o));
     std::vector<Row> rows;
     for (int i = 1; i <= row; ++i)

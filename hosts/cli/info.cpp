@@ -1,5 +1,6 @@
 // `tintara info`: opens spatial data with the source its type selects and prints what
 // was read as one JSON document.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "hosts/cli/commands.h"
+#include "hosts/cli/field_options.h"
 #include "hosts/cli/json.h"
 #include "hosts/cli/output_file.h"
 #include "hosts/cli/sources.h"
@@ -20,13 +22,14 @@ namespace tintara::cli {
 namespace {
 
 constexpr const char* kInfoUsage =
-    "usage: tintara info [--type TYPE] [--summary] NAME\n"
+    "usage: tintara info [--type TYPE] [--feature-names FIELD] [--summary | --fields] NAME\n"
     "\n"
     "Opens the spatial data NAME and prints what was read as JSON: the source, its\n"
-    "extent and coordinate system, and each layer with its flags, styles and features\n"
-    "(class, name, bounds, parts and points). Names are converted from Windows-1252\n"
-    "to UTF-8. What could not be read of data that opened (a file cut short, records\n"
-    "beyond its end) is listed under \"warnings\" and said on stderr, one line each.\n"
+    "extent and coordinate system, and each layer with its flags, its attribute fields\n"
+    "(name, type, width), styles and features (class, name, bounds, parts and points).\n"
+    "Names are converted from Windows-1252 to UTF-8. What could not be read of data\n"
+    "that opened (a file cut short, records beyond its end) is listed under \"warnings\"\n"
+    "and said on stderr, one line each.\n"
     "\n"
     "NAME is the spatial data name as the control takes it: one or more paths each in\n"
     "double quotes (quote the whole argument for the shell), or one unquoted path.\n"
@@ -36,7 +39,12 @@ constexpr const char* kInfoUsage =
     "                AutoCAD (or dxf); by default the extension decides (.tab .mif\n"
     "                MapInfo, .agf .aif AtlasGIS, .dxf .dwg AutoCAD), else the file's\n"
     "                first bytes\n"
+    "  --feature-names FIELD\n"
+    "                name the features by this attribute field (any case) instead of\n"
+    "                the reader's choice, as render does\n"
     "  --summary     leave out the features; layers keep their featureCount\n"
+    "  --fields      print each layer's attribute fields as text instead: one line\n"
+    "                per field with its name, type and width (Decimal: width,decimals)\n"
     "  -h, --help    show this help\n"
     "\n"
     "exit status: 0 when the data opened, 1 when nothing could be read, 2 on bad usage\n";
@@ -168,6 +176,17 @@ void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
         .Key("shadable").Bool(layer.shadable != 0)
         .Key("pickable").Bool(layer.pickable != 0)
         .Key("featureCount").Int(static_cast<std::int64_t>(layer.features.size()));
+    json.Key("fields").BeginArray();
+    for (const CLayerField& f : layer.fields) {
+        json.BeginObject()
+            .Key("name").String(AnsiToUtf8(f.name))
+            .Key("type").String(std::string(FieldTypeName(f.type)))
+            .Key("width").Int(f.width);
+        if (f.type == FieldType::Decimal)
+            json.Key("decimals").Int(f.decimals);
+        json.EndObject();
+    }
+    json.EndArray();
     json.Key("style");
     WriteAttrs(json, layer.style);
     const CMapSymbolText& label = layer.labelStyle;
@@ -220,6 +239,34 @@ void WriteWarnings(JsonWriter& json, const CSpatialDataSource& source)
         json.Key("warningsLeftOut").Int(static_cast<std::int64_t>(source.WarningsLeftOut()));
 }
 
+// The fields of every layer as lines of text: the layer, then one line per field with
+// its name, type and width (and decimals of a Decimal field).
+std::string FieldsText(const CSpatialDataSource& source)
+{
+    std::string text;
+    const std::vector<CMapLayer>& layers = source.Layers();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const CMapLayer& layer = layers[i];
+        text += "layer " + std::to_string(i + 1) + " \"" + AnsiToUtf8(layer.name) + "\": ";
+        text += layer.fields.empty() ? std::string("no fields\n")
+                                     : std::to_string(layer.fields.size()) + (layer.fields.size() == 1 ? " field\n" : " fields\n");
+        std::size_t nameWidth = 4;
+        for (const CLayerField& f : layer.fields)
+            nameWidth = std::max(nameWidth, AnsiToUtf8(f.name).size());
+        for (const CLayerField& f : layer.fields) {
+            std::string name = AnsiToUtf8(f.name);
+            name.resize(nameWidth, ' ');
+            std::string type(FieldTypeName(f.type));
+            type.resize(9, ' ');
+            text += "  " + name + "  " + type + std::to_string(f.width);
+            if (f.type == FieldType::Decimal)
+                text += "," + std::to_string(f.decimals);
+            text += "\n";
+        }
+    }
+    return text;
+}
+
 // The name as it appears in messages: in quotes unless it brings its own.
 std::string Shown(const std::string& name)
 {
@@ -234,6 +281,8 @@ int RunInfo(int argc, char** argv)
 {
     std::string type;
     bool summary = false;
+    bool fieldsOnly = false;
+    std::optional<std::string> featureNames;
     const char* name = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -243,6 +292,14 @@ int RunInfo(int argc, char** argv)
         }
         if (arg == "--summary") {
             summary = true;
+        } else if (arg == "--fields") {
+            fieldsOnly = true;
+        } else if (arg == "--feature-names") {
+            if (i + 1 >= argc)
+                return UsageError("--feature-names needs a field name");
+            featureNames = argv[++i];
+        } else if (arg.starts_with("--feature-names=")) {
+            featureNames = std::string(arg.substr(16));
         } else if (arg == "--type") {
             if (i + 1 >= argc)
                 return UsageError("--type needs a value");
@@ -263,6 +320,10 @@ int RunInfo(int argc, char** argv)
     }
     if (!name)
         return UsageError("missing NAME");
+    if (summary && fieldsOnly)
+        return UsageError("--summary and --fields choose different outputs; give one of them");
+    if (featureNames && featureNames->empty())
+        return UsageError("--feature-names needs a field name");
 
     // The type without regard to case; without one, the name's extension or first bytes.
     if (type.empty()) {
@@ -291,6 +352,26 @@ int RunInfo(int argc, char** argv)
         std::fprintf(stderr, "tintara info: warning: and %zu more things that could not be read\n",
                      source->WarningsLeftOut());
 
+    if (featureNames) {
+        const FieldOptionResult named = NameFeaturesByField(*source, *featureNames);
+        for (const std::string& warning : named.warnings)
+            std::fprintf(stderr, "tintara info: warning: %s\n", warning.c_str());
+        if (named.outcome == FieldOptionResult::BadUsage) {
+            std::fprintf(stderr, "tintara info: %s\n", named.message.c_str());
+            return 2;
+        }
+        if (named.outcome == FieldOptionResult::Failed) {
+            std::fprintf(stderr, "tintara info: %s\n", named.message.c_str());
+            return 1;
+        }
+    }
+    if (fieldsOnly) {
+        if (!WriteStandardOutput(FieldsText(*source), why)) {
+            std::fprintf(stderr, "tintara info: cannot write the standard output: %s\n", why.c_str());
+            return 1;
+        }
+        return 0;
+    }
     JsonWriter json(2);
     json.BeginObject()
         .Key("type").String(kind)

@@ -6,6 +6,7 @@
 #include "hosts/cli/commands.h"
 #include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
+#include "hosts/cli/field_options.h"
 #include "hosts/cli/files.h"
 
 #include <algorithm>
@@ -204,6 +205,18 @@ int RunRender(int argc, char** argv)
             return Failed(put.name + ": " + error);
     }
 
+    // The spatial data's own fields: the names the features go by, and user data from
+    // a numeric field. Data that did not open are reported below.
+    if ((options.featureNames || options.valueField) && control.CurrentSource().IsOpen()) {
+        const FieldOptionResult fields = ApplyFieldOptions(control, options.featureNames, options.valueField);
+        for (const std::string& warning : fields.warnings)
+            messages.Warn(warning);
+        if (fields.outcome == FieldOptionResult::BadUsage)
+            return BadUsage(fields.message);
+        if (fields.outcome == FieldOptionResult::Failed)
+            return Failed(fields.message);
+    }
+
     // The user data, adapted and pasted through the container's clipboard as Paste
     // takes them.
     TextInputResult input;
@@ -324,6 +337,8 @@ int RunRender(int argc, char** argv)
             legend.title = Utf8ToAnsi(*options.legend.title);
         else if (input.valueColumnName)
             legend.title = Utf8ToAnsi(*input.valueColumnName);
+        else if (options.valueField)
+            legend.title = Utf8ToAnsi(*options.valueField);
         legend.noDataFill = NoDataFill(control);
         if (options.legend.position == LegendPosition::OutsideRight) {
             CQtBitmapDC measure(1, 1);

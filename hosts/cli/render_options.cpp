@@ -247,6 +247,14 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
          text(parsed.query)},
         {"--name-field", {}, "F", "NameField: the column of the feature names (any case)", text(parsed.nameField)},
         {"--data-field", {}, "F", "DataField: the column of the values", text(parsed.dataField)},
+        {"--feature-names", {}, "FIELD",
+         "name the features by this attribute field of the\nspatial data (any case; 'tintara info --fields'\n"
+         "lists them) instead of the reader's choice",
+         text(parsed.featureNames)},
+        {"--value-field", {}, "FIELD",
+         "user data from a numeric attribute field of the\nspatial data itself: each feature's name and its\n"
+         "value, as --data would give them",
+         text(parsed.valueField)},
         {"--properties", {}, "FORM",
          "load a property bag saved by --save-properties before\nany other option is applied",
          text(parsed.loadProperties)},
@@ -371,6 +379,7 @@ const char* RenderUsage()
         return std::string(
                    "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
                    "                      [--bind DB.sqlite --query SQL --name-field F --data-field F]\n"
+                   "                      [--feature-names FIELD] [--value-field FIELD]\n"
                    "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
                    "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
                    "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
@@ -389,6 +398,10 @@ const char* RenderUsage()
                "\n"
                "The options --bins to --scale are shorthands of --set with the property named.\n"
                "--bind replaces --data; --name-field and --data-field may come from --properties.\n"
+               "--value-field replaces both: tintara render samples/world.tab --value-field pop_est\n"
+               "shades each country by the table's own pop_est. --feature-names chooses the field\n"
+               "that names the features (the user data's names must match it); --name-field is\n"
+               "the column of a bound query that holds those names.\n"
                "Example: tintara render samples/world.tab --bind samples/world.sqlite \\\n"
                "  --query \"SELECT name, pop FROM countries\" --name-field name --data-field pop \\\n"
                "  --bins 5 --bin-algorithm equal-count --color-algorithm reds -o world.png\n"
@@ -430,6 +443,16 @@ ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, st
     }
     if (parsed.bindDatabase && parsed.dataFile) {
         error = "--bind and --data both give the user data; give one of them";
+        return ParseResult::BadUsage;
+    }
+    if (parsed.valueField && (parsed.dataFile || parsed.bindDatabase)) {
+        error = std::string("--value-field and ") + (parsed.dataFile ? "--data" : "--bind") +
+                " both give the user data; give one of them";
+        return ParseResult::BadUsage;
+    }
+    if ((parsed.valueField && parsed.valueField->empty()) || (parsed.featureNames && parsed.featureNames->empty())) {
+        error = std::string(parsed.valueField && parsed.valueField->empty() ? "--value-field" : "--feature-names") +
+                " needs the name of a field";
         return ParseResult::BadUsage;
     }
     if (parsed.bindDatabase && !parsed.query) {

@@ -31,6 +31,8 @@ struct RenderOptions {
     std::optional<std::string> query;            // --query: the data control's query
     std::optional<std::string> nameField;        // --name-field: NameField
     std::optional<std::string> dataField;        // --data-field: DataField
+    std::optional<std::string> featureNames;     // --feature-names: the field that names the features
+    std::optional<std::string> valueField;       // --value-field: user data from a numeric field
     std::optional<std::string> loadProperties;   // --properties: loaded first
     std::optional<std::string> saveProperties;   // --save-properties: written last
     std::vector<PropertyPut> puts;               // --set and its shorthands, in order

@@ -36,6 +36,7 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/container_files.h"
+#include "hosts/cli/field_options.h"
 #include "hosts/cli/json.h"
 #include "hosts/cli/mbtiles.h"
 #include "hosts/cli/option_table.h"
@@ -413,6 +414,19 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
         const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
         message = "cannot open the spatial data " + name + (missing ? ": no such file" : "");
         return false;
+    }
+    if (options.valueField && options.dataFile) {
+        message = "--value-field and --data both give the user data; give one of them";
+        return false;
+    }
+    if (options.featureNames || options.valueField) {
+        const FieldOptionResult fields = ApplyFieldOptions(control, options.featureNames, options.valueField);
+        if (fields.outcome != FieldOptionResult::Done) {
+            message = fields.message;
+            return false;
+        }
+        for (const std::string& warning : fields.warnings)
+            if (warn) std::fprintf(stderr, "tintara tiles: warning: %s\n", warning.c_str());
     }
     if (options.dataFile) {
         bool empty = false;

@@ -6,6 +6,7 @@
 #include "model/file_moniker.h"
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
+#include "readers/atlasgis/atlas_fields.h"
 #include "readers/atlasgis/atlas_geometry.h"
 #include "readers/common/byte_cursor.h"
 #include "readers/common/data_file.h"
@@ -297,6 +298,10 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
         layerOfEntry[e] = static_cast<std::ptrdiff_t>(layers.size());
         layers.push_back(std::move(layer));
     }
+    // Where each feature's stored text lies, per layer made.
+    std::vector<std::shared_ptr<CAtlasFieldValues>> fieldValues;
+    for (std::size_t i = first; i < layers.size(); ++i)
+        fieldValues.push_back(std::make_shared<CAtlasFieldValues>(geographicPath, geographic.size()));
 
     std::vector<std::uint8_t> settings;
     if (LoadPath(SiblingPath(geographicPath, ".lay"), settings)) {
@@ -357,6 +362,14 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
         }
         }
         layer.AddFeature(std::move(object), ReadFeatureName(record.nameOffset, record.nameLength));
+        fieldValues[static_cast<std::size_t>(target) - first]->AddFeature(record.nameOffset, record.nameLength);
+    }
+    for (std::size_t i = first; i < layers.size(); ++i) {
+        CMapLayer& layer = layers[i];
+        std::shared_ptr<CAtlasFieldValues>& values = fieldValues[i - first];
+        layer.fields = values->Fields(geographic);
+        layer.nameField = CAtlasFieldValues::kNameField;
+        layer.fieldValues = std::move(values);
     }
     if (cutGeometry > 0)
         warnings.push_back({"the geometry of " + std::to_string(cutGeometry) +
@@ -371,11 +384,7 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
 
 std::string CAtlasFile::ReadFeatureName(std::int32_t offset, std::int16_t length) const
 {
-    if (offset <= 0 || length <= 0 || static_cast<std::size_t>(offset) >= geographic.size())
-        return {};
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                    geographic.size() - static_cast<std::size_t>(offset));
-    return DecodeAtlasName(CByteCursor(geographic).Sub(static_cast<std::size_t>(offset), count).Bytes());
+    return DecodeAtlasName(AtlasStoredText(geographic, offset, length));
 }
 
 std::span<const std::uint8_t> CAtlasFile::GeometryBlock(const CAtlasRecord& record) const

@@ -50,7 +50,6 @@ public:
     int FieldCount() const { return static_cast<int>(fields.size()); }
     const std::vector<CAttrField>& Fields() const { return fields; }
 
-protected:
     // The field's bytes of the loaded record, cut at 255 and at the record's end; false
     // when the record is not live or the index is out of range.
     bool FieldBytes(int index, std::string_view& out) const;

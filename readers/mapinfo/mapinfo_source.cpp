@@ -1,6 +1,9 @@
 #include "readers/mapinfo/mapinfo_source.h"
 
+#include <memory>
+
 #include "readers/common/spatial_data_name.h"
+#include "readers/mapinfo/mapinfo_fields.h"
 #include "readers/mapinfo/mapinfo_table.h"
 #include "readers/mapinfo/mif_file.h"
 
@@ -86,6 +89,8 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
             continue;
         }
         CMapLayer layer(table.NameFieldName());
+        auto values = std::make_shared<CMapInfoFieldValues>();
+        table.fieldValues = values.get();
         CCoordSys tableSys = table.GetCoordSys();
         if (!IsOpen())
             coordSys = tableSys;
@@ -97,10 +102,15 @@ bool CMapInfoSource::Open(const std::string& spatialDataName)
             for (CReadWarning& w : table.warnings)
                 AddWarning(std::move(w));
             GrowExtent(table.extent);
+            layer.nameField = layer.name;
+            layer.tableName = TableNameOf(path);
+            if (!layer.fields.empty() && values->FeatureCount() == layer.features.size())
+                layer.fieldValues = std::move(values);
             AddLayer(std::move(layer));
             MarkOpen();
         }
         table.Close();
     }
+    DistinctLayerNames();
     return IsOpen();
 }

@@ -13,6 +13,7 @@
 #include "platform/com/unknown.h"
 #include "readers/common/data_file.h"
 #include "readers/common/file_paths.h"
+#include "readers/mapinfo/mapinfo_fields.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ bool IsAbsoluteName(std::string_view name)
     return name.size() >= 2 && name[1] == ':';
 }
 
-// The table name of a member path: its file name without the extension.
+}  // namespace
+
 std::string TableNameOf(std::string_view file)
 {
     std::size_t start = file.find_last_of("\\/:");
@@ -45,6 +47,8 @@ std::string TableNameOf(std::string_view file)
         name = name.substr(0, dot);
     return std::string(name);
 }
+
+namespace {
 
 bool IsUtf8Charset(std::string_view charset)
 {
@@ -158,6 +162,8 @@ void CMapInfoTable::Reset()
     mapPath.clear();
     dataExtension = ".dat";
     charset.clear();
+    attrFileSize = 0;
+    fieldValues = nullptr;
 }
 
 void CMapInfoTable::Close()
@@ -438,7 +444,9 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     else
         attrFile = std::make_unique<CDatAttrFile>();
     std::vector<std::uint8_t> attrBytes;
-    if (!LoadTableFile(attrPath, attrBytes, &why) || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
+    const bool loaded = LoadTableFile(attrPath, attrBytes, &why);
+    attrFileSize = attrBytes.size();
+    if (!loaded || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
         attrFile.reset();
         kind = tkNoAttrFile;
         failure = why == kNotARegularFile ? "the attribute file " + std::string(kNotARegularFile) + ": \"" + attrPath + "\""
@@ -578,6 +586,21 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
         return ReadSeamless(layer);
     if (!mapFile)
         return false;
+    if (layer.fields.empty()) {
+        for (const CFieldDef& def : fields)
+            layer.fields.push_back(MapInfoLayerField(def));
+    }
+    if (fieldValues) {
+        CMapInfoFieldValues::Table table;
+        table.attrPath = attrPath;
+        table.dbf = EqualNoCase(dataExtension, ".dbf");
+        table.charset = charset;
+        table.fields = fields;
+        table.fieldCount = fieldCount;
+        table.fileSize = attrFileSize;
+        table.recordCount = attrFile ? attrFile->RecordCount() : 0;
+        fieldValues->AddTable(std::move(table));
+    }
     CJoinIndex join;
     if (dataTable) {
         dataTable->BuildJoinIndex(join);
@@ -612,6 +635,8 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
             FieldName(row, nameField, entry.name);
         layer.features.push_back(std::move(entry));
         ++objectsRead;
+        if (fieldValues)
+            fieldValues->AddRow(row);
     }
     for (const CReadWarning& w : mapFile->Warnings())
         warnings.push_back({w.reason, mapPath, w.offset, -1});
@@ -652,6 +677,8 @@ void CMapInfoTable::ReadRowsWithoutObjects(CMapLayer& layer)
         if (nameField >= 0)
             FieldName(r, nameField, entry.name);
         layer.features.push_back(std::move(entry));
+        if (fieldValues)
+            fieldValues->AddRow(r);
     }
     WarnMissingRecords("the rows beyond are missing");
 }
@@ -719,6 +746,7 @@ bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
         component.seamlessDepth = seamlessDepth + 1;
         component.seamlessWalk = &walk;
         if (component.Open(path, keywords) == 1) {
+            component.fieldValues = fieldValues;
             if (EqualNoCase(layer.name, "Table") && component.nameField >= 0)
                 layer.name = component.NameFieldName();
             if (component.ReadInto(layer)) {

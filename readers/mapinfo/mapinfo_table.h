@@ -20,6 +20,7 @@
 #include "readers/mapinfo/tab_keywords.h"
 
 class CMapLayer;
+class CMapInfoFieldValues;
 
 // One "Open Table" line of a view.
 struct COpenTableRef {
@@ -86,7 +87,8 @@ public:
     // Reads every object into `layer`, each named by the name field (or, for a view,
     // through the join). Seamless tables read their component tables. A map file
     // without objects gives one feature without an object per live row, named by the
-    // name field. Returns false only when nothing could be read at all.
+    // name field. A layer without fields takes the fields of the (first) table read.
+    // Returns false only when nothing could be read at all.
     bool ReadInto(CMapLayer& layer);
     void ReadRowsWithoutObjects(CMapLayer& layer);
     // On a view's data table: the names of its records by join key.
@@ -122,6 +124,11 @@ public:
     // What could not be read of the table's files (each named), gathered by Open and
     // ReadInto; seamless tables add their components' warnings.
     std::vector<CReadWarning> warnings;
+    // The attribute file's size as it was opened.
+    std::size_t attrFileSize = 0;
+    // When set, ReadInto records where each feature's attributes lie, so that the
+    // layer's field values can be read later (seamless components pass it on).
+    CMapInfoFieldValues* fieldValues = nullptr;
     // Nesting of seamless tables read through this one (guards against cycles).
     int seamlessDepth = 0;
 
@@ -163,6 +170,8 @@ int ChooseNameFieldOf(const std::vector<CFieldDef>& fields);
 // the names are held in: UTF-8 tables are converted, and so are the names of "Neutral"
 // tables that are well-formed UTF-8.
 void ConvertTableName(std::string& name, std::string_view charset);
+// The table name of a member path: its file name without the extension.
+std::string TableNameOf(std::string_view file);
 
 // Reads the whole file at `path` through the file moniker, finding it without regard
 // to case when it does not exist as written. False when it cannot be opened or read or

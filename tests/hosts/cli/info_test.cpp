@@ -137,7 +137,7 @@ TEST(MapInfoInfo, HelpDescribesTheCommand)
 {
     const CliRun info = RunTintara({"info", "--help"});
     EXPECT_EQ(info.exitCode, 0);
-    EXPECT_TRUE(info.out.contains("tintara info [--type TYPE] [--summary] NAME"));
+    EXPECT_TRUE(info.out.contains("tintara info [--type TYPE] [--feature-names FIELD] [--summary | --fields] NAME"));
     const CliRun top = RunTintara({"--help"});
     EXPECT_EQ(top.exitCode, 0);
     EXPECT_TRUE(top.out.contains("info"));

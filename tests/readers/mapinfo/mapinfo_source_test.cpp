@@ -69,22 +69,25 @@ TEST_F(MapInfoSource, OneLayerPerTableInTheFirstTablesCoordinateSystem)
         std::string name;
         std::vector<std::vector<std::string>> layers;
         std::int16_t projection;
+        // Layer names: the name field's, or the table's when two layers would share it.
+        std::vector<std::string> layerNames;
     };
     const Case cases[] = {
-        {"two tables", Quoted(dir / "a.tab") + " " + Quoted(dir / "b.tab"), {{"A1", "A2"}, {"B1"}}, 8},
-        {"another false easting is left out", Quoted(dir / "a.tab") + Quoted(dir / "other.tab"), {{"A1", "A2"}}, 8},
-        {"another projection is left out", Quoted(dir / "a.tab") + Quoted(dir / "ll.tab"), {{"A1", "A2"}}, 8},
-        {"a missing first table", Quoted(dir / "none.tab") + Quoted(dir / "ll.tab"), {{"L1"}}, 1},
-        {"an unquoted path", (dir / "b.tab").string(), {{"B1"}}, 8},
-        {"text after the last quote is ignored", Quoted(dir / "b.tab") + " and more", {{"B1"}}, 8},
-        {"an empty quoted path is skipped", "\"\"" + Quoted(dir / "b.tab"), {{"B1"}}, 8},
+        {"two tables", Quoted(dir / "a.tab") + " " + Quoted(dir / "b.tab"), {{"A1", "A2"}, {"B1"}}, 8, {"a", "b"}},
+        {"another false easting is left out", Quoted(dir / "a.tab") + Quoted(dir / "other.tab"), {{"A1", "A2"}}, 8,
+         {"name"}},
+        {"another projection is left out", Quoted(dir / "a.tab") + Quoted(dir / "ll.tab"), {{"A1", "A2"}}, 8, {"name"}},
+        {"a missing first table", Quoted(dir / "none.tab") + Quoted(dir / "ll.tab"), {{"L1"}}, 1, {"name"}},
+        {"an unquoted path", (dir / "b.tab").string(), {{"B1"}}, 8, {"name"}},
+        {"text after the last quote is ignored", Quoted(dir / "b.tab") + " and more", {{"B1"}}, 8, {"name"}},
+        {"an empty quoted path is skipped", "\"\"" + Quoted(dir / "b.tab"), {{"B1"}}, 8, {"name"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(Open(c.name));
         ASSERT_EQ(source.Layers().size(), c.layers.size());
         for (std::size_t i = 0; i < c.layers.size(); ++i) {
-            EXPECT_EQ(source.Layers()[i].name, "name");
+            EXPECT_EQ(source.Layers()[i].name, c.layerNames[i]);
             EXPECT_EQ(FeatureNames(source.Layers()[i]), c.layers[i]);
             EXPECT_TRUE(source.Layers()[i].visible && source.Layers()[i].shadable && source.Layers()[i].pickable);
         }
@@ -350,5 +353,52 @@ TEST_F(MapInfoSource, NamesOfUtf8TablesAreHeldInTheAnsiCodePage)
                    Symbols(1), Names({c.stored}));
         ASSERT_TRUE(Open(Quoted(dir / "t.tab")));
         EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{c.name}));
+    }
+}
+
+TEST_F(MapInfoSource, FieldValuesOfDbfAndSeamlessTablesComeFromTheirRows)
+{
+    // dBase values are text as stored; deleted rows give nothing.
+    const std::vector<Field> fields{{"NAME", 'C', 10}, {"POP", 'N', 8}};
+    WriteTable(dir, "d", "!table\nType DBF\nFields 2\n  name Char (10) ;\n  pop Decimal (8,0) ;\n", Symbols(2),
+               Dat(fields, {Row{false, {Chars("Alpha     "), Chars("     100")}},
+                            Row{false, {Chars("Beta      "), Chars("        ")}}}),
+               ".dbf");
+    // A seamless table: its layer has the fields of its first component, and each
+    // feature the values of its own component's row.
+    const std::vector<Field> nameFields{{"NAME", 'C', 16}, {"POP", 'N', 8}};
+    MapWriter noObjects;
+    noObjects.counts = {0, 0, 0, 0};
+    const std::string memberTab = "!table\nType DBF\nFields 2\n  name Char (16) ;\n  pop Integer ;\n";
+    WriteTable(dir, "east", memberTab, noObjects.Build(),
+               Dat(nameFields, {Row{false, {Chars("E1"), Chars("       1")}}, Row{true, {Chars("gone"), Chars("9")}},
+                                Row{false, {Chars("E2"), Chars("       2")}}}),
+               ".dbf");
+    WriteTable(dir, "west", memberTab, noObjects.Build(), Dat(nameFields, {Row{false, {Chars("W1"), Chars("      30")}}}),
+               ".dbf");
+    const std::vector<Field> tableFields{{"TABLE", 'C', 64}};
+    WriteTable(dir, "all",
+               NativeTab("    table Char (64) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n", {},
+               Dat(tableFields, {Row{false, {Chars("east")}}, Row{false, {Chars("west")}}}));
+    struct Case {
+        const char* table;
+        std::vector<std::string> names, pops;
+    };
+    const Case cases[] = {
+        {"d.tab", {"Alpha", "Beta"}, {"100", ""}},
+        {"all.tab", {"E1", "E2", "W1"}, {"1", "2", "30"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(Open(Quoted(dir / c.table))) << source.FailureReason();
+        const CMapLayer& layer = source.Layers()[0];
+        ASSERT_EQ(layer.fields.size(), 2u);
+        EXPECT_EQ(layer.fields[1].name, "pop");
+        std::vector<std::string> values;
+        std::string why;
+        ASSERT_TRUE(layer.ReadFieldValues("name", values, why)) << why;
+        EXPECT_EQ(values, c.names);
+        ASSERT_TRUE(layer.ReadFieldValues("POP", values, why)) << why;
+        EXPECT_EQ(values, c.pops);
     }
 }

@@ -1,5 +1,6 @@
 // An AtlasGIS file set packed as one input (fuzz/packed_files.h): the .agf with its
-// .aif index and .lay settings. The first .agf member is opened.
+// .aif index and .lay settings. The first .agf member is opened and the values of
+// every field of its layers read.
 #include "fuzz/packed_files.h"
 #include "readers/atlasgis/atlas_source.h"
 
@@ -12,5 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     CAtlasSource source;
     source.Open(agf);
+    // Every field's values, read again from the files as --value-field reads them.
+    for (const CMapLayer& layer : source.Layers()) {
+        std::vector<std::string> values;
+        std::string why;
+        for (const CLayerField& field : layer.fields)
+            (void)layer.ReadFieldValues(field.name, values, why);
+    }
     return 0;
 }

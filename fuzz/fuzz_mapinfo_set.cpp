@@ -1,6 +1,6 @@
 // A MapInfo table set packed as one input (fuzz/packed_files.h): the .tab and its .map,
 // .dat or .dbf and .id, and for views and seamless tables their member tables. The
-// first .tab member is opened.
+// first .tab member is opened and the values of every field of its layers read.
 #include "fuzz/packed_files.h"
 #include "readers/mapinfo/mapinfo_source.h"
 
@@ -14,5 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMapInfoSource source;
     source.Open(tab);
     (void)source.FailureReason();
+    // Every field's values, read again from the files as --value-field reads them.
+    for (const CMapLayer& layer : source.Layers()) {
+        std::vector<std::string> values;
+        std::string why;
+        for (const CLayerField& field : layer.fields)
+            (void)layer.ReadFieldValues(field.name, values, why);
+    }
     return 0;
 }

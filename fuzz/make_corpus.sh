@@ -23,7 +23,7 @@ pack() {
 }
 
 gdal=tests/fixtures/mapinfo/gdal
-for t in points lines polygons utm grid styled neutral; do
+for t in points lines polygons utm grid styled neutral typed; do
   members=()
   for ext in tab map dat id; do [ -f "$gdal/$t.$ext" ] && members+=("t.$ext=$gdal/$t.$ext"); done
   pack "$out/fuzz_mapinfo_set/$t" "${members[@]}"

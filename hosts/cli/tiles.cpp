@@ -216,9 +216,9 @@ bool ParseShard(std::string_view text, std::int64_t& shard, std::int64_t& shards
 
 // The options of render that say what is drawn; the rest (view, size, output) are
 // the pyramid's own.
-constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--properties", "--set", "--bins",
-                                               "--bin-algorithm", "--color-algorithm", "--reverse",
-                                               "--back-color"};
+constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--feature-names", "--value-field", "--properties",
+                                               "--set", "--bins", "--bin-algorithm", "--color-algorithm",
+                                               "--reverse", "--back-color"};
 
 }  // namespace
 

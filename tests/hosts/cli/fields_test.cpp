@@ -5,6 +5,9 @@
 
 #include "cli_run.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -189,4 +192,34 @@ TEST_F(FieldsCommand, FieldsTheDataDoNotHaveAreRefused)
         EXPECT_TRUE(run.out.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(File("refused.png")));
+}
+
+TEST_F(FieldsCommand, TilesTakeTheFieldOptionsToo)
+{
+    const QStringList common{"--bins", "5", "--bin-algorithm", "equal-count", "--zoom", "0-1", "--tile-size", "64"};
+    // world-pop-est-iso.tsv: ogr2ogr's iso_a3 and pop_est of the world sample.
+    const CliRun field = RunTintara(QStringList{"tiles", Sample("world.tab"), "--feature-names", "iso_a3",
+                                                "--value-field", "pop_est", "-o", File("field")} +
+                                    common);
+    ASSERT_EQ(field.exitCode, 0) << field.err.toStdString();
+    const CliRun tsv = RunTintara(QStringList{"tiles", Sample("world.tab"), "--feature-names", "iso_a3", "--data",
+                                              SourcePath("tests/fixtures/text/world-pop-est-iso.tsv"), "-o",
+                                              File("tsv")} +
+                                  common);
+    ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
+    int compared = 0;
+    QDirIterator it(File("tsv"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile a(path), b(File("field") + path.mid(File("tsv").size()));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << b.fileName().toStdString();
+        EXPECT_EQ(a.readAll(), b.readAll()) << path.toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 2);
+    const CliRun refused = RunTintara(QStringList{"tiles", Sample("world.tab"), "--value-field", "name", "-o",
+                                                  File("refused")} +
+                                      common);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.err.contains("name is a Char field, not a number")) << refused.err.toStdString();
 }

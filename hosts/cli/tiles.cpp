@@ -426,7 +426,7 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
             return false;
         }
         for (const std::string& warning : fields.warnings)
-            if (warn) std::fprintf(stderr, "tintara tiles: warning: %s\n", warning.c_str());
+            if (warnAs) std::fprintf(stderr, "%s: warning: %s\n", warnAs, warning.c_str());
     }
     if (options.dataFile) {
         bool empty = false;

@@ -89,17 +89,6 @@ std::int16_t UnitCode(std::string_view name)
     return -1;
 }
 
-// The table name of a file: its name without folder and extension.
-std::string TableNameOf(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0)
-        name = name.substr(0, dot);
-    return std::string(name);
-}
-
 std::string Shown(std::string_view text)
 {
     constexpr std::size_t kMax = 24;

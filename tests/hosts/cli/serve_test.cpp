@@ -364,7 +364,7 @@ TEST(Serve, ListensOnLoopbackUnlessToldOtherwise)
     }
 }
 
-// Every tile of zoom 5 at once, 24 at a time: every request is answered, the cache
+// Every tile of zoom 6 at once, 24 at a time: every request is answered, the cache
 // keeps to its megabyte (the first tiles are gone again, the last still there), and the
 // process grows by little more than that (1 MiB and 32 MiB for the workers' arenas and
 // Qt; it grows by about 7 MiB).

@@ -427,20 +427,39 @@ TEST(Serve, CacheKeepsDrawnTilesUnlessGivenNoMemory)
 }
 
 // A tile not drawn within the limit answers 503; the drawing goes on and is kept, so a
-// later request gets it.
+// later request gets it. One worker and a limit of 1 ms: of ten tiles asked for at once,
+// the last in the queue waits for nine drawings, so some answer 503 however fast one is.
 TEST(Serve, SlowTileAnswers503AndIsKeptForLater)
 {
     Server server(kWorld + QStringList{QStringLiteral("--tile-timeout"), QStringLiteral("1"), QStringLiteral("--jobs"),
                                        QStringLiteral("1")});
     START_SERVER(server);
-    const Http slow = Fetch(server.Url(QStringLiteral("tiles/1/2/0.png")));
-    EXPECT_EQ(slow.status, 503) << slow.body.toStdString();
+    QStringList args{QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+                     QStringLiteral("10"), QStringLiteral("-w"),
+                     QStringLiteral("%{http_code} %{url_effective}\\n")};
+    for (const char* tile : {"0/0/0", "0/1/0", "1/0/0", "1/1/0", "1/2/0", "1/3/0", "1/0/1", "1/1/1", "1/2/1", "1/3/1"})
+        args << QStringLiteral("-o") << QStringLiteral("/dev/null")
+             << server.Url(QStringLiteral("tiles/%1.png").arg(QLatin1String(tile)));
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    ASSERT_TRUE(curl.waitForFinished(120000));
+    QStringList late;
+    int answered = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 2) continue;
+        ++answered;
+        if (f[0] == "503") late << QString::fromUtf8(f[1]);
+        else EXPECT_EQ(f[0], "200") << line.toStdString();
+    }
+    EXPECT_EQ(answered, 10);
+    ASSERT_FALSE(late.isEmpty()) << "no tile was late";
     Http later;
     for (int i = 0; i < 100 && later.status != 200; ++i) {
         QThread::msleep(100);
-        later = Fetch(server.Url(QStringLiteral("tiles/1/2/0.png")));
+        later = Fetch(late.front());
     }
-    EXPECT_EQ(later.status, 200);
+    EXPECT_EQ(later.status, 200) << late.front().toStdString();
     EXPECT_TRUE(later.headers.contains("x-tile-cache: hit"));
 }
 

@@ -1,6 +1,7 @@
 // The AutoCAD drawing source: layers and their styles, the scale and coordinate rule,
 // entity conversion by type, polylines (regions, runs and bulge arcs, polyface
-// outlines), the merge of named regions, and block definitions.
+// outlines from model/polyface_outline), the merge of named regions, and block
+// definitions.
 #include "readers/autocad/autocad_source.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/file_moniker.h"
+#include "model/polyface_outline.h"
 
 namespace {
 
@@ -295,9 +297,6 @@ private:
         double bulge = 0.0;
         std::int16_t color = 256;
     };
-    struct Face {
-        std::int16_t n[4];
-    };
 
     POINT Pt(double x, double y) const
     {
@@ -324,7 +323,7 @@ private:
     const CDwgBlock* block_;
     DwgPoint3 base_;
     std::vector<Vertex> plain_;
-    std::vector<Face> faces_;
+    std::vector<CPolyfaceFace> faces_;
 };
 
 int CAutoCadSource::Converter::ResolveColor(const DwgEntityRecord& r) const
@@ -582,100 +581,19 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Runs(const CAttrList& sty
     return group;
 }
 
-// The outline of a polyface mesh: the edges that only one face uses, chained into parts.
-// A face of three vertices (fourth number 0) is closed by its edge from the third
-// vertex back to the first.
+// The outline of a polyface mesh (PolyfaceOutline), as one polyline of parts.
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::PolyfaceOutline(const CAttrList& style)
 {
-    const auto n = static_cast<std::int32_t>(plain_.size());
-    struct Edge {
-        std::int32_t a, b;
-        bool live;
-    };
-    std::vector<Edge> edges;
-    edges.reserve(faces_.size() * 4);
-    for (const Face& f : faces_) {
-        int corners = f.n[3] == 0 ? 3 : 4;
-        for (int k = 0; k < corners; ++k) {
-            const std::int32_t from = f.n[k];
-            const std::int32_t to = std::abs(static_cast<std::int32_t>(f.n[(k + 1) % corners]));
-            if (from <= 0 || from == to || from > n || to < 1 || to > n)
-                continue;
-            edges.push_back({from, to, true});
-        }
-    }
-    // Vertices with equal x and y share the number of the earliest.
-    std::vector<std::int32_t> same(static_cast<std::size_t>(n) + 1);
-    {
-        struct KeyHash {
-            std::size_t operator()(const std::pair<double, double>& k) const
-            {
-                return std::hash<double>()(k.first) * 31u ^ std::hash<double>()(k.second);
-            }
-        };
-        std::unordered_map<std::pair<double, double>, std::int32_t, KeyHash> first;
-        first.reserve(plain_.size());
-        for (std::int32_t i = 1; i <= n; ++i) {
-            const DwgPoint3& p = plain_[static_cast<std::size_t>(i - 1)].p;
-            same[static_cast<std::size_t>(i)] = first.emplace(std::make_pair(p.x, p.y), i).first->second;
-        }
-    }
-    for (Edge& e : edges) {
-        e.a = same[static_cast<std::size_t>(e.a)];
-        e.b = same[static_cast<std::size_t>(e.b)];
-    }
-    // Shared edges (either direction) cancel in pairs, the first with the next.
-    auto key = [](const Edge& e) {
-        const std::uint64_t lo = static_cast<std::uint32_t>(std::min(e.a, e.b));
-        const std::uint64_t hi = static_cast<std::uint32_t>(std::max(e.a, e.b));
-        return (hi << 32) | lo;
-    };
-    {
-        std::unordered_map<std::uint64_t, std::vector<std::size_t>> byKey;
-        byKey.reserve(edges.size());
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            if (edges[i].a == edges[i].b)
-                edges[i].live = false;
-            else
-                byKey[key(edges[i])].push_back(i);
-        }
-        for (auto& [k, list] : byKey) {
-            for (std::size_t j = 0; j + 1 < list.size(); j += 2) {
-                edges[list[j]].live = false;
-                edges[list[j + 1]].live = false;
-            }
-        }
-    }
-    // Chain the remaining edges: from each unused edge in order, follow the first
-    // remaining edge that starts where the part ends.
-    std::vector<std::vector<std::size_t>> byStart(static_cast<std::size_t>(n) + 1);
-    for (std::size_t i = 0; i < edges.size(); ++i)
-        if (edges[i].live)
-            byStart[static_cast<std::size_t>(edges[i].a)].push_back(i);
-    std::vector<std::size_t> cursor(byStart.size(), 0);
-    auto takeFrom = [&](std::int32_t v) -> std::size_t {
-        auto& list = byStart[static_cast<std::size_t>(v)];
-        std::size_t& c = cursor[static_cast<std::size_t>(v)];
-        while (c < list.size() && !edges[list[c]].live)
-            ++c;
-        return c < list.size() ? list[c] : SIZE_MAX;
-    };
+    std::vector<CPointD> vertices;
+    vertices.reserve(plain_.size());
+    for (const Vertex& v : plain_)
+        vertices.push_back({v.p.x, v.p.y});
+    const std::vector<std::vector<std::int32_t>> parts = ::PolyfaceOutline(vertices, faces_);
     auto line = std::make_unique<CMapPolyline>();
-    auto pointOf = [&](std::int32_t v) { return Pt(plain_[static_cast<std::size_t>(v - 1)].p); };
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        if (!edges[i].live)
-            continue;
-        const std::size_t start = line->points.size();
-        edges[i].live = false;
-        line->points.push_back(pointOf(edges[i].a));
-        line->points.push_back(pointOf(edges[i].b));
-        std::int32_t end = edges[i].b;
-        for (std::size_t next = takeFrom(end); next != SIZE_MAX; next = takeFrom(end)) {
-            edges[next].live = false;
-            end = edges[next].b;
-            line->points.push_back(pointOf(end));
-        }
-        line->partCounts.push_back(static_cast<std::int32_t>(line->points.size() - start));
+    for (const std::vector<std::int32_t>& part : parts) {
+        for (std::int32_t v : part)
+            line->points.push_back(Pt(plain_[static_cast<std::size_t>(v - 1)].p));
+        line->partCounts.push_back(static_cast<std::int32_t>(part.size()));
     }
     if (line->points.empty())
         return nullptr;

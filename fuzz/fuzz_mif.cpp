@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMapInfoSource source;
     source.Open(mif);
     (void)source.FailureReason();
-    (void)source.ReadNotes();
+    (void)source.Warnings();
     return 0;
 }

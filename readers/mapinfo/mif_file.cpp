@@ -432,7 +432,7 @@ void CMifFile::ParseCoordSys(std::string_view clause, int line)
             return;
         }
         // Values of 1000 and above add flags (affine transform, bounds) to the number.
-        sys.projectionCode = static_cast<std::int16_t>(static_cast<long>(projection) % 1000);
+        sys.projectionCode = static_cast<std::int16_t>(static_cast<long>(std::clamp(projection, 0.0, 1e6)) % 1000);
         double datum = 0;
         number(datum);
         // A datum of 999 or 9999 is followed by its ellipsoid and shifts.

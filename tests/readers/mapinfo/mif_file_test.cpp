@@ -392,3 +392,19 @@ TEST(MifFiles, TextsAndTurnedFontSymbols)
               "[4000000,4000000,4000000,4000000] symbol 4000000,4000000 size 20 \"H\" "
               "font(MapInfo Cartographic,16711680,450,2,3)");
 }
+
+TEST(MifFiles, ProjectionNumbersBeyondEveryCodeOpen)
+{
+    // A number far beyond the projection codes is read without overflow (the sanitized
+    // preset checks the conversion) and names no known projection.
+    for (const char* number : {"5.5e92", "-1e300", "1e6"}) {
+        SCOPED_TRACE(number);
+        CMifFile file;
+        ASSERT_TRUE(file.Read(std::string("Version 300\nCoordSys Earth Projection ") + number +
+                                  ", 104, \"m\", 1, 2\nColumns 0\nData\nPoint 1 1\n",
+                              ""));
+        CMapLayer layer;
+        EXPECT_TRUE(file.ReadInto(layer));
+        EXPECT_EQ(layer.features.size(), 1u);
+    }
+}

@@ -83,7 +83,7 @@ bool IsCountedType(std::uint8_t t)
     switch (t) {
     case DwgType::Line: case DwgType::Point: case DwgType::Circle: case DwgType::Text:
     case DwgType::Arc: case DwgType::Trace: case DwgType::Solid: case DwgType::Insert:
-    case DwgType::Polyline: case DwgType::Face3D:
+    case DwgType::Polyline: case DwgType::Face3D: case DwgType::Hatch:
         return true;
     default:
         return false;
@@ -314,6 +314,7 @@ private:
     std::unique_ptr<CMapObject> Insert(const DwgEntityRecord& r, int color);
     std::unique_ptr<CMapObject> Polyline(const DwgEntityRecord& r, int color, const std::string& name,
                                          bool& isRegion);
+    std::unique_ptr<CMapObject> Hatch(const DwgEntityRecord& r, int color, const std::string& name, bool& isRegion);
     std::unique_ptr<CMapObject> BulgeArc(const Vertex& a, const Vertex& b) const;
     std::unique_ptr<CMapObject> Runs(const CAttrList& style);
     std::unique_ptr<CMapObject> PolyfaceOutline(const CAttrList& style);
@@ -662,6 +663,54 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
     return Runs(style);
 }
 
+// A hatch is a region of one part per boundary loop: the loops inside others are its
+// holes and islands, as the alternate fill rule draws them. A solid hatch is filled
+// in its colour; a pattern hatch is drawn as its outline (the model has no pattern of
+// lines to fill it with), so that a shade still fills it. Named, it joins the areas
+// of the same name as a named closed polyline does.
+std::unique_ptr<CMapObject> CAutoCadSource::Converter::Hatch(const DwgEntityRecord& r, int color,
+                                                              const std::string& name, bool& isRegion)
+{
+    auto region = std::make_unique<CMapRegion>();
+    std::uint16_t loop = 0;
+    std::size_t partStart = 0;
+    auto closePart = [&]() {
+        if (region->points.size() == partStart)
+            return;
+        region->points.push_back(region->points[partStart]);
+        region->partCounts.push_back(static_cast<std::int32_t>(region->points.size() - partStart));
+    };
+    DwgEntityRecord v;
+    while (walk_.Next(v)) {
+        const std::uint8_t t = TypeOf(v);
+        if (t == DwgType::SequenceEnd)
+            break;
+        if (t != DwgType::Vertex) {
+            walk_.PushBack(v);
+            break;
+        }
+        const std::uint16_t vertexLoop = v.Get<std::uint16_t>(DwgField::VertexLoop);
+        if (vertexLoop != loop) {
+            closePart();
+            partStart = region->points.size();
+            loop = vertexLoop;
+        }
+        region->points.push_back(Pt(v.GetPoint(DwgField::Point)));
+    }
+    closePart();
+    if (region->points.empty())
+        return nullptr;
+    if (region->partCounts.size() == 1)
+        region->partCounts.clear();
+    CAttrList style = PenFill(color, true);
+    if ((r.Get<std::int16_t>(DwgField::HatchFlags) & 1) == 0 && !style.IsEmpty())
+        style.SetColor(AttrKey::FillColor, -1);
+    region->SetAttrs(style);
+    region->ComputeBounds();
+    isRegion = !name.empty();
+    return region;
+}
+
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRecord& r, const std::string& name,
                                                                 bool& isRegion)
 {
@@ -718,6 +767,8 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
     }
     case DwgType::Polyline:
         return Polyline(r, color, name, isRegion);
+    case DwgType::Hatch:
+        return Hatch(r, color, name, isRegion);
     default:
         return nullptr;
     }

@@ -197,6 +197,7 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
     r.Put<std::uint16_t>(DwgField::Layer, e.layer);
     r.Put<std::int16_t>(DwgField::Color, e.color);
     r.Put<std::uint16_t>(DwgField::Word, e.word);
+    r.Put<std::uint64_t>(DwgField::Handle, e.handle);
     if (drawing->eedFilter == 1 && e.eedLength != 0) {
         r.Put<std::uint16_t>(DwgField::EedLength, e.eedLength);
         r.Put<std::uint32_t>(DwgField::EedPointer, e.eedOffset + 1);
@@ -281,6 +282,10 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         r.Put<double>(DwgField::VertexBulge, e.real42);
         r.Put<double>(DwgField::VertexStartWidth, e.real40);
         r.Put<double>(DwgField::VertexEndWidth, e.real41);
+        r.Put<std::uint16_t>(DwgField::VertexLoop, e.loop);
+        break;
+    case DwgType::Hatch:
+        r.Put<std::int16_t>(DwgField::HatchFlags, static_cast<std::int16_t>(e.flags));
         break;
     default:
         break;

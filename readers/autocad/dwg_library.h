@@ -6,8 +6,8 @@
 // A drawing holds layers, registered applications, block definitions and the entities
 // of model space. Entities are read one sequence at a time (the drawing, or one block
 // definition whose sequence starts with its block-start entity and ends with its
-// block-end entity); a polyline is followed by its vertices and a sequence end, and an
-// insert whose attributes follow by its attributes and a sequence end.
+// block-end entity); a polyline or a hatch is followed by its vertices and a sequence
+// end, and an insert whose attributes follow by its attributes and a sequence end.
 #pragma once
 
 #include <algorithm>
@@ -42,6 +42,9 @@ inline constexpr std::uint8_t Polyline = 19;
 inline constexpr std::uint8_t Vertex = 20;
 inline constexpr std::uint8_t Face3D = 22;         // converted as a solid
 inline constexpr std::uint8_t PolyfaceVertex = 25; // counted as a vertex
+// A filled area of the later releases, delivered as a polyline is: the hatch, the
+// vertices of its boundary loops (curves already flattened) and a sequence end.
+inline constexpr std::uint8_t Hatch = 78;
 }  // namespace DwgType
 
 struct DwgPoint3 {
@@ -83,6 +86,7 @@ inline constexpr DwgRecordField<std::uint8_t> Type{0};        // byte
 inline constexpr DwgRecordField<std::uint16_t> Layer{2};       // uint16 layer index
 inline constexpr DwgRecordField<std::int16_t> Color{4};       // int16: 0 by block, 256 by layer
 inline constexpr DwgRecordField<std::uint16_t> Word{6};        // uint16: 1 paper space, 2 invisible
+inline constexpr DwgRecordField<std::uint64_t> Handle{8};      // uint64 entity handle (0: none given)
 inline constexpr DwgRecordField<std::uint16_t> EedLength{0x32};   // uint16 bytes of extended data
 // uint32 reference to the extended data held by the drawing (0: none); DwgEedData
 // turns it into the bytes.
@@ -156,6 +160,11 @@ inline constexpr DwgRecordField<std::int16_t> VertexFace4{0x58};
 inline constexpr DwgRecordField<double> VertexBulge{0x62};
 inline constexpr DwgRecordField<double> VertexStartWidth{0x6a};
 inline constexpr DwgRecordField<double> VertexEndWidth{0x72};
+// Vertex of a hatch: the boundary loop it belongs to, from 1 (a new number starts a
+// new loop).
+inline constexpr DwgRecordField<std::uint16_t> VertexLoop{0x7a};
+// Hatch.
+inline constexpr DwgRecordField<std::int16_t> HatchFlags{0x50};   // int16: 1 solid fill
 }  // namespace DwgField
 
 // Bounded access to the bytes of a fixed-size record: a value that would lie outside

@@ -11,6 +11,7 @@
 
 #include "readers/autocad/dxf_group_reader.h"
 #include "readers/autocad/dxf_ocs.h"
+#include "readers/autocad/dxf_hatch.h"
 
 namespace {
 
@@ -38,6 +39,18 @@ std::int32_t InsertRows(const CDxfEntity& e) { return std::max<std::int32_t>(e.i
 std::uint64_t InsertCells(const CDxfEntity& e)
 {
     return static_cast<std::uint64_t>(InsertColumns(e)) * static_cast<std::uint64_t>(InsertRows(e));
+}
+
+// A handle in hexadecimal digits, up to the first other character (0 for none).
+std::uint64_t ParseHandle(std::string_view text) {
+    std::uint64_t handle = 0;
+    for (char c : text) {
+        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (v < 0) break;
+        handle = (handle << 4) | static_cast<std::uint64_t>(v);
+    }
+    return handle;
 }
 
 bool Finite(const DwgPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -158,6 +171,7 @@ private:
                      std::size_t& xdataStart);
     void EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e);
     void AddLwPolyline(Sequence& seq, const Object& o);
+    void AddHatch(Sequence& seq, const Object& o);
 
     void ResolveBlocks();
     void ComputeExtents();
@@ -181,6 +195,8 @@ private:
     bool haveStraySection_ = false;
     bool stopReported_ = false;   // the end of reading has its warning
     std::size_t dataSize_ = 0;
+    CDxfHatchBoundary hatch_;
+    std::uint64_t curveBudget_ = kDxfMaxCurvePoints;   // see ReadHatchBoundary
 };
 
 bool Decoder::ReadObject(Object& o) {
@@ -393,6 +409,7 @@ void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion
         if (g.code == 101) embedded = true;   // an embedded object's groups follow
         if (embedded) continue;
         switch (g.code) {
+        case 5: e.handle = ParseHandle(g.text); break;
         case 8: layerName = g.text; break;
         case 62: e.color = ClampInt16(g.integer); break;
         case 67: if (g.integer != 0) e.word |= 1; break;
@@ -477,13 +494,7 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
             out.push_back(DwgEed::Chunk);
             putBytes(g.bytes);
         } else if (g.code == 1005) {
-            std::uint64_t handle = 0;
-            for (char c : g.text) {
-                int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-                if (v < 0) break;
-                handle = (handle << 4) | static_cast<std::uint64_t>(v);
-            }
+            const std::uint64_t handle = ParseHandle(g.text);
             out.push_back(DwgEed::Handle);
             for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(handle >> (8 * k)));
         } else if (g.code >= 1010 && g.code <= 1013) {
@@ -556,7 +567,10 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         if (!inRun) CloseOpen(seq);
         return;
     }
-    if (o.type == "LWPOLYLINE") {
+    // Lightweight polylines and hatches are outside the entity table of the drawing
+    // database, but the drawings of later releases and of GIS exports (GDAL writes
+    // polygons as hatches) hold them: they are delivered in the form of a polyline.
+    if (o.type == "LWPOLYLINE" || o.type == "HATCH") {
         if (modelSpace) {
             for (const CDxfGroup& g : o.groups) {
                 if (g.code == 1001) break;
@@ -564,7 +578,10 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
             }
         }
         CloseOpen(seq);
-        AddLwPolyline(seq, o);
+        if (o.type == "HATCH")
+            AddHatch(seq, o);
+        else
+            AddLwPolyline(seq, o);
         return;
     }
     auto it = kTypes.find(o.type);
@@ -734,6 +751,45 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
         ve.real40 = v.w0;
         ve.real41 = v.w1;
         ve.real42 = ocs.Mirrored() ? -v.bulge : v.bulge;
+        Append(seq, std::move(ve));
+    }
+    seq.open = Sequence::Vertices;
+    seq.layer = layer;
+    CloseOpen(seq);
+}
+
+// A hatch becomes a hatch record, the vertices of its boundary loops in world
+// coordinates and a sequence end.
+void Decoder::AddHatch(Sequence& seq, const Object& o) {
+    ParsedEntity h;
+    h.type = DwgType::Hatch;
+    DwgPoint3 extrusion{0, 0, 1};
+    bool hasAlign = false;
+    std::size_t xdataStart = 0;
+    ParseCommon(o, h, extrusion, hasAlign, xdataStart);
+    ReadHatchBoundary(o.groups, xdataStart, hatch_, curveBudget_);
+    const CDxfOcs ocs = CDxfOcs::Of(extrusion);
+    h.flags = hatch_.solid ? 1 : 0;
+    h.p[0] = h.p[1] = h.p[2] = h.p[3] = DwgPoint3{};
+    h.real40 = h.real41 = h.real42 = h.real43 = 0.0;
+    h.angle50 = h.angle51 = 0.0;
+    h.int71 = h.int72 = h.int73 = h.int74 = 0;
+    h.textS.clear();
+    h.tagS.clear();
+    h.promptS.clear();
+    EncodeXdata(o, xdataStart, h);
+    const std::uint16_t layer = h.layer;
+    const std::int16_t color = h.color;
+    const std::uint16_t word = h.word;
+    Append(seq, std::move(h));
+    for (const CDxfHatchPoint& p : hatch_.points) {
+        ParsedEntity ve;
+        ve.type = DwgType::Vertex;
+        ve.layer = layer;
+        ve.color = color;
+        ve.word = word;
+        ve.loop = p.loop;
+        ve.p[0] = ocs.ToWorld(DwgPoint3{p.x, p.y, hatch_.elevation});
         Append(seq, std::move(ve));
     }
     seq.open = Sequence::Vertices;

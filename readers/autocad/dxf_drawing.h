@@ -30,6 +30,8 @@ struct CDxfEntity {
     std::uint16_t layer = 0;
     std::int16_t color = 256;   // 0 by block, 256 by layer
     std::uint16_t word = 0;     // 1 paper space, 2 invisible
+    std::uint16_t loop = 0;     // hatch vertex: its boundary loop, from 1
+    std::uint64_t handle = 0;   // group 5, 0 when not given
     DwgPoint3 p[4];             // points 10 to 13
     double real40 = 0.0;        // radius, text height, vertex start width
     double real41 = 0.0;        // insert x scale, text width factor, vertex end width

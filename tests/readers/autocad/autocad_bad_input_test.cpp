@@ -176,6 +176,17 @@ TEST(AutoCadBadInput, HostileDrawings)
         {"extended data cut and odd",
          MinimalDxf("0\nPOINT\n8\nL\n10\n0\n20\n0\n1001\nACAD\n1002\n}\n1002\n}\n1002\n{\n1000\nNAME='\n1010\n1\n1003\nNOLAYER\n"
                     "1005\nZZZZ\n1004\n0102\n1071\n99999999999\n1070\n70000\n")},
+        {"hatch counts far beyond its groups",
+         MinimalDxf("0\nHATCH\n8\nL\n70\n1\n91\n2147483647\n92\n2\n93\n2147483647\n10\n0\n20\n0\n"
+                    "92\n0\n93\n-5\n92\n1\n93\n999999999\n72\n4\n95\n999999999\n96\n999999999\n40\n0\n")},
+        {"hatch edges cut short and of unknown types",
+         MinimalDxf("0\nHATCH\n8\nL\n91\n3\n92\n1\n93\n2\n72\n1\n10\n0\n20\n0\n11\n1\n"
+                    "92\n1\n93\n1\n72\n9\n10\n0\n92\n1\n93\n1\n72\n3\n10\n0\n20\n0\n11\n0\n21\n0\n")},
+        {"hatch curves of odd sizes",
+         MinimalDxf("0\nHATCH\n8\nL\n91\n2\n92\n1\n93\n3\n72\n2\n10\n0\n20\n0\n40\n1e308\n50\nnan\n51\n1e300\n73\n0\n"
+                    "72\n3\n10\n0\n20\n0\n11\ninf\n21\n0\n40\n1e300\n50\n0\n51\n-1e300\n73\n1\n"
+                    "72\n4\n94\n3\n73\n0\n74\n0\n95\n0\n96\n1\n10\n1\n20\n1\n97\n"
+                    "92\n2\n72\n1\n73\n1\n93\n3\n10\n0\n20\n0\n42\n1e300\n10\n0\n20\n0\n42\nnan\n10\n1\n20\n1\n")},
         {"group code beyond range", "0\nSECTION\n2\nENTITIES\n99999999\nx\n0\nENDSEC\n0\nEOF\n"},
         {"section without end", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nL\n10\n0\n"},
         {"binary sentinel only", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22)},

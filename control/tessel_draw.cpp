@@ -102,6 +102,7 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip, const H
 void CTesselCtrl::MapView(CGdiDrawSurface& s, CDC* dc, const RECT& mapRect) const
 {
     s.Begin(dc);
+    s.SetBackground(TranslateColor(GetBackColor(), palette.get()));
     s.SetMapping(currentSource->extent, mapRect);
     s.Pan(panOffset);
     s.Zoom(DrawingScale());
@@ -173,13 +174,15 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
 void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset)
 {
     if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel)) return;
-    dc->FillRect(bounds, CreateSolidBrush(TranslateColor(GetBackColor(), palette.get())));
+    const COLORREF back = TranslateColor(GetBackColor(), palette.get());
+    dc->FillRect(bounds, CreateSolidBrush(back));
     if (!currentSource->IsOpen()) return;
     if (thematic.ShadingStale()) thematic.ApplyShading();
 
     dc->SelectPalette(palette, TRUE);
     dc->RealizePalette();
     surface.Begin(dc);
+    surface.SetBackground(back);
     surface.SetGridMapping(origin, unitsPerPixel, gridOffset, NormalizedRect(bounds));
     // Features are skipped by a clip a little larger than the tile, so that one whose
     // bounds round to just outside it still draws the pixels it reaches.

@@ -144,3 +144,10 @@ bool CAttrList::operator==(const CAttrList& o) const
             return false;
     return true;
 }
+
+std::uint32_t ForegroundOn(std::uint32_t background)
+{
+    const std::uint32_t r = background & 0xFF, g = (background >> 8) & 0xFF, b = (background >> 16) & 0xFF;
+    // Luma in thousandths: 299 R + 587 G + 114 B against half of 255000.
+    return 299 * r + 587 * g + 114 * b >= 127500 ? 0x000000u : 0xFFFFFFu;
+}

@@ -15,6 +15,16 @@ inline constexpr std::uint16_t Pen = 4;         // type 4: {style, colour, backg
 inline constexpr std::uint16_t ShadeColor = 5;  // type 2: thematic colour (shade lists only)
 }  // namespace AttrKey
 
+// A colour value that stands for the picture's foreground rather than for one colour:
+// black on a light background and white on a dark one, as CAD programs draw their
+// colour 7. The drawing surface resolves it against the background it is given.
+inline constexpr std::int32_t kForegroundColor = 0x04000000;
+
+// The RGB (0x00BBGGRR) that kForegroundColor stands for on a background of RGB
+// `background`: black when the background's brightness (its luma, 0.299 R + 0.587 G +
+// 0.114 B) is at least half of full, else white. Only the RGB bits are looked at.
+std::uint32_t ForegroundOn(std::uint32_t background);
+
 // Value types of CAttrValue.
 namespace AttrType {
 inline constexpr std::int32_t Short = 1;   // one 16-bit integer

@@ -33,6 +33,11 @@ bool IsAffine(const CMatrix3& m) { return m.r2.x == 0.0 && m.r2.y == 0.0 && m.r2
 
 CGdiDrawSurface::CGdiDrawSurface() = default;
 
+COLORREF CGdiDrawSurface::DeviceColour(std::int32_t colour) const
+{
+    return ToPalette(colour == kForegroundColor ? static_cast<std::int32_t>(foreground) : colour);
+}
+
 CGdiDrawSurface::~CGdiDrawSurface() = default;
 
 // ---- view mapping
@@ -266,7 +271,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
     const CAttrValue* penRecord = l.Find(AttrKey::Pen);
     if (const CAttrValue* v = penRecord) {
         const CPenRecord p = v->AsPen();
-        pen = PenFor(p.style, p.width, ToPalette(p.color));
+        pen = PenFor(p.style, p.width, DeviceColour(p.color));
         dc->SelectObject(pen);
         if (p.background != -1) {
             dc->SetBkMode(OPAQUE);
@@ -275,11 +280,11 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
     }
     if (const CAttrValue* v = l.Find(AttrKey::PenColor)) {
         const std::int32_t c = v->AsLong();
-        const std::int64_t wanted = c >= 0 ? static_cast<std::int64_t>(ToPalette(c)) : -1;
+        const std::int64_t wanted = c >= 0 ? static_cast<std::int64_t>(DeviceColour(c)) : -1;
         if (wanted != penColorCache) {
             dc->SelectStockObject(NULL_PEN);
             if (c >= 0) {
-                pen = PenFor(PS_SOLID, 1, ToPalette(c));
+                pen = PenFor(PS_SOLID, 1, DeviceColour(c));
                 dc->SelectObject(pen);
                 penColorCache = wanted;
             } else {
@@ -294,12 +299,12 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
 
     if (const CAttrValue* v = l.Find(AttrKey::FillColor)) {
         const std::int32_t c = v->AsLong();
-        const std::int64_t wanted = c >= 0 ? static_cast<std::int64_t>(ToPalette(c)) : -1;
+        const std::int64_t wanted = c >= 0 ? static_cast<std::int64_t>(DeviceColour(c)) : -1;
         if (wanted != brushColorCache) {
             dc->SelectStockObject(NULL_BRUSH);
             if (c >= 0) {
                 brushColorCache = wanted;
-                brush = BrushFor(true, 0, ToPalette(c));
+                brush = BrushFor(true, 0, DeviceColour(c));
                 dc->SelectObject(brush);
             } else {
                 brushColorCache = -1;
@@ -314,7 +319,8 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
         const CHatchRecord h = v->AsHatch();
         dc->SelectStockObject(NULL_BRUSH);
         brushColorCache = -1;
-        brush = BrushFor(false, h.style, static_cast<COLORREF>(h.color));
+        brush = BrushFor(false, h.style,
+                         h.color == kForegroundColor ? foreground : static_cast<COLORREF>(h.color));
         dc->SelectObject(brush);
         if (h.background != -1) {
             dc->SetBkMode(OPAQUE);
@@ -410,7 +416,7 @@ bool CGdiDrawSurface::SelectFont(const CFontSpec& r, const std::string& fallback
             align |= TA_CENTER;
         dc->SetTextAlign(align);
     }
-    dc->SetTextColor(ToPalette(static_cast<std::int32_t>(currentFont.color)));
+    dc->SetTextColor(DeviceColour(static_cast<std::int32_t>(currentFont.color)));
     return true;
 }
 

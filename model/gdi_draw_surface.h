@@ -44,6 +44,9 @@ public:
     void Begin(CDC* dc) override;
     void ResetView() override;
     void SelectStyle(const CAttrList& style) override;
+    // The background the picture is drawn on (COLORREF; only its RGB counts): it
+    // decides what kForegroundColor draws as. White until set.
+    void SetBackground(COLORREF background) { foreground = ForegroundOn(background); }
     void SetDefaultStyle(const CAttrList& style) override { defaultStyle = style; }
     void GetDefaultStyle(CAttrList& style) const override { style = defaultStyle; }
     void SetDefaultLabelStyle(const CMapSymbolText& label) override { defaultLabelStyle = label; }
@@ -107,6 +110,11 @@ private:
     HBRUSH BrushFor(bool solid, int hatch, COLORREF colour);
     HFONT FontFor(std::int32_t height, std::int32_t angle, const std::string& face);
 
+    // A style colour as the device takes it: palette-relative, with kForegroundColor
+    // resolved against the background.
+    COLORREF DeviceColour(std::int32_t colour) const;
+
+    COLORREF foreground = 0x000000;           // what kForegroundColor draws as
     CMatrix3 matrix = CMatrix3::Identity();   // data units to device units
     CMatrix3 inverse = CMatrix3::Identity();  // device units to data units, kept with matrix
     POINT gridShift{0, 0};                    // taken off after truncation (grid mapping)

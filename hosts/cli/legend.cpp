@@ -304,6 +304,9 @@ std::optional<COLORREF> NoDataFill(const CTesselCtrl& control)
         if (!layer.shadable)
             continue;
         CAttrValue fill;
+        // A drawing's colour 7 is the picture's foreground on its background.
+        if (layer.style.Get(AttrKey::FillColor, fill) && fill.AsLong() == kForegroundColor)
+            return ForegroundOn(control.TranslateColor(control.GetBackColor()));
         if (layer.style.Get(AttrKey::FillColor, fill) && fill.AsLong() >= 0)
             return static_cast<COLORREF>(fill.AsLong());
         return std::nullopt;

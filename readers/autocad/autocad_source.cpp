@@ -122,6 +122,11 @@ std::uint32_t DwgColorRgb(int c)
     return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
 }
 
+std::int32_t DwgStyleColor(int c)
+{
+    return c == 7 ? kForegroundColor : static_cast<std::int32_t>(DwgColorRgb(c));
+}
+
 std::int32_t DwgRound(double v)
 {
     if (std::isnan(v))
@@ -345,7 +350,7 @@ CAttrList CAutoCadSource::Converter::PenFill(int c, bool fill)
     CAttrList a;
     if (c < 0 || c > 255)
         return a;
-    auto rgb = static_cast<std::int32_t>(DwgColorRgb(c));
+    const std::int32_t rgb = DwgStyleColor(c);
     a.SetColor(AttrKey::PenColor, rgb);
     if (fill)
         a.SetColor(AttrKey::FillColor, rgb);
@@ -392,7 +397,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecor
     if (hj == 4)
         font.vAlign = vaBaseline;
     font.angle = TruncToInt32(rot / kPi * 1800.0);
-    font.color = DwgColorRgb(color) | 0x02000000u;
+    font.color = color == 7 ? static_cast<std::uint32_t>(kForegroundColor) : DwgColorRgb(color) | 0x02000000u;
     font.faceName.clear();
     t->height = DwgRound(src_.scale * h * 1.33);
     t->ComputeBounds();
@@ -638,7 +643,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
     if (block_ && vertexColor == 0)
         vertexColor = block_->color;
     if (static_cast<std::int16_t>(color) < 256 && vertexColor >= 0 && vertexColor <= 255)
-        style.SetColor(AttrKey::PenColor, static_cast<std::int32_t>(DwgColorRgb(vertexColor)));
+        style.SetColor(AttrKey::PenColor, DwgStyleColor(vertexColor));
 
     if (!faces_.empty())
         return PolyfaceOutline(style);
@@ -837,7 +842,7 @@ bool CAutoCadSource::Open(const std::string& spatialDataName)
         dwgLayerGet(drawing, i, &rec);
         CMapLayer layer(rec.GetText(DwgLayerField::Name));
         const std::int16_t c = rec.Get<std::int16_t>(DwgLayerField::Color);
-        const auto rgb = static_cast<std::int32_t>(DwgColorRgb(Abs16(c)));
+        const std::int32_t rgb = DwgStyleColor(Abs16(c));
         layer.style.SetColor(AttrKey::PenColor, rgb);
         layer.style.SetColor(AttrKey::FillColor, rgb);
         // Frozen (1) and off layers are not drawn. Layers frozen only in new viewports

@@ -60,6 +60,11 @@ private:
 // The RGB (0x00BBGGRR) of AutoCAD colour number c; 0 (black) outside 0 to 255.
 std::uint32_t DwgColorRgb(int c);
 
+// The style colour of AutoCAD colour number c: kForegroundColor for 7 (white in the
+// table, drawn black on a light background and white on a dark one, as CAD programs
+// show it), else DwgColorRgb(c).
+std::int32_t DwgStyleColor(int c);
+
 // The power-of-ten scale that makes the largest extent coordinate an integer of nine
 // digits (1 when it already has more, or when the extents are all 0).
 double DwgScaleForExtents(const double min[3], const double max[3]);

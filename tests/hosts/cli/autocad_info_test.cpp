@@ -1,11 +1,12 @@
 // `tintara info --type AutoCAD`: drawings written by ezdxf read end to end, and a DWG
-// drawing refused in one line.
+// drawing refused in one line; `tintara render` of a drawing as GIS tools write it.
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,3 +89,40 @@ TEST(AutoCadInfo, MissingAndNonDrawingFilesFail)
 }
 
 }  // namespace
+
+TEST(AutoCadRender, ColourSevenIsBlackOnLightBackgroundsAndWhiteOnDarkOnes)
+{
+    // gis-r2000.dxf spans (0, 0)-(500, 60); drawn on 500 x 60 pixels without keeping the
+    // aspect, data (x, y) falls on pixel (x, 60 - y). The solid hatch over (140, 30)-(180,
+    // 60) is on layer 0 (colour 7), the one over (140, 0)-(180, 20) has colour 7 itself;
+    // the pond over (0, 0)-(30, 20) is on the blue layer WATER.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* back;
+        QRgb background, seven;
+    };
+    const Case cases[] = {
+        {"#FFFFFF", qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {"#C0C0C0", qRgb(0xC0, 0xC0, 0xC0), qRgb(0, 0, 0)},
+        {"#000000", qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {"#000080", qRgb(0, 0, 0x80), qRgb(255, 255, 255)},
+        // Luma 0.299 * 255 = 76: a pure red is dark.
+        {"#FF0000", qRgb(255, 0, 0), qRgb(255, 255, 255)},
+        // Luma 0.587 * 255 = 150: a pure green is light.
+        {"#00FF00", qRgb(0, 255, 0), qRgb(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.back);
+        const QString out = dir.filePath("seven.png");
+        const CliRun run = RunTintara({"render", Drawing("gis-r2000.dxf"), "--back-color", c.back, "--size", "500x60",
+                                       "-o", out});
+        ASSERT_EQ(0, run.exitCode) << run.err.toStdString();
+        const QImage image(out);
+        ASSERT_EQ(QSize(500, 60), image.size());
+        EXPECT_EQ(c.seven, image.pixel(160, 15) | 0xFF000000u);    // layer 0, by layer
+        EXPECT_EQ(c.seven, image.pixel(160, 50) | 0xFF000000u);    // colour 7 of its own
+        EXPECT_EQ(qRgb(0, 0, 255), image.pixel(10, 50) | 0xFF000000u);   // blue whatever the background
+        EXPECT_EQ(c.background, image.pixel(100, 30) | 0xFF000000u);
+    }
+}

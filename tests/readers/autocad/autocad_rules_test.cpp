@@ -17,6 +17,8 @@ using namespace autocad_test;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// Texts of colour 7 carry the foreground colour, which the surface resolves.
+constexpr std::uint32_t kForeground = static_cast<std::uint32_t>(kForegroundColor);
 
 std::string Show(const std::vector<POINT>& pts)
 {
@@ -453,19 +455,19 @@ TEST(AutoCadRules, TextColoursAndJustification)
     const std::string base = "10\n1\n20\n2\n11\n30\n21\n40\n40\n10\n";
     const Case cases[] = {
         {"10\n1\n20\n2\n40\n10\n62\n1\n", 1, 2, vaBaseline, haLeft, 0x020000FF},
-        {base + "72\n1\n73\n1\n", 30, 40, vaBottom, haCenter, 0x02FFFFFF},   // by layer: white
-        {base + "72\n2\n73\n3\n", 30, 40, vaTop, haRight, 0x02FFFFFF},
-        {base + "72\n4\n", 30, 35, vaBaseline, haCenter, 0x02FFFFFF},   // middle: down half the height
-        {base + "73\n2\n", 30, 35, vaBaseline, haLeft, 0x02FFFFFF},
+        {base + "72\n1\n73\n1\n", 30, 40, vaBottom, haCenter, kForeground},   // by layer: colour 7, the foreground
+        {base + "72\n2\n73\n3\n", 30, 40, vaTop, haRight, kForeground},
+        {base + "72\n4\n", 30, 35, vaBaseline, haCenter, kForeground},   // middle: down half the height
+        {base + "73\n2\n", 30, 35, vaBaseline, haLeft, kForeground},
         // Fitted and aligned: centred halfway along the baseline from (1, 2) to (30, 40).
         {base + "72\n5\n62\n999\n", 16, 21, vaBaseline, haCenter, 0x02000000},   // beyond the table: black
-        {base + "72\n3\n", 16, 21, vaBaseline, haCenter, 0x02FFFFFF},
+        {base + "72\n3\n", 16, 21, vaBaseline, haCenter, kForeground},
         // Middle, turned a quarter: the baseline lies half the height to the right.
-        {base + "72\n4\n50\n90\n", 35, 40, vaBaseline, haCenter, 0x02FFFFFF, 900},
-        {base + "73\n2\n50\n-90\n", 25, 40, vaBaseline, haLeft, 0x02FFFFFF, -900},
+        {base + "72\n4\n50\n90\n", 35, 40, vaBaseline, haCenter, kForeground, 900},
+        {base + "73\n2\n50\n-90\n", 25, 40, vaBaseline, haLeft, kForeground, -900},
         // Tenths of a degree are truncated toward zero.
-        {"10\n1\n20\n2\n40\n10\n50\n-0.05\n", 1, 2, vaBaseline, haLeft, 0x02FFFFFF, 0},
-        {"10\n1\n20\n2\n40\n10\n50\n12.39\n", 1, 2, vaBaseline, haLeft, 0x02FFFFFF, 123},
+        {"10\n1\n20\n2\n40\n10\n50\n-0.05\n", 1, 2, vaBaseline, haLeft, kForeground, 0},
+        {"10\n1\n20\n2\n40\n10\n50\n12.39\n", 1, 2, vaBaseline, haLeft, kForeground, 123},
     };
     for (const Case& c : cases) {
         auto features = FeaturesOf("0\nTEXT\n8\nL\n" + c.groups + "1\nT\n");

@@ -107,7 +107,9 @@ TEST_P(SampleDrawings, ReadAsExpected)
         EXPECT_EQ(layers[i]["visible"].boolean, l.visible != FALSE) << l.name;
         CAttrValue pen;
         ASSERT_TRUE(l.style.Get(AttrKey::PenColor, pen)) << l.name;
-        EXPECT_EQ(static_cast<std::int32_t>(DwgColorRgb(I(layers[i]["color"]))), pen.AsLong()) << l.name;
+        // Colour 7 is the foreground colour, the others their RGB in the table.
+        const int aci = I(layers[i]["color"]);
+        EXPECT_EQ(aci == 7 ? kForegroundColor : static_cast<std::int32_t>(DwgColorRgb(aci)), pen.AsLong()) << l.name;
         const Json& count = f["features_per_layer"][l.name];
         EXPECT_EQ(count.kind == Json::Null ? 0u : static_cast<std::size_t>(count.number), l.features.size())
             << l.name;

@@ -58,7 +58,7 @@ std::int32_t Color(const CAttrList& a, std::uint16_t key)
 constexpr std::int32_t kNone = -999;
 
 constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow = 0x00FFFF,
-                       kCyan = 0xFFFF00, kWhite = 0xFFFFFF, kMagenta = 0xFF00FF, kOrange = 0x0080FF;
+                       kCyan = 0xFFFF00, kMagenta = 0xFF00FF, kOrange = 0x0080FF;
 
 struct Form {
     const char* file;
@@ -330,7 +330,7 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ((RECT{243535898, 185009618, 260964101, 224000000}), ref.GetBounds());
 
     // The block: base point (5, 5); the circle by block takes the block's colour (by
-    // layer on layer 0: white), the line its own yellow. Of the attribute definitions
+    // layer on layer 0: colour 7, the foreground), the line its own yellow. Of the attribute definitions
     // only the constant one is shown: SPECIES comes with each insert's attribute.
     const auto& tree = static_cast<const CDwgBlock&>(*ref.GetBlock());
     ASSERT_NE(nullptr, tree.content);
@@ -339,7 +339,7 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(0, circle.centerX);
     EXPECT_EQ(0, circle.centerY);
     EXPECT_EQ(2000000, circle.radiusX);
-    EXPECT_EQ(kWhite, Color(circle.attrs, AttrKey::PenColor));
+    EXPECT_EQ(kForegroundColor, Color(circle.attrs, AttrKey::PenColor));
     const auto& line = As<CMapPolyline>(tree.content->children[1].get());
     EXPECT_EQ(Show(Pts({{0, -2}, {0, -5}})), Show(line.points));
     EXPECT_EQ(kYellow, Color(line.attrs, AttrKey::PenColor));

@@ -98,6 +98,25 @@ bool PasteUserDataFile(CHeadlessSite& site, CTesselCtrl& control, const std::str
     return true;
 }
 
+bool PasteAdaptedUserData(CHeadlessSite& site, CTesselCtrl& control, const std::string& path,
+                          const TextInputOptions& options, TextInputResult& input, std::string& message)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path == "-" ? "/dev/stdin" : path, bytes, message, kMaxInputBytes)) {
+        message = "cannot read the user data " + path + ": " + message;
+        return false;
+    }
+    if (!AdaptUserDataText(bytes, path, options, input, message)) {
+        message = "the user data " + path + ": " + message;
+        return false;
+    }
+    if (!site.clipboard.SetText(std::move(input.text)) || !control.Paste()) {
+        message = "the user data " + path + " could not be pasted";
+        return false;
+    }
+    return true;
+}
+
 bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string& message,
                       std::size_t* unconvertible, FormPaths paths)
 {

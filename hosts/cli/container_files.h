@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "hosts/cli/text_input.h"
+
 class CDC;
 class CHeadlessSite;
 class CTesselCtrl;
@@ -29,6 +31,13 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 // when the text held no rows of a name, a TAB and a value.
 bool PasteUserDataFile(CHeadlessSite& site, CTesselCtrl& control, const std::string& path, std::string& message,
                        bool& empty);
+
+// Reads the user data at path ("-": standard input), adapts the text as options say
+// (encodings, header rows, CSV, number forms: AdaptUserDataText) and pastes the result
+// through the site's clipboard. False with message set when the file cannot be read or
+// adapted or the paste fails; input holds the adaptation's notes and warnings.
+bool PasteAdaptedUserData(CHeadlessSite& site, CTesselCtrl& control, const std::string& path,
+                          const TextInputOptions& options, TextInputResult& input, std::string& message);
 
 // How a property form names its spatial data: as the control holds the name, or (the
 // command's forms) with relative paths taken from the form's folder, so that a folder

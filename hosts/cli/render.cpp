@@ -130,7 +130,6 @@ struct Messages {
 };
 
 // "-" names standard input.
-std::string InputPath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
 
 // Qt's notes about the session it runs in (no runtime directory on a server) are noise
 // for a command; everything else goes to stderr as Qt would print it.
@@ -221,17 +220,12 @@ int RunRender(int argc, char** argv)
     // takes them.
     TextInputResult input;
     if (options.dataFile) {
-        std::string bytes;
-        if (!ReadWholeFile(InputPath(*options.dataFile), bytes, error, kMaxInputBytes))
-            return Failed("cannot read the user data " + *options.dataFile + ": " + error);
-        if (!AdaptUserDataText(bytes, *options.dataFile, options.textInput, input, error))
-            return Failed("the user data " + *options.dataFile + ": " + error);
+        if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, error))
+            return Failed(error);
         for (const std::string& note : input.notes)
             messages.Note(*options.dataFile + ": " + note);
         for (const std::string& warning : input.warnings)
             messages.Warn(*options.dataFile + ": " + warning);
-        if (!site.clipboard.SetText(std::move(input.text)) || !control.Paste())
-            return Failed("the user data " + *options.dataFile + " could not be pasted");
         if (control.Thematic().UserData().IsEmpty())
             messages.Warn(*options.dataFile + " holds no rows of a name and a value");
     }

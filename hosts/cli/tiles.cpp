@@ -216,9 +216,12 @@ bool ParseShard(std::string_view text, std::int64_t& shard, std::int64_t& shards
 
 // The options of render that say what is drawn; the rest (view, size, output) are
 // the pyramid's own.
-constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--feature-names", "--value-field", "--properties",
-                                               "--set", "--bins", "--bin-algorithm", "--color-algorithm",
-                                               "--reverse", "--back-color"};
+constexpr std::string_view kSharedOptions[] = {
+    "--type", "--data", "--feature-names", "--value-field", "--properties", "--set", "--bins", "--bin-algorithm",
+    "--color-algorithm", "--reverse", "--back-color",
+    // How --data is read, as render reads it.
+    "--encoding", "--header", "--csv", "--name-column", "--value-column", "--decimal-comma", "--keep-text-values",
+    "--strict", "--raw"};
 
 }  // namespace
 
@@ -429,8 +432,15 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
             if (warnAs) std::fprintf(stderr, "%s: warning: %s\n", warnAs, warning.c_str());
     }
     if (options.dataFile) {
-        bool empty = false;
-        if (!PasteUserDataFile(site, control, *options.dataFile, message, empty)) return false;
+        TextInputResult input;
+        if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, message)) return false;
+        for (const std::string& warning : input.warnings)
+            if (warnAs) std::fprintf(stderr, "%s: warning: %s: %s\n", warnAs, options.dataFile->c_str(), warning.c_str());
+        if (options.textInput.strict && !input.warnings.empty()) {
+            message = "the user data " + *options.dataFile + " gave warnings, and --strict makes them errors";
+            return false;
+        }
+        const bool empty = control.Thematic().UserData().IsEmpty();
         if (empty && warnAs)
             std::fprintf(stderr, "%s: warning: %s holds no rows of a name, a TAB and a value\n", warnAs,
                          options.dataFile->c_str());

@@ -231,6 +231,33 @@ TEST(TilesCommand, WorkersAndDirectoryGiveTheSameTiles)
     }
 }
 
+// --data is read as render reads it: the same table in UTF-8 gives the same tiles as in
+// Windows-1252 (names such as "C\xF4te d'Ivoire" meet their features either way).
+TEST(TilesCommand, UserDataTextIsAdaptedAsRenderAdaptsIt)
+{
+    QTemporaryDir dir;
+    QFile ansi(SourcePath("samples/world-pop.tsv"));
+    ASSERT_TRUE(ansi.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ansi.readAll();
+    ASSERT_TRUE(bytes.contains("C\xF4te d'Ivoire"));
+    for (const char c : bytes)
+        ASSERT_FALSE(static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0);
+    QFile utf8(dir.filePath("world-pop-utf8.tsv"));
+    ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
+    utf8.write(QString::fromLatin1(bytes).toUtf8());
+    utf8.close();
+
+    const CliRun fromAnsi = Tiles({"--zoom", "0-2", "-o", dir.filePath("ansi.mbtiles")});
+    ASSERT_EQ(fromAnsi.exitCode, 0) << fromAnsi.err.toStdString();
+    const CliRun fromUtf8 = RunTintara({"tiles", SourcePath("samples/world.tab"), "--data", utf8.fileName(),
+                                        "--color-algorithm", "blues", "--zoom", "0-2", "-o",
+                                        dir.filePath("utf8.mbtiles")});
+    ASSERT_EQ(fromUtf8.exitCode, 0) << fromUtf8.err.toStdString();
+    Mbtiles a(dir.filePath("ansi.mbtiles")), b(dir.filePath("utf8.mbtiles"));
+    for (int z = 0; z <= 2; ++z)
+        EXPECT_EQ(a.Tiles(z), b.Tiles(z)) << "zoom " << z;
+}
+
 // Three shards drawn apart and merged: the single run's tiles and metadata, each tile in
 // exactly one shard.
 TEST(TilesCommand, MergedShardsEqualOneRun)

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMessageLogContext>
 #include <QString>
@@ -160,6 +161,11 @@ int RunRender(int argc, char** argv)
 
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
+    // The command reads no pictures and writes PNG with Qt's own encoder, so it has no use
+    // for the image-format plugins; without plugin paths QImageWriter opens none of them
+    // (it would load every one to ask whether it writes PNG, about a tenth of a small
+    // render). The platform plugin is loaded by now.
+    QCoreApplication::setLibraryPaths({});
     CHeadlessSite site;
     const CContainedControl contained;
     CTesselCtrl& control = contained.Get();

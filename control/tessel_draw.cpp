@@ -217,7 +217,26 @@ void CTesselCtrl::ResolveShades()
         fresh = r.perLayer[i].size() == layers[i].features.size();
     if (fresh) return;
     r.perLayer.resize(layers.size());
-    for (std::size_t i = 0; i < layers.size(); ++i) layers[i].ResolveShades(&thematic.StyleMap(), r.perLayer[i]);
+    // Chunks of the layers' features on the worker threads when the map is large.
+    const CStyleMap& map = thematic.StyleMap();
+    std::size_t featureCount = 0;
+    struct Range {
+        std::size_t layer, from, to;
+    };
+    std::vector<Range> ranges;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        r.perLayer[i].assign(layers[i].features.size(), nullptr);
+        featureCount += layers[i].features.size();
+        if (map.IsEmpty()) continue;
+        for (std::size_t from = 0; from < layers[i].features.size(); from += kBandChunk)
+            ranges.push_back({i, from, std::min(from + kBandChunk, layers[i].features.size())});
+    }
+    const unsigned threads =
+        featureCount >= bandedDrawMinFeatures ? (drawThreads != 0 ? drawThreads : WorkerCount()) : 1;
+    ParallelFor(ranges.size(), threads, [&](std::size_t k) {
+        const Range& range = ranges[k];
+        layers[range.layer].ResolveShadesOf(map, range.from, range.to, r.perLayer[range.layer]);
+    });
     r.source = currentSource;
     r.mapVersion = thematic.StyleMap().Version();
     r.sourceGeneration = currentSource->Generation();

@@ -1,6 +1,7 @@
 // Features and layers: what a spatial data source holds and how a layer draws.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -81,6 +82,11 @@ public:
     // shadable flag is honoured when drawing, so it may change after resolving.
     template <class StyleMap>
     void ResolveShades(const StyleMap* styleMap, std::vector<const CAttrList*>& shades) const;
+    // The shades of features from..to only, into shades (already sized to the features);
+    // disjoint ranges may be resolved on several threads at once.
+    template <class StyleMap>
+    void ResolveShadesOf(const StyleMap& styleMap, std::size_t from, std::size_t to,
+                         std::vector<const CAttrList*>& shades) const;
     void DrawResolved(CDrawSurface& s, const RECT& clip, std::span<const CAttrList* const> shades) const;
     // DrawResolved in bands, on several threads: SortIntoBands lists, for each band, the
     // features from..to that DrawResolved would draw (they meet clip) and that may put
@@ -150,7 +156,15 @@ void CMapLayer::ResolveShades(const StyleMap* styleMap, std::vector<const CAttrL
     shades.assign(features.size(), nullptr);
     if (styleMap == nullptr || style_map_detail::IsEmpty(*styleMap))
         return;
-    for (std::size_t i = 0; i < features.size(); ++i)
+    ResolveShadesOf(*styleMap, 0, features.size(), shades);
+}
+
+template <class StyleMap>
+void CMapLayer::ResolveShadesOf(const StyleMap& styleMap, std::size_t from, std::size_t to,
+                                std::vector<const CAttrList*>& shades) const
+{
+    to = std::min({to, features.size(), shades.size()});
+    for (std::size_t i = from; i < to; ++i)
         if (features[i].object)
-            shades[i] = style_map_detail::Find(*styleMap, features[i].name);
+            shades[i] = style_map_detail::Find(styleMap, features[i].name);
 }

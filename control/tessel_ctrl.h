@@ -328,6 +328,8 @@ public:
     // --- state for the automation objects, pages and tests ---------------------
     CSpatialDataSource& CurrentSource() { return *currentSource; }
     const CSpatialDataSource& CurrentSource() const { return *currentSource; }
+    // The three sources, for the settings a host gives a source before it opens.
+    CSpatialSources& Sources() { return *sources; }
     // The thematic state is read here and changed only through the control's operations.
     const CThematicState& Thematic() const { return thematic; }
     // Replaces the user data as a whole and recomputes the bins, as a paste does (without

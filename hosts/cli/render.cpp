@@ -28,6 +28,7 @@
 
 #include "automation/ole_point.h"
 #include "automation/tessel_dispatch.h"
+#include "control/spatial_sources.h"
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/output_file.h"
 #include "hosts/cli/property_text.h"
@@ -178,6 +179,11 @@ int RunRender(int argc, char** argv)
         if (!WriteStandardOutput(PropertyListing(control), error)) return Failed("cannot write the list: " + error);
         return 0;
     }
+
+    // How a drawing's features are named is the drawing source's own setting, read when
+    // the drawing opens: set before a property bag or NAME can open it.
+    if (options.nameFrom)
+        control.Sources().autoCad.nameRule = *options.nameFrom;
 
     // The stored state first, or the defaults of a new control. Paths in the bag are
     // relative to its folder; names a person edited in UTF-8 are converted.

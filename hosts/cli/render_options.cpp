@@ -255,6 +255,22 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
          "user data from a numeric attribute field of the\nspatial data itself: each feature's name and its\n"
          "value, as --data would give them",
          text(parsed.valueField)},
+        {"--name-from", {}, "RULE",
+         "name a drawing's features by their layer, their\nhandle or their extended data only (layer, handle,\n"
+         "xdata); default: the extended data, else an\ninsert's NAME attribute",
+         [&parsed](std::string_view v, std::string& error) {
+             if (EqualNoCase(v, "layer"))
+                 parsed.nameFrom = DwgNameRule::Layer;
+             else if (EqualNoCase(v, "handle"))
+                 parsed.nameFrom = DwgNameRule::Handle;
+             else if (EqualNoCase(v, "xdata"))
+                 parsed.nameFrom = DwgNameRule::ExtendedData;
+             else {
+                 error = "--name-from takes layer, handle or xdata, not '" + std::string(v) + "'";
+                 return false;
+             }
+             return true;
+         }},
         {"--properties", {}, "FORM",
          "load a property bag saved by --save-properties before\nany other option is applied",
          text(parsed.loadProperties)},
@@ -379,7 +395,7 @@ const char* RenderUsage()
         return std::string(
                    "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
                    "                      [--bind DB.sqlite --query SQL --name-field F --data-field F]\n"
-                   "                      [--feature-names FIELD] [--value-field FIELD]\n"
+                   "                      [--feature-names FIELD] [--value-field FIELD] [--name-from RULE]\n"
                    "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
                    "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
                    "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"

@@ -13,6 +13,7 @@
 #include "hosts/cli/option_table.h"
 #include "hosts/cli/legend_options.h"
 #include "hosts/cli/text_input.h"
+#include "readers/autocad/autocad_source.h"
 
 namespace tintara::cli {
 
@@ -33,6 +34,7 @@ struct RenderOptions {
     std::optional<std::string> dataField;        // --data-field: DataField
     std::optional<std::string> featureNames;     // --feature-names: the field that names the features
     std::optional<std::string> valueField;       // --value-field: user data from a numeric field
+    std::optional<DwgNameRule> nameFrom;         // --name-from: how a drawing's features are named
     std::optional<std::string> loadProperties;   // --properties: loaded first
     std::optional<std::string> saveProperties;   // --save-properties: written last
     std::vector<PropertyPut> puts;               // --set and its shorthands, in order

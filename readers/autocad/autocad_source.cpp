@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/file_moniker.h"
+#include "model/nocase.h"
 #include "model/polyface_outline.h"
 
 namespace {
@@ -190,6 +191,26 @@ std::string DwgNameFromString(std::string_view s)
     return name;
 }
 
+std::string DwgEntityName(DwgNameRule rule, const DwgEntityRecord& r, std::string_view eed, std::int16_t appId,
+                          std::string_view layerName)
+{
+    switch (rule) {
+    case DwgNameRule::Layer:
+        return std::string(layerName);
+    case DwgNameRule::Handle: {
+        std::uint64_t handle = r.Get<std::uint64_t>(DwgField::Handle);
+        std::string digits;
+        for (; handle != 0; handle >>= 4)
+            digits.insert(digits.begin(), "0123456789ABCDEF"[handle & 0xF]);
+        return digits;
+    }
+    case DwgNameRule::ExtendedData:
+    case DwgNameRule::ExtendedDataOrAttribute:
+        break;
+    }
+    return appId >= 0 ? DwgFeatureName(eed, appId) : std::string();
+}
+
 std::string DwgFeatureName(std::string_view eed, std::int16_t appId)
 {
     std::size_t i = 0;
@@ -289,6 +310,10 @@ public:
     // null when the record gives none. isRegion tells whether a polyline became a region.
     std::unique_ptr<CMapObject> Convert(const DwgEntityRecord& r, const std::string& name, bool& isRegion);
 
+    // The value of the NAME attribute of the last insert converted (the first such
+    // attribute); empty when it had none.
+    const std::string& AttributeName() const { return attributeName_; }
+
     // Work areas reserved for the longest vertex sequence.
     void Reserve(std::size_t vertices)
     {
@@ -330,6 +355,7 @@ private:
     DwgPoint3 base_;
     std::vector<Vertex> plain_;
     std::vector<CPolyfaceFace> faces_;
+    std::string attributeName_;
 };
 
 int CAutoCadSource::Converter::ResolveColor(const DwgEntityRecord& r) const
@@ -494,6 +520,9 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Insert(const DwgEntityRec
                 walk_.PushBack(a);
                 break;
             }
+            // The NAME attribute names the insert, shown or not: it is data.
+            if (attributeName_.empty() && EqualNoCase(a.GetText(DwgField::AttribTag), "NAME"))
+                attributeName_ = a.GetText(DwgField::AttribValue);
             if (!ShownAttribute(a.Get<std::uint8_t>(DwgField::AttribFlags)))
                 continue;
             ref->AddChild(Text(a, kAttribFields, ResolveColor(a), true));
@@ -720,6 +749,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
                                                                 bool& isRegion)
 {
     isRegion = false;
+    attributeName_.clear();
     const std::uint8_t type = TypeOf(r);
     const int color = ResolveColor(r);
     switch (type) {
@@ -943,12 +973,13 @@ void CAutoCadSource::ReadEntities()
     DwgEntityRecord r;
     while (walk.Next(r)) {
         const std::size_t layerIndex = r.Get<std::uint16_t>(DwgField::Layer);
-        std::string name;
-        if (nameAppId >= 0)
-            name = DwgFeatureName(DwgEedData(drawing, r), nameAppId);
+        std::string name = DwgEntityName(nameRule, r, DwgEedData(drawing, r), nameAppId,
+                                         layerIndex < Layers().size() ? Layers()[layerIndex].name : std::string());
         bool isRegion = false;
         std::unique_ptr<CMapObject> obj = conv.Convert(r, name, isRegion);
         dwgEntFree(&r);
+        if (name.empty() && nameRule == DwgNameRule::ExtendedDataOrAttribute)
+            name = conv.AttributeName();
         if (!obj || layerIndex >= Layers().size())
             continue;
         CMapLayer& layer = EditLayer(layerIndex);

@@ -1,7 +1,8 @@
 // The AutoCAD drawing source: opens a drawing through our DWG library and turns its
 // layers, entities and block definitions into the map model. Coordinates become
 // integers at a power-of-ten scale chosen from the drawing's extents; features are
-// named from the extended data of the "ADE" (else "ACAD") application.
+// named from the extended data of the "ADE" (else "ACAD") application, else from the
+// NAME attribute of an insert, or by the layer or the handle (nameRule).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,14 @@
 #include "model/data_source.h"
 #include "model/map_object.h"
 #include "readers/autocad/dwg_library.h"
+
+// Where the features of a drawing take their names from.
+enum class DwgNameRule {
+    ExtendedDataOrAttribute,   // the extended data's name, else an insert's NAME attribute
+    ExtendedData,              // the extended data's name only
+    Layer,                     // the entity's layer name
+    Handle,                    // the entity's handle, in hexadecimal digits as the file has it
+};
 
 // One block definition: the fields of its block-start entity and its converted content.
 class CDwgBlock : public CMapBlock {
@@ -48,6 +57,8 @@ public:
     std::int32_t angleClockwise = 0;                   // $ANGDIR (1 = clockwise), stored
     std::int32_t angleUnits = 0;                       // $AUNITS, stored
     std::int16_t nameAppId = -1;                       // application naming features; -1 none
+    // How features are named; read by Open, so it is set before.
+    DwgNameRule nameRule = DwgNameRule::ExtendedDataOrAttribute;
 
 private:
     class Converter;
@@ -71,6 +82,12 @@ double DwgScaleForExtents(const double min[3], const double max[3]);
 
 // Rounds half away from zero to int32 (saturating; NaN gives 0).
 std::int32_t DwgRound(double v);
+
+// The name of the entity of record r under rule: its layer's name for Layer, its
+// handle in upper-case hexadecimal digits for Handle (empty when it has none), the
+// name in its extended data (DwgFeatureName of appId) otherwise.
+std::string DwgEntityName(DwgNameRule rule, const DwgEntityRecord& r, std::string_view eed, std::int16_t appId,
+                          std::string_view layerName);
 
 // The feature name in one extended-data string (the quoted values after '=').
 std::string DwgNameFromString(std::string_view s);

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace {
 
 QString Drawing(const char* file)
@@ -125,4 +127,62 @@ TEST(AutoCadRender, ColourSevenIsBlackOnLightBackgroundsAndWhiteOnDarkOnes)
         EXPECT_EQ(qRgb(0, 0, 255), image.pixel(10, 50) | 0xFF000000u);   // blue whatever the background
         EXPECT_EQ(c.background, image.pixel(100, 30) | 0xFF000000u);
     }
+}
+
+namespace {
+
+// The line of render's standard error that lists the data rows matching no feature;
+// empty when every row matched.
+std::string UnmatchedLine(const QByteArray& err)
+{
+    for (const QByteArray& line : err.split('\n'))
+        if (line.contains("name no feature of the map"))
+            return line.toStdString();
+    return {};
+}
+
+}  // namespace
+
+TEST(AutoCadRender, NameFromChoosesHowTheDrawingsFeaturesAreNamed)
+{
+    // The inserts of layer SITES have handles 40, 43, 47, 4A and NAME attributes
+    // "Well 7", "Spring", "Attribute" (this one with extended data "Extended") and none.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath("names.tsv");
+    {
+        QFile f(data);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Well 7\t1\nExtended\t2\nSITES\t3\n40\t4\nAttribute\t5\n");
+    }
+    const QString out = dir.filePath("names.png");
+    const QString form = dir.filePath("drawing.form");
+    {
+        const CliRun saved = RunTintara({"render", Drawing("gis-r2000.dxf"), "--save-properties", form, "-o", out});
+        ASSERT_EQ(0, saved.exitCode) << saved.err.toStdString();
+    }
+    struct Case {
+        QStringList options;
+        const char* unmatched;
+    };
+    const Case cases[] = {
+        {{}, "3 rows name no feature of the map: \"SITES\", \"40\", \"Attribute\""},
+        {{"--name-from", "xdata"}, "4 rows name no feature of the map: \"Well 7\", \"SITES\", \"40\", \"Attribute\""},
+        {{"--name-from", "layer"},
+         "4 rows name no feature of the map: \"Well 7\", \"Extended\", \"40\", \"Attribute\""},
+        {{"--name-from", "handle"},
+         "4 rows name no feature of the map: \"Well 7\", \"Extended\", \"SITES\", \"Attribute\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        // The drawing named on the command line, and named by a property bag.
+        for (const QStringList& source : {QStringList{Drawing("gis-r2000.dxf")}, QStringList{"--properties", form}}) {
+            const CliRun run = RunTintara(QStringList{"render"} + source + c.options + QStringList{"--data", data, "-o", out});
+            ASSERT_EQ(0, run.exitCode) << run.err.toStdString();
+            EXPECT_EQ(std::string("tintara render: warning: ") + c.unmatched, UnmatchedLine(run.err)) << run.err.toStdString();
+        }
+    }
+    const CliRun bad = RunTintara({"render", Drawing("gis-r2000.dxf"), "--name-from", "colour", "-o", out});
+    EXPECT_EQ(2, bad.exitCode);
+    EXPECT_TRUE(bad.err.contains("--name-from takes layer, handle or xdata, not 'colour'")) << bad.err.toStdString();
 }

@@ -192,3 +192,46 @@ TEST(AutoCadGis, NamedHatchesJoinAreasOfTheirName)
     const Feature unnamed = RegionNamed(src, "L", "");
     EXPECT_TRUE(unnamed.region->partCounts.empty());
 }
+
+TEST(AutoCadGis, InsertsNamedByTheirNameAttributeOrByTheRuleChosen)
+{
+    // The four inserts of layer SITES (handles 40, 43, 47, 4A): a NAME attribute "Well 7";
+    // OWNER then NAME "Spring"; NAME "Attribute" with extended data "Extended"; no
+    // attributes at all.
+    struct Case {
+        DwgNameRule rule;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {DwgNameRule::ExtendedDataOrAttribute, {"Well 7", "Spring", "Extended", ""}},
+        {DwgNameRule::ExtendedData, {"", "", "Extended", ""}},
+        {DwgNameRule::Layer, {"SITES", "SITES", "SITES", "SITES"}},
+        {DwgNameRule::Handle, {"40", "43", "47", "4A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.rule));
+        CAutoCadSource src;
+        src.nameRule = c.rule;
+        ASSERT_TRUE(src.Open(FixturePath("gis-r2000.dxf").string())) << src.FailureReason();
+        std::vector<std::string> names;
+        for (const CMapLayer& l : src.Layers()) {
+            if (l.name != "SITES")
+                continue;
+            for (const CFeatureEntry& f : l.features) {
+                EXPECT_EQ("blockref", KindOf(f.object.get()));
+                names.push_back(f.name);
+            }
+        }
+        EXPECT_EQ(c.names, names);
+        if (c.rule == DwgNameRule::Layer) {
+            // Every hatch of WATER now has the name WATER: they join into one region.
+            const Feature water = RegionNamed(src, "WATER", "WATER");
+            for (const CMapLayer& l : src.Layers()) {
+                if (l.name == "WATER") {
+                    EXPECT_EQ(1u, l.features.size());
+                }
+            }
+            EXPECT_LT(6u, water.region->partCounts.size());
+        }
+    }
+}

@@ -179,7 +179,6 @@ private:
     CDxfGroupReader reader_;
     CDxfDrawing& d_;
     bool utf8_ = false;
-    bool inSection_ = false;
     std::unordered_map<std::string, std::uint16_t> layerByName_;
     std::unordered_map<std::string, std::int16_t> appByName_;
     std::vector<std::pair<std::uint32_t, std::string>> insertBlockNames_;  // insert index, block name

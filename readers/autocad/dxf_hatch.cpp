@@ -56,6 +56,22 @@ private:
         const double y = Real(codeX + 10);
         return {x, y};
     }
+    // The start and end angles (50, 51, degrees) of an arc or ellipse edge, in radians,
+    // and whether it runs counterclockwise (73, counterclockwise when absent). Clockwise
+    // edges store the angles of their mirror image, so theirs are negated.
+    bool EdgeAngles(double& start, double& end)
+    {
+        start = Real(50) * kDegree;
+        end = Real(51) * kDegree;
+        const bool ccw = !Is(73) || g_[i_].integer != 0;
+        if (Is(73))
+            ++i_;
+        if (!ccw) {
+            start = -start;
+            end = -end;
+        }
+        return ccw;
+    }
 
     bool PolylineLoop(Loop& loop);
     bool EdgeLoop(Loop& loop);
@@ -194,15 +210,8 @@ bool BoundaryReader::EdgeLoop(Loop& loop)
         case 2: {
             const Point2 c = Pair(10);
             const double r = Real(40);
-            double start = Real(50) * kDegree, end = Real(51) * kDegree;
-            const bool ccw = !Is(73) || g_[i_].integer != 0;
-            if (Is(73))
-                ++i_;
-            // Clockwise arcs store the angles of their mirror image.
-            if (!ccw) {
-                start = -start;
-                end = -end;
-            }
+            double start = 0, end = 0;
+            const bool ccw = EdgeAngles(start, end);
             if (ok_)
                 Sweep(loop, start, SweepBetween(start, end, ccw),
                       [&](double t) { return Point2{c.x + r * std::cos(t), c.y + r * std::sin(t)}; });
@@ -211,14 +220,8 @@ bool BoundaryReader::EdgeLoop(Loop& loop)
         case 3: {
             const Point2 c = Pair(10), major = Pair(11);
             const double ratio = Real(40);
-            double start = Real(50) * kDegree, end = Real(51) * kDegree;
-            const bool ccw = !Is(73) || g_[i_].integer != 0;
-            if (Is(73))
-                ++i_;
-            if (!ccw) {
-                start = -start;
-                end = -end;
-            }
+            double start = 0, end = 0;
+            const bool ccw = EdgeAngles(start, end);
             // The angles are parameters: the point is centre + major cos t + minor sin t.
             const Point2 minor{-major.y * ratio, major.x * ratio};
             if (ok_)

@@ -97,6 +97,20 @@ inline std::int32_t ReadLength(CByteCursor& c, bool compressed)
     return compressed ? c.ReadI16() : c.ReadI32();
 }
 
+// Polylines, regions and multipoints then hold a label point (not used), in the
+// compressed form the origin their coordinates are offsets from, and their bounds.
+inline void ReadOriginAndMbr(CByteCursor& c, CMapFile::Record& r)
+{
+    if (r.compressed) {
+        c.Skip(4);
+        r.cx = c.ReadI32();
+        r.cy = c.ReadI32();
+    } else {
+        c.Skip(8);
+    }
+    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
+}
+
 // The record decoders: each reads the fields of its type in file order, from a cursor
 // placed after the type byte and the row number (offset 5), and is false when the record
 // is too short for them. `bx`, `by` are the centre of the data block. (The cursor is
@@ -130,14 +144,7 @@ inline bool DecodePolylineRecord(CByteCursor c, CMapFile::Record& r)
 {
     r.coordOffset = c.ReadI32();
     ReadCoordSize(c, r);
-    if (r.compressed) {
-        c.Skip(4);
-        r.cx = c.ReadI32();
-        r.cy = c.ReadI32();
-    } else {
-        c.Skip(8);
-    }
-    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
+    ReadOriginAndMbr(c, r);
     r.pen = c.ReadI8();
     return c.Ok();
 }
@@ -158,14 +165,7 @@ inline bool DecodeSectionedRecord(CByteCursor c, bool region, CMapFile::Record& 
     r.coordOffset = c.ReadI32();
     ReadCoordSize(c, r);
     r.sections = c.ReadI16();
-    if (r.compressed) {
-        c.Skip(4);
-        r.cx = c.ReadI32();
-        r.cy = c.ReadI32();
-    } else {
-        c.Skip(8);
-    }
-    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
+    ReadOriginAndMbr(c, r);
     r.pen = c.ReadI8();
     r.brush = region ? c.ReadI8() : 0;
     return c.Ok();
@@ -226,14 +226,7 @@ inline bool DecodeMultiPointRecord(CByteCursor c, CMapFile::Record& r)
     c.Skip(15);
     r.symbol = c.ReadU8();
     c.Skip(1);
-    if (r.compressed) {
-        c.Skip(4);
-        r.cx = c.ReadI32();
-        r.cy = c.ReadI32();
-    } else {
-        c.Skip(8);
-    }
-    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
+    ReadOriginAndMbr(c, r);
     return c.Ok();
 }
 

@@ -272,6 +272,8 @@ public:
     // The layers drawn in bands of target on several threads, as DrawLayersMapped would
     // draw them; false, drawing nothing, when the map is too small or one thread is all.
     bool DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& clip, const RECT& mapRect);
+    // The threads a large redraw uses (see SetParallelDrawing).
+    unsigned DrawThreads() const;
     // Draws the map into bounds with the view set to one rectangle of a fixed grid of
     // square pixels (CGdiDrawSurface::SetGridMapping: grid pixel (0, 0) at origin, in data
     // units, y up; bounds shows the grid from pixel gridOffset on). Hosts cut a map into
@@ -429,7 +431,7 @@ private:
     CSpatialDataSource* currentSource;  // one of the three sources; never null
     CGdiDrawSurface surface;
     unsigned drawThreads = 0;                    // see SetParallelDrawing
-    std::size_t bandedDrawMinFeatures = 20000;   // measured: fewer draw faster on one thread
+    std::size_t bandedDrawMinFeatures = 20000;   // smaller maps draw in milliseconds on one thread
     CPointD panOffset;                  // extent centre minus view centre, data units
 
     // The shade lists of the current source's features, per layer, as of the style map

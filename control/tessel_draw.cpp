@@ -99,6 +99,8 @@ void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip, const H
     DrawLayersMapped(clip);
 }
 
+unsigned CTesselCtrl::DrawThreads() const { return drawThreads != 0 ? drawThreads : WorkerCount(); }
+
 void CTesselCtrl::MapView(CGdiDrawSurface& s, CDC* dc, const RECT& mapRect) const
 {
     s.Begin(dc);
@@ -114,7 +116,7 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
     std::size_t featureCount = 0;
     for (const CMapLayer& layer : layers) featureCount += layer.features.size();
     const RECT device = NormalizedRect(clip);
-    const unsigned threads = drawThreads != 0 ? drawThreads : WorkerCount();
+    const unsigned threads = DrawThreads();
     const int height = device.bottom - device.top;
     if (threads < 2 || featureCount < bandedDrawMinFeatures || height < 2 * kMinBandHeight) return false;
 
@@ -231,8 +233,7 @@ void CTesselCtrl::ResolveShades()
         for (std::size_t from = 0; from < layers[i].features.size(); from += kBandChunk)
             ranges.push_back({i, from, std::min(from + kBandChunk, layers[i].features.size())});
     }
-    const unsigned threads =
-        featureCount >= bandedDrawMinFeatures ? (drawThreads != 0 ? drawThreads : WorkerCount()) : 1;
+    const unsigned threads = featureCount >= bandedDrawMinFeatures ? DrawThreads() : 1;
     ParallelFor(ranges.size(), threads, [&](std::size_t k) {
         const Range& range = ranges[k];
         layers[range.layer].ResolveShadesOf(map, range.from, range.to, r.perLayer[range.layer]);

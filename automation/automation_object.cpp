@@ -7,23 +7,30 @@
 
 namespace {
 
-bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+bool IsMissing(const VARIANT& v)
+{
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
 
 HRESULT ConvertColor(const VARIANT& value, VARIANT& out)
 {
     VARIANT plain;
-    if (FAILED(VariantCopyInd(&plain, &value))) return DISP_E_TYPEMISMATCH;
+    if (FAILED(VariantCopyInd(&plain, &value)))
+        return DISP_E_TYPEMISMATCH;
     if (plain.vt == VT_BSTR) {
         std::uint32_t color = 0;
-        if (!ParsePropColor(plain.bstrVal, color)) return DISP_E_TYPEMISMATCH;
+        if (!ParsePropColor(plain.bstrVal, color))
+            return DISP_E_TYPEMISMATCH;
         out = VARIANT(static_cast<std::int32_t>(color));
         return S_OK;
     }
     VARIANT number;
     const HRESULT hr = VariantChangeType(&number, &plain, 0, VT_R8);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     const double d = number.dblVal;
-    if (!(d >= -2147483648.0 && d <= 4294967295.0) || d != std::floor(d)) return DISP_E_OVERFLOW;
+    if (!(d >= -2147483648.0 && d <= 4294967295.0) || d != std::floor(d))
+        return DISP_E_OVERFLOW;
     const std::uint32_t bits =
         d < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) : static_cast<std::uint32_t>(d);
     out = VARIANT(static_cast<std::int32_t>(bits));
@@ -34,10 +41,12 @@ HRESULT ConvertObject(const VARIANT& value, VARIANT& out, bool unknownToo)
 {
     VARIANT plain;
     const HRESULT hr = VariantCopyInd(&plain, &value);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     const bool ok = plain.vt == VT_DISPATCH || plain.vt == VT_EMPTY || plain.vt == VT_NULL ||
                     (unknownToo && plain.vt == VT_UNKNOWN);
-    if (!ok) return DISP_E_TYPEMISMATCH;
+    if (!ok)
+        return DISP_E_TYPEMISMATCH;
     out = std::move(plain);
     return S_OK;
 }
@@ -53,7 +62,8 @@ void ThrowFromInvoke(HRESULT hr, const EXCEPINFO& info)
 
 DISPID IdOf(IDispatch* object, std::string_view name)
 {
-    if (object == nullptr) throw CDispatchException(kStaleObjectError, kStaleObjectText);
+    if (object == nullptr)
+        throw CDispatchException(kStaleObjectError, kStaleObjectText);
     DISPID dispid = DISPID_UNKNOWN;
     if (FAILED(object->GetIDsOfNames(std::string(name), &dispid)))
         throw CDispatchException(DISP_E_MEMBERNOTFOUND, DispatchErrorText(DISP_E_MEMBERNOTFOUND));
@@ -67,7 +77,8 @@ VARIANT InvokeByName(IDispatch* object, std::string_view name, WORD flags, std::
     VARIANT result;
     EXCEPINFO info;
     const HRESULT hr = object->Invoke(dispid, flags, params, &result, &info);
-    if (FAILED(hr)) ThrowFromInvoke(hr, info);
+    if (FAILED(hr))
+        ThrowFromInvoke(hr, info);
     return result;
 }
 
@@ -118,7 +129,8 @@ std::string DispatchErrorText(HRESULT hr)
 HRESULT CAutomationObject::GetIDsOfNames(const std::string& name, DISPID* dispid)
 {
     const TlMember* m = iface.Find(std::string_view(name));
-    if (dispid) *dispid = m ? m->dispid : DISPID_UNKNOWN;
+    if (dispid)
+        *dispid = m ? m->dispid : DISPID_UNKNOWN;
     return m ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
@@ -129,7 +141,10 @@ void CAutomationObject::Put(const TlMember&, const VARIANT&)
 
 void CAutomationObject::CheckPutValue(const TlMember&, const VARIANT&) {}
 
-CAutomationObject* CAutomationObject::FromDispatch(IDispatch* object) { return dynamic_cast<CAutomationObject*>(object); }
+CAutomationObject* CAutomationObject::FromDispatch(IDispatch* object)
+{
+    return dynamic_cast<CAutomationObject*>(object);
+}
 
 HRESULT CAutomationObject::Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo)
 {
@@ -137,39 +152,51 @@ HRESULT CAutomationObject::Invoke(DISPID dispid, WORD flags, DISPPARAMS& params,
     ComPtr<CAutomationObject> self(this);
     try {
         const TlMember* m = iface.Find(static_cast<std::int32_t>(dispid));
-        if (m == nullptr && dispid == DISPID_VALUE && iface.defaultDispid != 0) m = iface.Find(iface.defaultDispid);
-        if (m == nullptr) return DISP_E_MEMBERNOTFOUND;
-        if (IsStale()) throw CDispatchException(kStaleObjectError, kStaleObjectText);
+        if (m == nullptr && dispid == DISPID_VALUE && iface.defaultDispid != 0)
+            m = iface.Find(iface.defaultDispid);
+        if (m == nullptr)
+            return DISP_E_MEMBERNOTFOUND;
+        if (IsStale())
+            throw CDispatchException(kStaleObjectError, kStaleObjectText);
 
         std::vector<VARIANT>& args = params.args;
         if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
-            if (m->IsMethod()) return DISP_E_MEMBERNOTFOUND;
-            if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
-            if (!m->AcceptsPut()) throw CDispatchException(CTL_E_SETNOTSUPPORTED, "Property is read-only");
-            if (IsMissing(args[0])) return DISP_E_PARAMNOTOPTIONAL;
+            if (m->IsMethod())
+                return DISP_E_MEMBERNOTFOUND;
+            if (args.size() != 1)
+                return DISP_E_BADPARAMCOUNT;
+            if (!m->AcceptsPut())
+                throw CDispatchException(CTL_E_SETNOTSUPPORTED, "Property is read-only");
+            if (IsMissing(args[0]))
+                return DISP_E_PARAMNOTOPTIONAL;
             CheckPutValue(*m, args[0]);
             VARIANT value;
             const HRESULT hr = ConvertToTlType(m->type, args[0], value);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             Put(*m, value);
             return S_OK;
         }
         if (m->IsMethod() ? (flags & DISPATCH_METHOD) == 0 : (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) == 0)
             return DISP_E_MEMBERNOTFOUND;
-        if (args.size() > m->params.size() || args.size() < m->RequiredParams()) return DISP_E_BADPARAMCOUNT;
+        if (args.size() > m->params.size() || args.size() < m->RequiredParams())
+            return DISP_E_BADPARAMCOUNT;
         std::vector<VARIANT> converted(m->params.size());
         for (std::size_t i = 0; i < m->params.size(); ++i) {
             const TlParam& p = m->params[i];
             if (i >= args.size() || IsMissing(args[i])) {
-                if (!p.optional) return DISP_E_PARAMNOTOPTIONAL;
+                if (!p.optional)
+                    return DISP_E_PARAMNOTOPTIONAL;
                 converted[i] = VARIANT::Missing();
                 continue;
             }
             const HRESULT hr = ConvertToTlType(p.type, args[i], converted[i]);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
         }
         VARIANT r = Get(*m, converted);
-        if (result) *result = std::move(r);
+        if (result)
+            *result = std::move(r);
         return S_OK;
     } catch (const CDispatchException& e) {
         return e.ToExcepInfo(excepInfo);

@@ -15,7 +15,8 @@ VARIANT CBinsObject::Get(const TlMember& member, std::vector<VARIANT>& args)
     case 3: return DispatchResult(MakeCom<CBinObject>(c, CheckedPosition(args[0].lVal, count)));
     case DISPID_NEWENUM: {
         std::vector<VARIANT> items;
-        for (std::size_t i = 0; i < count; ++i) items.push_back(DispatchResult(MakeCom<CBinObject>(c, i)));
+        for (std::size_t i = 0; i < count; ++i)
+            items.push_back(DispatchResult(MakeCom<CBinObject>(c, i)));
         return EnumeratorOver(std::move(items));
     }
     default: throw CDispatchException(DISP_E_MEMBERNOTFOUND, DispatchErrorText(DISP_E_MEMBERNOTFOUND));
@@ -23,9 +24,10 @@ VARIANT CBinsObject::Get(const TlMember& member, std::vector<VARIANT>& args)
 }
 
 CBinObject::CBinObject(CTesselCtrl& control, std::size_t index)
-    : CControlObject(typelib::Bin(), control), index(index), serial(control.BinSerial(index))
-{
-}
+    : CControlObject(typelib::Bin(), control),
+      index(index),
+      serial(control.BinSerial(index))
+{}
 
 bool CBinObject::IsStale() const
 {
@@ -34,7 +36,8 @@ bool CBinObject::IsStale() const
 
 VARIANT CBinObject::Get(const TlMember& member, std::vector<VARIANT>&)
 {
-    if (member.dispid == 1) return Control().GetBinValue(index);
+    if (member.dispid == 1)
+        return Control().GetBinValue(index);
     return VARIANT(static_cast<std::int32_t>(Control().GetBinColor(index)));
 }
 

@@ -15,11 +15,14 @@ namespace {
 }  // namespace
 
 CFeaturesObject::CFeaturesObject(CTesselCtrl& control, const CLayerRef& layer)
-    : CControlObject(typelib::Features(), control), layer(layer)
-{
-}
+    : CControlObject(typelib::Features(), control),
+      layer(layer)
+{}
 
-bool CFeaturesObject::IsStale() const { return CControlObject::IsStale() || !layer.IsValid(Control()); }
+bool CFeaturesObject::IsStale() const
+{
+    return CControlObject::IsStale() || !layer.IsValid(Control());
+}
 
 VARIANT CFeaturesObject::Get(const TlMember& member, std::vector<VARIANT>& args)
 {
@@ -46,10 +49,11 @@ VARIANT CFeaturesObject::Get(const TlMember& member, std::vector<VARIANT>& args)
 
 CFeatureObject::CFeatureObject(CTesselCtrl& control, const CLayerRef& layer, std::size_t featureIndex,
                                std::string layerName)
-    : CControlObject(typelib::Feature(), control), layer(layer), featureIndex(featureIndex),
+    : CControlObject(typelib::Feature(), control),
+      layer(layer),
+      featureIndex(featureIndex),
       layerName(std::move(layerName))
-{
-}
+{}
 
 bool CFeatureObject::IsStale() const
 {
@@ -57,7 +61,10 @@ bool CFeatureObject::IsStale() const
            featureIndex >= layer.Layer(Control()).features.size();
 }
 
-const std::string& CFeatureObject::Name() const { return layer.Layer(Control()).features[featureIndex].name; }
+const std::string& CFeatureObject::Name() const
+{
+    return layer.Layer(Control()).features[featureIndex].name;
+}
 
 VARIANT CFeatureObject::Get(const TlMember& member, std::vector<VARIANT>&)
 {
@@ -77,13 +84,13 @@ void CFeatureObject::CheckPutValue(const TlMember& member, const VARIANT& value)
 
 void CFeatureObject::Put(const TlMember& member, const VARIANT& value)
 {
-    if (member.dispid != 3) CAutomationObject::Put(member, value);
+    if (member.dispid != 3)
+        CAutomationObject::Put(member, value);
     Control().SetFeatureAlias(Name(), value.bstrVal);
 }
 
 CPickedFeaturesObject::CPickedFeaturesObject(CTesselCtrl& control) : CControlObject(typelib::PickedFeatures(), control)
-{
-}
+{}
 
 VARIANT CPickedFeaturesObject::FeatureOf(std::size_t i)
 {
@@ -114,7 +121,8 @@ VARIANT CPickedFeaturesObject::Get(const TlMember& member, std::vector<VARIANT>&
     case 3: return FeatureOf(CheckedPosition(args[0].lVal, count));
     case DISPID_NEWENUM: {
         std::vector<VARIANT> items;
-        for (std::size_t i = 0; i < count; ++i) items.push_back(FeatureOf(i));
+        for (std::size_t i = 0; i < count; ++i)
+            items.push_back(FeatureOf(i));
         return EnumeratorOver(std::move(items));
     }
     default: ThrowNotFound();

@@ -31,13 +31,15 @@ std::size_t LookUpItem(const VARIANT& index, std::size_t count,
     case VT_R8:
     case VT_UI1: {
         VARIANT number;
-        if (FAILED(VariantChangeType(&number, &index, 0, VT_I4))) ThrowBadIndex();
+        if (FAILED(VariantChangeType(&number, &index, 0, VT_I4)))
+            ThrowBadIndex();
         return CheckedPosition(number.lVal, count);
     }
     case VT_BSTR: {
         const BSTR& name = index.IsByRef() ? *index.pbstrVal : index.bstrVal;
         for (std::size_t i = 0; i < count; ++i)
-            if (nameAt(i) == name) return i;
+            if (nameAt(i) == name)
+                return i;
         ThrowBadIndex();
     }
     default: throw CDispatchException(E_INVALIDARG, DispatchErrorText(E_INVALIDARG));
@@ -61,7 +63,8 @@ VARIANT CLayersObject::Get(const TlMember& member, std::vector<VARIANT>& args)
     }
     case DISPID_NEWENUM: {
         std::vector<VARIANT> items;
-        for (std::size_t i = 0; i < layers.size(); ++i) items.push_back(DispatchResult(MakeCom<CLayerObject>(c, i)));
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            items.push_back(DispatchResult(MakeCom<CLayerObject>(c, i)));
         return EnumeratorOver(std::move(items));
     }
     default: throw CDispatchException(DISP_E_MEMBERNOTFOUND, DispatchErrorText(DISP_E_MEMBERNOTFOUND));
@@ -69,11 +72,14 @@ VARIANT CLayersObject::Get(const TlMember& member, std::vector<VARIANT>& args)
 }
 
 CLayerObject::CLayerObject(CTesselCtrl& control, std::size_t layerIndex)
-    : CControlObject(typelib::Layer(), control), ref(CLayerRef::Current(control, layerIndex))
-{
-}
+    : CControlObject(typelib::Layer(), control),
+      ref(CLayerRef::Current(control, layerIndex))
+{}
 
-bool CLayerObject::IsStale() const { return CControlObject::IsStale() || !ref.IsValid(Control()); }
+bool CLayerObject::IsStale() const
+{
+    return CControlObject::IsStale() || !ref.IsValid(Control());
+}
 
 VARIANT CLayerObject::Get(const TlMember& member, std::vector<VARIANT>&)
 {

@@ -29,9 +29,12 @@ protected:
 class COleRectangle final : public CAutomationObject {
 public:
     COleRectangle(double minX, double minY, double maxX, double maxY)
-        : CAutomationObject(typelib::OleRectangle()), MinX(minX), MinY(minY), MaxX(maxX), MaxY(maxY)
-    {
-    }
+        : CAutomationObject(typelib::OleRectangle()),
+          MinX(minX),
+          MinY(minY),
+          MaxX(maxX),
+          MaxY(maxY)
+    {}
     explicit COleRectangle(const CDataRect& r);
 
     CDataRect Value() const;

@@ -8,9 +8,15 @@
 
 namespace {
 
-bool AsBool(const VARIANT& v) { return v.boolVal != VARIANT_FALSE; }
+bool AsBool(const VARIANT& v)
+{
+    return v.boolVal != VARIANT_FALSE;
+}
 
-IDispatch* AsDispatch(const VARIANT& v) { return v.BaseType() == VT_DISPATCH ? v.pdispVal : nullptr; }
+IDispatch* AsDispatch(const VARIANT& v)
+{
+    return v.BaseType() == VT_DISPATCH ? v.pdispVal : nullptr;
+}
 
 [[noreturn]] void ThrowTypeMismatch()
 {
@@ -21,14 +27,20 @@ IDispatch* AsDispatch(const VARIANT& v) { return v.BaseType() == VT_DISPATCH ? v
 // that is no cursor). It lives as long as v, which holds the object.
 ICursor* CursorOf(const VARIANT& v)
 {
-    IUnknown* object = v.vt == VT_UNKNOWN ? v.punkVal : v.vt == VT_DISPATCH ? static_cast<IUnknown*>(v.pdispVal) : nullptr;
+    IUnknown* object = v.vt == VT_UNKNOWN    ? v.punkVal
+                       : v.vt == VT_DISPATCH ? static_cast<IUnknown*>(v.pdispVal)
+                                             : nullptr;
     ComPtr<ICursor> cursor;
-    if (object != nullptr) object->QueryInterface(IidOf<ICursor>(), cursor.ReleaseAndGetVoidAddress());
+    if (object != nullptr)
+        object->QueryInterface(IidOf<ICursor>(), cursor.ReleaseAndGetVoidAddress());
     return cursor.Get();
 }
 
 // A member the dispatch table names but the control does not carry out.
-[[noreturn]] void ThrowNotImplemented() { throw CDispatchException(E_NOTIMPL, DispatchErrorText(E_NOTIMPL)); }
+[[noreturn]] void ThrowNotImplemented()
+{
+    throw CDispatchException(E_NOTIMPL, DispatchErrorText(E_NOTIMPL));
+}
 
 }  // namespace
 
@@ -91,13 +103,15 @@ void CTesselDispatch::Put(const TlMember& member, const VARIANT& v)
     case dispidZoomAmount: c.SetZoomAmount(v.dblVal); return;
     case dispidCenter: {
         COlePoint* p = COlePoint::FromDispatch(AsDispatch(v));
-        if (p == nullptr) ThrowTypeMismatch();
+        if (p == nullptr)
+            ThrowTypeMismatch();
         c.SetCenter(p->Value());
         return;
     }
     case dispidRegionOfInterest: {
         COleRectangle* r = COleRectangle::FromDispatch(AsDispatch(v));
-        if (r == nullptr) ThrowTypeMismatch();
+        if (r == nullptr)
+            ThrowTypeMismatch();
         c.SetRegionOfInterest(r->Value());
         return;
     }

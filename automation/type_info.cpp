@@ -5,13 +5,17 @@
 
 namespace {
 
-GUID LibraryGuid() { return GuidFromString(typelib::kLibraryId).value_or(GUID_NULL); }
+GUID LibraryGuid()
+{
+    return GuidFromString(typelib::kLibraryId).value_or(GUID_NULL);
+}
 
 std::size_t IndexOf(const TlInterface& iface)
 {
     const auto all = typelib::Interfaces();
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (&all[i] == &iface) return i;
+        if (&all[i] == &iface)
+            return i;
     return all.size();
 }
 
@@ -21,16 +25,19 @@ public:
     HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override;
     HRESULT GetTypeInfoOfGuid(const GUID& guid, ITypeInfo** info) override
     {
-        if (info == nullptr) return E_POINTER;
+        if (info == nullptr)
+            return E_POINTER;
         *info = nullptr;
         const auto all = typelib::Interfaces();
         for (std::size_t i = 0; i < all.size(); ++i)
-            if (GuidFromString(all[i].iid) == guid) return GetTypeInfo(static_cast<UINT>(i), info);
+            if (GuidFromString(all[i].iid) == guid)
+                return GetTypeInfo(static_cast<UINT>(i), info);
         return TYPE_E_ELEMENTNOTFOUND;
     }
     HRESULT GetLibAttr(TLIBATTR* attr) override
     {
-        if (attr == nullptr) return E_POINTER;
+        if (attr == nullptr)
+            return E_POINTER;
         attr->guid = LibraryGuid();
         attr->lcid = typelib::kLocale;
         attr->wMajorVerNum = typelib::kMajorVersion;
@@ -40,14 +47,19 @@ public:
     HRESULT GetDocumentation(INT index, BSTR* name, BSTR* doc, DWORD* helpContext, BSTR* helpFile) override
     {
         if (index == -1) {
-            if (name) *name = std::string(typelib::kLibraryName);
-            if (doc) *doc = std::string(typelib::kHelpString);
-            if (helpContext) *helpContext = typelib::kHelpContext;
-            if (helpFile) *helpFile = std::string(typelib::kHelpFile);
+            if (name)
+                *name = std::string(typelib::kLibraryName);
+            if (doc)
+                *doc = std::string(typelib::kHelpString);
+            if (helpContext)
+                *helpContext = typelib::kHelpContext;
+            if (helpFile)
+                *helpFile = std::string(typelib::kHelpFile);
             return S_OK;
         }
         const auto all = typelib::Interfaces();
-        if (index < 0 || static_cast<std::size_t>(index) >= all.size()) return TYPE_E_ELEMENTNOTFOUND;
+        if (index < 0 || static_cast<std::size_t>(index) >= all.size())
+            return TYPE_E_ELEMENTNOTFOUND;
         ComPtr<ITypeInfo> info = TypeInfoOf(all[static_cast<std::size_t>(index)]);
         return info->GetDocumentation(MEMBERID_NIL, name, doc, helpContext, helpFile);
     }
@@ -59,7 +71,8 @@ public:
 
     HRESULT GetTypeAttr(TYPEATTR* attr) override
     {
-        if (attr == nullptr) return E_POINTER;
+        if (attr == nullptr)
+            return E_POINTER;
         *attr = TYPEATTR{};
         attr->guid = GuidFromString(iface.iid).value_or(GUID_NULL);
         attr->lcid = typelib::kLocale;
@@ -76,9 +89,11 @@ public:
     }
     HRESULT GetContainingTypeLib(ITypeLib** lib, UINT* index) override
     {
-        if (lib == nullptr) return E_POINTER;
+        if (lib == nullptr)
+            return E_POINTER;
         *lib = TintaraTypeLib().Detach();
-        if (index) *index = static_cast<UINT>(IndexOf(iface));
+        if (index)
+            *index = static_cast<UINT>(IndexOf(iface));
         return S_OK;
     }
     HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* helpContext, BSTR* helpFile) override
@@ -87,14 +102,19 @@ public:
         std::string_view h = iface.help;
         if (id != MEMBERID_NIL) {
             const TlMember* member = iface.Find(static_cast<std::int32_t>(id));
-            if (member == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+            if (member == nullptr)
+                return TYPE_E_ELEMENTNOTFOUND;
             n = member->name;
             h = member->help;
         }
-        if (name) *name = std::string(n);
-        if (doc) *doc = std::string(h);
-        if (helpContext) *helpContext = id == MEMBERID_NIL && &iface == &typelib::Control() ? typelib::kHelpContext : 0;
-        if (helpFile) *helpFile = std::string(typelib::kHelpFile);
+        if (name)
+            *name = std::string(n);
+        if (doc)
+            *doc = std::string(h);
+        if (helpContext)
+            *helpContext = id == MEMBERID_NIL && &iface == &typelib::Control() ? typelib::kHelpContext : 0;
+        if (helpFile)
+            *helpFile = std::string(typelib::kHelpFile);
         return S_OK;
     }
 
@@ -104,27 +124,34 @@ private:
 
 HRESULT CTintaraTypeLib::GetTypeInfo(UINT index, ITypeInfo** info)
 {
-    if (info == nullptr) return E_POINTER;
+    if (info == nullptr)
+        return E_POINTER;
     *info = nullptr;
     const auto all = typelib::Interfaces();
-    if (index >= all.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= all.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     *info = TypeInfoOf(all[index]).Detach();
     return S_OK;
 }
 
 }  // namespace
 
-ComPtr<ITypeLib> TintaraTypeLib() { return MakeCom<CTintaraTypeLib>(); }
+ComPtr<ITypeLib> TintaraTypeLib()
+{
+    return MakeCom<CTintaraTypeLib>();
+}
 
 ComPtr<ITypeInfo> TypeInfoOf(const TlInterface& iface)
 {
-    if (IndexOf(iface) >= typelib::Interfaces().size()) return nullptr;
+    if (IndexOf(iface) >= typelib::Interfaces().size())
+        return nullptr;
     return MakeCom<CInterfaceTypeInfo>(iface);
 }
 
 HRESULT CAutomationObject::GetTypeInfoCount(UINT* count)
 {
-    if (count == nullptr) return E_POINTER;
+    if (count == nullptr)
+        return E_POINTER;
     *count = 1;
     return S_OK;
 }
@@ -132,11 +159,14 @@ HRESULT CAutomationObject::GetTypeInfoCount(UINT* count)
 HRESULT CAutomationObject::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info)
 {
     (void)lcid;  // one locale: the library's descriptions serve every caller
-    if (info == nullptr) return E_POINTER;
+    if (info == nullptr)
+        return E_POINTER;
     *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
+    if (index != 0)
+        return DISP_E_BADINDEX;
     ComPtr<ITypeInfo> described = TypeInfoOf(iface);
-    if (!described) return E_NOTIMPL;
+    if (!described)
+        return E_NOTIMPL;
     *info = described.Detach();
     return S_OK;
 }

@@ -36,20 +36,27 @@ LOGPALETTE BuildDisplayPalette()
     LOGPALETTE log;
     log.palVersion = 0x300;
     log.palPalEntry.reserve(256);
-    for (std::uint32_t c : kFirstSystem) log.palPalEntry.push_back(Entry(c));
-    for (std::uint32_t c : kGreysAndAccents) log.palPalEntry.push_back(Entry(c));
+    for (std::uint32_t c : kFirstSystem)
+        log.palPalEntry.push_back(Entry(c));
+    for (std::uint32_t c : kGreysAndAccents)
+        log.palPalEntry.push_back(Entry(c));
     for (int r = 0; r <= 0xFF; r += 0x33)
         for (int g = 0; g <= 0xFF; g += 0x33)
             for (int b = 0; b <= 0xFF; b += 0x33) {
-                if (IsCubeCorner(r, g, b)) continue;
+                if (IsCubeCorner(r, g, b))
+                    continue;
                 const std::uint32_t c = (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
                                         static_cast<std::uint32_t>(b);
                 bool omitted = false;
-                for (std::uint32_t o : kCubeOmitted) omitted = omitted || o == c;
-                if (!omitted) log.palPalEntry.push_back(Entry(c));
+                for (std::uint32_t o : kCubeOmitted)
+                    omitted = omitted || o == c;
+                if (!omitted)
+                    log.palPalEntry.push_back(Entry(c));
             }
-    for (std::uint32_t c : kAfterCube) log.palPalEntry.push_back(Entry(c));
-    for (std::uint32_t c : kLastSystem) log.palPalEntry.push_back(Entry(c));
+    for (std::uint32_t c : kAfterCube)
+        log.palPalEntry.push_back(Entry(c));
+    for (std::uint32_t c : kLastSystem)
+        log.palPalEntry.push_back(Entry(c));
     return log;
 }
 

@@ -16,7 +16,8 @@ public:
     // IBoundObject
     HRESULT OnSourceChanged(DISPID dispid, BOOL fBound, BOOL* pfOwnXferOut) override
     {
-        if (control == nullptr) return E_UNEXPECTED;
+        if (control == nullptr)
+            return E_UNEXPECTED;
         return control->OnSourceChanged(dispid, fBound, pfOwnXferOut);
     }
     HRESULT IsDirty(DISPID) override { return S_FALSE; }
@@ -30,7 +31,8 @@ public:
     HRESULT SyncAfter(DWORD, ULONG, const DBNOTIFYREASON*) override { return S_OK; }
     HRESULT DidEvent(DWORD dwEventWhat, ULONG cReasons, const DBNOTIFYREASON* rgReasons) override
     {
-        if (control != nullptr) control->OnDidEvent(dwEventWhat, cReasons, rgReasons);
+        if (control != nullptr)
+            control->OnDidEvent(dwEventWhat, cReasons, rgReasons);
         return S_OK;
     }
 
@@ -45,7 +47,8 @@ ComPtr<IBoundObject> CTesselCtrl::MakeBindingHooks(CTesselCtrl& control)
 
 void CTesselCtrl::DetachBindingHooks()
 {
-    if (bindingHooks) static_cast<CBindingHooks*>(bindingHooks.Get())->Detach();
+    if (bindingHooks)
+        static_cast<CBindingHooks*>(bindingHooks.Get())->Detach();
     bindingHooks = nullptr;
 }
 
@@ -73,12 +76,17 @@ void CTesselCtrl::SetDataField(const std::string& value)
     BoundPropertyChanged(dispidDataField);
 }
 
-void CTesselCtrl::SetDataSource(ICursor*) { SetModifiedFlag(); }
+void CTesselCtrl::SetDataSource(ICursor*)
+{
+    SetModifiedFlag();
+}
 
 bool CTesselCtrl::ReloadUserData()
 {
-    if (!AmbientUserMode()) return false;
-    if (!LoadColumns()) return false;
+    if (!AmbientUserMode())
+        return false;
+    if (!LoadColumns())
+        return false;
     return FetchUserData();
 }
 
@@ -87,19 +95,22 @@ bool CTesselCtrl::ReloadUserData()
 ComPtr<ICursor> CTesselCtrl::SiteCursor() const
 {
     IControlSite* site = GetClientSite();
-    if (site == nullptr) return nullptr;
+    if (site == nullptr)
+        return nullptr;
     ComPtr<IBoundObjectSite> boundSite;
     if (FAILED(site->QuerySiteInterface(IID_IBoundObjectSite, boundSite.ReleaseAndGetVoidAddress())) || !boundSite)
         return nullptr;
     ComPtr<ICursor> c;
-    if (FAILED(boundSite->GetCursor(dispidDataSource, c.ReleaseAndGetAddressOf(), nullptr))) return nullptr;
+    if (FAILED(boundSite->GetCursor(dispidDataSource, c.ReleaseAndGetAddressOf(), nullptr)))
+        return nullptr;
     return c;
 }
 
 bool CTesselCtrl::LoadColumns()
 {
     ComPtr<ICursor> c = SiteCursor();
-    if (!c) return false;
+    if (!c)
+        return false;
     return LoadColumnList(c.Get(), columnList);
 }
 
@@ -159,9 +170,11 @@ void CTesselCtrl::ReleaseCursor()
 
 HRESULT CTesselCtrl::OnSourceChanged(DISPID dispid, BOOL bound, BOOL* ownXferOut)
 {
-    if (ownXferOut != nullptr) *ownXferOut = TRUE;
+    if (ownXferOut != nullptr)
+        *ownXferOut = TRUE;
     ReleaseCursor();
-    if (bound && dispid == dispidDataSource) cursor = SiteCursor();
+    if (bound && dispid == dispidDataSource)
+        cursor = SiteCursor();
     if (AmbientUserMode()) {
         LoadColumns();
         FetchUserData();
@@ -179,14 +192,18 @@ HRESULT CTesselCtrl::OnSourceChanged(DISPID dispid, BOOL bound, BOOL* ownXferOut
 
 HRESULT CTesselCtrl::OnDidEvent(DWORD eventWhat, ULONG reasonCount, const DBNOTIFYREASON* reasons)
 {
-    if ((eventWhat & DBEVENT_CURRENT_ROW_DATA_CHANGED) == 0 || reasons == nullptr) return S_OK;
+    if ((eventWhat & DBEVENT_CURRENT_ROW_DATA_CHANGED) == 0 || reasons == nullptr)
+        return S_OK;
     bool modified = false;
     for (ULONG i = 0; i < reasonCount; ++i)
-        if (reasons[i].dwReason == DBREASON_MODIFIED) modified = true;
+        if (reasons[i].dwReason == DBREASON_MODIFIED)
+            modified = true;
     // Design mode reads nothing from the data.
-    if (!modified || !AmbientUserMode()) return S_OK;
+    if (!modified || !AmbientUserMode())
+        return S_OK;
     bool recomputed = false;
     FetchUserData(recomputed);
-    if (!recomputed) thematic.RecomputeBins();
+    if (!recomputed)
+        thematic.RecomputeBins();
     return S_OK;
 }

@@ -17,7 +17,8 @@ void CTesselCtrl::SetInitialDataFormats(COleDataSource& source)
 
 bool CTesselCtrl::OnRenderGlobalData(const FORMATETC& format, std::string& bytes)
 {
-    if (format.cfFormat != CF_TEXT) return COleControl::OnRenderGlobalData(format, bytes);
+    if (format.cfFormat != CF_TEXT)
+        return COleControl::OnRenderGlobalData(format, bytes);
     bytes = WriteUserDataText(thematic.UserData());
     // Clipboard text ends with a NUL (the zero-filled rest of its memory block).
     bytes.push_back('\0');
@@ -27,7 +28,8 @@ bool CTesselCtrl::OnRenderGlobalData(const FORMATETC& format, std::string& bytes
 bool CTesselCtrl::OnRenderData(const FORMATETC& format, STGMEDIUM& medium)
 {
     if (format.cfFormat == CF_BITMAP && (format.tymed & TYMED_GDI)) {
-        if (RenderBitmap(format, medium)) return true;
+        if (RenderBitmap(format, medium))
+            return true;
     } else if (format.cfFormat == CF_PALETTE && (format.tymed & TYMED_GDI)) {
         medium.tymed = TYMED_GDI;
         medium.hBitmap = CreatePalette(DisplayLogPalette());
@@ -40,22 +42,27 @@ bool CTesselCtrl::OnRenderData(const FORMATETC& format, STGMEDIUM& medium)
 bool CTesselCtrl::RenderBitmap(const FORMATETC& format, STGMEDIUM& medium)
 {
     // A rendering for a target device is not offered.
-    if (format.ptd) return false;
+    if (format.ptd)
+        return false;
     IControlSite* site = GetClientSite();
     std::unique_ptr<CDC> display = site ? site->CreateDisplayDC() : nullptr;
-    if (display == nullptr || (display->GetDeviceCaps(RASTERCAPS) & RC_BITBLT) == 0) return false;
+    if (display == nullptr || (display->GetDeviceCaps(RASTERCAPS) & RC_BITBLT) == 0)
+        return false;
     std::unique_ptr<CDC> memory = display->CreateCompatibleDC();
     int width = 0;
     int height = 0;
     GetControlSize(&width, &height);
     HBITMAP bitmap = display->CreateCompatibleBitmap(width, height);
-    if (memory == nullptr || bitmap == nullptr) return false;
+    if (memory == nullptr || bitmap == nullptr)
+        return false;
     HBITMAP previous = memory->SelectObject(bitmap);
-    if (memory->GetCurrentBitmap() != bitmap) return false;
+    if (memory->GetCurrentBitmap() != bitmap)
+        return false;
     memory->SetMapMode(MM_TEXT);
     const RECT r{0, 0, width, height};
     DrawMap(memory.get(), r, r);
-    if (previous) memory->SelectObject(previous);
+    if (previous)
+        memory->SelectObject(previous);
     medium.tymed = TYMED_GDI;
     medium.hBitmap = std::move(bitmap);
     return true;
@@ -64,16 +71,19 @@ bool CTesselCtrl::RenderBitmap(const FORMATETC& format, STGMEDIUM& medium)
 void CTesselCtrl::Copy()
 {
     IClipboard* clipboard = Clipboard();
-    if (clipboard) clipboard->SetDataObject(GetDataObject());
+    if (clipboard)
+        clipboard->SetDataObject(GetDataObject());
 }
 
 bool CTesselCtrl::Paste()
 {
     IClipboard* clipboard = Clipboard();
-    if (clipboard == nullptr || !clipboard->IsFormatAvailable(CF_TEXT)) return false;
+    if (clipboard == nullptr || !clipboard->IsFormatAvailable(CF_TEXT))
+        return false;
     std::string text;
     // A clipboard that cannot be opened gives nothing to read: the data stay as they were.
-    if (!clipboard->GetText(text)) return false;
+    if (!clipboard->GetText(text))
+        return false;
     CUserDataTable table;
     ReadUserDataText(text, table);
     thematic.SetUserData(std::move(table));

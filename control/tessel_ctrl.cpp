@@ -11,7 +11,10 @@ namespace {
 
 constexpr const char kInvalidValueText[] = "Invalid property value";
 
-bool IsFinite(double v) { return std::isfinite(v); }
+bool IsFinite(double v)
+{
+    return std::isfinite(v);
+}
 
 }  // namespace
 
@@ -42,15 +45,21 @@ CTesselCtrl::~CTesselCtrl()
 void CTesselCtrl::StoreScaleFactor(double value)
 {
     scaleFactor = value;
-    if (value > 0.0) lastUsableScale = value;
+    if (value > 0.0)
+        lastUsableScale = value;
 }
 
-double CTesselCtrl::DrawingScale() const { return scaleFactor > 0.0 ? scaleFactor : lastUsableScale; }
+double CTesselCtrl::DrawingScale() const
+{
+    return scaleFactor > 0.0 ? scaleFactor : lastUsableScale;
+}
 
 void CTesselCtrl::SetScaleFactor(double value)
 {
-    if (!IsFinite(value)) ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
-    if (value == scaleFactor) return;
+    if (!IsFinite(value))
+        ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
+    if (value == scaleFactor)
+        return;
     StoreScaleFactor(value);
     needsRedraw = true;
     SetModifiedFlag();
@@ -61,8 +70,10 @@ void CTesselCtrl::SetScaleFactor(double value)
 
 void CTesselCtrl::SetZoomAmount(double value)
 {
-    if (!(value >= 1.0)) ThrowError(CTL_E_INVALIDPROPERTYVALUE, LoadResString(IDS_ZOOM_AMOUNT_RANGE));
-    if (!IsFinite(value)) ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
+    if (!(value >= 1.0))
+        ThrowError(CTL_E_INVALIDPROPERTYVALUE, LoadResString(IDS_ZOOM_AMOUNT_RANGE));
+    if (!IsFinite(value))
+        ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
     zoomAmount = value;
     SetModifiedFlag();
     BoundPropertyChanged(dispidZoomAmount);
@@ -70,7 +81,8 @@ void CTesselCtrl::SetZoomAmount(double value)
 
 void CTesselCtrl::SetKeepAspect(bool value)
 {
-    if (value == keepAspect) return;
+    if (value == keepAspect)
+        return;
     keepAspect = value;
     SetModifiedFlag();
     needsRedraw = true;
@@ -92,21 +104,24 @@ void CTesselCtrl::OnBackColorChanged()
 
 void CTesselCtrl::AboutBox()
 {
-    if (IControlSite* site = GetClientSite()) site->ShowAboutBox();
+    if (IControlSite* site = GetClientSite())
+        site->ShowAboutBox();
 }
 
 // --- spatial data and view ---------------------------------------------------------
 
 void CTesselCtrl::SetSpatialDataName(const std::string& value)
 {
-    if (value == spatialDataName) return;
+    if (value == spatialDataName)
+        return;
     spatialDataName = value;
     SpatialDataChanged(dispidSpatialDataName);
 }
 
 void CTesselCtrl::SetSpatialDataType(const std::string& value)
 {
-    if (value == spatialDataType) return;
+    if (value == spatialDataType)
+        return;
     spatialDataType = value;
     SpatialDataChanged(dispidSpatialDataType);
 }
@@ -128,7 +143,8 @@ void CTesselCtrl::LoadSpatialData()
     currentSource->Close();
     // The picked entries belonged to the closed data.
     pickedFeatures.clear();
-    if (spatialDataName.empty()) return;
+    if (spatialDataName.empty())
+        return;
     currentSource = &sources->ForType(spatialDataType);
     currentSource->Open(spatialDataName);
 }
@@ -159,7 +175,8 @@ CPointD CTesselCtrl::GetCenter() const
 
 void CTesselCtrl::SetCenter(CPointD point)
 {
-    if (!IsFinite(point.x) || !IsFinite(point.y)) ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
+    if (!IsFinite(point.x) || !IsFinite(point.y))
+        ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
     surface.SetCenter(panOffset, point);
     ViewChanged(ceCenter);
 }
@@ -179,7 +196,8 @@ void CTesselCtrl::SetRegionOfInterest(const CDataRect& rect)
         ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
     const double w = rect.maxX - rect.minX;
     const double h = rect.maxY - rect.minY;
-    if (!IsFinite(w) || !IsFinite(h)) ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
+    if (!IsFinite(w) || !IsFinite(h))
+        ThrowError(CTL_E_INVALIDPROPERTYVALUE, kInvalidValueText);
     const CPointD centre{rect.minX + w * 0.5, rect.minY + h * 0.5};
     surface.SetCenter(panOffset, centre);
 
@@ -197,7 +215,8 @@ void CTesselCtrl::SetRegionOfInterest(const CDataRect& rect)
         scale = std::fabs(extentH / h);
     else if (w != 0.0)
         scale = std::fabs(extentW / w);
-    if (IsFinite(scale) && scale > 0.0) StoreScaleFactor(scale);
+    if (IsFinite(scale) && scale > 0.0)
+        StoreScaleFactor(scale);
 
     ViewChanged(ceCenterAndScale);
     BoundPropertyChanged(dispidScaleFactor);
@@ -210,8 +229,7 @@ CDataRect CTesselCtrl::GetTotalDataExtent() const
                      static_cast<double>(e.bottom)};
 }
 
-bool CTesselCtrl::OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>& strings,
-                                         std::vector<DWORD>& cookies)
+bool CTesselCtrl::OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>& strings, std::vector<DWORD>& cookies)
 {
     if (dispid == dispidNameField || dispid == dispidDataField) {
         LoadColumns();
@@ -223,7 +241,8 @@ bool CTesselCtrl::OnGetPredefinedStrings(DISPID dispid, std::vector<std::string>
         }
         return true;
     }
-    if (dispid != dispidSpatialDataType) return false;
+    if (dispid != dispidSpatialDataType)
+        return false;
     strings = {LoadResString(IDS_MAPINFO), LoadResString(IDS_ATLASGIS), LoadResString(IDS_AUTOCAD)};
     cookies = {0, 1, 2};
     return true;
@@ -235,7 +254,8 @@ bool CTesselCtrl::OnGetPredefinedValue(DISPID dispid, DWORD cookie, VARIANT& val
         value = VARIANT(cookie < columnList.size() ? columnList[cookie].name : std::string());
         return true;
     }
-    if (dispid != dispidSpatialDataType) return false;
+    if (dispid != dispidSpatialDataType)
+        return false;
     static constexpr unsigned kIds[] = {IDS_MAPINFO, IDS_ATLASGIS, IDS_AUTOCAD};
     value = VARIANT(std::string(cookie < 3 ? LoadResString(kIds[cookie]) : ""));
     return true;
@@ -289,7 +309,10 @@ void CTesselCtrl::OnBinsRecomputed()
     InvalidateControl();
 }
 
-COLORREF CTesselCtrl::TranslateBinColor(OLE_COLOR color) { return TranslateColor(color, palette.get()); }
+COLORREF CTesselCtrl::TranslateBinColor(OLE_COLOR color)
+{
+    return TranslateColor(color, palette.get());
+}
 
 // --- clipboard ---------------------------------------------------------------------
 

@@ -82,7 +82,7 @@ struct CDataRect {
 
 // One entry of PickedFeatures: a feature of the open data that the last pick hit.
 struct CPickedFeature {
-    std::string layerName;                  // a copy of the layer's name
+    std::string layerName;                   // a copy of the layer's name
     const CFeatureEntry* feature = nullptr;  // an entry of that layer of the current source
 };
 
@@ -411,12 +411,12 @@ private:
 
     // General members.
     double scaleFactor = 1.0;
-    double lastUsableScale = 1.0;   // the last positive scaleFactor; 1.0 initially
+    double lastUsableScale = 1.0;  // the last positive scaleFactor; 1.0 initially
     double zoomAmount = 2.0;
     bool keepAspect = false;
     bool enableContextMenu = true;
-    bool needsRedraw = true;        // the cached picture is out of date
-    short pendingChange = ceNone;   // reason of the next Change, fired by the next paint
+    bool needsRedraw = true;       // the cached picture is out of date
+    short pendingChange = ceNone;  // reason of the next Change, fired by the next paint
     HPALETTE palette;
 
     // The cached picture.
@@ -430,9 +430,9 @@ private:
     std::unique_ptr<CSpatialSources> sources;
     CSpatialDataSource* currentSource;  // one of the three sources; never null
     CGdiDrawSurface surface;
-    unsigned drawThreads = 0;                    // see SetParallelDrawing
-    std::size_t bandedDrawMinFeatures = 20000;   // smaller maps draw in milliseconds on one thread
-    CPointD panOffset;                  // extent centre minus view centre, data units
+    unsigned drawThreads = 0;                   // see SetParallelDrawing
+    std::size_t bandedDrawMinFeatures = 20000;  // smaller maps draw in milliseconds on one thread
+    CPointD panOffset;                          // extent centre minus view centre, data units
 
     // The shade lists of the current source's features, per layer, as of the style map
     // version and the source generation stored with them.
@@ -460,7 +460,7 @@ private:
     // Data binding. Invariant: advised only while cursor is held, with adviseCookie the
     // cookie of bindingHooks' sink on cursor's connection point.
     ComPtr<ICursor> cursor;
-    CBoundColumnList columnList;    // bindable columns of the bound data, cursor order
+    CBoundColumnList columnList;  // bindable columns of the bound data, cursor order
     DWORD adviseCookie = 0;
     bool advised = false;
     ComPtr<IBoundObject> bindingHooks;
@@ -474,14 +474,14 @@ private:
     std::uint32_t loadedVersion = kTesselPersistVersion;
 
     // Interaction. Only one of the three drag flags is set at a time.
-    bool panning = false;          // a Ctrl+drag is in progress
-    bool zoomInBand = false;       // a Shift+drag rubber band is in progress
-    bool zoomOutBand = false;      // a Ctrl+Shift+drag rubber band is in progress
-    POINT anchorPoint;             // where the pan started; after a menu or band, the point centred on
-    POINT bandOrigin;              // the corner where the band started
-    RECT bandRect{0, 0, 0, 0};     // the band as last drawn, normalised
-    HCURSOR savedCursor;           // the cursor before a drag changed it
-    POINT lastMousePoint;          // the last mouse move (CurDataX, CurDataY)
+    bool panning = false;                        // a Ctrl+drag is in progress
+    bool zoomInBand = false;                     // a Shift+drag rubber band is in progress
+    bool zoomOutBand = false;                    // a Ctrl+Shift+drag rubber band is in progress
+    POINT anchorPoint;                           // where the pan started; after a menu or band, the point centred on
+    POINT bandOrigin;                            // the corner where the band started
+    RECT bandRect{0, 0, 0, 0};                   // the band as last drawn, normalised
+    HCURSOR savedCursor;                         // the cursor before a drag changed it
+    POINT lastMousePoint;                        // the last mouse move (CurDataX, CurDataY)
     std::vector<CPickedFeature> pickedFeatures;  // emptied whenever the data are closed
     std::unique_ptr<CTesselDropTarget> dropTarget;
     // BinSerial of each bin record, one per entry of the bins.

@@ -33,7 +33,8 @@ bool DataSpans(const CSpatialDataSource& source, double& w, double& h)
     const RECT& e = source.extent;
     w = static_cast<double>(e.right) - static_cast<double>(e.left);
     h = static_cast<double>(e.bottom) - static_cast<double>(e.top);
-    if (!(w > 0.0) || !(h > 0.0)) return false;
+    if (!(w > 0.0) || !(h > 0.0))
+        return false;
     const double xs = source.coordSys.xScale;
     const double ys = source.coordSys.yScale;
     if (std::isfinite(xs) && std::isfinite(ys) && xs > 0.0 && ys > 0.0 && xs != ys) {
@@ -47,12 +48,14 @@ bool DataSpans(const CSpatialDataSource& source, double& w, double& h)
 
 RECT CTesselCtrl::MapDeviceRect(const RECT& bounds) const
 {
-    if (!keepAspect) return bounds;
+    if (!keepAspect)
+        return bounds;
     double dataW = 0.0;
     double dataH = 0.0;
     // Data without width or height have no aspect to keep: the map fills the bounds
     // and the surface scales both axes alike.
-    if (!DataSpans(*currentSource, dataW, dataH)) return bounds;
+    if (!DataSpans(*currentSource, dataW, dataH))
+        return bounds;
 
     const int cx = static_cast<int>((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
     const int cy = static_cast<int>((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
@@ -78,28 +81,37 @@ RECT CTesselCtrl::MapDeviceRect(const RECT& bounds) const
     int halfW = static_cast<int>(RoundHalfDown(w)) / 2;
     int halfH = static_cast<int>(RoundHalfDown(h)) / 2;
     // A sliver thinner than two pixels would leave the mapping without a scale.
-    if (halfW == 0 && boundsW >= 2) halfW = 1;
-    if (halfH == 0 && boundsH >= 2) halfH = 1;
+    if (halfW == 0 && boundsW >= 2)
+        halfW = 1;
+    if (halfH == 0 && boundsH >= 2)
+        halfH = 1;
     return RECT{cx - halfW, cy - halfH, cx + halfW, cy + halfH};
 }
 
 void CTesselCtrl::DrawMap(CDC* dc, const RECT& bounds, const RECT& clip, const HBITMAP* target)
 {
-    if (dc == nullptr) return;
+    if (dc == nullptr)
+        return;
     CWaitCursorScope wait(*this);
     dc->FillRect(bounds, CreateSolidBrush(TranslateColor(GetBackColor(), palette.get())));
-    if (!currentSource->IsOpen()) return;
-    if (thematic.ShadingStale()) thematic.ApplyShading();
+    if (!currentSource->IsOpen())
+        return;
+    if (thematic.ShadingStale())
+        thematic.ApplyShading();
 
     dc->SelectPalette(palette, TRUE);
     dc->RealizePalette();
     const RECT r = NormalizedRect(MapDeviceRect(bounds));
     MapView(surface, dc, r);
-    if (target != nullptr && *target && DrawLayersInBands(dc, *target, clip, r)) return;
+    if (target != nullptr && *target && DrawLayersInBands(dc, *target, clip, r))
+        return;
     DrawLayersMapped(clip);
 }
 
-unsigned CTesselCtrl::DrawThreads() const { return drawThreads != 0 ? drawThreads : WorkerCount(); }
+unsigned CTesselCtrl::DrawThreads() const
+{
+    return drawThreads != 0 ? drawThreads : WorkerCount();
+}
 
 void CTesselCtrl::MapView(CGdiDrawSurface& s, CDC* dc, const RECT& mapRect) const
 {
@@ -114,11 +126,13 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
 {
     const std::vector<CMapLayer>& layers = currentSource->Layers();
     std::size_t featureCount = 0;
-    for (const CMapLayer& layer : layers) featureCount += layer.features.size();
+    for (const CMapLayer& layer : layers)
+        featureCount += layer.features.size();
     const RECT device = NormalizedRect(clip);
     const unsigned threads = DrawThreads();
     const int height = device.bottom - device.top;
-    if (threads < 2 || featureCount < bandedDrawMinFeatures || height < 2 * kMinBandHeight) return false;
+    if (threads < 2 || featureCount < bandedDrawMinFeatures || height < 2 * kMinBandHeight)
+        return false;
 
     // Bands of the bitmap on several threads: each draws through its own context on the
     // same pixels, clipped to its band, so every pixel gets what one drawing of the whole
@@ -128,7 +142,8 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
     std::vector<std::unique_ptr<CDC>> contexts;
     for (int b = 0; b < bands; ++b) {
         std::unique_ptr<CDC> band = dc->CreateCompatibleDC();
-        if (!band) return false;
+        if (!band)
+            return false;
         band->SelectObject(target);
         band->IntersectClipRect(device.left, bandTop(b), device.right, bandTop(b + 1));
         band->SelectPalette(palette, TRUE);
@@ -138,7 +153,8 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
     RECT dataClip = device;
     surface.DeviceToDataRect(dataClip);
     std::vector<std::int32_t> bandTops;
-    for (int b = 0; b <= bands; ++b) bandTops.push_back(bandTop(b));
+    for (int b = 0; b <= bands; ++b)
+        bandTops.push_back(bandTop(b));
     ResolveShades();
 
     // The features of each band, listed by chunks of each layer on the threads, then
@@ -175,11 +191,14 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
 
 void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset)
 {
-    if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel)) return;
+    if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel))
+        return;
     const COLORREF back = TranslateColor(GetBackColor(), palette.get());
     dc->FillRect(bounds, CreateSolidBrush(back));
-    if (!currentSource->IsOpen()) return;
-    if (thematic.ShadingStale()) thematic.ApplyShading();
+    if (!currentSource->IsOpen())
+        return;
+    if (thematic.ShadingStale())
+        thematic.ApplyShading();
 
     dc->SelectPalette(palette, TRUE);
     dc->RealizePalette();
@@ -217,7 +236,8 @@ void CTesselCtrl::ResolveShades()
                  r.sourceGeneration == currentSource->Generation() && r.perLayer.size() == layers.size();
     for (std::size_t i = 0; fresh && i < layers.size(); ++i)
         fresh = r.perLayer[i].size() == layers[i].features.size();
-    if (fresh) return;
+    if (fresh)
+        return;
     r.perLayer.resize(layers.size());
     // Chunks of the layers' features on the worker threads when the map is large.
     const CStyleMap& map = thematic.StyleMap();
@@ -229,7 +249,8 @@ void CTesselCtrl::ResolveShades()
     for (std::size_t i = 0; i < layers.size(); ++i) {
         r.perLayer[i].assign(layers[i].features.size(), nullptr);
         featureCount += layers[i].features.size();
-        if (map.IsEmpty()) continue;
+        if (map.IsEmpty())
+            continue;
         for (std::size_t from = 0; from < layers[i].features.size(); from += kBandChunk)
             ranges.push_back({i, from, std::min(from + kBandChunk, layers[i].features.size())});
     }
@@ -245,18 +266,21 @@ void CTesselCtrl::ResolveShades()
 
 void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
 {
-    if (dc == nullptr) return;
+    if (dc == nullptr)
+        return;
     const int saved = dc->SaveDC();
     dc->IntersectClipRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
     std::unique_ptr<CDC> memory = width > 0 && height > 0 ? dc->CreateCompatibleDC() : nullptr;
 
-    if (width != bitmapSize.cx || height != bitmapSize.cy) needsRedraw = true;
+    if (width != bitmapSize.cx || height != bitmapSize.cy)
+        needsRedraw = true;
     // A bitmap drawn through a recording context holds records, not pixels: a device of
     // another kind needs the picture drawn for it.
     const int technology = dc->GetDeviceCaps(TECHNOLOGY);
-    if (technology != bitmapTechnology) needsRedraw = true;
+    if (technology != bitmapTechnology)
+        needsRedraw = true;
     // The bitmap lives on while its size fits: a rebuild paints every pixel of it.
     const bool sizeFits = offscreenBitmap && offscreenBitmap->Width() == width && offscreenBitmap->Height() == height;
     if (memory && needsRedraw && !sizeFits) {
@@ -269,7 +293,8 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
         offscreenBitmap = nullptr;
         bitmapSize = SIZE{0, 0};
         bitmapTechnology = -1;
-        if (width > 0 && height > 0) DrawMap(dc, bounds, invalid);
+        if (width > 0 && height > 0)
+            DrawMap(dc, bounds, invalid);
     } else {
         HBITMAP previous = memory->SelectObject(offscreenBitmap);
         if (needsRedraw) {
@@ -281,33 +306,44 @@ void CTesselCtrl::OnDraw(CDC* dc, const RECT& bounds, const RECT& invalid)
         dc->SelectPalette(palette, TRUE);
         dc->RealizePalette();
         dc->BitBlt(bounds.left, bounds.top, width, height, memory.get(), 0, 0, SRCCOPY);
-        if (previous) memory->SelectObject(previous);
+        if (previous)
+            memory->SelectObject(previous);
     }
     if (pendingChange != ceNone) {
         const short reason = pendingChange;
         pendingChange = ceNone;
         FireEvent(eventidChange, {VARIANT::I2(reason)});
     }
-    if (saved > 0) dc->RestoreDC(saved);
+    if (saved > 0)
+        dc->RestoreDC(saved);
 }
 
-void CTesselCtrl::OnDrawMetafile(CDC* dc, const RECT& bounds) { DrawMap(dc, bounds, bounds); }
+void CTesselCtrl::OnDrawMetafile(CDC* dc, const RECT& bounds)
+{
+    DrawMap(dc, bounds, bounds);
+}
 
 bool CTesselCtrl::OnQueryNewPalette(CDC* clientDc)
 {
-    if (clientDc == nullptr) return false;
+    if (clientDc == nullptr)
+        return false;
     HPALETTE previous = clientDc->SelectPalette(palette, FALSE);
     const UINT changed = clientDc->RealizePalette();
-    if (previous) clientDc->SelectPalette(previous, FALSE);
-    if (changed > 0) InvalidateControl();
+    if (previous)
+        clientDc->SelectPalette(previous, FALSE);
+    if (changed > 0)
+        InvalidateControl();
     return changed > 0;
 }
 
 void CTesselCtrl::OnPaletteChanged(CDC* clientDc, bool changedBySelf)
 {
-    if (changedBySelf || clientDc == nullptr) return;
+    if (changedBySelf || clientDc == nullptr)
+        return;
     HPALETTE previous = clientDc->SelectPalette(palette, TRUE);
     const UINT changed = clientDc->RealizePalette();
-    if (previous) clientDc->SelectPalette(previous, TRUE);
-    if (changed > 0) InvalidateControl();
+    if (previous)
+        clientDc->SelectPalette(previous, TRUE);
+    if (changed > 0)
+        InvalidateControl();
 }

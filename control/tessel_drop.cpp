@@ -6,10 +6,12 @@
 
 DROPEFFECT TextDropEffect(const COleDataObject& data, DWORD keyState)
 {
-    if (!data.IsDataAvailable(CF_TEXT)) return DROPEFFECT_NONE;
+    if (!data.IsDataAvailable(CF_TEXT))
+        return DROPEFFECT_NONE;
     const bool ctrl = (keyState & MK_CONTROL) != 0;
     const bool shift = (keyState & MK_SHIFT) != 0;
-    if (ctrl && shift) return DROPEFFECT_NONE;
+    if (ctrl && shift)
+        return DROPEFFECT_NONE;
     return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 
@@ -26,7 +28,8 @@ DROPEFFECT CTesselDropTarget::OnDragOver(COleControl*, COleDataObject* data, DWO
 bool CTesselDropTarget::OnDrop(COleControl*, COleDataObject* data, DROPEFFECT, POINT)
 {
     std::string text;
-    if (data == nullptr || !data->GetGlobalData(CF_TEXT, text)) return false;
+    if (data == nullptr || !data->GetGlobalData(CF_TEXT, text))
+        return false;
     control.ReadTextIntoUserData(text);
     control.FireEvent(eventidChange, {VARIANT::I2(ceThematicData)});
     control.thematic.RecomputeBins();
@@ -43,7 +46,8 @@ void CTesselCtrl::ReadTextIntoUserData(std::string_view text)
 
 int CTesselCtrl::OnCreate()
 {
-    if (COleControl::OnCreate() == -1) return -1;
+    if (COleControl::OnCreate() == -1)
+        return -1;
     dropTarget->Register(this);
     return 0;
 }
@@ -54,14 +58,18 @@ void CTesselCtrl::OnDestroy()
     COleControl::OnDestroy();
 }
 
-IDropTarget* CTesselCtrl::GetWindowlessDropTarget() { return dropTarget.get(); }
+IDropTarget* CTesselCtrl::GetWindowlessDropTarget()
+{
+    return dropTarget.get();
+}
 
 bool CTesselCtrl::OnSetData(const FORMATETC& format, STGMEDIUM& medium, bool release)
 {
     if (format.cfFormat != CF_TEXT || medium.tymed != TYMED_HGLOBAL)
         return COleControl::OnSetData(format, medium, release);
     ReadTextIntoUserData(medium.hGlobal);
-    if (release) ReleaseStgMedium(medium);
+    if (release)
+        ReleaseStgMedium(medium);
     thematic.RecomputeBins();
     FireEvent(eventidChange, {VARIANT::I2(ceThematicData)});
     // Data the container sets do not make the control dirty.

@@ -21,20 +21,28 @@ constexpr int kMinBandSize = 5;
 
 std::int32_t Sat32(std::int64_t v)
 {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
 }
 
 std::int32_t TruncSat32(double v)
 {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
 }
 
-RECT RectBetween(POINT a, POINT b) { return NormalizedRect(RECT{a.x, a.y, b.x, b.y}); }
+RECT RectBetween(POINT a, POINT b)
+{
+    return NormalizedRect(RECT{a.x, a.y, b.x, b.y});
+}
 
 bool BoundsMeet(const RECT& bounds, const RECT& r)
 {
@@ -59,11 +67,14 @@ void CTesselCtrl::PickDataRect(const RECT& r)
 {
     pickedFeatures.clear();
     for (const CMapLayer& layer : currentSource->Layers()) {
-        if (!layer.pickable) continue;
+        if (!layer.pickable)
+            continue;
         for (const CFeatureEntry& entry : layer.features) {
             const CMapObject* object = entry.object.get();
-            if (object == nullptr || !BoundsMeet(object->GetBounds(), r)) continue;
-            if (object->HitTest(r)) pickedFeatures.push_back(CPickedFeature{layer.name, &entry});
+            if (object == nullptr || !BoundsMeet(object->GetBounds(), r))
+                continue;
+            if (object->HitTest(r))
+                pickedFeatures.push_back(CPickedFeature{layer.name, &entry});
         }
     }
 }
@@ -76,7 +87,8 @@ void CTesselCtrl::OnLButtonDown(UINT flags, POINT point)
     if (flags == (MK_LBUTTON | MK_CONTROL) && !panning) {
         panning = true;
         anchorPoint = point;
-        if (site) savedCursor = site->SetCursor(LoadSystemCursor(IDC_SIZEALL));
+        if (site)
+            savedCursor = site->SetCursor(LoadSystemCursor(IDC_SIZEALL));
     } else if (flags == (MK_LBUTTON | MK_SHIFT)) {
         BeginBand(true, point);
     } else if (flags == (MK_LBUTTON | MK_CONTROL | MK_SHIFT)) {
@@ -110,14 +122,16 @@ void CTesselCtrl::DrawBand()
 {
     IControlSite* site = GetClientSite();
     std::unique_ptr<CDC> dc = site ? site->GetDC() : nullptr;
-    if (dc) dc->DrawFocusRect(bandRect);
+    if (dc)
+        dc->DrawFocusRect(bandRect);
 }
 
 void CTesselCtrl::OnMouseMove(UINT flags, POINT point)
 {
     IControlSite* site = GetClientSite();
     if (panning) {
-        if (site) site->SetFocus();
+        if (site)
+            site->SetFocus();
         const int dx = Sat32(std::int64_t{point.x} - anchorPoint.x);
         const int dy = Sat32(std::int64_t{point.y} - anchorPoint.y);
         std::unique_ptr<CDC> dc = site ? site->GetDC() : nullptr;
@@ -126,19 +140,25 @@ void CTesselCtrl::OnMouseMove(UINT flags, POINT point)
             const HBRUSH back = CreateSolidBrush(TranslateColor(GetBackColor(), palette.get()));
             const int w = bitmapSize.cx;
             const int h = bitmapSize.cy;
-            if (dx > 0) dc->FillRect(RECT{0, 0, dx, h}, back);
-            if (dx < 0) dc->FillRect(RECT{Sat32(std::int64_t{w} + dx), 0, w, h}, back);
-            if (dy > 0) dc->FillRect(RECT{0, 0, w, dy}, back);
-            if (dy < 0) dc->FillRect(RECT{0, Sat32(std::int64_t{h} + dy), w, h}, back);
+            if (dx > 0)
+                dc->FillRect(RECT{0, 0, dx, h}, back);
+            if (dx < 0)
+                dc->FillRect(RECT{Sat32(std::int64_t{w} + dx), 0, w, h}, back);
+            if (dy > 0)
+                dc->FillRect(RECT{0, 0, w, dy}, back);
+            if (dy < 0)
+                dc->FillRect(RECT{0, Sat32(std::int64_t{h} + dy), w, h}, back);
             std::unique_ptr<CDC> memory = offscreenBitmap ? dc->CreateCompatibleDC() : nullptr;
             if (memory) {
                 HBITMAP previous = memory->SelectObject(offscreenBitmap);
                 dc->BitBlt(dx, dy, w, h, memory.get(), 0, 0, SRCCOPY);
-                if (previous) memory->SelectObject(previous);
+                if (previous)
+                    memory->SelectObject(previous);
             }
         }
     } else if (zoomInBand || zoomOutBand) {
-        if (site) site->SetFocus();
+        if (site)
+            site->SetFocus();
         DrawBand();
         bandRect = RectBetween(bandOrigin, point);
         DrawBand();
@@ -173,7 +193,8 @@ void CTesselCtrl::EndPan(POINT point)
     surface.DeviceToData(moved);
     surface.SetCenter(panOffset, CPointD{static_cast<double>(moved.x), static_cast<double>(moved.y)});
     ViewChanged(ceCenter);
-    if (IControlSite* site = GetClientSite()) site->SetCursor(savedCursor);
+    if (IControlSite* site = GetClientSite())
+        site->SetCursor(savedCursor);
 }
 
 void CTesselCtrl::EndBand(POINT point)
@@ -211,7 +232,8 @@ void CTesselCtrl::ZoomToBand()
     surface.DeviceToData(bottomRight);
     const RECT& e = currentSource->extent;
     // Without data there is no extent to scale against: the scale stays.
-    if (e.left > e.right || e.top > e.bottom) return;
+    if (e.left > e.right || e.top > e.bottom)
+        return;
     const double extentW = static_cast<double>(e.right) - e.left;
     const double extentH = static_cast<double>(e.bottom) - e.top;
     const std::int64_t deviceW = std::int64_t{bandRect.right} - bandRect.left;
@@ -219,9 +241,11 @@ void CTesselCtrl::ZoomToBand()
     const double span = deviceW <= deviceH ? static_cast<double>(bottomRight.y) - topLeft.y
                                            : static_cast<double>(bottomRight.x) - topLeft.x;
     // A band narrower than one data unit gives no usable scale.
-    if (span == 0.0) return;
+    if (span == 0.0)
+        return;
     const double scale = std::fabs((deviceW <= deviceH ? extentH : extentW) / span);
-    if (!std::isfinite(scale) || scale == 0.0) return;
+    if (!std::isfinite(scale) || scale == 0.0)
+        return;
     StoreScaleFactor(scale);
     BoundPropertyChanged(dispidScaleFactor);
 }
@@ -238,10 +262,12 @@ void CTesselCtrl::OnKeyDown(UINT key, UINT repeatCount, UINT flags)
             zoomInBand = false;
             zoomOutBand = false;
             DrawBand();
-            if (IControlSite* site = GetClientSite()) site->ClipCursor(nullptr);
+            if (IControlSite* site = GetClientSite())
+                site->ClipCursor(nullptr);
         }
         if (dragging) {
-            if (IControlSite* site = GetClientSite()) site->SetCursor(savedCursor);
+            if (IControlSite* site = GetClientSite())
+                site->SetCursor(savedCursor);
             // The repaint puts the unshifted cached picture back.
             InvalidateControl();
         }
@@ -253,9 +279,11 @@ void CTesselCtrl::OnKeyDown(UINT key, UINT repeatCount, UINT flags)
 
 void CTesselCtrl::OnContextMenu(POINT screenPoint)
 {
-    if (!enableContextMenu) return;
+    if (!enableContextMenu)
+        return;
     IControlSite* site = GetClientSite();
-    if (site == nullptr) return;
+    if (site == nullptr)
+        return;
     if (screenPoint == kKeyboardMenuPoint) {
         // Opened from the keyboard: at the control's centre, which Recenter then uses.
         int width = 0;
@@ -275,7 +303,8 @@ void CTesselCtrl::OnContextMenu(POINT screenPoint)
     const UINT chosen = site->TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screenPoint);
     anchorPoint = site->ScreenToClient(screenPoint);
     // The chosen command arrives after the menu has closed, and finds the point there.
-    if (chosen != 0) OnCommand(chosen);
+    if (chosen != 0)
+        OnCommand(chosen);
 }
 
 bool CTesselCtrl::IsCommandEnabled(UINT id) const
@@ -320,17 +349,21 @@ void CTesselCtrl::ZoomIn()
     const double scale = scaleFactor * zoomAmount;
     // A scale beyond the range of doubles is refused by the property; a mouse gesture
     // leaves the view as it is instead of raising.
-    if (!std::isfinite(scale)) return;
+    if (!std::isfinite(scale))
+        return;
     SetScaleFactor(scale);
-    if (zoomAmount != 1.0) pendingChange = ceScale;
+    if (zoomAmount != 1.0)
+        pendingChange = ceScale;
 }
 
 void CTesselCtrl::ZoomOut()
 {
     const double scale = scaleFactor / zoomAmount;
-    if (!std::isfinite(scale)) return;
+    if (!std::isfinite(scale))
+        return;
     SetScaleFactor(scale);
-    if (zoomAmount != 1.0) pendingChange = ceScale;
+    if (zoomAmount != 1.0)
+        pendingChange = ceScale;
 }
 
 // --- CurDataX, CurDataY ------------------------------------------------------------

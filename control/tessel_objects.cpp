@@ -20,29 +20,40 @@ std::uint64_t NextBinSerial()
 void CTesselCtrl::SyncBinSerials(bool renewAll)
 {
     const std::size_t count = thematic.Bins().size();
-    if (renewAll) binSerials.clear();
-    if (binSerials.size() > count) binSerials.resize(count);
-    while (binSerials.size() < count) binSerials.push_back(NextBinSerial());
+    if (renewAll)
+        binSerials.clear();
+    if (binSerials.size() > count)
+        binSerials.resize(count);
+    while (binSerials.size() < count)
+        binSerials.push_back(NextBinSerial());
 }
 
 std::uint64_t CTesselCtrl::BinSerial(std::size_t index) const
 {
     // The bins and their serials change together; a mismatch would mean a resize that
     // did not go through SyncBinSerials, and no serial is then trusted.
-    if (binSerials.size() != thematic.Bins().size() || index >= binSerials.size()) return 0;
+    if (binSerials.size() != thematic.Bins().size() || index >= binSerials.size())
+        return 0;
     return binSerials[index];
 }
 
-const VARIANT& CTesselCtrl::GetBinValue(std::size_t index) const { return thematic.Bins().at(index).Value; }
+const VARIANT& CTesselCtrl::GetBinValue(std::size_t index) const
+{
+    return thematic.Bins().at(index).Value;
+}
 
-OLE_COLOR CTesselCtrl::GetBinColor(std::size_t index) const { return thematic.Bins().at(index).Color; }
+OLE_COLOR CTesselCtrl::GetBinColor(std::size_t index) const
+{
+    return thematic.Bins().at(index).Color;
+}
 
 void CTesselCtrl::SetBinValue(std::size_t index, const VARIANT& value)
 {
     if (thematic.binAlgorithm != baManualRange && thematic.binAlgorithm != baManualExactMatch)
         ThrowError(IDS_BIN_VALUE_NOT_MANUAL, LoadResString(IDS_BIN_VALUE_NOT_MANUAL));
     VARIANT copy;
-    if (FAILED(VariantCopyInd(&copy, &value))) ThrowError(DISP_E_TYPEMISMATCH, "Type mismatch");
+    if (FAILED(VariantCopyInd(&copy, &value)))
+        ThrowError(DISP_E_TYPEMISMATCH, "Type mismatch");
     CBinRecord bin = thematic.Bins().at(index);
     bin.Value = std::move(copy);
     thematic.SetBin(index, bin);
@@ -66,9 +77,11 @@ void CTesselCtrl::SetLayerFlag(std::size_t layerIndex, LayerFlag flag, bool valu
                    : flag == LayerFlag::Shadable ? layer.shadable
                                                  : layer.pickable;
     const BOOL newValue = value ? TRUE : FALSE;
-    if ((stored != FALSE) == value) return;
+    if ((stored != FALSE) == value)
+        return;
     stored = newValue;
-    if (flag != LayerFlag::Pickable) needsRedraw = true;
+    if (flag != LayerFlag::Pickable)
+        needsRedraw = true;
     SetModifiedFlag();
 }
 

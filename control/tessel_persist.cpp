@@ -28,7 +28,10 @@ std::string Indexed(const char* format, long index)
     return buf;
 }
 
-std::string LayerFlagName(const std::string& layer, const char* flag) { return "Layer[" + layer + "]." + flag; }
+std::string LayerFlagName(const std::string& layer, const char* flag)
+{
+    return "Layer[" + layer + "]." + flag;
+}
 
 }  // namespace
 
@@ -40,7 +43,8 @@ void CTesselCtrl::DoPropExchange(CPropExchange* px)
 
     PX_String(px, "SpatialDataType", spatialDataType, loading ? LoadResString(IDS_MAPINFO) : "");
     PX_String(px, "SpatialDataName", spatialDataName, "");
-    if (loading) LoadSpatialData();
+    if (loading)
+        LoadSpatialData();
 
     if (currentSource->IsOpen() && !currentSource->Layers().empty()) {
         for (std::size_t i = 0; i < currentSource->Layers().size(); ++i) {
@@ -80,7 +84,8 @@ void CTesselCtrl::DoPropExchange(CPropExchange* px)
 
     PX_Bool(px, "EnableContextMenu", enableContextMenu, true);
 
-    if (loading && px->GetVersion() < kTesselPersistVersion) keepAspect = false;
+    if (loading && px->GetVersion() < kTesselPersistVersion)
+        keepAspect = false;
     if (loading) {
         surface.ResetView();
         needsRedraw = true;
@@ -119,7 +124,8 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         std::string text;
         PX_String(px, Indexed("Data[%li]", static_cast<long>(i)), text, "");
-        if (text.empty()) break;
+        if (text.empty())
+            break;
         const std::size_t present = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\t')) + 1;
         const std::size_t fields =
             std::min(columns > 0 ? static_cast<std::size_t>(columns) : 0, present + kMaxPaddedFields);
@@ -161,17 +167,22 @@ void CTesselCtrl::ExchangeBins(CPropExchange* px)
                 std::string text;
                 if (!loading) {
                     VARIANT asText;
-                    if (SUCCEEDED(VariantChangeType(&asText, &bin.Value, 0, VT_BSTR))) text = asText.bstrVal;
+                    if (SUCCEEDED(VariantChangeType(&asText, &bin.Value, 0, VT_BSTR)))
+                        text = asText.bstrVal;
                 }
                 PX_String(px, Indexed("Bins[%li].Value", static_cast<long>(i)), text,
                           loading ? LoadResString(IDS_EMPTY_BIN) : "");
-                if (loading) bin.Value = VARIANT(text);
+                if (loading)
+                    bin.Value = VARIANT(text);
             }
-            if (colors) PX_Color(px, Indexed("Bins[%li].Color", static_cast<long>(i)), bin.Color, 0);
-            if (loading) thematic.SetBin(i, bin);
+            if (colors)
+                PX_Color(px, Indexed("Bins[%li].Color", static_cast<long>(i)), bin.Color, 0);
+            if (loading)
+                thematic.SetBin(i, bin);
         }
     }
-    if (loading) thematic.RecomputeBins();
+    if (loading)
+        thematic.RecomputeBins();
 }
 
 void CTesselCtrl::ExchangeAliases(CPropExchange* px)
@@ -191,9 +202,11 @@ void CTesselCtrl::ExchangeAliases(CPropExchange* px)
     for (std::int32_t i = 0; i < count; ++i) {
         std::string text;
         PX_String(px, Indexed("Alias[%li]", i), text, "");
-        if (text.empty()) break;
+        if (text.empty())
+            break;
         const std::size_t tab = text.find('\t');
-        if (tab == std::string::npos) continue;
+        if (tab == std::string::npos)
+            continue;
         thematic.LoadAlias(text.substr(0, tab), text.substr(tab + 1));
     }
 }

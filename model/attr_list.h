@@ -27,34 +27,38 @@ std::uint32_t ForegroundOn(std::uint32_t background);
 
 // Value types of CAttrValue.
 namespace AttrType {
-inline constexpr std::int32_t Short = 1;   // one 16-bit integer
-inline constexpr std::int32_t Long = 2;    // one 32-bit integer (colours)
-inline constexpr std::int32_t Pair = 3;    // two 32-bit integers
-inline constexpr std::int32_t Pen = 4;     // five 32-bit integers
-inline constexpr std::int32_t Hatch = 5;   // four 32-bit integers
+inline constexpr std::int32_t Short = 1;  // one 16-bit integer
+inline constexpr std::int32_t Long = 2;   // one 32-bit integer (colours)
+inline constexpr std::int32_t Pair = 3;   // two 32-bit integers
+inline constexpr std::int32_t Pen = 4;    // five 32-bit integers
+inline constexpr std::int32_t Hatch = 5;  // four 32-bit integers
 }  // namespace AttrType
 
 // Pen styles of the Pen record (the GDI pen styles).
 enum : std::int32_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psNone = 5 };
 // Hatch styles of the Hatch record (the GDI hatch styles).
 enum : std::int32_t {
-    hsHorizontal = 0, hsVertical = 1, hsForwardDiagonal = 2, hsBackwardDiagonal = 3, hsCross = 4,
+    hsHorizontal = 0,
+    hsVertical = 1,
+    hsForwardDiagonal = 2,
+    hsBackwardDiagonal = 3,
+    hsCross = 4,
     hsDiagonalCross = 5
 };
 
 struct CPenRecord {
     std::int32_t style = psSolid;
     std::int32_t color = 0;
-    std::int32_t background = -1;   // colour of the gaps of broken styles, -1 = none
+    std::int32_t background = -1;  // colour of the gaps of broken styles, -1 = none
     std::int32_t reserved = 0;
-    std::int32_t width = 1;         // device units
+    std::int32_t width = 1;  // device units
 };
 
 struct CHatchRecord {
     std::int32_t style = hsHorizontal;
     std::int32_t color = 0;
     std::int32_t reserved = 0;
-    std::int32_t background = -1;   // -1 = transparent gaps
+    std::int32_t background = -1;  // -1 = transparent gaps
 };
 
 // A tagged union of up to five int32 words. Copying copies the type and exactly the
@@ -63,7 +67,12 @@ class CAttrValue {
 public:
     CAttrValue() = default;
     CAttrValue(const CAttrValue& o) { CopyFrom(o); }
-    CAttrValue& operator=(const CAttrValue& o) { if (this != &o) CopyFrom(o); return *this; }
+    CAttrValue& operator=(const CAttrValue& o)
+    {
+        if (this != &o)
+            CopyFrom(o);
+        return *this;
+    }
 
     static CAttrValue MakeShort(std::int16_t v);
     static CAttrValue MakeLong(std::int32_t v);

@@ -32,7 +32,7 @@ struct NamedCode {
 };
 
 constexpr NamedCode kAtlasProjections[] = {
-    {"AE", 9},  {"AZMED", 5}, {"HOM1XY", 7}, {"LL", 1},    {"LM", 3},
+    {"AE", 9},    {"AZMED", 5}, {"HOM1XY", 7},  {"LL", 1},     {"LM", 3},
     {"LMTAN", 4}, {"MERC", 10}, {"MILLER", 11}, {"ROBIN", 12}, {"TM", 8},
 };
 
@@ -75,7 +75,10 @@ void CCoordSys::SetProjectionParameters(const double (&p)[6])
         originLongitude = p[0];
         originLatitude = p[1];
         break;
-    case 3: case 6: case 9: case 19:
+    case 3:
+    case 6:
+    case 9:
+    case 19:
         originLongitude = p[0];
         originLatitude = p[1];
         standardParallel1 = p[2];
@@ -83,7 +86,8 @@ void CCoordSys::SetProjectionParameters(const double (&p)[6])
         falseEasting = p[4];
         falseNorthing = p[5];
         break;
-    case 4: case 5:
+    case 4:
+    case 5:
         originLongitude = p[0];
         originLatitude = p[1];
         azimuth = p[2];
@@ -96,24 +100,33 @@ void CCoordSys::SetProjectionParameters(const double (&p)[6])
         falseEasting = p[4];
         falseNorthing = p[5];
         break;
-    case 8: case 20: case 21: case 22: case 23: case 24:
+    case 8:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
         originLongitude = p[0];
         originLatitude = p[1];
         scaleFactor = p[2];
         falseEasting = p[3];
         falseNorthing = p[4];
         break;
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-        originLongitude = p[0];
-        break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17: originLongitude = p[0]; break;
     case 18:
         originLongitude = p[0];
         originLatitude = p[1];
         falseEasting = p[2];
         falseNorthing = p[3];
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -132,20 +145,19 @@ bool CCoordSys::FromAtlasBlock(std::span<const std::uint8_t> b)
     falseNorthing = DoubleAt(b, 96);
     scaleFactor = DoubleAt(b, 104);
     switch (projectionCode) {
-    case 3: case 9:
+    case 3:
+    case 9:
         standardParallel1 = DoubleAt(b, 40);
         standardParallel2 = DoubleAt(b, 48);
         break;
-    case 5: case 7:
+    case 5:
+    case 7:
         originLongitude = DoubleAt(b, 40);
         originLatitude = DoubleAt(b, 48);
         azimuth = DoubleAt(b, 56);
         break;
-    case 8:
-        originLongitude = DoubleAt(b, 40);
-        break;
-    default:
-        break;
+    case 8: originLongitude = DoubleAt(b, 40); break;
+    default: break;
     }
     return true;
 }

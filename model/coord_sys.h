@@ -23,7 +23,7 @@ struct CCoordSys {
     // Clarke 1866; never changed from the default.
     double semiMajorAxis = 6378206.4;
     double semiMinorAxis = 6356583.8;
-    double eccentricity = std::sqrt(0.006768657997291205);   // of eccentricitySquared
+    double eccentricity = std::sqrt(0.006768657997291205);  // of eccentricitySquared
     double eccentricitySquared = 0.006768657997291205;
     double further[3] = {0.0, 0.0, 0.0};
 

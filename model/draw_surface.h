@@ -8,11 +8,11 @@
 #include <string>
 
 #include "model/attr_list.h"
-#include "model/text_font.h"
 #include "model/geometry.h"
+#include "model/text_font.h"
 #include "model/transform.h"
 
-class CDC;   // platform/gdi/dc.h
+class CDC;  // platform/gdi/dc.h
 class CMapSymbolText;
 class CMapText;
 
@@ -51,7 +51,7 @@ public:
     virtual void DrawPolyPolyline(std::span<const POINT> points, std::span<const std::int32_t> partCounts) = 0;
     virtual void DrawPolygon(std::span<const POINT> points) = 0;
     virtual void DrawPolyPolygon(std::span<const POINT> points, std::span<const std::int32_t> partCounts) = 0;
-    virtual void DrawEllipse(const RECT& rect) = 0;                   // outline only
+    virtual void DrawEllipse(const RECT& rect) = 0;                      // outline only
     virtual void DrawCircle(const POINT& center, int radiusDevice) = 0;  // filled with the brush
     virtual void DrawEllipseOutline(const RECT& rect) = 0;
     virtual void DrawText(const POINT& anchor, const std::string& text) = 0;

@@ -59,23 +59,74 @@ HRESULT CFileMoniker::QueryInterface(REFIID iid, void** object)
     return S_OK;
 }
 
-HRESULT CFileMoniker::GetClassID(CLSID*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::IsDirty() { return E_NOTIMPL; }
-HRESULT CFileMoniker::Load(IStream*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::Save(IStream*, BOOL) { return E_NOTIMPL; }
-HRESULT CFileMoniker::GetSizeMax(ULARGE_INTEGER*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::BindToObject(IBindCtx*, IMoniker*, REFIID, void**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::Reduce(IBindCtx*, DWORD, IMoniker**, IMoniker**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::ComposeWith(IMoniker*, BOOL, IMoniker**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::Enum(BOOL, IUnknown**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::IsEqual(IMoniker*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::Hash(DWORD*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::IsRunning(IBindCtx*, IMoniker*, IMoniker*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) { return E_NOTIMPL; }
-HRESULT CFileMoniker::Inverse(IMoniker**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::CommonPrefixWith(IMoniker*, IMoniker**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::RelativePathTo(IMoniker*, IMoniker**) { return E_NOTIMPL; }
-HRESULT CFileMoniker::ParseDisplayName(IBindCtx*, IMoniker*, const OLECHAR*, ULONG*, IMoniker**) { return E_NOTIMPL; }
+HRESULT CFileMoniker::GetClassID(CLSID*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::IsDirty()
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::Load(IStream*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::Save(IStream*, BOOL)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::GetSizeMax(ULARGE_INTEGER*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::BindToObject(IBindCtx*, IMoniker*, REFIID, void**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::Reduce(IBindCtx*, DWORD, IMoniker**, IMoniker**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::ComposeWith(IMoniker*, BOOL, IMoniker**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::Enum(BOOL, IUnknown**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::IsEqual(IMoniker*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::Hash(DWORD*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::IsRunning(IBindCtx*, IMoniker*, IMoniker*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::Inverse(IMoniker**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::CommonPrefixWith(IMoniker*, IMoniker**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::RelativePathTo(IMoniker*, IMoniker**)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileMoniker::ParseDisplayName(IBindCtx*, IMoniker*, const OLECHAR*, ULONG*, IMoniker**)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT CFileMoniker::IsSystemMoniker(DWORD* kind)
 {
@@ -105,7 +156,7 @@ HRESULT CFileMoniker::BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** obj
         return E_OUTOFMEMORY;
     const HRESULT hr = stream->Open(path, kFileModeRead | kFileShareDenyRead);
     if (FAILED(hr))
-        return hr;   // the stream is destroyed with its last reference
+        return hr;  // the stream is destroyed with its last reference
     return stream->QueryInterface(IID_IStream, object);
 }
 
@@ -216,13 +267,34 @@ HRESULT CFileStream::Stat(STATSTG* stat, DWORD flag)
     return stat->pwcsName ? S_OK : STG_E_INSUFFICIENTMEMORY;
 }
 
-HRESULT CFileStream::Write(const void*, ULONG, ULONG*) { return E_NOTIMPL; }
-HRESULT CFileStream::SetSize(ULARGE_INTEGER) { return E_NOTIMPL; }
-HRESULT CFileStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) { return E_NOTIMPL; }
-HRESULT CFileStream::Commit(DWORD) { return E_NOTIMPL; }
-HRESULT CFileStream::Revert() { return E_NOTIMPL; }
-HRESULT CFileStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return E_NOTIMPL; }
-HRESULT CFileStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return E_NOTIMPL; }
+HRESULT CFileStream::Write(const void*, ULONG, ULONG*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileStream::SetSize(ULARGE_INTEGER)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileStream::Commit(DWORD)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileStream::Revert()
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return E_NOTIMPL;
+}
+HRESULT CFileStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return E_NOTIMPL;
+}
 HRESULT CFileStream::Clone(IStream** clone)
 {
     ClearOut(clone);
@@ -239,7 +311,7 @@ HRESULT MakeFileMoniker(IBindCtx*, const OLECHAR* path, IMoniker** moniker)
     CFileMoniker* m = new (std::nothrow) CFileMoniker();
     if (!m)
         return E_OUTOFMEMORY;
-    ComPtr<CFileMoniker> hold(m);   // destroys the object on failure
+    ComPtr<CFileMoniker> hold(m);  // destroys the object on failure
     if (!m->SetPath(path))
         return E_OUTOFMEMORY;
     return m->QueryInterface(IID_IMoniker, reinterpret_cast<void**>(moniker));

@@ -52,7 +52,7 @@ public:
 
 private:
     ~CFileMoniker() override;
-    OLECHAR* path = nullptr;   // task-allocated
+    OLECHAR* path = nullptr;  // task-allocated
 };
 
 // A read-only stream over one open file.
@@ -86,8 +86,8 @@ public:
 
 private:
     ~CFileStream() override;
-    OLECHAR* path = nullptr;   // task-allocated
-    int fd = -1;               // the open file, or -1
+    OLECHAR* path = nullptr;  // task-allocated
+    int fd = -1;              // the open file, or -1
 };
 
 // Creates a file moniker for path and returns it through QueryInterface for IMoniker;

@@ -17,17 +17,32 @@ std::int32_t Sat32(std::int64_t v)
 }
 
 // A truncated device coordinate less the grid shift, saturating like the truncation.
-std::int32_t Shifted(std::int32_t v, std::int32_t shift) { return Sat32(static_cast<std::int64_t>(v) - shift); }
+std::int32_t Shifted(std::int32_t v, std::int32_t shift)
+{
+    return Sat32(static_cast<std::int64_t>(v) - shift);
+}
 
-std::int64_t Abs64(std::int32_t v) { return std::llabs(static_cast<std::int64_t>(v)); }
+std::int64_t Abs64(std::int32_t v)
+{
+    return std::llabs(static_cast<std::int64_t>(v));
+}
 
-bool OutOf16(std::int32_t v) { return Abs64(v) > CGdiDrawSurface::kLimit16; }
+bool OutOf16(std::int32_t v)
+{
+    return Abs64(v) > CGdiDrawSurface::kLimit16;
+}
 
 // Colours of pens, brushes and text are matched against the control's palette.
-COLORREF ToPalette(std::int32_t colour) { return PaletteRelative(static_cast<COLORREF>(colour)); }
+COLORREF ToPalette(std::int32_t colour)
+{
+    return PaletteRelative(static_cast<COLORREF>(colour));
+}
 
 // Whether the matrix keeps W at 1, so that mapping needs no division.
-bool IsAffine(const CMatrix3& m) { return m.r2.x == 0.0 && m.r2.y == 0.0 && m.r2.z == 1.0; }
+bool IsAffine(const CMatrix3& m)
+{
+    return m.r2.x == 0.0 && m.r2.y == 0.0 && m.r2.z == 1.0;
+}
 
 }  // namespace
 
@@ -190,7 +205,8 @@ void CGdiDrawSurface::DeviceToData(POINT& point) const
 {
     if (!mapped)
         return;
-    const CPointD q = inverse.Apply(static_cast<double>(point.x) + gridShift.x, static_cast<double>(point.y) + gridShift.y);
+    const CPointD q =
+        inverse.Apply(static_cast<double>(point.x) + gridShift.x, static_cast<double>(point.y) + gridShift.y);
     point = {TruncToInt32(q.x), TruncToInt32(q.y)};
 }
 
@@ -319,8 +335,7 @@ void CGdiDrawSurface::SelectStyle(const CAttrList& style)
         const CHatchRecord h = v->AsHatch();
         dc->SelectStockObject(NULL_BRUSH);
         brushColorCache = -1;
-        brush = BrushFor(false, h.style,
-                         h.color == kForegroundColor ? foreground : static_cast<COLORREF>(h.color));
+        brush = BrushFor(false, h.style, h.color == kForegroundColor ? foreground : static_cast<COLORREF>(h.color));
         dc->SelectObject(brush);
         if (h.background != -1) {
             dc->SetBkMode(OPAQUE);
@@ -341,8 +356,8 @@ HFONT CGdiDrawSurface::FontFor(std::int32_t height, std::int32_t angle, const st
     slot.height = height;
     slot.angle = angle;
     slot.face = face;
-    slot.font = CreateFont(height, 0, angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, face);
+    slot.font = CreateFont(height, 0, angle, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           PROOF_QUALITY, 4, face);
     return slot.font;
 }
 
@@ -513,7 +528,8 @@ void CGdiDrawSurface::AddGridSplits(POINT a, POINT b)
         const std::int64_t y = ay + dy * k / n;
         if (x < left || x > right || y < top || y > bottom)
             continue;
-        densePoints.push_back(POINT{static_cast<std::int32_t>(x - gridShift.x), static_cast<std::int32_t>(y - gridShift.y)});
+        densePoints.push_back(
+            POINT{static_cast<std::int32_t>(x - gridShift.x), static_cast<std::int32_t>(y - gridShift.y)});
     }
 }
 
@@ -548,7 +564,10 @@ std::span<const std::int32_t> CGdiDrawSurface::UsableParts(std::span<const std::
 namespace {
 
 // Device calls take int counts; larger arrays are beyond any device.
-bool CountFits(std::size_t n) { return n > 0 && n <= static_cast<std::size_t>(std::numeric_limits<int>::max()); }
+bool CountFits(std::size_t n)
+{
+    return n > 0 && n <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
 
 }  // namespace
 
@@ -709,13 +728,13 @@ void CGdiDrawSurface::DrawArc(const RECT& rect, const POINT& start, const POINT&
     DataToDeviceRect(r);
     const POINT s = Map(start);
     const POINT e = Map(end);
-    if (RectFailsGuard(r) ||
-        (GuardActive() && (OutOf16(s.x) || OutOf16(s.y) || OutOf16(e.x) || OutOf16(e.y))))
+    if (RectFailsGuard(r) || (GuardActive() && (OutOf16(s.x) || OutOf16(s.y) || OutOf16(e.x) || OutOf16(e.y))))
         return;
     const POINT c{Sat32((static_cast<std::int64_t>(r.left) + r.right) / 2),
                   Sat32((static_cast<std::int64_t>(r.top) + r.bottom) / 2)};
     const POINT segment[2] = {s, e};
-    const bool thin = static_cast<std::int64_t>(r.right) - r.left <= 2 || static_cast<std::int64_t>(r.bottom) - r.top <= 2;
+    const bool thin =
+        static_cast<std::int64_t>(r.right) - r.left <= 2 || static_cast<std::int64_t>(r.bottom) - r.top <= 2;
     // Where GDI would draw a degenerate arc, the chord is drawn instead.
     if (s == c || e == c || thin) {
         dc->Polyline(segment, 2);

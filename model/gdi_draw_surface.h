@@ -121,24 +121,24 @@ private:
     bool gridded = false;                     // SetGridMapping is in force
     std::vector<POINT> densePoints;           // lines split for the grid mapping
     std::vector<std::int32_t> denseParts;
-    bool affine = true;                       // matrix's last row is (0, 0, 1)
+    bool affine = true;  // matrix's last row is (0, 0, 1)
     CPointD center;
     CPointD homeCenter;
     CPointD panOffset;
     double zoom = 1.0;
     RECT dataRect{0, 0, 0, 0};
     RECT deviceRect{0, 0, 0, 0};
-    CDC* dc = nullptr;              // valid only during the paint that passed it
-    bool mapped = false;            // SetMapping done since construction or ResetView
-    bool fontSelected = false;      // a font created here is selected into dc
-    bool zoomedIn = false;          // the last zoom factor exceeded 100
+    CDC* dc = nullptr;          // valid only during the paint that passed it
+    bool mapped = false;        // SetMapping done since construction or ResetView
+    bool fontSelected = false;  // a font created here is selected into dc
+    bool zoomedIn = false;      // the last zoom factor exceeded 100
     bool limit16 = false;
-    HPEN pen = nullptr;             // created here; deleted before being recreated
+    HPEN pen = nullptr;  // created here; deleted before being recreated
     HBRUSH brush = nullptr;
     HFONT font = nullptr;
-    CFontSpec currentFont;          // the record of the font last selected
-    std::int64_t penColorCache = -1;     // palette-relative colour of the solid pen, or -1
-    std::int64_t brushColorCache = -1;   // palette-relative colour of the solid brush, or -1
+    CFontSpec currentFont;              // the record of the font last selected
+    std::int64_t penColorCache = -1;    // palette-relative colour of the solid pen, or -1
+    std::int64_t brushColorCache = -1;  // palette-relative colour of the solid brush, or -1
     struct PenSlot {
         int style = 0;
         int width = 0;
@@ -163,9 +163,9 @@ private:
     std::size_t nextPenSlot = 0;           // the slot the next new pen replaces
     std::size_t nextBrushSlot = 0;
     std::size_t nextFontSlot = 0;
-    std::vector<POINT> pointBuffer;      // mapped vertices; grows, never shrinks
+    std::vector<POINT> pointBuffer;  // mapped vertices; grows, never shrinks
     std::vector<std::int32_t> partBuffer;
     CAttrList defaultStyle;
     CMapSymbolText defaultLabelStyle;
-    CFontSpec fontScratch;               // reused by the font selections (no allocation per text)
+    CFontSpec fontScratch;  // reused by the font selections (no allocation per text)
 };

@@ -12,23 +12,34 @@
 inline constexpr RECT kEmptyRect{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
                                  std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
 
-inline bool IsEmptyRect(const RECT& r) { return r.left > r.right || r.top > r.bottom; }
+inline bool IsEmptyRect(const RECT& r)
+{
+    return r.left > r.right || r.top > r.bottom;
+}
 
 // Grows r to include g (data units: left/top are the minima).
 inline void GrowRect(RECT& r, const RECT& g)
 {
-    if (g.left < r.left) r.left = g.left;
-    if (g.top < r.top) r.top = g.top;
-    if (g.right > r.right) r.right = g.right;
-    if (g.bottom > r.bottom) r.bottom = g.bottom;
+    if (g.left < r.left)
+        r.left = g.left;
+    if (g.top < r.top)
+        r.top = g.top;
+    if (g.right > r.right)
+        r.right = g.right;
+    if (g.bottom > r.bottom)
+        r.bottom = g.bottom;
 }
 
 inline void GrowRect(RECT& r, std::int32_t x, std::int32_t y)
 {
-    if (x < r.left) r.left = x;
-    if (y < r.top) r.top = y;
-    if (x > r.right) r.right = x;
-    if (y > r.bottom) r.bottom = y;
+    if (x < r.left)
+        r.left = x;
+    if (y < r.top)
+        r.top = y;
+    if (x > r.right)
+        r.right = x;
+    if (y > r.bottom)
+        r.bottom = y;
 }
 
 // Inclusive intersection test in data units: rectangles that share only an edge meet.

@@ -50,7 +50,8 @@ const CAttrList* Find(const StyleMap& m, const std::string& name)
 class CFeatureEntry {
 public:
     CFeatureEntry() = default;
-    CFeatureEntry(std::unique_ptr<CMapObject> obj, std::string name_) : object(std::move(obj)), name(std::move(name_)) {}
+    CFeatureEntry(std::unique_ptr<CMapObject> obj, std::string name_) : object(std::move(obj)), name(std::move(name_))
+    {}
     CFeatureEntry(const CFeatureEntry& o);
     CFeatureEntry& operator=(const CFeatureEntry& o);
     CFeatureEntry(CFeatureEntry&&) noexcept = default;
@@ -109,12 +110,12 @@ public:
     }
 
     std::string name;
-    std::int16_t layerType = 0;   // the reader's kind of layer (1 regions, 2 lines, 4 points); not drawn
-    BOOL visible = TRUE;          // drawn
-    BOOL shadable = TRUE;         // receives thematic shade lists
-    BOOL pickable = TRUE;         // its features can be picked
-    CAttrList style;              // default style of features with empty attrs
-    CMapSymbolText labelStyle;    // its font's faceName is the fallback face of symbol texts
+    std::int16_t layerType = 0;  // the reader's kind of layer (1 regions, 2 lines, 4 points); not drawn
+    BOOL visible = TRUE;         // drawn
+    BOOL shadable = TRUE;        // receives thematic shade lists
+    BOOL pickable = TRUE;        // its features can be picked
+    CAttrList style;             // default style of features with empty attrs
+    CMapSymbolText labelStyle;   // its font's faceName is the fallback face of symbol texts
     std::vector<CFeatureEntry> features;
 
     // The fields of the layer's attribute table in table order (empty when the reader

@@ -7,22 +7,14 @@ CFieldValueReader::~CFieldValueReader() = default;
 std::string_view FieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Char:
-        return "Char";
-    case FieldType::Integer:
-        return "Integer";
-    case FieldType::Smallint:
-        return "Smallint";
-    case FieldType::Decimal:
-        return "Decimal";
-    case FieldType::Float:
-        return "Float";
-    case FieldType::Date:
-        return "Date";
-    case FieldType::Logical:
-        return "Logical";
-    case FieldType::Other:
-        break;
+    case FieldType::Char: return "Char";
+    case FieldType::Integer: return "Integer";
+    case FieldType::Smallint: return "Smallint";
+    case FieldType::Decimal: return "Decimal";
+    case FieldType::Float: return "Float";
+    case FieldType::Date: return "Date";
+    case FieldType::Logical: return "Logical";
+    case FieldType::Other: break;
     }
     return "Other";
 }

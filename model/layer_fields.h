@@ -13,14 +13,14 @@
 
 // The kinds of value a field holds, as the attribute tables declare them.
 enum class FieldType : std::uint8_t {
-    Char,       // text
-    Integer,    // 32-bit integer
-    Smallint,   // 16-bit integer
-    Decimal,    // fixed-point number, stored as text
-    Float,      // double
+    Char,      // text
+    Integer,   // 32-bit integer
+    Smallint,  // 16-bit integer
+    Decimal,   // fixed-point number, stored as text
+    Float,     // double
     Date,
     Logical,
-    Other,      // a type this system does not read (its values read as empty)
+    Other,  // a type this system does not read (its values read as empty)
 };
 
 // "Char", "Integer", "Smallint", "Decimal", "Float", "Date", "Logical" or "Other".
@@ -30,10 +30,10 @@ bool IsNumericFieldType(FieldType type);
 
 // One field of a layer's attribute table.
 struct CLayerField {
-    std::string name;                 // as the table spells it (ANSI code page)
+    std::string name;  // as the table spells it (ANSI code page)
     FieldType type = FieldType::Char;
-    std::int32_t width = 0;           // as the table declares it; 0 when it declares none
-    std::int32_t decimals = 0;        // decimal places of a Decimal field
+    std::int32_t width = 0;     // as the table declares it; 0 when it declares none
+    std::int32_t decimals = 0;  // decimal places of a Decimal field
 
     bool operator==(const CLayerField&) const = default;
 };

@@ -125,8 +125,10 @@ RECT CMapRect::TransformedBounds(const CMatrix3& m, const CTransformParams& p) c
     const CPointD c = m.Apply(static_cast<double>(cx0), static_cast<double>(cy0));
     const std::int64_t cx = TruncToInt32(c.x);
     const std::int64_t cy = TruncToInt32(c.y);
-    const std::int64_t w = TruncToInt32(std::fabs((static_cast<double>(GetBounds().right) - GetBounds().left) * p.scaleX));
-    const std::int64_t h = TruncToInt32(std::fabs((static_cast<double>(GetBounds().bottom) - GetBounds().top) * p.scaleY));
+    const std::int64_t w =
+        TruncToInt32(std::fabs((static_cast<double>(GetBounds().right) - GetBounds().left) * p.scaleX));
+    const std::int64_t h =
+        TruncToInt32(std::fabs((static_cast<double>(GetBounds().bottom) - GetBounds().top) * p.scaleY));
     return {Sat32(cx - w / 2), Sat32(cy - h / 2), Sat32(cx + w / 2), Sat32(cy + h / 2)};
 }
 
@@ -201,7 +203,8 @@ bool CMapEllipse::HitTest(const RECT& r) const
 void CMapEllipse::ComputeBounds()
 {
     SetBounds({Sat32(static_cast<std::int64_t>(centerX) - radiusX), Sat32(static_cast<std::int64_t>(centerY) - radiusY),
-              Sat32(static_cast<std::int64_t>(centerX) + radiusX), Sat32(static_cast<std::int64_t>(centerY) + radiusY)});
+               Sat32(static_cast<std::int64_t>(centerX) + radiusX),
+               Sat32(static_cast<std::int64_t>(centerY) + radiusY)});
 }
 
 // ---- CMapArc
@@ -215,7 +218,7 @@ std::unique_ptr<CMapObject> CMapArc::Transformed(const CMatrix3& m, const CTrans
 {
     double a0 = startAngle;
     double a1 = endAngle;
-    if (p.scaleX < 0) {   // mirrored across the vertical axis: the arc runs the other way
+    if (p.scaleX < 0) {  // mirrored across the vertical axis: the arc runs the other way
         const double t0 = 3 * kPi - a1;
         a1 = 3 * kPi - a0;
         a0 = t0;
@@ -260,7 +263,7 @@ bool CMapArc::HitTest(const RECT& r) const
 void CMapArc::ComputeBounds()
 {
     SetBounds({Sat32(static_cast<std::int64_t>(centerX) - radius), Sat32(static_cast<std::int64_t>(centerY) - radius),
-              Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)});
+               Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)});
 }
 
 // ---- CMapPolyline, CMapRegion
@@ -501,7 +504,7 @@ std::unique_ptr<CMapObject> CMapBlockRef::Transformed(const CMatrix3& m, const C
     if (!exact.Near(linear)) {
         const double len = std::hypot(exact.a, exact.c);
         if (len > 0.0 && std::isfinite(len)) {
-            const bool flip = sx < 0;   // keep the mirror on the x axis where it was
+            const bool flip = sx < 0;  // keep the mirror on the x axis where it was
             rot = std::atan2(exact.c, exact.a) + (flip ? kPi : 0.0);
             sx = flip ? -len : len;
             sy = (exact.a * exact.d - exact.b * exact.c) / len * (flip ? -1.0 : 1.0);
@@ -578,7 +581,7 @@ void CMapBlockRef::ComputeBounds()
         }
     }
     if (!(minX <= maxX) || !(minY <= maxY))
-        return;   // NaN from a hostile scale: nothing to bound
+        return;  // NaN from a hostile scale: nothing to bound
     GrowBounds({TruncToInt32(minX), TruncToInt32(minY), TruncToInt32(maxX), TruncToInt32(maxY)});
 }
 
@@ -603,7 +606,7 @@ std::unique_ptr<CMapObject> CMapText::Transformed(const CMatrix3& m, const CTran
     out->y = q.y;
     out->height = TruncToInt32(std::fabs(height * p.scaleY));
     out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
-    out->ComputeBounds();   // the bounds follow the moved anchor
+    out->ComputeBounds();  // the bounds follow the moved anchor
     return out;
 }
 

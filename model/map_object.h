@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/attr_list.h"
-#include "model/text_font.h"
 #include "model/geometry.h"
+#include "model/text_font.h"
 #include "model/transform.h"
 
 class CDrawSurface;
@@ -59,7 +59,7 @@ public:
     void SetBounds(const RECT& r) { bounds_ = r; }
     void SetAttrs(const CAttrList& a) { attrs = a; }
 
-    CAttrList attrs;       // own style; may be empty
+    CAttrList attrs;  // own style; may be empty
 
 protected:
     // Grows the bounds to include r (an empty r changes nothing).
@@ -115,7 +115,7 @@ public:
     std::unique_ptr<CMapObject> Transformed(const CMatrix3& m, const CTransformParams& p) const override;
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
 
-    std::int32_t cornerWidth = 0;    // data units: the ellipse that rounds each corner
+    std::int32_t cornerWidth = 0;  // data units: the ellipse that rounds each corner
     std::int32_t cornerHeight = 0;
 };
 
@@ -145,13 +145,13 @@ public:
     std::unique_ptr<CMapObject> Transformed(const CMatrix3& m, const CTransformParams& p) const override;
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
     bool HitTest(const RECT& r) const override;
-    void ComputeBounds() override;   // the whole circle
+    void ComputeBounds() override;  // the whole circle
 
     std::int32_t startX = 0, startY = 0;
     std::int32_t endX = 0, endY = 0;
     std::int32_t centerX = 0, centerY = 0;
     std::int32_t radius = 0;
-    double startAngle = 0.0;   // radians, counterclockwise from +x
+    double startAngle = 0.0;  // radians, counterclockwise from +x
     double endAngle = 0.0;
 };
 
@@ -246,9 +246,18 @@ public:
 
     void SetBlock(CMapBlock* b) { block = b; }
     CMapBlock* GetBlock() const { return block; }
-    void SetInsertionPoint(const POINT& p) { insertX = p.x; insertY = p.y; }
+    void SetInsertionPoint(const POINT& p)
+    {
+        insertX = p.x;
+        insertY = p.y;
+    }
     POINT GetInsertionPoint() const { return {insertX, insertY}; }
-    void SetScaleRotation(double sx, double sy, double rot) { scaleX = sx; scaleY = sy; rotation = rot; }
+    void SetScaleRotation(double sx, double sy, double rot)
+    {
+        scaleX = sx;
+        scaleY = sy;
+        rotation = rot;
+    }
     // An array of columns x rows placements (each at least 1), spaced in data units
     // along the reference's own axes, turned with it and not scaled. Who fills it bounds
     // columns x rows times the block's size.
@@ -269,7 +278,7 @@ public:
     std::int32_t insertY = 0;
     double scaleX = 1.0;
     double scaleY = 1.0;
-    double rotation = 0.0;   // radians
+    double rotation = 0.0;  // radians
     std::int32_t columns = 1;
     std::int32_t rows = 1;
     double columnSpacing = 0.0;
@@ -299,7 +308,7 @@ public:
     void Draw(CDrawSurface& s, const CAttrList* shade) const override;
     bool HitTest(const RECT&) const override { return false; }
 
-    std::int32_t height = 0;   // data units
+    std::int32_t height = 0;  // data units
 };
 
 // A drawing attribute (or attribute definition) text: the tag is kept, not drawn.

@@ -82,7 +82,8 @@ void SortInParts(std::vector<CSortKey>& keys, const Less& less)
     }
     auto bound = [&](std::size_t k) { return keys.size() * k / parts; };
     ParallelFor(parts, threads, [&](std::size_t k) {
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bound(k)), keys.begin() + static_cast<std::ptrdiff_t>(bound(k + 1)), less);
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bound(k)),
+                  keys.begin() + static_cast<std::ptrdiff_t>(bound(k + 1)), less);
     });
     std::vector<CSortKey> merged(keys.size());
     for (std::size_t width = 1; width < parts; width *= 2) {
@@ -107,9 +108,8 @@ CNoCaseOrder SortNoCase(std::span<const std::string_view> texts)
         result.order.resize(texts.size());
         for (std::size_t i = 0; i < texts.size(); ++i)
             result.order[i] = i;
-        std::stable_sort(result.order.begin(), result.order.end(), [texts](std::size_t a, std::size_t b) {
-            return CompareNoCase(texts[a], texts[b]) < 0;
-        });
+        std::stable_sort(result.order.begin(), result.order.end(),
+                         [texts](std::size_t a, std::size_t b) { return CompareNoCase(texts[a], texts[b]) < 0; });
         for (std::size_t i = 1; i <= texts.size(); ++i) {
             if (i == texts.size() || !EqualNoCase(texts[result.order[i - 1]], texts[result.order[i]]))
                 result.runEnds.push_back(i);

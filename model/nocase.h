@@ -15,7 +15,10 @@
 
 // <0, 0 or >0 as a compares to b, ignoring case.
 int CompareNoCase(std::string_view a, std::string_view b);
-inline bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+inline bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    return CompareNoCase(a, b) == 0;
+}
 
 // Ordering for maps keyed by names without regard to case.
 struct CNoCaseLess {

@@ -24,9 +24,7 @@ CMatrix3 CMatrix3::Rotation(double cx, double cy, double angleDegrees)
     const double t = std::numbers::pi * angleDegrees * 0.005555555555555556;
     const double c = std::cos(t);
     const double s = std::sin(t);
-    return {{c, -s, cx * (1 - c) + cy * s},
-            {s, c, cy * (1 - c) - cx * s},
-            {0, 0, 1}};
+    return {{c, -s, cx * (1 - c) + cy * s}, {s, c, cy * (1 - c) - cx * s}, {0, 0, 1}};
 }
 
 CMatrix3 CMatrix3::operator*(const CMatrix3& b) const

@@ -14,14 +14,27 @@ struct CVector3 {
     CVector3() = default;
     CVector3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
 
-    void Set(double x_, double y_, double z_) { x = x_; y = y_; z = z_; }
-    CVector3& operator-=(const CVector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    void Set(double x_, double y_, double z_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
+    CVector3& operator-=(const CVector3& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
     // Division is multiplication by the reciprocal, so a zero divisor yields infinities
     // (of the zero's sign, as 1 / s would, without a division by zero).
     CVector3& operator/=(double s)
     {
         const double inv = s == 0.0 ? std::copysign(std::numeric_limits<double>::infinity(), s) : 1.0 / s;
-        x *= inv; y *= inv; z *= inv;
+        x *= inv;
+        y *= inv;
+        z *= inv;
         return *this;
     }
     CVector3 operator*(double s) const { return {x * s, y * s, z * s}; }
@@ -37,7 +50,7 @@ struct CPointD {
 };
 
 struct CMatrix3 {
-    CVector3 r0, r1, r2;   // rows, row-major
+    CVector3 r0, r1, r2;  // rows, row-major
 
     CMatrix3() = default;
     CMatrix3(const CVector3& a, const CVector3& b, const CVector3& c) : r0(a), r1(b), r2(c) {}

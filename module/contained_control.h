@@ -27,7 +27,7 @@ public:
     bool FromModule() const { return static_cast<bool>(object); }
 
 private:
-    ComPtr<ITintaraControl> object;      // the module's control object, when created by name
+    ComPtr<ITintaraControl> object;       // the module's control object, when created by name
     std::unique_ptr<CTesselCtrl> linked;  // else the linked-in control
     CTesselCtrl* control = nullptr;       // the one in use; never null
 };

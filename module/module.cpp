@@ -33,9 +33,11 @@ const std::string& ModulePath()
 {
     static const std::string path = [] {
         Dl_info info{};
-        if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return std::string();
+        if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr)
+            return std::string();
         char resolved[PATH_MAX];
-        if (::realpath(info.dli_fname, resolved) == nullptr) return std::string();
+        if (::realpath(info.dli_fname, resolved) == nullptr)
+            return std::string();
         return std::string(resolved);
     }();
     return path;
@@ -52,7 +54,8 @@ const std::string& HelpFilePath()
     static const std::string path = [] {
         const std::string& module = ModulePath();
         const std::size_t slash = module.rfind('/');
-        if (slash == std::string::npos) return std::string();
+        if (slash == std::string::npos)
+            return std::string();
         return module.substr(0, slash + 1) + LoadResString(IDS_HELP_FILE);
     }();
     return path;
@@ -110,9 +113,11 @@ class CControlFactory final : public CComObject<IClassFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
-        if (object == nullptr) return E_POINTER;
+        if (object == nullptr)
+            return E_POINTER;
         *object = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
         try {
             ComPtr<CControlInstance> instance = MakeCom<CControlInstance>();
             return instance->QueryInterface(iid, object);
@@ -130,7 +135,10 @@ public:
     }
 };
 
-std::string VersionText() { return std::to_string(typelib::kMajorVersion) + "." + std::to_string(typelib::kMinorVersion); }
+std::string VersionText()
+{
+    return std::to_string(typelib::kMajorVersion) + "." + std::to_string(typelib::kMinorVersion);
+}
 
 CRegKey TypeLibKey()
 {
@@ -166,8 +174,14 @@ CRegKey ClassKey(const ModuleClass& c)
     return key;
 }
 
-GUID ClassId(const ModuleClass& c) { return GuidFromString(c.clsid).value_or(GUID_NULL); }
-GUID LibraryId() { return GuidFromString(typelib::kLibraryId).value_or(GUID_NULL); }
+GUID ClassId(const ModuleClass& c)
+{
+    return GuidFromString(c.clsid).value_or(GUID_NULL);
+}
+GUID LibraryId()
+{
+    return GuidFromString(typelib::kLibraryId).value_or(GUID_NULL);
+}
 
 const std::vector<GUID>& ControlCategories()
 {
@@ -179,13 +193,16 @@ const std::vector<GUID>& ControlCategories()
 
 TINTARA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (object == nullptr) return E_POINTER;
+    if (object == nullptr)
+        return E_POINTER;
     *object = nullptr;
     const ModuleClass* c = FindModuleClass(clsid);
-    if (c == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
+    if (c == nullptr)
+        return CLASS_E_CLASSNOTAVAILABLE;
     // The pages are registered with the control; their objects are made by the Qt
     // pages library, which this module does not hold.
-    if (c->kind != ModuleClassKind::Control) return CLASS_E_CLASSNOTAVAILABLE;
+    if (c->kind != ModuleClassKind::Control)
+        return CLASS_E_CLASSNOTAVAILABLE;
     try {
         return MakeCom<CControlFactory>()->QueryInterface(iid, object);
     } catch (const std::bad_alloc&) {
@@ -200,15 +217,20 @@ TINTARA_EXPORT HRESULT DllCanUnloadNow()
 
 TINTARA_EXPORT HRESULT DllRegisterServer()
 {
-    if (ModulePath().empty()) return SELFREG_E_CLASS;
+    if (ModulePath().empty())
+        return SELFREG_E_CLASS;
     const CRegistry registry(RegistryDirectory());
     HRESULT hr = S_OK;
     const CRegistry::Lock lock = registry.Acquire(hr);
-    if (!lock.Held()) return SELFREG_E_TYPELIB;
-    if (FAILED(registry.Put(CRegistry::kTypeLibs, LibraryId(), TypeLibKey()))) return SELFREG_E_TYPELIB;
+    if (!lock.Held())
+        return SELFREG_E_TYPELIB;
+    if (FAILED(registry.Put(CRegistry::kTypeLibs, LibraryId(), TypeLibKey())))
+        return SELFREG_E_TYPELIB;
     for (const ModuleClass& c : ModuleClasses()) {
-        if (FAILED(registry.Put(CRegistry::kClasses, ClassId(c), ClassKey(c)))) return SELFREG_E_CLASS;
-        if (c.kind != ModuleClassKind::Control) continue;
+        if (FAILED(registry.Put(CRegistry::kClasses, ClassId(c), ClassKey(c))))
+            return SELFREG_E_CLASS;
+        if (c.kind != ModuleClassKind::Control)
+            continue;
         // A failure of the categories is not reported: the class itself is registered.
         if (SUCCEEDED(registry.RegisterCategory(kCatidSafeForScripting, typelib::kLocale, kSafeForScriptingText)) &&
             SUCCEEDED(registry.RegisterCategory(kCatidSafeForInitializing, typelib::kLocale, kSafeForInitializingText)))
@@ -222,34 +244,38 @@ TINTARA_EXPORT HRESULT DllUnregisterServer()
     const CRegistry registry(RegistryDirectory());
     HRESULT hr = S_OK;
     const CRegistry::Lock lock = registry.Acquire(hr);
-    if (!lock.Held()) return SELFREG_E_TYPELIB;
-    if (FAILED(registry.Remove(CRegistry::kTypeLibs, LibraryId()))) return SELFREG_E_TYPELIB;
+    if (!lock.Held())
+        return SELFREG_E_TYPELIB;
+    if (FAILED(registry.Remove(CRegistry::kTypeLibs, LibraryId())))
+        return SELFREG_E_TYPELIB;
     for (const ModuleClass& c : ModuleClasses()) {
-        if (FAILED(registry.Remove(CRegistry::kClasses, ClassId(c)))) return SELFREG_E_CLASS;
-        if (c.kind == ModuleClassKind::Control) (void)registry.UnRegisterClassImplCategories(ClassId(c), ControlCategories());
+        if (FAILED(registry.Remove(CRegistry::kClasses, ClassId(c))))
+            return SELFREG_E_CLASS;
+        if (c.kind == ModuleClassKind::Control)
+            (void)registry.UnRegisterClassImplCategories(ClassId(c), ControlCategories());
     }
     return S_OK;
 }
 
 TINTARA_EXPORT const char* TintaraVersionValue(const char* name)
 {
-    if (name == nullptr) return nullptr;
+    if (name == nullptr)
+        return nullptr;
     static constexpr struct {
         const char* name;
         const char* value;
     } kVersion[] = {
-        {"FileDescription", "Tintara Control"},
-        {"FileVersion", "1.1.0.73"},
-        {"ProductVersion", "1.1.0.73"},
-        {"FixedFileVersion", "1,1,0,73"},
-        {"InternalName", "Tintara"},
-        {"ProductName", "Tintara"},
-        {"OriginalFilename", "Tintrix.OCX"},
-        {"OLESelfRegister", ""},
+        {"FileDescription", "Tintara Control"}, {"FileVersion", "1.1.0.73"}, {"ProductVersion", "1.1.0.73"},
+        {"FixedFileVersion", "1,1,0,73"},       {"InternalName", "Tintara"}, {"ProductName", "Tintara"},
+        {"OriginalFilename", "Tintrix.OCX"},    {"OLESelfRegister", ""},
     };
     for (const auto& v : kVersion)
-        if (std::string_view(v.name) == name) return v.value;
+        if (std::string_view(v.name) == name)
+            return v.value;
     return nullptr;
 }
 
-TINTARA_EXPORT const char* TintaraHelpFilePath() { return HelpFilePath().c_str(); }
+TINTARA_EXPORT const char* TintaraHelpFilePath()
+{
+    return HelpFilePath().c_str();
+}

@@ -17,8 +17,10 @@ const ModuleClass* FindModuleClass(const GUID& clsid);
 
 // The standard categories (CATID_SafeForScripting, CATID_SafeForInitializing) with the
 // descriptions registered for locale 0x409.
-inline constexpr GUID kCatidSafeForScripting{0x7DD95801, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
-inline constexpr GUID kCatidSafeForInitializing{0x7DD95802, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
+inline constexpr GUID kCatidSafeForScripting{
+    0x7DD95801, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
+inline constexpr GUID kCatidSafeForInitializing{
+    0x7DD95802, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
 inline constexpr std::string_view kSafeForScriptingText = "Controls that are safely scriptable";
 inline constexpr std::string_view kSafeForInitializingText = "Controls safely initializable from persistent data";
 

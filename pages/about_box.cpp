@@ -61,7 +61,8 @@ CAboutBox::CAboutBox(QWidget* owner) : QDialog(owner ? owner->window() : nullptr
     ok->setDefault(true);
     ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* text = new QLabel(QStringLiteral("%1\nVersion %2").arg(QLatin1String(kFileDescription), QLatin1String(kFileVersion)), this);
+    auto* text = new QLabel(
+        QStringLiteral("%1\nVersion %2").arg(QLatin1String(kFileDescription), QLatin1String(kFileVersion)), this);
     text->setGeometry(du.X(7) + 32 + du.X(7), du.Y(5), du.X(160) - du.X(7) - 32 - du.X(14), 32);
     const int height = std::max(du.Y(5) + 32, du.Y(5) + du.Y(12)) + du.Y(5);
     setFixedSize(du.X(195), height);
@@ -70,16 +71,22 @@ CAboutBox::CAboutBox(QWidget* owner) : QDialog(owner ? owner->window() : nullptr
 
 CAboutBox::~CAboutBox()
 {
-    if (current == this) current = nullptr;
+    if (current == this)
+        current = nullptr;
 }
 
-CAboutBox* CAboutBox::Current() { return current; }
+CAboutBox* CAboutBox::Current()
+{
+    return current;
+}
 
 bool ShowAboutBox(QWidget* owner)
 {
-    if (current != nullptr) return false;
+    if (current != nullptr)
+        return false;
     // A drag in progress gives up the mouse while the box is shown.
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
     CAboutBox box(owner);
     current = &box;
     if (QScreen* screen = box.screen()) {

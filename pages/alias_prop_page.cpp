@@ -32,11 +32,13 @@ CAliasPropPage::CAliasPropPage(CTesselCtrl& control, IPagePropertyAccess& access
     du.Place(alias, 7, 76, 120, 12);
     Watch(alias);
     connect(layer, &QComboBox::currentIndexChanged, this, [this] {
-        if (filling) return;
+        if (filling)
+            return;
         FillFeatures();
     });
     connect(feature, &QComboBox::currentIndexChanged, this, [this] {
-        if (filling) return;
+        if (filling)
+            return;
         ShowAlias();
     });
 }
@@ -51,9 +53,11 @@ void CAliasPropPage::FillFeatures()
         const std::vector<CFeatureEntry>& features = layers[static_cast<std::size_t>(li)].features;
         // Sorted as a sorted list sorts: alphabetically without regard to case.
         std::vector<int> order(features.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
         std::vector<QString> names(features.size());
-        for (std::size_t i = 0; i < features.size(); ++i) names[i] = FromAnsi(features[i].name);
+        for (std::size_t i = 0; i < features.size(); ++i)
+            names[i] = FromAnsi(features[i].name);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return QString::compare(names[static_cast<std::size_t>(a)], names[static_cast<std::size_t>(b)],
                                     Qt::CaseInsensitive) < 0;
@@ -62,7 +66,8 @@ void CAliasPropPage::FillFeatures()
             feature->addItem(names[static_cast<std::size_t>(i)]);
             feature->setItemData(feature->count() - 1, i, kIndexRole);
         }
-        if (feature->count() > 0) feature->setCurrentIndex(0);
+        if (feature->count() > 0)
+            feature->setCurrentIndex(0);
     }
     filling = false;
     ShowAlias();
@@ -80,7 +85,8 @@ void CAliasPropPage::ShowAlias()
         fi < static_cast<int>(layers[static_cast<std::size_t>(li)].features.size()))
         entry = &layers[static_cast<std::size_t>(li)].features[static_cast<std::size_t>(fi)];
     if (entry != nullptr)
-        if (const std::string* a = Control().Thematic().AliasOf(entry->name)) text = FromAnsi(*a);
+        if (const std::string* a = Control().Thematic().AliasOf(entry->name))
+            text = FromAnsi(*a);
     alias->blockSignals(true);
     alias->setText(text);
     alias->blockSignals(false);
@@ -101,7 +107,8 @@ void CAliasPropPage::DoDataExchange(CDataExchange& dx)
             layer->addItem(FromAnsi(layers[i].name));
             layer->setItemData(layer->count() - 1, static_cast<int>(i), kIndexRole);
         }
-        if (layer->count() > 0) layer->setCurrentIndex(0);
+        if (layer->count() > 0)
+            layer->setCurrentIndex(0);
         filling = false;
         FillFeatures();
         return;
@@ -110,9 +117,11 @@ void CAliasPropPage::DoDataExchange(CDataExchange& dx)
         return;
     const int li = layer->itemData(layer->currentIndex(), kIndexRole).toInt();
     const int fi = feature->itemData(feature->currentIndex(), kIndexRole).toInt();
-    if (li < 0 || li >= static_cast<int>(layers.size())) return;
+    if (li < 0 || li >= static_cast<int>(layers.size()))
+        return;
     const std::vector<CFeatureEntry>& features = layers[static_cast<std::size_t>(li)].features;
-    if (fi < 0 || fi >= static_cast<int>(features.size())) return;
+    if (fi < 0 || fi >= static_cast<int>(features.size()))
+        return;
     const std::string& name = features[static_cast<std::size_t>(fi)].name;
     const std::string text = ToAnsi(alias->text());
     // The old alias's entry goes; an empty text removes the alias, any other sets it.

@@ -16,7 +16,10 @@ namespace {
 
 constexpr int kBinRole = Qt::UserRole + 1;  // the bin's index + 1; 0 for the header row
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 QColor SystemQColor(int index)
 {
@@ -38,7 +41,8 @@ public:
     {
         const CBinRecord* bin = list->BinOfRow(index.row());
         // The header covers the top row; the header row carries no bin.
-        if (bin == nullptr || index.row() == list->TopIndex()) return;
+        if (bin == nullptr || index.row() == list->TopIndex())
+            return;
         painter->save();
         const QRect row = option.rect.adjusted(2, 2, -2, -2);
         const QRect text(QPoint(row.left() + 7, row.top()), QPoint(row.right() - 57, row.bottom()));
@@ -115,7 +119,10 @@ CBinListBox::CBinListBox(QWidget* parent) : QListWidget(parent)
     Reset();
 }
 
-int CBinListBox::RowHeight() const { return fontMetrics().height() + 4; }
+int CBinListBox::RowHeight() const
+{
+    return fontMetrics().height() + 4;
+}
 
 void CBinListBox::Reset()
 {
@@ -135,9 +142,11 @@ void CBinListBox::AddBin(int index)
 const CBinRecord* CBinListBox::BinOfRow(int row) const
 {
     const QListWidgetItem* it = item(row);
-    if (it == nullptr || bins == nullptr) return nullptr;
+    if (it == nullptr || bins == nullptr)
+        return nullptr;
     const int index = it->data(kBinRole).toInt() - 1;
-    if (index < 0 || index >= static_cast<int>(bins->size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(bins->size()))
+        return nullptr;
     return &(*bins)[static_cast<std::size_t>(index)];
 }
 
@@ -150,13 +159,15 @@ int CBinListBox::TopIndex() const
 QString CBinListBox::ValueText(const CBinRecord& bin)
 {
     VARIANT text;
-    if (FAILED(VariantChangeType(&text, &bin.Value, 0, VT_BSTR))) return QString();
+    if (FAILED(VariantChangeType(&text, &bin.Value, 0, VT_BSTR)))
+        return QString();
     return FromAnsi(text.bstrVal);
 }
 
 QColor CBinListBox::SwatchColor(const CBinRecord& bin) const
 {
     COLORREF c = 0;
-    if (FAILED(OleTranslateColor(bin.Color, palette.get(), &c))) c = 0;
+    if (FAILED(OleTranslateColor(bin.Color, palette.get(), &c)))
+        c = 0;
     return ToQColor(c);
 }

@@ -15,7 +15,10 @@
 
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 QIcon SwatchIcon(OLE_COLOR color, int size)
 {
@@ -35,10 +38,9 @@ const std::vector<OLE_COLOR>& CColorPropPage::StandardColors()
 {
     // The sixteen colours of the standard colour page.
     static const std::vector<OLE_COLOR> colors = {
-        RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-        RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
-        RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
-        RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
+        RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128), RGB(128, 0, 128),
+        RGB(0, 128, 128), RGB(192, 192, 192), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0), RGB(255, 255, 0),
+        RGB(0, 0, 255),   RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255),
     };
     return colors;
 }
@@ -117,7 +119,8 @@ CColorPropPage::CColorPropPage(CTesselCtrl& control, IPagePropertyAccess& access
         item->setData(Qt::UserRole, static_cast<uint>(c.color));
     }
     connect(systemList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item != nullptr) ChooseColor(item->data(Qt::UserRole).toUInt());
+        if (item != nullptr)
+            ChooseColor(item->data(Qt::UserRole).toUInt());
     });
     connect(colorSet, &QComboBox::currentIndexChanged, this, [this, palette](int set) {
         ShowColorSet(set);
@@ -129,14 +132,15 @@ CColorPropPage::CColorPropPage(CTesselCtrl& control, IPagePropertyAccess& access
 
 void CColorPropPage::ShowColorSet(int set)
 {
-    for (QToolButton* swatch : swatches) swatch->setVisible(set == StandardSet);
+    for (QToolButton* swatch : swatches)
+        swatch->setVisible(set == StandardSet);
     systemList->setVisible(set == SystemSet);
 }
 
 QWidget* CColorPropPage::Swatch(int index) const
 {
     return index >= 0 && index < static_cast<int>(swatches.size()) ? swatches[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 void CColorPropPage::ChooseColor(OLE_COLOR color)
@@ -152,14 +156,16 @@ void CColorPropPage::ShowChosen()
     OleTranslateColor(chosen, nullptr, &c);
     value->setText(QStringLiteral("0x%1").arg(chosen, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"));
     const std::vector<OLE_COLOR>& colors = StandardColors();
-    for (std::size_t i = 0; i < swatches.size(); ++i) swatches[i]->setChecked(colors[i] == c && (chosen >> 24) == 0);
+    for (std::size_t i = 0; i < swatches.size(); ++i)
+        swatches[i]->setChecked(colors[i] == c && (chosen >> 24) == 0);
     // A system colour shows its row in the system set.
     const QSignalBlocker blockList(systemList);
     systemList->setCurrentItem(nullptr);
     const bool system = (chosen >> 24) == 0x80;
     if (system)
         for (int i = 0; i < systemList->count(); ++i)
-            if (systemList->item(i)->data(Qt::UserRole).toUInt() == chosen) systemList->setCurrentRow(i);
+            if (systemList->item(i)->data(Qt::UserRole).toUInt() == chosen)
+                systemList->setCurrentRow(i);
 }
 
 void CColorPropPage::DoDataExchange(CDataExchange& dx)
@@ -171,5 +177,6 @@ void CColorPropPage::DoDataExchange(CDataExchange& dx)
         ShowChosen();
         return;
     }
-    if (IsControlChanged(property)) dx.puts.emplace_back("BackColor", VARIANT(static_cast<std::int32_t>(chosen)));
+    if (IsControlChanged(property))
+        dx.puts.emplace_back("BackColor", VARIANT(static_cast<std::int32_t>(chosen)));
 }

@@ -15,11 +15,14 @@ CDialogUnits::CDialogUnits(const QFont& font)
 {
     // The average width of the 52 Latin letters, rounded, and the font's height.
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX = (letters / 26 + 1) / 2;
     baseY = metrics.height();
-    if (baseX < 1) baseX = 1;
-    if (baseY < 1) baseY = 1;
+    if (baseX < 1)
+        baseX = 1;
+    if (baseY < 1)
+        baseY = 1;
 }
 
 void CDialogUnits::Place(QWidget* widget, int x, int y, int width, int height) const

@@ -44,7 +44,8 @@ void CLayersPropPage::DoDataExchange(CDataExchange& dx)
     const std::vector<CMapLayer>& layers = source.Layers();
     if (!dx.saveAndValidate) {
         rememberedName = control.GetSpatialDataName();
-        for (QListWidget* list : {visible, shadable, pickable}) list->clear();
+        for (QListWidget* list : {visible, shadable, pickable})
+            list->clear();
         for (const CMapLayer& layer : layers) {
             const QString name = FromAnsi(layer.name);
             const std::pair<QListWidget*, BOOL> rows[] = {
@@ -58,13 +59,16 @@ void CLayersPropPage::DoDataExchange(CDataExchange& dx)
         return;
     }
     // The rows stand for the layers only while the same data are open.
-    if (control.GetSpatialDataName() != rememberedName || visible->count() == 0) return;
+    if (control.GetSpatialDataName() != rememberedName || visible->count() == 0)
+        return;
     const int rows = std::min<int>(visible->count(), static_cast<int>(layers.size()));
     for (int i = 0; i < rows; ++i) {
         CMapLayer& layer = source.EditLayer(static_cast<std::size_t>(i));
         layer.visible = visible->item(i)->checkState() == Qt::Checked;
-        if (i < shadable->count()) layer.shadable = shadable->item(i)->checkState() == Qt::Checked;
-        if (i < pickable->count()) layer.pickable = pickable->item(i)->checkState() == Qt::Checked;
+        if (i < shadable->count())
+            layer.shadable = shadable->item(i)->checkState() == Qt::Checked;
+        if (i < pickable->count())
+            layer.pickable = pickable->item(i)->checkState() == Qt::Checked;
     }
     control.SetModifiedFlag();
     control.SetNeedsRedraw();

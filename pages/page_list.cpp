@@ -11,8 +11,14 @@ CPropPageInfo OwnPage(TesselPage page, ModuleClassIndex index, unsigned dialogId
                       unsigned helpContext)
 {
     const ModuleClass& c = kModuleClasses[index];
-    return {page, c.className.data(), GuidFromString(c.clsid).value_or(GUID_NULL), c.progId.data(),
-            c.typeName.data(), dialogId, caption, helpContext};
+    return {page,
+            c.className.data(),
+            GuidFromString(c.clsid).value_or(GUID_NULL),
+            c.progId.data(),
+            c.typeName.data(),
+            dialogId,
+            caption,
+            helpContext};
 }
 
 }  // namespace
@@ -26,8 +32,8 @@ const std::vector<CPropPageInfo>& TesselPropPages()
         OwnPage(TesselPage::Viewer, kViewerPropPageClass, 208, "Map Control", 9004),
         // The stock colour page (CLSID_StockColorPage), which is not the module's.
         {TesselPage::StockColor, "CColorPropPage",
-         GUID{0x7ebdaae1, 0x8120, 0x11cf, {0x89, 0x9f, 0x00, 0xaa, 0x00, 0x68, 0x8b, 0x10}}, "",
-         "Color Property Page", 0, "Color", 0},
+         GUID{0x7ebdaae1, 0x8120, 0x11cf, {0x89, 0x9f, 0x00, 0xaa, 0x00, 0x68, 0x8b, 0x10}}, "", "Color Property Page",
+         0, "Color", 0},
     };
     return pages;
 }
@@ -35,20 +41,30 @@ const std::vector<CPropPageInfo>& TesselPropPages()
 PageMapResult MapPropertyToPage(DISPID dispid, TesselPage* page)
 {
     switch (dispid) {
-    case 3: case 8: case 9: case 10: case 11:
-        *page = TesselPage::General;
-        return PageMapResult::Page;
-    case 4: case 14: case 18: case 19:
-        *page = TesselPage::Viewer;
-        return PageMapResult::Page;
-    case 12:
-        *page = TesselPage::Layers;
-        return PageMapResult::Page;
-    case 1: case 2: case 5: case 6: case 7: case 13: case 15: case 16: case 17: case 22: case 23: case 24:
-    case 25:
-        return PageMapResult::NoPage;
-    default:
-        return PageMapResult::Default;
+    case 3:
+    case 8:
+    case 9:
+    case 10:
+    case 11: *page = TesselPage::General; return PageMapResult::Page;
+    case 4:
+    case 14:
+    case 18:
+    case 19: *page = TesselPage::Viewer; return PageMapResult::Page;
+    case 12: *page = TesselPage::Layers; return PageMapResult::Page;
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25: return PageMapResult::NoPage;
+    default: return PageMapResult::Default;
     }
 }
 

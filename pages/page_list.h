@@ -19,9 +19,9 @@ struct CPropPageInfo {
     TesselPage page;
     const char* className;
     CLSID clsid;
-    const char* progId;       // empty for the stock page
-    const char* typeName;     // the registered type name
-    unsigned dialogId;        // 0 for the stock page
+    const char* progId;    // empty for the stock page
+    const char* typeName;  // the registered type name
+    unsigned dialogId;     // 0 for the stock page
     const char* caption;
     unsigned helpContext;
 };

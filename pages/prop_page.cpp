@@ -23,16 +23,27 @@ int ControlId(const QWidget* widget)
 QWidget* FindControl(const QWidget* parent, int id)
 {
     for (QWidget* child : parent->findChildren<QWidget*>())
-        if (ControlId(child) == id) return child;
+        if (ControlId(child) == id)
+            return child;
     return nullptr;
 }
 
-QString FromAnsi(const std::string& text) { return QString::fromStdString(AnsiToUtf8(text)); }
+QString FromAnsi(const std::string& text)
+{
+    return QString::fromStdString(AnsiToUtf8(text));
+}
 
-std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+std::string ToAnsi(const QString& text)
+{
+    return Utf8ToAnsi(text.toStdString());
+}
 
 CTintaraPropPage::CTintaraPropPage(CTesselCtrl& control, IPagePropertyAccess& access, QString caption, QWidget* parent)
-    : QWidget(parent), control(control), access(access), caption(std::move(caption)), units(DialogFont())
+    : QWidget(parent),
+      control(control),
+      access(access),
+      caption(std::move(caption)),
+      units(DialogFont())
 {
     setFont(DialogFont());
     setWindowTitle(this->caption);
@@ -42,20 +53,25 @@ CTintaraPropPage::CTintaraPropPage(CTesselCtrl& control, IPagePropertyAccess& ac
 
 CTintaraPropPage::~CTintaraPropPage() = default;
 
-QSize CTintaraPropPage::sizeHint() const { return QSize(units.X(250), units.Y(110)); }
+QSize CTintaraPropPage::sizeHint() const
+{
+    return QSize(units.X(250), units.Y(110));
+}
 
 QLabel* CTintaraPropPage::AddLabel(const QString& text, int x, int y, QWidget* buddy)
 {
     auto* label = new QLabel(text, this);
     label->setFont(font());
-    if (buddy != nullptr) label->setBuddy(buddy);
+    if (buddy != nullptr)
+        label->setBuddy(buddy);
     units.Place(label, x, y);
     return label;
 }
 
 void CTintaraPropPage::MarkDirty()
 {
-    if (loading) return;
+    if (loading)
+        return;
     if (!dirty) {
         dirty = true;
         emit dirtyChanged(true);
@@ -75,21 +91,24 @@ void CTintaraPropPage::SetControlStatus(QWidget* field, bool isChanged)
 void CTintaraPropPage::Watch(QLineEdit* edit)
 {
     connect(edit, &QLineEdit::textChanged, this, [this, edit] {
-        if (!loading) SetControlStatus(edit, true);
+        if (!loading)
+            SetControlStatus(edit, true);
     });
 }
 
 void CTintaraPropPage::Watch(QComboBox* combo)
 {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
-        if (!loading) SetControlStatus(combo, true);
+        if (!loading)
+            SetControlStatus(combo, true);
     });
 }
 
 void CTintaraPropPage::Watch(QCheckBox* check)
 {
     connect(check, &QCheckBox::toggled, this, [this, check] {
-        if (!loading) SetControlStatus(check, true);
+        if (!loading)
+            SetControlStatus(check, true);
     });
 }
 
@@ -111,7 +130,8 @@ bool CTintaraPropPage::Apply(CPageError* error)
     CDataExchange dx(true);
     DoDataExchange(dx);
     if (dx.Failed()) {
-        if (error != nullptr) *error = dx.error;
+        if (error != nullptr)
+            *error = dx.error;
         return false;
     }
     for (const auto& [name, value] : dx.puts) {
@@ -143,25 +163,29 @@ VARIANT CTintaraPropPage::GetProperty(const char* property, VARTYPE type)
         return VARIANT();
     }
     VARIANT out;
-    if (FAILED(VariantChangeType(&out, &value, 0, type))) return VARIANT();
+    if (FAILED(VariantChangeType(&out, &value, 0, type)))
+        return VARIANT();
     return out;
 }
 
 void CTintaraPropPage::DdpText(CDataExchange& dx, QLineEdit* edit, const char* property)
 {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     if (!dx.saveAndValidate) {
         const VARIANT v = GetProperty(property, VT_BSTR);
         edit->setText(v.vt == VT_BSTR ? FromAnsi(v.bstrVal) : QString());
         return;
     }
-    if (changed.contains(edit)) dx.puts.emplace_back(property, VARIANT(ToAnsi(edit->text())));
+    if (changed.contains(edit))
+        dx.puts.emplace_back(property, VARIANT(ToAnsi(edit->text())));
 }
 
 void CTintaraPropPage::DdpLong(CDataExchange& dx, QLineEdit* edit, const char* property, long min, long max,
                                const QString& field)
 {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     if (!dx.saveAndValidate) {
         const VARIANT v = GetProperty(property, VT_I4);
         edit->setText(v.vt == VT_I4 ? QString::number(v.lVal) : QString());
@@ -173,13 +197,15 @@ void CTintaraPropPage::DdpLong(CDataExchange& dx, QLineEdit* edit, const char* p
         dx.Fail(QStringLiteral("%1 must be a whole number from %2 to %3.").arg(field).arg(min).arg(max), edit);
         return;
     }
-    if (changed.contains(edit)) dx.puts.emplace_back(property, VARIANT(static_cast<std::int32_t>(value)));
+    if (changed.contains(edit))
+        dx.puts.emplace_back(property, VARIANT(static_cast<std::int32_t>(value)));
 }
 
 void CTintaraPropPage::DdpDouble(CDataExchange& dx, QLineEdit* edit, const char* property, double min, double max,
                                  const QString& field)
 {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     if (!dx.saveAndValidate) {
         const VARIANT v = GetProperty(property, VT_R8);
         edit->setText(v.vt == VT_R8 ? QString::number(v.dblVal, 'g', 15) : QString());
@@ -193,44 +219,52 @@ void CTintaraPropPage::DdpDouble(CDataExchange& dx, QLineEdit* edit, const char*
                 edit);
         return;
     }
-    if (changed.contains(edit)) dx.puts.emplace_back(property, VARIANT(value));
+    if (changed.contains(edit))
+        dx.puts.emplace_back(property, VARIANT(value));
 }
 
 void CTintaraPropPage::DdpCBIndex(CDataExchange& dx, QComboBox* combo, const char* property)
 {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     if (!dx.saveAndValidate) {
         const VARIANT v = GetProperty(property, VT_I4);
         const int index = v.vt == VT_I4 ? v.lVal : -1;
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
         return;
     }
-    if (changed.contains(combo)) dx.puts.emplace_back(property, VARIANT::I2(static_cast<std::int16_t>(combo->currentIndex())));
+    if (changed.contains(combo))
+        dx.puts.emplace_back(property, VARIANT::I2(static_cast<std::int16_t>(combo->currentIndex())));
 }
 
 void CTintaraPropPage::DdpCBString(CDataExchange& dx, QComboBox* combo, const char* property)
 {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     if (!dx.saveAndValidate) {
         // The first item that starts with the text, without regard to case.
         const VARIANT v = GetProperty(property, VT_BSTR);
         const QString text = v.vt == VT_BSTR ? FromAnsi(v.bstrVal) : QString();
         int found = -1;
         for (int i = 0; i < combo->count() && found < 0; ++i)
-            if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive)) found = i;
+            if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive))
+                found = i;
         combo->setCurrentIndex(found);
         return;
     }
-    if (changed.contains(combo)) dx.puts.emplace_back(property, VARIANT(ToAnsi(combo->currentText())));
+    if (changed.contains(combo))
+        dx.puts.emplace_back(property, VARIANT(ToAnsi(combo->currentText())));
 }
 
 void CTintaraPropPage::DdpCheck(CDataExchange& dx, QCheckBox* check, const char* property)
 {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     if (!dx.saveAndValidate) {
         const VARIANT v = GetProperty(property, VT_BOOL);
         check->setChecked(v.vt == VT_BOOL && v.boolVal != VARIANT_FALSE);
         return;
     }
-    if (changed.contains(check)) dx.puts.emplace_back(property, VARIANT::Bool(check->isChecked()));
+    if (changed.contains(check))
+        dx.puts.emplace_back(property, VARIANT::Bool(check->isChecked()));
 }

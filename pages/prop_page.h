@@ -32,7 +32,7 @@ QWidget* FindControl(const QWidget* parent, int id);
 // Why Apply did not happen.
 struct CPageError {
     QString message;
-    QWidget* field = nullptr;   // the field to give the focus, when there is one
+    QWidget* field = nullptr;  // the field to give the focus, when there is one
 };
 
 // One pass of the exchange between a page's fields and the control.
@@ -43,7 +43,8 @@ public:
     bool Failed() const { return failed; }
     void Fail(QString message, QWidget* field)
     {
-        if (failed) return;
+        if (failed)
+            return;
         failed = true;
         error.message = std::move(message);
         error.field = field;

@@ -10,7 +10,9 @@
 #include "pages/property_access.h"
 
 CPropertyFrame::CPropertyFrame(CTesselCtrl& control, QWidget* parent)
-    : QDialog(parent), control(control), access(MakePagePropertyAccess(control))
+    : QDialog(parent),
+      control(control),
+      access(MakePagePropertyAccess(control))
 {
     setWindowTitle(QStringLiteral("Tintara Control Properties"));
     reportError = [](QWidget* owner, const QString& message) {
@@ -46,34 +48,42 @@ CTintaraPropPage* CPropertyFrame::Page(int index) const
 CTintaraPropPage* CPropertyFrame::Page(TesselPage page) const
 {
     for (std::size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i] == page) return pages[i];
+        if (kinds[i] == page)
+            return pages[i];
     return nullptr;
 }
 
-QPushButton* CPropertyFrame::ApplyButton() const { return buttons->button(QDialogButtonBox::Apply); }
+QPushButton* CPropertyFrame::ApplyButton() const
+{
+    return buttons->button(QDialogButtonBox::Apply);
+}
 
 void CPropertyFrame::ShowPage(TesselPage page)
 {
     for (std::size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i] == page) tabs->setCurrentIndex(static_cast<int>(i));
+        if (kinds[i] == page)
+            tabs->setCurrentIndex(static_cast<int>(i));
 }
 
 void CPropertyFrame::ShowPropertyPage(DISPID dispid)
 {
     TesselPage page = TesselPage::General;
-    if (MapPropertyToPage(dispid, &page) == PageMapResult::Page) ShowPage(page);
+    if (MapPropertyToPage(dispid, &page) == PageMapResult::Page)
+        ShowPage(page);
 }
 
 void CPropertyFrame::PageShown(int index)
 {
     // Another page's changes show the next time a page is loaded.
-    if (CTintaraPropPage* page = Page(index); page != nullptr && !page->IsDirty()) page->Load();
+    if (CTintaraPropPage* page = Page(index); page != nullptr && !page->IsDirty())
+        page->Load();
 }
 
 void CPropertyFrame::UpdateApply()
 {
     bool any = false;
-    for (const CTintaraPropPage* page : pages) any = any || page->IsDirty();
+    for (const CTintaraPropPage* page : pages)
+        any = any || page->IsDirty();
     ApplyButton()->setEnabled(any);
 }
 
@@ -81,12 +91,15 @@ bool CPropertyFrame::Apply()
 {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         CTintaraPropPage* page = pages[i];
-        if (!page->IsDirty()) continue;
+        if (!page->IsDirty())
+            continue;
         CPageError error;
         if (!page->Apply(&error)) {
             tabs->setCurrentIndex(static_cast<int>(i));
-            if (reportError) reportError(this, error.message);
-            if (error.field != nullptr) error.field->setFocus();
+            if (reportError)
+                reportError(this, error.message);
+            if (error.field != nullptr)
+                error.field->setFocus();
             UpdateApply();
             return false;
         }
@@ -97,12 +110,14 @@ bool CPropertyFrame::Apply()
 
 void CPropertyFrame::accept()
 {
-    if (Apply()) QDialog::accept();
+    if (Apply())
+        QDialog::accept();
 }
 
 bool ShowPropertyFrame(CTesselCtrl& control, QWidget* parent, DISPID dispid)
 {
     CPropertyFrame frame(control, parent);
-    if (dispid != DISPID_UNKNOWN) frame.ShowPropertyPage(dispid);
+    if (dispid != DISPID_UNKNOWN)
+        frame.ShowPropertyPage(dispid);
     return frame.exec() == QDialog::Accepted;
 }

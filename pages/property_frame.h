@@ -50,7 +50,7 @@ private:
     std::unique_ptr<IPagePropertyAccess> access;
     QTabWidget* tabs;
     QDialogButtonBox* buttons;
-    std::vector<CTintaraPropPage*> pages;   // owned by the tabs
+    std::vector<CTintaraPropPage*> pages;  // owned by the tabs
     std::vector<TesselPage> kinds;
 };
 

@@ -35,8 +35,10 @@ void CUpDown::Step(int delta)
     bool ok = false;
     const long current = buddy->text().trimmed().toLong(&ok);
     long next = ok ? current + delta : (delta > 0 ? min : max);
-    if (next < min) next = min;
-    if (next > max) next = max;
+    if (next < min)
+        next = min;
+    if (next > max)
+        next = max;
     buddy->setText(QString::number(next));
 }
 
@@ -62,8 +64,8 @@ CTesselPropPage::CTesselPropPage(CTesselCtrl& control, IPagePropertyAccess& acce
     SetControlId(upDown, 211);
     binAlgorithm = new QComboBox(this);
     SetControlId(binAlgorithm, 206);
-    binAlgorithm->addItems({"Default", "Equal Interval", "Equal Count", "Exact Match", "Manual Range",
-                            "Manual Exact Match"});
+    binAlgorithm->addItems(
+        {"Default", "Equal Interval", "Equal Count", "Exact Match", "Manual Range", "Manual Exact Match"});
     colorAlgorithm = new QComboBox(this);
     SetControlId(colorAlgorithm, 209);
     colorAlgorithm->addItems({"Reds", "Blues", "Greens", "Grays", "Yellows", "Magentas", "Cyans", "Manual"});
@@ -102,8 +104,10 @@ void CTesselPropPage::DoDataExchange(CDataExchange& dx)
     DdpLong(dx, binCount, "BinCount", kMinBinCount, kMaxBinCount, QStringLiteral("Number of Ranges"));
     DdpCBIndex(dx, binAlgorithm, "BinAlgorithm");
     DdpCBIndex(dx, colorAlgorithm, "ColorAlgorithm");
-    if (dx.Failed()) return;
-    if (!dx.saveAndValidate) bins->SetPalette(Control().Palette());
+    if (dx.Failed())
+        return;
+    if (!dx.saveAndValidate)
+        bins->SetPalette(Control().Palette());
     // The rows are refilled after Apply too; RefreshBins does that once the changed
     // properties are written.
     RefreshBins();
@@ -114,7 +118,11 @@ void CTesselPropPage::RefreshBins()
     const std::vector<CBinRecord>& records = Control().Thematic().Bins();
     bins->SetBins(&records);
     bins->Reset();
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) bins->AddBin(i);
+    for (int i = 0; i < static_cast<int>(records.size()); ++i)
+        bins->AddBin(i);
 }
 
-void CTesselPropPage::AfterApply() { RefreshBins(); }
+void CTesselPropPage::AfterApply()
+{
+    RefreshBins();
+}

@@ -17,14 +17,17 @@ QStringList SpatialDataFilters()
     const QStringList parts = QString::fromLatin1(LoadResString(IDS_OPEN_FILTER)).split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
+        if (parts[i].isEmpty())
+            break;
         QString description = parts[i];
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         // Drawings are read from their interchange format.
-        if (patterns == QLatin1String("*.dwg")) patterns += QLatin1String(" *.dxf");
+        if (patterns == QLatin1String("*.dwg"))
+            patterns += QLatin1String(" *.dxf");
         const int open = description.indexOf(QLatin1Char('('));
-        if (open >= 0) description.truncate(open);
+        if (open >= 0)
+            description.truncate(open);
         filters << QStringLiteral("%1(%2)").arg(description, patterns);
     }
     return filters;
@@ -33,7 +36,8 @@ QStringList SpatialDataFilters()
 QString FirstQuotedName(const QString& text)
 {
     const int first = text.indexOf(QLatin1Char('"'));
-    if (first < 0) return text;
+    if (first < 0)
+        return text;
     const int second = text.indexOf(QLatin1Char('"'), first + 1);
     return second < 0 ? text.mid(first + 1) : text.mid(first + 1, second - first - 1);
 }
@@ -47,9 +51,12 @@ FileDialogRunner DefaultFileDialogRunner()
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setOption(QFileDialog::ReadOnly, true);
         dialog.setNameFilters(filters);
-        if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
-        if (!initialName.isEmpty()) dialog.selectFile(initialName);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        if (filterIndex >= 1 && filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[filterIndex - 1]);
+        if (!initialName.isEmpty())
+            dialog.selectFile(initialName);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
         CFileChoice choice;
         choice.files = dialog.selectedFiles();
         choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -58,7 +65,8 @@ FileDialogRunner DefaultFileDialogRunner()
 }
 
 CViewerPropPage::CViewerPropPage(CTesselCtrl& control, IPagePropertyAccess& access, QWidget* parent)
-    : CTintaraPropPage(control, access, QStringLiteral("Map Control"), parent), fileDialog(DefaultFileDialogRunner())
+    : CTintaraPropPage(control, access, QStringLiteral("Map Control"), parent),
+      fileDialog(DefaultFileDialogRunner())
 {
     const CDialogUnits& du = Units();
     name = new QLineEdit(this);
@@ -105,15 +113,18 @@ void CViewerPropPage::Browse()
     const QStringList filters = SpatialDataFilters();
     const std::optional<CFileChoice> choice =
         fileDialog(this, FirstQuotedName(name->text()), filters, type->currentIndex() + 1);
-    if (!choice || choice->files.isEmpty()) return;
+    if (!choice || choice->files.isEmpty())
+        return;
     QString text;
     if (choice->files.size() == 1) {
         text = choice->files.front();
     } else {
-        for (const QString& file : choice->files) text += QStringLiteral("\"%1\" ").arg(file);
+        for (const QString& file : choice->files)
+            text += QStringLiteral("\"%1\" ").arg(file);
     }
     const int index = choice->filterIndex - 1;
-    if (index >= 0 && index < type->count()) type->setCurrentIndex(index);
+    if (index >= 0 && index < type->count())
+        type->setCurrentIndex(index);
     SetControlStatus(type, true);
     name->setText(text);
 }

@@ -15,7 +15,7 @@ enum class ModuleClassKind { Control, PropertyPage };
 struct ModuleClass {
     ModuleClassKind kind;
     std::string_view className;
-    std::string_view clsid;     // registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+    std::string_view clsid;  // registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
     std::string_view progId;
     std::string_view typeName;  // the registered type name
 };
@@ -38,8 +38,8 @@ inline constexpr ModuleClass kModuleClasses[] = {
      "Corvane.SpatialTesselPropPage.1", "Orvel Tintara Property Page"},
     {ModuleClassKind::PropertyPage, "CLayersPropPage", "{43965E49-B683-4354-A36B-914D1D5A6707}",
      "Tessel.CLayersPropPage", "Orvel Tintara Layers Property Page"},
-    {ModuleClassKind::PropertyPage, "CAliasPropPage", "{43133674-0FE0-48F7-A552-74E1B77FE356}",
-     "Tessel.CAliasPropPage", "Orvel Tintara Alias Property Page"},
+    {ModuleClassKind::PropertyPage, "CAliasPropPage", "{43133674-0FE0-48F7-A552-74E1B77FE356}", "Tessel.CAliasPropPage",
+     "Orvel Tintara Alias Property Page"},
     {ModuleClassKind::PropertyPage, "CViewerPropPage", "{17B78A74-B849-49B8-B143-25770346DA96}",
      "Tintara.ViewerPropPage", "Orvel Tintara Spatial Propery Page"},
 };

@@ -15,8 +15,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_TYPE_NAME, "Orvel Tintara Control"},
     {IDS_DEFAULT_FACE, "Courier New"},
     {IDS_HELP_FILE, "Tintrix.hlp"},
-    {IDS_OPEN_FILTER,
-     "MapInfo Type (*.tab)|*.tab|AtlasGIS Type (*.agf)|*.agf|AutoCAD Type (*.dwg)|*.dwg||"},
+    {IDS_OPEN_FILTER, "MapInfo Type (*.tab)|*.tab|AtlasGIS Type (*.agf)|*.agf|AutoCAD Type (*.dwg)|*.dwg||"},
     {IDS_BIN_ALGORITHM_RANGE, "Value must be between 0 and 5!"},
     {IDS_COLOR_ALGORITHM_RANGE, "Value must be between 0 and 7!"},
     {IDS_BIN_COUNT_RANGE, "Value must be between 1 and 16!"},
@@ -41,9 +40,11 @@ constexpr StringEntry kStrings[] = {
 
 }  // namespace
 
-const char* LoadResString(unsigned id) {
+const char* LoadResString(unsigned id)
+{
     auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
                                [](const StringEntry& e, unsigned key) { return e.id < key; });
-    if (it == std::end(kStrings) || it->id != id) return "";
+    if (it == std::end(kStrings) || it->id != id)
+        return "";
     return it->text;
 }

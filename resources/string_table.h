@@ -2,10 +2,10 @@
 #pragma once
 
 enum : unsigned {
-    IDS_TYPE_NAME = 1,               // registered type name of the control
-    IDS_DEFAULT_FACE = 105,          // fallback face of map texts
+    IDS_TYPE_NAME = 1,       // registered type name of the control
+    IDS_DEFAULT_FACE = 105,  // fallback face of map texts
     IDS_HELP_FILE = 106,
-    IDS_OPEN_FILTER = 119,           // file dialog filter of the data page
+    IDS_OPEN_FILTER = 119,  // file dialog filter of the data page
     IDS_BIN_ALGORITHM_RANGE = 120,
     IDS_COLOR_ALGORITHM_RANGE = 121,
     IDS_BIN_COUNT_RANGE = 122,

@@ -18,12 +18,16 @@ constexpr std::int32_t kNewEnum = -4;
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -35,23 +39,51 @@ constexpr TlParam kVariantIndex[] = {{"Index", Variant}};
 constexpr TlParam kMouseArgs[] = {{"Button", Short}, {"Shift", Short}, {"x", Long}, {"y", Long}};
 constexpr TlParam kKeyArgs[] = {{"KeyCode", Short}, {"Shift", Short}};
 constexpr TlParam kChangeArgs[] = {{"what", Short}};
-constexpr TlParam kErrorArgs[] = {{"Number", Short},   {"Description", String}, {"SCode", Long},
-                                  {"Source", String},  {"HelpFile", String},    {"HelpContext", Long},
+constexpr TlParam kErrorArgs[] = {{"Number", Short},      {"Description", String}, {"SCode", Long},
+                                  {"Source", String},     {"HelpFile", String},    {"HelpContext", Long},
                                   {"CancelDisplay", Bool}};
 
 // --- _DTessel ------------------------------------------------------------------------
 
 constexpr TlMember kControlMembers[] = {
-    {"NameField", 1, P, String, {}, {}, 0, "The column of the bound data that holds the feature names.",
+    {"NameField",
+     1,
+     P,
+     String,
+     {},
+     {},
+     0,
+     "The column of the bound data that holds the feature names.",
      "a column of the bound data"},
-    {"DataField", 2, P, String, {}, {}, 0, "The column of the bound data that holds the values.",
+    {"DataField",
+     2,
+     P,
+     String,
+     {},
+     {},
+     0,
+     "The column of the bound data that holds the values.",
      "a column of the bound data"},
     {"ReverseColorOrder", 3, P, Bool, {}, {}, 0, "Gives the darkest colour to the lowest bin.", "True or False"},
-    {"ScaleFactor", 4, P, Double, {}, {}, 0, "Magnification about the view centre; 1 shows the whole extent.",
+    {"ScaleFactor",
+     4,
+     P,
+     Double,
+     {},
+     {},
+     0,
+     "Magnification about the view centre; 1 shows the whole extent.",
      "any finite number"},
     {"CurDataX", 5, P, Double, {}, {}, RO, "The x of the mouse position in data units."},
     {"CurDataY", 6, P, Double, {}, {}, RO, "The y of the mouse position in data units."},
-    {"DataSource", 7, P, Cursor, {}, {}, 0, "The data control the user data are bound to.",
+    {"DataSource",
+     7,
+     P,
+     Cursor,
+     {},
+     {},
+     0,
+     "The data control the user data are bound to.",
      "a data control of the container"},
     {"Bins", 8, P, Dispatch, "Bins", {}, RO, "The collection of bins."},
     {"BinAlgorithm", 9, P, Short, "BinAlgorithmConstants", {}, 0, "How the values are divided into bins."},
@@ -60,19 +92,54 @@ constexpr TlMember kControlMembers[] = {
     {"Layers", 12, P, Dispatch, "Layers", {}, RO, "The collection of layers of the open spatial data."},
     {"PickedFeatures", 13, P, Dispatch, "PickedFeatures", {}, RO, "The features picked by the last click."},
     {"ZoomAmount", 14, P, Double, {}, {}, 0, "The factor of Zoom In and Zoom Out, at least 1.", "1.0 or more"},
-    {"Center", 15, P, Dispatch, "OlePoint", {}, RO | kTlPutAccepted, "The view centre in data units.",
+    {"Center",
+     15,
+     P,
+     Dispatch,
+     "OlePoint",
+     {},
+     RO | kTlPutAccepted,
+     "The view centre in data units.",
      "X,Y in data units"},
-    {"RegionOfInterest", 16, P, Dispatch, "OleRectangle", {}, RO | kTlPutAccepted,
-     "The region shown, in data units.", "MinX,MinY,MaxX,MaxY in data units"},
+    {"RegionOfInterest",
+     16,
+     P,
+     Dispatch,
+     "OleRectangle",
+     {},
+     RO | kTlPutAccepted,
+     "The region shown, in data units.",
+     "MinX,MinY,MaxX,MaxY in data units"},
     {"TotalDataExtent", 17, P, Dispatch, "OleRectangle", {}, RO, "The extent of the open spatial data."},
-    {"SpatialDataName", 18, P, String, {}, {}, 0, "The spatial data: MapInfo tables in quotes, or a file.",
+    {"SpatialDataName",
+     18,
+     P,
+     String,
+     {},
+     {},
+     0,
+     "The spatial data: MapInfo tables in quotes, or a file.",
      "MapInfo tables, each in double quotes, or one file"},
-    {"SpatialDataType", 19, P, String, {}, {}, 0, "The kind of spatial data: MapInfo, AtlasGIS or AutoCAD.",
+    {"SpatialDataType",
+     19,
+     P,
+     String,
+     {},
+     {},
+     0,
+     "The kind of spatial data: MapInfo, AtlasGIS or AutoCAD.",
      "MapInfo, AtlasGIS or AutoCAD"},
     {"DataFieldType", 20, P, Short, "DataFieldTypeConstants", {}, RO, "Whether the user data are numbers."},
     {"EnableContextMenu", 21, P, Bool, {}, {}, 0, "Whether the right button opens the context menu.", "True or False"},
     {"KeepAspect", 26, P, Bool, {}, {}, 0, "Keeps the aspect ratio of the data in the picture.", "True or False"},
-    {"BackColor", kBackColor, P, Color, {}, {}, 0, "The background colour.",
+    {"BackColor",
+     kBackColor,
+     P,
+     Color,
+     {},
+     {},
+     0,
+     "The background colour.",
      "#RRGGBB, 0xBBGGRR, &HBBGGRR or a number (OLE_COLOR)"},
     {"Refresh", kRefresh, M, Void, {}, {}, 0, "Repaints the control at once."},
     {"Copy", 22, M, Void, {}, {}, 0, "Copies the map and the user data to the clipboard."},
@@ -177,24 +244,22 @@ constexpr TlInterface kInterfaces[] = {
     {"Layers", "{6C1B7E14-4F0D-4A3C-9E51-2B7A10C43D14}", false, 0, kLayersMembers,
      "The layers of the open spatial data"},
     {"Layer", "{6C1B7E15-4F0D-4A3C-9E51-2B7A10C43D15}", false, 0, kLayerMembers, "One layer"},
-    {"Features", "{6C1B7E16-4F0D-4A3C-9E51-2B7A10C43D16}", false, 0, kFeaturesMembers,
-     "The features of one layer"},
+    {"Features", "{6C1B7E16-4F0D-4A3C-9E51-2B7A10C43D16}", false, 0, kFeaturesMembers, "The features of one layer"},
     {"Feature", "{6C1B7E17-4F0D-4A3C-9E51-2B7A10C43D17}", false, 2, kFeatureMembers, "One feature"},
     {"PickedFeatures", "{6C1B7E18-4F0D-4A3C-9E51-2B7A10C43D18}", false, 0, kPickedMembers,
      "The features picked by the last click"},
     {"OlePoint", "{6C1B7E21-4F0D-4A3C-9E51-2B7A10C43D01}", false, 0, kPointMembers, "A point in data units"},
-    {"OleRectangle", "{6C1B7E22-4F0D-4A3C-9E51-2B7A10C43D02}", false, 0, kRectMembers,
-     "A rectangle in data units"},
+    {"OleRectangle", "{6C1B7E22-4F0D-4A3C-9E51-2B7A10C43D02}", false, 0, kRectMembers, "A rectangle in data units"},
 };
 
 // --- enums -------------------------------------------------------------------------
 
 constexpr TlEnumMember kBinAlgorithms[] = {
-    {"baDefault", 0},   {"baEqualInterval", 1}, {"baEqualCount", 2},
+    {"baDefault", 0},    {"baEqualInterval", 1}, {"baEqualCount", 2},
     {"baExactMatch", 3}, {"baManualRange", 4},   {"baManualExactMatch", 5},
 };
 constexpr TlEnumMember kColorAlgorithms[] = {
-    {"caReds", 0},    {"caBlues", 1},     {"caGreens", 2}, {"caGrays", 3},
+    {"caReds", 0},    {"caBlues", 1},    {"caGreens", 2}, {"caGrays", 3},
     {"caYellows", 4}, {"caMagentas", 5}, {"caCyans", 6},  {"caManual", 7},
 };
 constexpr TlEnumMember kDataFieldTypes[] = {{"dtNone", 0}, {"dtNumeric", 1}, {"dtAlphaNumeric", 2}};
@@ -213,14 +278,16 @@ constexpr TlEnum kEnums[] = {
 const TlMember* TlInterface::Find(std::string_view memberName) const
 {
     for (const TlMember& m : members)
-        if (EqualNoCase(m.name, memberName)) return &m;
+        if (EqualNoCase(m.name, memberName))
+            return &m;
     return nullptr;
 }
 
 const TlMember* TlInterface::Find(std::int32_t dispid) const
 {
     for (const TlMember& m : members)
-        if (m.dispid == dispid) return &m;
+        if (m.dispid == dispid)
+            return &m;
     return nullptr;
 }
 
@@ -238,40 +305,82 @@ bool TlEnum::ValueOf(std::string_view memberName, std::int32_t& value) const
 std::string_view TlEnum::NameOf(std::int32_t value) const
 {
     for (const TlEnumMember& m : members)
-        if (m.value == value) return m.name;
+        if (m.value == value)
+            return m.name;
     return {};
 }
 
 namespace typelib {
 
-std::span<const TlInterface> Interfaces() { return kInterfaces; }
-std::span<const TlEnum> Enums() { return kEnums; }
+std::span<const TlInterface> Interfaces()
+{
+    return kInterfaces;
+}
+std::span<const TlEnum> Enums()
+{
+    return kEnums;
+}
 
 const TlInterface* FindInterface(std::string_view name)
 {
     for (const TlInterface& i : kInterfaces)
-        if (i.name == name) return &i;
+        if (i.name == name)
+            return &i;
     return nullptr;
 }
 
 const TlEnum* FindEnum(std::string_view name)
 {
     for (const TlEnum& e : kEnums)
-        if (e.name == name) return &e;
+        if (e.name == name)
+            return &e;
     return nullptr;
 }
 
-const TlInterface& Control() { return kInterfaces[0]; }
-const TlInterface& ControlEvents() { return kInterfaces[1]; }
-const TlInterface& Bins() { return kInterfaces[2]; }
-const TlInterface& Bin() { return kInterfaces[3]; }
-const TlInterface& Layers() { return kInterfaces[4]; }
-const TlInterface& Layer() { return kInterfaces[5]; }
-const TlInterface& Features() { return kInterfaces[6]; }
-const TlInterface& Feature() { return kInterfaces[7]; }
-const TlInterface& PickedFeatures() { return kInterfaces[8]; }
-const TlInterface& OlePoint() { return kInterfaces[9]; }
-const TlInterface& OleRectangle() { return kInterfaces[10]; }
+const TlInterface& Control()
+{
+    return kInterfaces[0];
+}
+const TlInterface& ControlEvents()
+{
+    return kInterfaces[1];
+}
+const TlInterface& Bins()
+{
+    return kInterfaces[2];
+}
+const TlInterface& Bin()
+{
+    return kInterfaces[3];
+}
+const TlInterface& Layers()
+{
+    return kInterfaces[4];
+}
+const TlInterface& Layer()
+{
+    return kInterfaces[5];
+}
+const TlInterface& Features()
+{
+    return kInterfaces[6];
+}
+const TlInterface& Feature()
+{
+    return kInterfaces[7];
+}
+const TlInterface& PickedFeatures()
+{
+    return kInterfaces[8];
+}
+const TlInterface& OlePoint()
+{
+    return kInterfaces[9];
+}
+const TlInterface& OleRectangle()
+{
+    return kInterfaces[10];
+}
 
 std::string_view TypeText(TlType type)
 {

@@ -31,7 +31,7 @@ inline constexpr std::uint8_t kTlReadOnly = 0x01;  // shown read-only; a put rai
 // Declared read-only for browsers, yet the object accepts a put (Center and
 // RegionOfInterest of the control).
 inline constexpr std::uint8_t kTlPutAccepted = 0x02;
-inline constexpr std::uint8_t kTlHidden = 0x04;    // not offered by browsers (_Item, _NewEnum)
+inline constexpr std::uint8_t kTlHidden = 0x04;  // not offered by browsers (_Item, _NewEnum)
 
 struct TlParam {
     std::string_view name;
@@ -43,8 +43,8 @@ struct TlMember {
     std::string_view name;
     std::int32_t dispid;
     TlKind kind;
-    TlType type;                    // of the property, or of the method's result
-    std::string_view typeName;      // the enum of a Short, the interface of a Dispatch, or empty
+    TlType type;                // of the property, or of the method's result
+    std::string_view typeName;  // the enum of a Short, the interface of a Dispatch, or empty
     std::span<const TlParam> params;
     std::uint8_t flags;
     std::string_view help;
@@ -61,16 +61,17 @@ struct TlMember {
     {
         std::size_t n = 0;
         for (const TlParam& p : params)
-            if (!p.optional) ++n;
+            if (!p.optional)
+                ++n;
         return n;
     }
 };
 
 struct TlInterface {
     std::string_view name;
-    std::string_view iid;           // registry form of its GUID
-    bool isEvents;                  // the event interface: members are events (kind Method)
-    std::int32_t defaultDispid;     // the member DISPID_VALUE stands for; 0 when it has none
+    std::string_view iid;        // registry form of its GUID
+    bool isEvents;               // the event interface: members are events (kind Method)
+    std::int32_t defaultDispid;  // the member DISPID_VALUE stands for; 0 when it has none
     std::span<const TlMember> members;
     std::string_view help;
 

@@ -80,7 +80,8 @@ std::vector<COLORREF> RampColors(COLORREF startColor, int n, bool reverse, const
     int ramp = 6;
     for (int r = 0; r < kRampCount; ++r) {
         const PALETTEENTRY s = entry(16 * r);
-        if (s.peRed == GetRValue(startColor) && s.peGreen == GetGValue(startColor) && s.peBlue == GetBValue(startColor)) {
+        if (s.peRed == GetRValue(startColor) && s.peGreen == GetGValue(startColor) &&
+            s.peBlue == GetBValue(startColor)) {
             ramp = r;
             break;
         }

@@ -41,5 +41,4 @@ std::vector<int> RampShadeIndices(int n);
 // (idx[i] when reverse is set), so that without reverse the last bin is the darkest.
 // n is clamped to 1..16. Each colour is 0x02000000 | blue << 16 | green << 8 | red. A
 // palette with fewer than 112 entries reads black for the missing ones.
-std::vector<COLORREF> RampColors(COLORREF startColor, int n, bool reverse,
-                                      const LOGPALETTE& palette = RampPalette());
+std::vector<COLORREF> RampColors(COLORREF startColor, int n, bool reverse, const LOGPALETTE& palette = RampPalette());

@@ -25,7 +25,10 @@ bool HasNonZeroDigit(const char* p, const char* end)
     return false;
 }
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The common form [sign] digits [. digits] [e [sign] digits] through std::from_chars,
 // which rounds exactly as strtod does; nullopt when the text is of another form (hex,

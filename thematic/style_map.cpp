@@ -57,7 +57,10 @@ std::string_view CStyleMap::NameAt(std::size_t i) const
     return std::string_view(names_).substr(e.nameOffset, e.nameSize);
 }
 
-const CAttrList& CStyleMap::ListAt(std::size_t i) const { return lists_[entries_[i].list]; }
+const CAttrList& CStyleMap::ListAt(std::size_t i) const
+{
+    return lists_[entries_[i].list];
+}
 
 std::size_t CStyleMap::LowerBound(std::string_view name) const
 {

@@ -21,16 +21,36 @@ public:
     // A copy or a move is a new content for the version (its lists live elsewhere).
     CStyleMap(const CStyleMap& o) : names_(o.names_), entries_(o.entries_), lists_(o.lists_), slots_(o.slots_) {}
     CStyleMap(CStyleMap&& o) noexcept
-        : names_(std::move(o.names_)), entries_(std::move(o.entries_)), lists_(std::move(o.lists_)),
-          slots_(std::move(o.slots_)) { o.Touch(); o.slots_.clear(); }
+        : names_(std::move(o.names_)),
+          entries_(std::move(o.entries_)),
+          lists_(std::move(o.lists_)),
+          slots_(std::move(o.slots_))
+    {
+        o.Touch();
+        o.slots_.clear();
+    }
     CStyleMap& operator=(const CStyleMap& o)
     {
-        if (this != &o) { names_ = o.names_; entries_ = o.entries_; lists_ = o.lists_; slots_ = o.slots_; Touch(); }
+        if (this != &o) {
+            names_ = o.names_;
+            entries_ = o.entries_;
+            lists_ = o.lists_;
+            slots_ = o.slots_;
+            Touch();
+        }
         return *this;
     }
     CStyleMap& operator=(CStyleMap&& o) noexcept
     {
-        if (this != &o) { names_ = std::move(o.names_); entries_ = std::move(o.entries_); lists_ = std::move(o.lists_); slots_ = std::move(o.slots_); o.slots_.clear(); Touch(); o.Touch(); }
+        if (this != &o) {
+            names_ = std::move(o.names_);
+            entries_ = std::move(o.entries_);
+            lists_ = std::move(o.lists_);
+            slots_ = std::move(o.slots_);
+            o.slots_.clear();
+            Touch();
+            o.Touch();
+        }
         return *this;
     }
 

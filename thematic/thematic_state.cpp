@@ -131,17 +131,10 @@ void CThematicState::RecomputeBins()
             else
                 ranges = DefaultBins(sets, n);
             break;
-        case baEqualInterval:
-            ranges = EqualIntervalBins(sets, n);
-            break;
-        case baEqualCount:
-            ranges = EqualCountBins(sets, n);
-            break;
-        case baExactMatch:
-            texts = ExactMatchBins(sets, n);
-            break;
-        default:
-            break;
+        case baEqualInterval: ranges = EqualIntervalBins(sets, n); break;
+        case baEqualCount: ranges = EqualCountBins(sets, n); break;
+        case baExactMatch: texts = ExactMatchBins(sets, n); break;
+        default: break;
         }
         for (std::size_t i = 0; i < bins_.size(); ++i) {
             if (ranges && i < ranges->size() && (*ranges)[i])

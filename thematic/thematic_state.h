@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "model/attr_list.h"
+#include "model/nocase.h"
 #include "platform/gdi/gdi_types.h"
 #include "thematic/bin_record.h"
 #include "thematic/color_ramp.h"
-#include "model/nocase.h"
 #include "thematic/style_map.h"
 #include "thematic/user_data_table.h"
 

@@ -84,7 +84,8 @@ void BM_LoadDrawing(benchmark::State& state)
 void BM_OpenSource(benchmark::State& state)
 {
     const std::string d = MakeDrawing(static_cast<int>(state.range(0)));
-    const auto path = std::filesystem::temp_directory_path() / ("autocad_bench_" + std::to_string(state.range(0)) + ".dxf");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("autocad_bench_" + std::to_string(state.range(0)) + ".dxf");
     {
         std::ofstream out(path, std::ios::binary);
         out << d;
@@ -100,6 +101,18 @@ void BM_OpenSource(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ScanLines)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDrawing)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSource)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLines)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDrawing)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSource)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);

@@ -22,7 +22,8 @@ constexpr const char* kQuery = "SELECT name, pop FROM counties";
 
 void Check(int rc, sqlite3* db)
 {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 // counties (name TEXT, pop INTEGER): "County 0123456" names in random order and values
@@ -36,7 +37,8 @@ const std::string& Database()
         std::filesystem::remove(p);
         sqlite3* db = nullptr;
         Check(sqlite3_open(p.c_str(), &db), db);
-        Check(sqlite3_exec(db, "CREATE TABLE counties (name TEXT, pop INTEGER); BEGIN;", nullptr, nullptr, nullptr), db);
+        Check(sqlite3_exec(db, "CREATE TABLE counties (name TEXT, pop INTEGER); BEGIN;", nullptr, nullptr, nullptr),
+              db);
         sqlite3_stmt* insert = nullptr;
         Check(sqlite3_prepare_v2(db, "INSERT INTO counties VALUES (?, ?)", -1, &insert, nullptr), db);
         std::mt19937 random(42);
@@ -88,7 +90,8 @@ CUserDataTable FetchThroughCursor()
 {
     CSqliteDataControl data;
     std::string error;
-    if (!data.Open(Database(), kQuery, error)) throw std::runtime_error(error);
+    if (!data.Open(Database(), kQuery, error))
+        throw std::runtime_error(error);
     CBoundColumnList columns;
     LoadColumnList(data.Cursor().Get(), columns);
     const CBoundColumn* name = FindBoundColumn(columns, "name");
@@ -103,7 +106,8 @@ void BM_CursorFetch(benchmark::State& state)
 {
     for (auto _ : state) {
         CUserDataTable table = FetchThroughCursor();
-        if (table.RowCount() != static_cast<std::size_t>(kRows)) state.SkipWithError("rows missing");
+        if (table.RowCount() != static_cast<std::size_t>(kRows))
+            state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(table);
     }
     state.SetItemsProcessed(state.iterations() * kRows);

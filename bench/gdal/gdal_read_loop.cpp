@@ -15,22 +15,23 @@ namespace {
 
 long long CountVertices(const OGRGeometry* geometry)
 {
-    if (geometry == nullptr) return 0;
+    if (geometry == nullptr)
+        return 0;
     switch (wkbFlatten(geometry->getGeometryType())) {
-    case wkbPoint:
-        return 1;
-    case wkbLineString:
-        return geometry->toLineString()->getNumPoints();
+    case wkbPoint: return 1;
+    case wkbLineString: return geometry->toLineString()->getNumPoints();
     case wkbPolygon: {
         const OGRPolygon* polygon = geometry->toPolygon();
         long long n = 0;
-        for (const OGRLinearRing* ring : *polygon) n += ring->getNumPoints();
+        for (const OGRLinearRing* ring : *polygon)
+            n += ring->getNumPoints();
         return n;
     }
     default:
         if (OGR_GT_IsSubClassOf(geometry->getGeometryType(), wkbGeometryCollection)) {
             long long n = 0;
-            for (const OGRGeometry* part : *geometry->toGeometryCollection()) n += CountVertices(part);
+            for (const OGRGeometry* part : *geometry->toGeometryCollection())
+                n += CountVertices(part);
             return n;
         }
         return 0;

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "readers/mapinfo/mapinfo_source.h"
 #include "model/layer.h"
 #include "readers/mapinfo/map_file.h"
+#include "readers/mapinfo/mapinfo_source.h"
 #include "readers/mapinfo/mapinfo_table.h"
 #include "tests/readers/mapinfo/mapinfo_writer.h"
 
@@ -61,8 +61,10 @@ Table Write(bool compressed)
     }
     Bytes map = w.Build();
     Bytes dat = Dat({{"NAME", 'C', 16}}, rows);
-    WriteTable(dir, "regions", "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  Type NATIVE\n"
-                               "  Fields 1\n    name Char (16) ;\n", map, dat);
+    WriteTable(dir, "regions",
+               "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  Type NATIVE\n"
+               "  Fields 1\n    name Char (16) ;\n",
+               map, dat);
     return Table{dir / "regions.tab", map.size() + dat.size()};
 }
 
@@ -86,8 +88,9 @@ void OpenAndRead(benchmark::State& state, bool compressed)
     if (features != static_cast<std::size_t>(kRegions))
         state.SkipWithError("the table did not read whole");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(table.bytes));
-    state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(kRegions) * kVertices * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(static_cast<double>(kRegions) * kVertices * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_OpenAndReadRegions(benchmark::State& state)
@@ -136,8 +139,9 @@ void BM_DecodeObjectsOnly(benchmark::State& state)
     if (objects != static_cast<std::size_t>(kRegions))
         state.SkipWithError("the map file did not read whole");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(map.size()));
-    state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(kRegions) * kVertices * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(static_cast<double>(kRegions) * kVertices * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_DecodeObjectsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

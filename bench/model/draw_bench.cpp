@@ -37,9 +37,9 @@ constexpr std::int32_t kShades[5] = {0x0000ED, 0x3030F0, 0x6060F4, 0x9090F8, 0xC
 
 struct Data {
     CMapLayer layer{"regions"};
-    CNoCaseStyleMap styles;      // the model's hashed map
-    CStyleMap sortedStyles;      // the thematic engine's sorted map
-    std::vector<int> shadeOf;    // per region, index into kShades
+    CNoCaseStyleMap styles;    // the model's hashed map
+    CStyleMap sortedStyles;    // the thematic engine's sorted map
+    std::vector<int> shadeOf;  // per region, index into kShades
 };
 
 // Ten-vertex rings on a grid of cells, each ring inside its cell.
@@ -83,12 +83,16 @@ const Data& Regions(int n)
     }
     builder.Reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        builder.Assign(d.layer.features[static_cast<std::size_t>(i)].name, lists[d.shadeOf[static_cast<std::size_t>(i)]]);
+        builder.Assign(d.layer.features[static_cast<std::size_t>(i)].name,
+                       lists[d.shadeOf[static_cast<std::size_t>(i)]]);
     builder.Build(d.sortedStyles);
     return d;
 }
 
-QColor ToQColor(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToQColor(std::int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void SetCounters(benchmark::State& state, int n)
 {

@@ -36,13 +36,12 @@ const ShapeRings* LoadRings(const std::string& base, std::string& error)
 struct Mapping {
     double sx, sy, minX, maxY;
     explicit Mapping(const ShapeRings& r)
-        : sx(kWidth / (r.maxX - r.minX)), sy(kHeight / (r.maxY - r.minY)), minX(r.minX), maxY(r.maxY)
-    {
-    }
-    QPoint operator()(double x, double y) const
-    {
-        return QPoint(int((x - minX) * sx), int((maxY - y) * sy));
-    }
+        : sx(kWidth / (r.maxX - r.minX)),
+          sy(kHeight / (r.maxY - r.minY)),
+          minX(r.minX),
+          maxY(r.maxY)
+    {}
+    QPoint operator()(double x, double y) const { return QPoint(int((x - minX) * sx), int((maxY - y) * sy)); }
 };
 
 void Prepare(QPainter& painter)

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "hosts/cli/files.h"
 #include "hosts/cli/json.h"
@@ -27,45 +27,44 @@ namespace tintara::cli {
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: tintara bins [--bins N] [--bin-algorithm NAME|N] [--color-algorithm NAME|N]\n"
-    "                    [--reverse] [--shading] [--spatial NAME [--type TYPE]]\n"
-    "                    [text input options] FILE\n"
-    "\n"
-    "Reads FILE (or '-', standard input) as user data (one row per line: name TAB\n"
-    "value, or CSV), adapted as below unless --raw, computes the\n"
-    "bins and their colours, and prints them as JSON. The manual modes keep the bins'\n"
-    "Values and the manual colours keep their Colors, here those of new bins\n"
-    "(\"{Empty}\" and 0).\n"
-    "\n"
-    "options:\n"
-    "  --bins N                 number of bins, 1 to 16 (default 5)\n"
-    "  --bin-algorithm A        default, equal-interval, equal-count, exact-match,\n"
-    "                           manual-range, manual-exact-match, or 0 to 5 (default 0)\n"
-    "  --color-algorithm C      reds, blues, greens, grays, yellows, magentas, cyans,\n"
-    "                           manual, or 0 to 7 (default cyans)\n"
-    "  --reverse                reverse the colour order (bin 0 darkest)\n"
-    "  --shading                also print the colour that each name gets\n"
-    "  --spatial NAME           spatial data whose features the names should match:\n"
-    "                           the names that match none are listed as unmatched\n"
-    "  --type TYPE              the type of --spatial (MapInfo, AtlasGIS, AutoCAD, dxf;\n"
-    "                           default: by its extension or first bytes)\n"
-    "  -h, --help               show this help\n"
-    "\n"
-    "Each bin has its index, lower (the previous bin's bound, null for the first),\n"
-    "upper (its own Value), count (rows in it) and colour; ignored lists the rows not\n"
-    "read and why.\n"
-    "\n"
-    "Text input options:\n"
-    "%s"
-    "\n"
-    "Exit status: 0 success, 1 the file or the spatial data cannot be read (or a\n"
-    "warning under --strict), 2 bad usage.\n";
+constexpr const char kUsage[] = "usage: tintara bins [--bins N] [--bin-algorithm NAME|N] [--color-algorithm NAME|N]\n"
+                                "                    [--reverse] [--shading] [--spatial NAME [--type TYPE]]\n"
+                                "                    [text input options] FILE\n"
+                                "\n"
+                                "Reads FILE (or '-', standard input) as user data (one row per line: name TAB\n"
+                                "value, or CSV), adapted as below unless --raw, computes the\n"
+                                "bins and their colours, and prints them as JSON. The manual modes keep the bins'\n"
+                                "Values and the manual colours keep their Colors, here those of new bins\n"
+                                "(\"{Empty}\" and 0).\n"
+                                "\n"
+                                "options:\n"
+                                "  --bins N                 number of bins, 1 to 16 (default 5)\n"
+                                "  --bin-algorithm A        default, equal-interval, equal-count, exact-match,\n"
+                                "                           manual-range, manual-exact-match, or 0 to 5 (default 0)\n"
+                                "  --color-algorithm C      reds, blues, greens, grays, yellows, magentas, cyans,\n"
+                                "                           manual, or 0 to 7 (default cyans)\n"
+                                "  --reverse                reverse the colour order (bin 0 darkest)\n"
+                                "  --shading                also print the colour that each name gets\n"
+                                "  --spatial NAME           spatial data whose features the names should match:\n"
+                                "                           the names that match none are listed as unmatched\n"
+                                "  --type TYPE              the type of --spatial (MapInfo, AtlasGIS, AutoCAD, dxf;\n"
+                                "                           default: by its extension or first bytes)\n"
+                                "  -h, --help               show this help\n"
+                                "\n"
+                                "Each bin has its index, lower (the previous bin's bound, null for the first),\n"
+                                "upper (its own Value), count (rows in it) and colour; ignored lists the rows not\n"
+                                "read and why.\n"
+                                "\n"
+                                "Text input options:\n"
+                                "%s"
+                                "\n"
+                                "Exit status: 0 success, 1 the file or the spatial data cannot be read (or a\n"
+                                "warning under --strict), 2 bad usage.\n";
 
-constexpr const char* kBinAlgorithms[] = {"default",      "equal-interval", "equal-count",
-                                          "exact-match",  "manual-range",   "manual-exact-match"};
-constexpr const char* kColorAlgorithms[] = {"reds",     "blues",    "greens", "grays",
-                                            "yellows",  "magentas", "cyans",  "manual"};
+constexpr const char* kBinAlgorithms[] = {"default",     "equal-interval", "equal-count",
+                                          "exact-match", "manual-range",   "manual-exact-match"};
+constexpr const char* kColorAlgorithms[] = {"reds",    "blues",    "greens", "grays",
+                                            "yellows", "magentas", "cyans",  "manual"};
 
 struct Options {
     int binCount = kDefaultBinCount;
@@ -161,8 +160,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        const bool textOption = TextInputOptionTakesValue(name) ||
-                                TakeTextInputOption(name, nullptr, scratch, error) != 0;
+        const bool textOption =
+            TextInputOptionTakesValue(name) || TakeTextInputOption(name, nullptr, scratch, error) != 0;
         if (name != "--bins" && name != "--bin-algorithm" && name != "--color-algorithm" && name != "--spatial" &&
             name != "--type" && !textOption)
             return UsageError("unknown option '" + std::string(arg) + "'");
@@ -184,7 +183,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             options.spatial = std::string(*value);
         } else if (name == "--type") {
             if (!CanonicalSpatialType(*value))
-                return UsageError("unknown --type '" + std::string(*value) + "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
+                return UsageError("unknown --type '" + std::string(*value) +
+                                  "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
             options.type = *CanonicalSpatialType(*value);
         } else if (name == "--bins") {
             const std::optional<int> n = ParseInt(*value, kMinBinCount, kMaxBinCount);
@@ -274,7 +274,8 @@ int RunBins(int argc, char** argv)
     std::vector<const CMapLayer*> layers;
     if (options.spatial) {
         sources = std::make_unique<CSpatialSources>();
-        CSpatialDataSource& source = sources->ForType(options.type ? *options.type : GuessSpatialType(*options.spatial));
+        CSpatialDataSource& source =
+            sources->ForType(options.type ? *options.type : GuessSpatialType(*options.spatial));
         source.Open(*options.spatial);
         if (!source.IsOpen()) {
             const std::string why = DescribeOpenFailure(source);
@@ -303,7 +304,8 @@ int RunBins(int argc, char** argv)
     state.RecomputeBins();
     const BinFacts facts = ComputeBinFacts(state, layers);
     if (options.spatial && !facts.unmatched.empty()) {
-        std::string line = std::to_string(facts.unmatched.size()) + " rows name no feature of " + *options.spatial + ":";
+        std::string line =
+            std::to_string(facts.unmatched.size()) + " rows name no feature of " + *options.spatial + ":";
         for (std::size_t i = 0; i < facts.unmatched.size() && i < 10; ++i)
             line += (i == 0 ? " \"" : ", \"") + AnsiToUtf8(facts.unmatched[i]) + "\"";
         if (facts.unmatched.size() > 10)
@@ -352,7 +354,12 @@ int RunBins(int argc, char** argv)
     }
     json.Key("ignored").BeginArray();
     for (const IgnoredRow& row : input.ignored)
-        json.BeginObject().Key("line").Int(static_cast<std::int64_t>(row.line)).Key("reason").String(row.reason).EndObject();
+        json.BeginObject()
+            .Key("line")
+            .Int(static_cast<std::int64_t>(row.line))
+            .Key("reason")
+            .String(row.reason)
+            .EndObject();
     json.EndArray();
     if (options.shading) {
         state.ApplyShading();

@@ -5,15 +5,9 @@ namespace tintara::cli {
 std::span<const Command> Commands()
 {
     static const Command commands[] = {
-        {"info", &RunInfo},
-        {"bins", &RunBins},
-        {"render", &RunRender},
-        {"script", &RunScript},
-        {"register", &RunRegister},
-        {"unregister", &RunUnregister},
-        {"registry", &RunRegistry},
-        {"tiles", &RunTiles},
-        {"serve", &RunServe},
+        {"info", &RunInfo},         {"bins", &RunBins},         {"render", &RunRender},
+        {"script", &RunScript},     {"register", &RunRegister}, {"unregister", &RunUnregister},
+        {"registry", &RunRegistry}, {"tiles", &RunTiles},       {"serve", &RunServe},
     };
     return commands;
 }

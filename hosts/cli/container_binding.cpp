@@ -6,7 +6,9 @@
 namespace tintara::cli {
 
 CContainerBinding::CContainerBinding(CHeadlessSite& site, CTesselCtrl& control)
-    : site(site), control(control), cursorSite(MakeCom<CCursorSite>())
+    : site(site),
+      control(control),
+      cursorSite(MakeCom<CCursorSite>())
 {
     site.boundObjectSite = ComPtr<IUnknown>(static_cast<IBoundObjectSite*>(cursorSite.Get()));
 }
@@ -20,7 +22,8 @@ CContainerBinding::~CContainerBinding()
 bool CContainerBinding::Bind(const std::string& database, const std::string& query, std::string& message)
 {
     Unbind();
-    if (!data.Open(database, query, message)) return false;
+    if (!data.Open(database, query, message))
+        return false;
     cursorSite->SetCursor(dispidDataSource, data.Cursor().Get());
     BOOL ownTransfer = FALSE;
     control.BoundObject()->OnSourceChanged(dispidDataSource, TRUE, &ownTransfer);
@@ -29,7 +32,8 @@ bool CContainerBinding::Bind(const std::string& database, const std::string& que
 
 void CContainerBinding::Unbind()
 {
-    if (!data.IsOpen()) return;
+    if (!data.IsOpen())
+        return;
     cursorSite->SetCursor(dispidDataSource, nullptr);
     BOOL ownTransfer = FALSE;
     control.BoundObject()->OnSourceChanged(dispidDataSource, FALSE, &ownTransfer);
@@ -38,9 +42,11 @@ void CContainerBinding::Unbind()
 
 bool CheckBoundField(const CTesselCtrl& control, const char* property, const std::string& name, std::string& message)
 {
-    if (FindBoundColumn(control.ColumnList(), name) != nullptr) return true;
+    if (FindBoundColumn(control.ColumnList(), name) != nullptr)
+        return true;
     std::string columns;
-    for (const CBoundColumn& c : control.ColumnList()) columns += (columns.empty() ? "" : ", ") + c.name;
+    for (const CBoundColumn& c : control.ColumnList())
+        columns += (columns.empty() ? "" : ", ") + c.name;
     message = std::string(property) + " '" + name + "' names no column of the query; its columns are: " +
               (columns.empty() ? "(none that can be bound)" : columns);
     return false;

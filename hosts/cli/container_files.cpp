@@ -54,7 +54,8 @@ bool PaintPicture(CTesselCtrl& control, int width, int height, RenderFormat form
         drawExtras(*bitmap);
         // Quality 50 asks zlib for a middle level of compression: about half the time
         // of Qt's default level for a third more bytes on large maps.
-        if (!bitmap->Image().save(out.Device(), "PNG", kPngQuality)) out.Fail("the PNG encoder failed");
+        if (!bitmap->Image().save(out.Device(), "PNG", kPngQuality))
+            out.Fail("the PNG encoder failed");
         return !out.Failed();
     }
     std::unique_ptr<CQtVectorDC> dc;
@@ -68,7 +69,8 @@ bool PaintPicture(CTesselCtrl& control, int width, int height, RenderFormat form
     }
     control.OnDrawMetafile(dc.get(), bounds);
     drawExtras(*dc);
-    if (!dc->Finish()) out.Fail("the vector writer failed");
+    if (!dc->Finish())
+        out.Fail("the vector writer failed");
     return !out.Failed();
 }
 
@@ -76,9 +78,12 @@ bool PaintPicture(CTesselCtrl& control, int width, int height, RenderFormat form
 
 std::optional<RenderFormat> PictureFormatOf(const std::string& path)
 {
-    if (EndsWithNoCase(path, ".png")) return RenderFormat::Png;
-    if (EndsWithNoCase(path, ".svg")) return RenderFormat::Svg;
-    if (EndsWithNoCase(path, ".pdf")) return RenderFormat::Pdf;
+    if (EndsWithNoCase(path, ".png"))
+        return RenderFormat::Png;
+    if (EndsWithNoCase(path, ".svg"))
+        return RenderFormat::Svg;
+    if (EndsWithNoCase(path, ".pdf"))
+        return RenderFormat::Pdf;
     return std::nullopt;
 }
 
@@ -117,8 +122,8 @@ bool PasteAdaptedUserData(CHeadlessSite& site, CTesselCtrl& control, const std::
     return true;
 }
 
-bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string& message,
-                      std::size_t* unconvertible, FormPaths paths)
+bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string& message, std::size_t* unconvertible,
+                      FormPaths paths)
 {
     std::string form;
     if (!ReadWholeFile(path == "-" ? "/dev/stdin" : path, form, message, kMaxInputBytes)) {
@@ -144,9 +149,8 @@ bool LoadPropertyFile(CTesselCtrl& control, const std::string& path, std::string
     const std::string text = ToAnsiCodePage(form, lost);
     if (unconvertible)
         *unconvertible = lost;
-    control.LoadPropertiesText(paths == FormPaths::AsStored
-                                   ? text
-                                   : RewriteProperty(text, "SpatialDataName", &ResolvePathsAgainst, folder));
+    control.LoadPropertiesText(
+        paths == FormPaths::AsStored ? text : RewriteProperty(text, "SpatialDataName", &ResolvePathsAgainst, folder));
     return true;
 }
 
@@ -156,7 +160,8 @@ bool SavePropertyFile(CTesselCtrl& control, const std::string& path, std::string
     std::string form = control.SavePropertiesText();
     if (paths == FormPaths::RelativeToForm)
         form = RewriteProperty(form, "SpatialDataName", &PathsRelativeTo, folder);
-    if (WriteWholeFile(path, form, message)) return true;
+    if (WriteWholeFile(path, form, message))
+        return true;
     message = "cannot write the properties " + path + ": " + message;
     return false;
 }
@@ -165,8 +170,7 @@ bool WritePicture(CTesselCtrl& control, int width, int height, const std::string
                   std::string& message, CQtBitmapDC* bitmap, const PictureExtras* extras)
 {
     const PictureExtras none;
-    std::unique_ptr<OutputFile> out =
-        path == "-" ? OutputFile::StandardOutput() : std::make_unique<OutputFile>(path);
+    std::unique_ptr<OutputFile> out = path == "-" ? OutputFile::StandardOutput() : std::make_unique<OutputFile>(path);
     if (!out->Open() || !PaintPicture(control, width, height, format, *out, bitmap, extras ? *extras : none) ||
         !out->Commit()) {
         message = out->Error();

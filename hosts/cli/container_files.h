@@ -60,8 +60,8 @@ bool SavePropertyFile(CTesselCtrl& control, const std::string& path, std::string
 
 // What a picture holds beside the map, drawn after it through the same context.
 struct PictureExtras {
-    int stripWidth = 0;             // pixels added to the right of the map
-    bool antialias = false;         // smooth edges (PNG)
+    int stripWidth = 0;              // pixels added to the right of the map
+    bool antialias = false;          // smooth edges (PNG)
     std::function<void(CDC&)> draw;  // null: nothing
 };
 

@@ -135,53 +135,89 @@ void WriteAttrs(JsonWriter& json, const CAttrList& attrs)
 void WriteFont(JsonWriter& json, const CFontSpec& font)
 {
     json.BeginObject()
-        .Key("height").Int(font.height)
-        .Key("angle").Int(font.angle)
-        .Key("vAlign").Int(font.vAlign)
-        .Key("hAlign").Int(font.hAlign)
-        .Key("color").Int(font.color)
-        .Key("faceName").String(AnsiToUtf8(font.faceName))
+        .Key("height")
+        .Int(font.height)
+        .Key("angle")
+        .Int(font.angle)
+        .Key("vAlign")
+        .Int(font.vAlign)
+        .Key("hAlign")
+        .Int(font.hAlign)
+        .Key("color")
+        .Int(font.color)
+        .Key("faceName")
+        .String(AnsiToUtf8(font.faceName))
         .EndObject();
 }
 
 void WriteCoordSys(JsonWriter& json, const CCoordSys& c)
 {
     json.BeginObject()
-        .Key("projectionCode").Int(c.projectionCode)
-        .Key("unitCode").Int(c.unitCode)
-        .Key("xScale").Double(c.xScale)
-        .Key("yScale").Double(c.yScale)
-        .Key("originLongitude").Double(c.originLongitude)
-        .Key("originLatitude").Double(c.originLatitude)
-        .Key("standardParallel1").Double(c.standardParallel1)
-        .Key("standardParallel2").Double(c.standardParallel2)
-        .Key("falseEasting").Double(c.falseEasting)
-        .Key("falseNorthing").Double(c.falseNorthing)
-        .Key("scaleFactor").Double(c.scaleFactor)
-        .Key("azimuth").Double(c.azimuth)
-        .Key("semiMajorAxis").Double(c.semiMajorAxis)
-        .Key("semiMinorAxis").Double(c.semiMinorAxis)
-        .Key("eccentricity").Double(c.eccentricity)
-        .Key("eccentricitySquared").Double(c.eccentricitySquared)
-        .Key("further").BeginArray().Double(c.further[0]).Double(c.further[1]).Double(c.further[2]).EndArray()
+        .Key("projectionCode")
+        .Int(c.projectionCode)
+        .Key("unitCode")
+        .Int(c.unitCode)
+        .Key("xScale")
+        .Double(c.xScale)
+        .Key("yScale")
+        .Double(c.yScale)
+        .Key("originLongitude")
+        .Double(c.originLongitude)
+        .Key("originLatitude")
+        .Double(c.originLatitude)
+        .Key("standardParallel1")
+        .Double(c.standardParallel1)
+        .Key("standardParallel2")
+        .Double(c.standardParallel2)
+        .Key("falseEasting")
+        .Double(c.falseEasting)
+        .Key("falseNorthing")
+        .Double(c.falseNorthing)
+        .Key("scaleFactor")
+        .Double(c.scaleFactor)
+        .Key("azimuth")
+        .Double(c.azimuth)
+        .Key("semiMajorAxis")
+        .Double(c.semiMajorAxis)
+        .Key("semiMinorAxis")
+        .Double(c.semiMinorAxis)
+        .Key("eccentricity")
+        .Double(c.eccentricity)
+        .Key("eccentricitySquared")
+        .Double(c.eccentricitySquared)
+        .Key("further")
+        .BeginArray()
+        .Double(c.further[0])
+        .Double(c.further[1])
+        .Double(c.further[2])
+        .EndArray()
         .EndObject();
 }
 
 void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
 {
     json.BeginObject()
-        .Key("name").String(AnsiToUtf8(layer.name))
-        .Key("layerType").Int(layer.layerType)
-        .Key("visible").Bool(layer.visible != 0)
-        .Key("shadable").Bool(layer.shadable != 0)
-        .Key("pickable").Bool(layer.pickable != 0)
-        .Key("featureCount").Int(static_cast<std::int64_t>(layer.features.size()));
+        .Key("name")
+        .String(AnsiToUtf8(layer.name))
+        .Key("layerType")
+        .Int(layer.layerType)
+        .Key("visible")
+        .Bool(layer.visible != 0)
+        .Key("shadable")
+        .Bool(layer.shadable != 0)
+        .Key("pickable")
+        .Bool(layer.pickable != 0)
+        .Key("featureCount")
+        .Int(static_cast<std::int64_t>(layer.features.size()));
     json.Key("fields").BeginArray();
     for (const CLayerField& f : layer.fields) {
         json.BeginObject()
-            .Key("name").String(AnsiToUtf8(f.name))
-            .Key("type").String(std::string(FieldTypeName(f.type)))
-            .Key("width").Int(f.width);
+            .Key("name")
+            .String(AnsiToUtf8(f.name))
+            .Key("type")
+            .String(std::string(FieldTypeName(f.type)))
+            .Key("width")
+            .Int(f.width);
         if (f.type == FieldType::Decimal)
             json.Key("decimals").Int(f.decimals);
         json.EndObject();
@@ -190,9 +226,12 @@ void WriteLayer(JsonWriter& json, const CMapLayer& layer, bool summary)
     json.Key("style");
     WriteAttrs(json, layer.style);
     const CMapSymbolText& label = layer.labelStyle;
-    json.Key("labelStyle").BeginObject()
-        .Key("text").String(AnsiToUtf8(label.text))
-        .Key("pointSize").Int(label.pointSize)
+    json.Key("labelStyle")
+        .BeginObject()
+        .Key("text")
+        .String(AnsiToUtf8(label.text))
+        .Key("pointSize")
+        .Int(label.pointSize)
         .Key("font");
     WriteFont(json, label.font);
     json.EndObject();
@@ -248,8 +287,9 @@ std::string FieldsText(const CSpatialDataSource& source)
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const CMapLayer& layer = layers[i];
         text += "layer " + std::to_string(i + 1) + " \"" + AnsiToUtf8(layer.name) + "\": ";
-        text += layer.fields.empty() ? std::string("no fields\n")
-                                     : std::to_string(layer.fields.size()) + (layer.fields.size() == 1 ? " field\n" : " fields\n");
+        text += layer.fields.empty()
+                    ? std::string("no fields\n")
+                    : std::to_string(layer.fields.size()) + (layer.fields.size() == 1 ? " field\n" : " fields\n");
         std::size_t nameWidth = 4;
         for (const CLayerField& f : layer.fields)
             nameWidth = std::max(nameWidth, AnsiToUtf8(f.name).size());
@@ -373,10 +413,7 @@ int RunInfo(int argc, char** argv)
         return 0;
     }
     JsonWriter json(2);
-    json.BeginObject()
-        .Key("type").String(kind)
-        .Key("isOpen").Bool(true)
-        .Key("extent");
+    json.BeginObject().Key("type").String(kind).Key("isOpen").Bool(true).Key("extent");
     WriteRect(json, source->extent);
     json.Key("coordSys");
     WriteCoordSys(json, source->coordSys);

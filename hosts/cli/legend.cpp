@@ -220,7 +220,10 @@ std::string BinLabel(const BinFact& bin)
     return bin.lowerText + " \x96 " + bin.upperText;
 }
 
-SIZE MeasureLegend(CDC& dc, const LegendContent& content) { return Measure(dc, content, Entries(content)).size; }
+SIZE MeasureLegend(CDC& dc, const LegendContent& content)
+{
+    return Measure(dc, content, Entries(content)).size;
+}
 
 void DrawLegend(CDC& dc, const LegendContent& content, LegendPosition position, const RECT& mapArea,
                 const RECT& stripArea)
@@ -233,14 +236,9 @@ void DrawLegend(CDC& dc, const LegendContent& content, LegendPosition position, 
     int left = mapArea.left + kMargin;
     int top = mapArea.top + kMargin;
     switch (position) {
-    case LegendPosition::TopLeft:
-        break;
-    case LegendPosition::TopRight:
-        left = mapArea.right - kMargin - w;
-        break;
-    case LegendPosition::BottomLeft:
-        top = mapArea.bottom - kMargin - h;
-        break;
+    case LegendPosition::TopLeft: break;
+    case LegendPosition::TopRight: left = mapArea.right - kMargin - w; break;
+    case LegendPosition::BottomLeft: top = mapArea.bottom - kMargin - h; break;
     case LegendPosition::BottomRight:
         left = mapArea.right - kMargin - w;
         top = mapArea.bottom - kMargin - h;

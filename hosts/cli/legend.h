@@ -21,16 +21,16 @@ namespace tintara::cli {
 
 struct BinFact {
     int index = 0;
-    bool empty = false;              // the bin's Value is "{Empty}"
-    bool exact = false;              // an exact-match bin: upperText is its value
-    std::optional<double> lower;     // range bins: the previous bin's bound (none for the first)
-    std::optional<double> upper;     // range bins: the bin's exclusive upper bound
-    std::string lowerText;           // the bounds formatted as the bins' text (ANSI)
+    bool empty = false;           // the bin's Value is "{Empty}"
+    bool exact = false;           // an exact-match bin: upperText is its value
+    std::optional<double> lower;  // range bins: the previous bin's bound (none for the first)
+    std::optional<double> upper;  // range bins: the bin's exclusive upper bound
+    std::string lowerText;        // the bounds formatted as the bins' text (ANSI)
     std::string upperText;
-    std::int64_t rows = 0;           // rows of the user data in the bin
-    std::int64_t features = 0;       // features drawn in its colour
-    std::uint32_t color = 0;         // the bin's Color as stored (OLE_COLOR)
-    COLORREF drawn = 0;              // the colour the map draws it in
+    std::int64_t rows = 0;      // rows of the user data in the bin
+    std::int64_t features = 0;  // features drawn in its colour
+    std::uint32_t color = 0;    // the bin's Color as stored (OLE_COLOR)
+    COLORREF drawn = 0;         // the colour the map draws it in
 };
 
 struct BinFacts {

@@ -10,30 +10,29 @@ namespace {
 
 void PrintUsage(std::FILE* out)
 {
-    std::fputs(
-        "usage: tintara <command> [options]\n"
-        "\n"
-        "commands:\n"
-        "  info     open spatial data (MapInfo tables, AtlasGIS file sets, AutoCAD\n"
-        "           drawings) and print what was read as JSON\n"
-        "  bins     classify a TSV file of user data and print the bins as JSON\n"
-        "  render   paint a map, shaded by the user data of a TSV file, to PNG, SVG\n"
-        "           or PDF, e.g. tintara render samples/world.tab --data\n"
-        "           samples/world-pop.tsv --color-algorithm reds -o world.png\n"
-        "  register, unregister\n"
-        "           register the control module (libtintara-control.so) so that\n"
-        "           hosts create the control by name, or remove it again\n"
-        "  registry list the registered classes and component categories\n"
-        "  tiles    draw the map's tile pyramid into an MBTiles file or a Z/X/Y.png\n"
-        "           directory, e.g. tintara tiles samples/world.tab --data\n"
-        "           samples/world-pop.tsv --zoom 0-4 -o world.mbtiles\n"
-        "  serve    serve the map over HTTP: a Leaflet page, tiles drawn on demand, the\n"
-        "           legend and the features under a click, e.g. tintara serve\n"
-        "           samples/world.tab --data samples/world-pop.tsv\n"
-        "\n"
-        "Run 'tintara <command> --help' for the options of a command,\n"
-        "'tintara --version' for the version, 'man tintara' for the manual.\n",
-        out);
+    std::fputs("usage: tintara <command> [options]\n"
+               "\n"
+               "commands:\n"
+               "  info     open spatial data (MapInfo tables, AtlasGIS file sets, AutoCAD\n"
+               "           drawings) and print what was read as JSON\n"
+               "  bins     classify a TSV file of user data and print the bins as JSON\n"
+               "  render   paint a map, shaded by the user data of a TSV file, to PNG, SVG\n"
+               "           or PDF, e.g. tintara render samples/world.tab --data\n"
+               "           samples/world-pop.tsv --color-algorithm reds -o world.png\n"
+               "  register, unregister\n"
+               "           register the control module (libtintara-control.so) so that\n"
+               "           hosts create the control by name, or remove it again\n"
+               "  registry list the registered classes and component categories\n"
+               "  tiles    draw the map's tile pyramid into an MBTiles file or a Z/X/Y.png\n"
+               "           directory, e.g. tintara tiles samples/world.tab --data\n"
+               "           samples/world-pop.tsv --zoom 0-4 -o world.mbtiles\n"
+               "  serve    serve the map over HTTP: a Leaflet page, tiles drawn on demand, the\n"
+               "           legend and the features under a click, e.g. tintara serve\n"
+               "           samples/world.tab --data samples/world-pop.tsv\n"
+               "\n"
+               "Run 'tintara <command> --help' for the options of a command,\n"
+               "'tintara --version' for the version, 'man tintara' for the manual.\n",
+               out);
 }
 
 }  // namespace

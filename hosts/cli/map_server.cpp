@@ -28,17 +28,24 @@ std::optional<std::int64_t> BoundedInteger(std::string_view text, std::int64_t l
 {
     const bool negative = !text.empty() && text.front() == '-';
     const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    if (digits.empty() || digits.size() > 10)
+        return std::nullopt;
     for (const char c : digits)
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < lo || value > hi) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if (value < lo || value > hi)
+        return std::nullopt;
     return value;
 }
 
-std::string_view View(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+std::string_view View(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 const QByteArray kPng = QByteArrayLiteral("image/png");
@@ -48,9 +55,11 @@ const QByteArray kLate = QByteArrayLiteral("503 Service Unavailable: not answere
 }  // namespace
 
 MapServer::MapServer(ServeContent content, ServePool& pool, std::size_t cacheBytes, std::chrono::milliseconds timeLimit)
-    : content_(std::move(content)), pool_(pool), cache_(cacheBytes), timeLimit_(timeLimit)
-{
-}
+    : content_(std::move(content)),
+      pool_(pool),
+      cache_(cacheBytes),
+      timeLimit_(timeLimit)
+{}
 
 MapServer::~MapServer() = default;
 
@@ -71,12 +80,13 @@ void MapServer::ReplyTile(const QHttpServerRequest& request, QTcpSocket* socket,
     // X-Tile-Cache says whether the tile came from the memory cache or was drawn for
     // this request (or a request for it that was waiting already).
     QHttpServerResponder responder = makeResponder(request, socket);
-    responder.write(png,
-                    {{QByteArrayLiteral("Content-Type"), content_.tileType},
-                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")},
-                     {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
-                     {QByteArrayLiteral("X-Tile-Cache"), fromCache ? QByteArrayLiteral("hit") : QByteArrayLiteral("miss")}},
-                    Status::Ok);
+    responder.write(
+        png,
+        {{QByteArrayLiteral("Content-Type"), content_.tileType},
+         {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")},
+         {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
+         {QByteArrayLiteral("X-Tile-Cache"), fromCache ? QByteArrayLiteral("hit") : QByteArrayLiteral("miss")}},
+        Status::Ok);
 }
 
 void MapServer::ReplyText(const QHttpServerRequest& request, QTcpSocket* socket, Status status, const std::string& text)
@@ -96,7 +106,8 @@ void MapServer::ReplyTo(std::uint64_t waiter, Status status, const QByteArray& c
                         bool tile)
 {
     const auto it = waiters_.find(waiter);
-    if (it == waiters_.end()) return;   // answered already (timed out)
+    if (it == waiters_.end())
+        return;  // answered already (timed out)
     const Waiter w = it->second;
     waiters_.erase(it);
     // An answer that came after the time limit is late whether or not the timer has had
@@ -117,11 +128,15 @@ void MapServer::ReplyTo(std::uint64_t waiter, Status status, const QByteArray& c
     FinishIfIdle();
 }
 
-void MapServer::TimeOut(std::uint64_t waiter) { ReplyTo(waiter, Status::ServiceUnavailable, kText, kLate); }
+void MapServer::TimeOut(std::uint64_t waiter)
+{
+    ReplyTo(waiter, Status::ServiceUnavailable, kText, kLate);
+}
 
 void MapServer::FinishIfIdle()
 {
-    if (!shuttingDown_ || !waiters_.empty() || !done_) return;
+    if (!shuttingDown_ || !waiters_.empty() || !done_)
+        return;
     auto done = std::move(done_);
     done_ = nullptr;
     QTimer::singleShot(0, this, std::move(done));
@@ -131,7 +146,8 @@ void MapServer::Shutdown(std::function<void()> done)
 {
     shuttingDown_ = true;
     done_ = std::move(done);
-    for (QTcpServer* server : servers()) server->close();
+    for (QTcpServer* server : servers())
+        server->close();
     FinishIfIdle();
 }
 
@@ -139,9 +155,10 @@ bool MapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 {
     if (request.method() != QHttpServerRequest::Method::Get) {
         QHttpServerResponder responder = makeResponder(request, socket);
-        responder.write(QByteArrayLiteral("405 Method Not Allowed: only GET is served\n"),
-                        {{QByteArrayLiteral("Content-Type"), kText}, {QByteArrayLiteral("Allow"), QByteArrayLiteral("GET")}},
-                        Status::MethodNotAllowed);
+        responder.write(
+            QByteArrayLiteral("405 Method Not Allowed: only GET is served\n"),
+            {{QByteArrayLiteral("Content-Type"), kText}, {QByteArrayLiteral("Allow"), QByteArrayLiteral("GET")}},
+            Status::MethodNotAllowed);
         return true;
     }
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toLatin1();
@@ -204,7 +221,8 @@ void MapServer::ServeTile(const QHttpServerRequest& request, QTcpSocket* socket,
         return;
     }
     const int zoom = static_cast<int>(*z);
-    const std::optional<std::int64_t> x = BoundedInteger(text.substr(a + 1, b - a - 1), 0, content_.grid.Columns(zoom) - 1);
+    const std::optional<std::int64_t> x =
+        BoundedInteger(text.substr(a + 1, b - a - 1), 0, content_.grid.Columns(zoom) - 1);
     const std::optional<std::int64_t> y =
         BoundedInteger(text.substr(b + 1, text.size() - kSuffix.size() - b - 1), 0, content_.grid.Rows(zoom) - 1);
     if (!x || !y) {
@@ -235,7 +253,8 @@ void MapServer::ServeTile(const QHttpServerRequest& request, QTcpSocket* socket,
         std::string error;
         QByteArray png = backend.Tile(tile, error);
         QMetaObject::invokeMethod(
-            server, [server, tile, png = std::move(png), error = std::move(error)]() mutable {
+            server,
+            [server, tile, png = std::move(png), error = std::move(error)]() mutable {
                 server->TileDone(tile, std::move(png), std::move(error));
             },
             Qt::QueuedConnection);
@@ -257,7 +276,8 @@ void MapServer::TileDone(TileAddress tile, QByteArray png, std::string error)
         drawing_.erase(it);
     }
     // A tile drawn after its requests timed out is kept for the next request.
-    if (!png.isEmpty()) cache_.Put(tile, png);
+    if (!png.isEmpty())
+        cache_.Put(tile, png);
     for (const std::uint64_t w : waiting) {
         if (!png.isEmpty())
             ReplyTo(w, Status::Ok, kPng, png, true);
@@ -281,8 +301,10 @@ void MapServer::ServePick(const QHttpServerRequest& request, QTcpSocket* socket)
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     for (const auto& [key, value] : request.query().queryItems(QUrl::FullyEncoded)) {
         const QByteArray v = value.toLatin1();
-        std::optional<std::int64_t>* slot = key == QLatin1String("x") ? &x : key == QLatin1String("y") ? &y
-                                          : key == QLatin1String("z") ? &z : nullptr;
+        std::optional<std::int64_t>* slot = key == QLatin1String("x")   ? &x
+                                            : key == QLatin1String("y") ? &y
+                                            : key == QLatin1String("z") ? &z
+                                                                        : nullptr;
         if (slot == nullptr || slot->has_value()) {
             bad = true;
             break;
@@ -296,7 +318,8 @@ void MapServer::ServePick(const QHttpServerRequest& request, QTcpSocket* socket)
     if (bad || !x || !y) {
         ReplyText(request, socket, Status::BadRequest,
                   "400 Bad Request: a pick is /pick?x=X&y=Y[&z=Z], X and Y whole data coordinates, Z a zoom from 0 "
-                  "to " + std::to_string(content_.maxZoom));
+                  "to " +
+                      std::to_string(content_.maxZoom));
         return;
     }
     if (shuttingDown_) {
@@ -306,7 +329,7 @@ void MapServer::ServePick(const QHttpServerRequest& request, QTcpSocket* socket)
     // The control's pick square at that zoom, in data units.
     const double half = z ? std::ceil(kPickHalfSize * content_.grid.UnitsPerPixel(static_cast<int>(*z))) : 0.0;
     const std::int32_t halfSize = static_cast<std::int32_t>(std::min(half, 1e9));
-    const std::uint64_t id = nextWaiter_;   // AddWaiter below takes it
+    const std::uint64_t id = nextWaiter_;  // AddWaiter below takes it
     MapServer* server = this;
     const std::int32_t px = static_cast<std::int32_t>(*x), py = static_cast<std::int32_t>(*y);
     const bool queued = pool_.Submit([server, id, px, py, halfSize](ServeBackend& backend) {

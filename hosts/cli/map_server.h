@@ -38,19 +38,19 @@ class ServePool;
 
 // A response that the server holds from the start: the page and Leaflet's files.
 struct FixedFile {
-    QByteArray path;          // the request path, "/leaflet/leaflet.js"
+    QByteArray path;  // the request path, "/leaflet/leaflet.js"
     QByteArray contentType;
     QByteArray data;
-    bool longLived = false;   // may be cached by the browser (Leaflet's files)
+    bool longLived = false;  // may be cached by the browser (Leaflet's files)
 };
 
 struct ServeContent {
     std::vector<FixedFile> files;
-    QByteArray binsJson;      // empty: /bins.json answers 404
-    QByteArray legendPng;     // empty: /legend.png answers 404
+    QByteArray binsJson;   // empty: /bins.json answers 404
+    QByteArray legendPng;  // empty: /legend.png answers 404
     TileGrid grid;
     int maxZoom = kMaxTileZoom;
-    bool canPick = false;     // /pick answers 404 when false
+    bool canPick = false;  // /pick answers 404 when false
     QByteArray tileType = "image/png";
 };
 
@@ -74,7 +74,7 @@ private:
     using Status = QHttpServerResponder::StatusCode;
     struct Waiter {
         QPointer<QTcpSocket> socket;
-        const QHttpServerRequest* request = nullptr;   // lives as long as its socket
+        const QHttpServerRequest* request = nullptr;  // lives as long as its socket
         std::chrono::steady_clock::time_point deadline;
     };
 

@@ -10,12 +10,14 @@ MbtilesWriter::MbtilesWriter(std::string path) : path_(std::move(path)) {}
 MbtilesWriter::~MbtilesWriter()
 {
     db_.reset();
-    if (out_) out_->Discard();
+    if (out_)
+        out_->Discard();
 }
 
 bool MbtilesWriter::Fail()
 {
-    if (error_.empty()) error_ = db_ ? db_->Error() : "the tiles database is not open";
+    if (error_.empty())
+        error_ = db_ ? db_->Error() : "the tiles database is not open";
     return false;
 }
 
@@ -45,8 +47,10 @@ bool MbtilesWriter::PutTile(int zoom, std::int64_t column, std::int64_t tmsRow, 
 
 bool MbtilesWriter::Commit()
 {
-    if (!db_ || !error_.empty()) return Fail();
-    if (!db_->Finish()) return Fail();
+    if (!db_ || !error_.empty())
+        return Fail();
+    if (!db_->Finish())
+        return Fail();
     db_.reset();
     if (!out_->Commit()) {
         error_ = out_->Error();

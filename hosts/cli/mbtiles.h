@@ -18,7 +18,7 @@ class OutputFile;
 class MbtilesWriter {
 public:
     explicit MbtilesWriter(std::string path);
-    ~MbtilesWriter();   // a writer not committed leaves the target as it was
+    ~MbtilesWriter();  // a writer not committed leaves the target as it was
     MbtilesWriter(const MbtilesWriter&) = delete;
     MbtilesWriter& operator=(const MbtilesWriter&) = delete;
 

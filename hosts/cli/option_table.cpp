@@ -12,16 +12,19 @@ constexpr std::size_t kHelpColumn = 24;
 std::string Label(const OptionSpec& o)
 {
     std::string label = "  ";
-    if (!o.shortName.empty()) label += std::string(o.shortName) + ", ";
+    if (!o.shortName.empty())
+        label += std::string(o.shortName) + ", ";
     label += std::string(o.name);
-    if (!o.valueName.empty()) label += " " + std::string(o.valueName);
+    if (!o.valueName.empty())
+        label += " " + std::string(o.valueName);
     return label;
 }
 
 const OptionSpec* Find(std::span<const OptionSpec> options, std::string_view name)
 {
     for (const OptionSpec& o : options)
-        if (o.name == name || (!o.shortName.empty() && o.shortName == name)) return &o;
+        if (o.name == name || (!o.shortName.empty() && o.shortName == name))
+            return &o;
     return nullptr;
 }
 
@@ -30,7 +33,8 @@ const OptionSpec* Find(std::span<const OptionSpec> options, std::string_view nam
 ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
                          std::string& error, int* stopAt)
 {
-    if (stopAt != nullptr) *stopAt = argc;
+    if (stopAt != nullptr)
+        *stopAt = argc;
     bool onlyArguments = false;  // after "--" every argument is positional
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -43,10 +47,12 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
                 *stopAt = i;
                 return ParseResult::Ok;
             }
-            if (!positional(arg, error)) return ParseResult::BadUsage;
+            if (!positional(arg, error))
+                return ParseResult::BadUsage;
             continue;
         }
-        if (arg == "-h" || arg == "--help") return ParseResult::Help;
+        if (arg == "-h" || arg == "--help")
+            return ParseResult::Help;
 
         std::string_view name = arg;
         std::optional<std::string_view> inlineValue;
@@ -81,7 +87,8 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
             error = "option " + std::string(name) + " needs a value";
             return ParseResult::BadUsage;
         }
-        if (!o->apply(value, error)) return ParseResult::BadUsage;
+        if (!o->apply(value, error))
+            return ParseResult::BadUsage;
     }
     return ParseResult::Ok;
 }

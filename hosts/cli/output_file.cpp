@@ -96,7 +96,7 @@ void OutputFile::Fail(const std::string& message)
 bool OutputFile::Open()
 {
     if (standardOutput_) {
-        std::fflush(stdout);   // what stdio holds goes first
+        std::fflush(stdout);  // what stdio holds goes first
         fd_ = STDOUT_FILENO;
         return true;
     }
@@ -113,7 +113,7 @@ bool OutputFile::Open()
             // A link to a file replaces the file it names, and the link stays.
             char resolved[PATH_MAX];
             if (::stat(path_.c_str(), &st) != 0) {
-                exists = false;   // a dangling link: the new file replaces the link
+                exists = false;  // a dangling link: the new file replaces the link
             } else if (::realpath(path_.c_str(), resolved)) {
                 target_ = resolved;
             } else {

@@ -44,7 +44,7 @@ public:
     // Standard output: writes are checked the same way; there is no temporary file and
     // nothing to rename, and the descriptor stays open.
     static std::unique_ptr<OutputFile> StandardOutput(FileOps& ops = SystemFileOps());
-    ~OutputFile();   // removes the temporary file unless Commit succeeded
+    ~OutputFile();  // removes the temporary file unless Commit succeeded
 
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -78,7 +78,7 @@ private:
     std::string path_;
     FileOps& ops_;
     bool standardOutput_ = false;
-    std::string target_;      // the file replaced: path_, or what a symbolic link names
+    std::string target_;  // the file replaced: path_, or what a symbolic link names
     std::string temporary_;
     int fd_ = -1;
     bool committed_ = false;

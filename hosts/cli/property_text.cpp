@@ -20,19 +20,24 @@ bool ParseNumbers(std::string_view text, std::size_t count, double* out)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t comma = i + 1 < count ? text.find(',') : text.size();
-        if (comma == std::string_view::npos || !ParsePropDouble(text.substr(0, comma), out[i])) return false;
+        if (comma == std::string_view::npos || !ParsePropDouble(text.substr(0, comma), out[i]))
+            return false;
         text.remove_prefix(comma == text.size() ? comma : comma + 1);
     }
     return true;
 }
 
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Fold(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 // Levenshtein distance without regard to ASCII case.
 std::size_t Distance(std::string_view a, std::string_view b)
 {
     std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
@@ -47,16 +52,19 @@ std::size_t Distance(std::string_view a, std::string_view b)
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (prefix.size() > text.size()) return false;
+    if (prefix.size() > text.size())
+        return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Fold(text[i]) != Fold(prefix[i])) return false;
+        if (Fold(text[i]) != Fold(prefix[i]))
+            return false;
     return true;
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view part)
 {
     for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (StartsWithNoCase(text.substr(i), part)) return true;
+        if (StartsWithNoCase(text.substr(i), part))
+            return true;
     return false;
 }
 
@@ -69,17 +77,20 @@ std::string Number(double v)
 
 std::string TypeText(const TlMember& m)
 {
-    if (!m.typeName.empty()) return std::string(m.typeName);
+    if (!m.typeName.empty())
+        return std::string(m.typeName);
     return std::string(typelib::TypeText(m.type));
 }
 
 std::string RangeText(const TlMember& m)
 {
-    if (m.IsReadOnly() && (m.flags & kTlPutAccepted) == 0) return "read-only";
+    if (m.IsReadOnly() && (m.flags & kTlPutAccepted) == 0)
+        return "read-only";
     if (const TlEnum* e = m.type == TlType::Short ? typelib::FindEnum(m.typeName) : nullptr) {
         std::string text;
         for (const TlEnumMember& c : e->members) {
-            if (!text.empty()) text += ", ";
+            if (!text.empty())
+                text += ", ";
             text += std::string(c.name) + " (" + std::to_string(c.value) + ")";
         }
         return text;
@@ -106,15 +117,19 @@ std::string ValueText(CTesselCtrl& control, const TlMember& m)
         return name.empty() ? std::to_string(v.iVal) : std::string(name);
     }
     if (v.vt == VT_DISPATCH) {
-        if (const COlePoint* p = COlePoint::FromDispatch(v.pdispVal)) return Number(p->x) + "," + Number(p->y);
+        if (const COlePoint* p = COlePoint::FromDispatch(v.pdispVal))
+            return Number(p->x) + "," + Number(p->y);
         if (const COleRectangle* r = COleRectangle::FromDispatch(v.pdispVal))
             return Number(r->MinX) + "," + Number(r->MinY) + "," + Number(r->MaxX) + "," + Number(r->MaxY);
         return "-";  // a collection
     }
-    if (v.vt == VT_BSTR) return "\"" + v.bstrVal + "\"";
-    if (v.vt == VT_EMPTY || v.vt == VT_UNKNOWN) return "-";
+    if (v.vt == VT_BSTR)
+        return "\"" + v.bstrVal + "\"";
+    if (v.vt == VT_EMPTY || v.vt == VT_UNKNOWN)
+        return "-";
     VARIANT text;
-    if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR))) return "-";
+    if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR)))
+        return "-";
     return text.bstrVal;
 }
 
@@ -148,7 +163,8 @@ std::vector<std::string> ClosePropertyNames(std::string_view name)
 {
     std::vector<std::pair<std::size_t, std::string>> scored;
     for (const TlMember& m : typelib::Control().members) {
-        if (m.IsMethod() || (m.flags & kTlHidden) != 0) continue;
+        if (m.IsMethod() || (m.flags & kTlHidden) != 0)
+            continue;
         const std::size_t d = Distance(name, m.name);
         const bool prefix = name.size() >= 3 && StartsWithNoCase(m.name, name);
         const bool inside = name.size() >= 4 && ContainsNoCase(m.name, name);
@@ -161,7 +177,8 @@ std::vector<std::string> ClosePropertyNames(std::string_view name)
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
-    for (auto& [d, n] : scored) names.push_back(std::move(n));
+    for (auto& [d, n] : scored)
+        names.push_back(std::move(n));
     return names;
 }
 
@@ -169,7 +186,8 @@ std::string PropertyListing(CTesselCtrl& control)
 {
     std::string out = "# property\ttype\taccepts\tdefault\n";
     for (const TlMember& m : typelib::Control().members) {
-        if (m.IsMethod()) continue;
+        if (m.IsMethod())
+            continue;
         out += std::string(m.name) + "\t" + TypeText(m) + "\t" + RangeText(m) + "\t" + ValueText(control, m) + "\n";
     }
     return out;

@@ -36,7 +36,9 @@ struct RegistryOptions {
 std::vector<OptionSpec> OptionTable(RegistryOptions& options)
 {
     return {
-        {"--registry", {}, "DIR",
+        {"--registry",
+         {},
+         "DIR",
          "the registry directory (default $TINTARA_REGISTRY,\nelse $XDG_DATA_HOME/tintara/registry, else\n"
          "~/.local/share/tintara/registry)",
          [&options](std::string_view value, std::string& error) {
@@ -53,8 +55,8 @@ std::vector<OptionSpec> OptionTable(RegistryOptions& options)
 
 std::string Usage(std::string_view command, bool takesModule)
 {
-    std::string text = "usage: tintara " + std::string(command) + " [--registry DIR]" + (takesModule ? " [MODULE]" : "") +
-                       "\n\n";
+    std::string text =
+        "usage: tintara " + std::string(command) + " [--registry DIR]" + (takesModule ? " [MODULE]" : "") + "\n\n";
     if (command == "register")
         text += "Loads the control module (MODULE, else " + std::string(kModuleName) +
                 " found beside\nthe tintara command) and calls its DllRegisterServer: the type library,\n"
@@ -75,11 +77,13 @@ std::optional<std::string> DefaultModule()
 {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     const fs::path dir = exe.parent_path();
     for (const fs::path& candidate : {dir / kModuleName, dir / ".." / ".." / "module" / kModuleName,
                                       dir / ".." / "lib" / kModuleName, dir / ".." / "lib" / "tintara" / kModuleName}) {
-        if (fs::is_regular_file(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+        if (fs::is_regular_file(candidate, ec))
+            return fs::weakly_canonical(candidate, ec).string();
     }
     return std::nullopt;
 }
@@ -89,8 +93,10 @@ std::string HresultText(HRESULT hr)
     char text[64];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
     std::string out = text;
-    if (hr == SELFREG_E_TYPELIB) out += " (SELFREG_E_TYPELIB: the type library could not be registered)";
-    if (hr == SELFREG_E_CLASS) out += " (SELFREG_E_CLASS: the classes could not be registered)";
+    if (hr == SELFREG_E_TYPELIB)
+        out += " (SELFREG_E_TYPELIB: the type library could not be registered)";
+    if (hr == SELFREG_E_CLASS)
+        out += " (SELFREG_E_CLASS: the classes could not be registered)";
     return out;
 }
 
@@ -107,26 +113,25 @@ int ParseCommon(int argc, char** argv, std::string_view command, bool takesModul
         return true;
     };
     switch (ParseOptions(argc, argv, table, positional, error)) {
-    case ParseResult::Help:
-        std::fputs(Usage(command, takesModule).c_str(), stdout);
-        return 0;
+    case ParseResult::Help: std::fputs(Usage(command, takesModule).c_str(), stdout); return 0;
     case ParseResult::BadUsage:
         std::fprintf(stderr, "tintara %.*s: %s\nRun 'tintara %.*s --help' for the options.\n",
                      static_cast<int>(command.size()), command.data(), error.c_str(), static_cast<int>(command.size()),
                      command.data());
         return kExitUsage;
-    case ParseResult::Ok:
-        break;
+    case ParseResult::Ok: break;
     }
     // The module reads the registry's place from the environment.
-    if (options.registry) ::setenv("TINTARA_REGISTRY", options.registry->c_str(), 1);
+    if (options.registry)
+        ::setenv("TINTARA_REGISTRY", options.registry->c_str(), 1);
     return -1;
 }
 
 int CallModule(int argc, char** argv, std::string_view command, const char* entry)
 {
     RegistryOptions options;
-    if (const int status = ParseCommon(argc, argv, command, true, options); status >= 0) return status;
+    if (const int status = ParseCommon(argc, argv, command, true, options); status >= 0)
+        return status;
     const std::string name(command);
     std::string module;
     if (options.module) {
@@ -172,13 +177,20 @@ std::string ValueOr(const CRegKey& key, std::string_view name)
 
 }  // namespace
 
-int RunRegister(int argc, char** argv) { return CallModule(argc, argv, "register", "DllRegisterServer"); }
-int RunUnregister(int argc, char** argv) { return CallModule(argc, argv, "unregister", "DllUnregisterServer"); }
+int RunRegister(int argc, char** argv)
+{
+    return CallModule(argc, argv, "register", "DllRegisterServer");
+}
+int RunUnregister(int argc, char** argv)
+{
+    return CallModule(argc, argv, "unregister", "DllUnregisterServer");
+}
 
 int RunRegistry(int argc, char** argv)
 {
     RegistryOptions options;
-    if (const int status = ParseCommon(argc, argv, "registry", false, options); status >= 0) return status;
+    if (const int status = ParseCommon(argc, argv, "registry", false, options); status >= 0)
+        return status;
     const CRegistry registry(RegistryDirectory());
     std::printf("# registry %s\n", registry.Root().c_str());
     std::printf("# classes: CLSID\tProgID\ttype name\tmodule\tcreation\n");
@@ -187,8 +199,8 @@ int RunRegistry(int argc, char** argv)
         ComPtr<IUnknown> object;
         const HRESULT hr =
             CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.ReleaseAndGetVoidAddress());
-        const std::string creation = SUCCEEDED(hr)                   ? "creatable"
-                                     : hr == CO_E_DLLNOTFOUND        ? "module not loadable"
+        const std::string creation = SUCCEEDED(hr)                     ? "creatable"
+                                     : hr == CO_E_DLLNOTFOUND          ? "module not loadable"
                                      : hr == CLASS_E_CLASSNOTAVAILABLE ? "not creatable by this module"
                                                                        : "failed " + HresultText(hr);
         std::printf("%s\t%s\t%s\t%s\t%s\n", GuidToString(clsid).c_str(), ValueOr(key, regkey::kProgId).c_str(),

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,10 +30,10 @@
 #include "automation/tessel_dispatch.h"
 #include "control/spatial_sources.h"
 #include "control/tessel_ctrl.h"
-#include "hosts/cli/output_file.h"
-#include "hosts/cli/property_text.h"
 #include "hosts/cli/legend.h"
+#include "hosts/cli/output_file.h"
 #include "hosts/cli/property_paths.h"
+#include "hosts/cli/property_text.h"
 #include "hosts/cli/render_options.h"
 #include "hosts/cli/sources.h"
 #include "hosts/cli/text_input.h"
@@ -41,13 +41,13 @@
 #include "model/layer.h"
 #include "module/contained_control.h"
 #include "platform/com/bstr.h"
-#include "thematic/number_text.h"
-#include "thematic/thematic_state.h"
 #include "platform/olectl/dispatch_map.h"
 #include "platform/olectl/headless_site.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_memory_dc.h"
 #include "platform/qt/qt_vector_dc.h"
+#include "thematic/number_text.h"
+#include "thematic/thematic_state.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds: fontconfig (under Qt's text drawing) keeps its configuration and
@@ -101,7 +101,8 @@ std::string UnknownProperty(const std::string& name)
     const std::vector<std::string> close = ClosePropertyNames(name);
     for (std::size_t i = 0; i < close.size(); ++i)
         message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + close[i];
-    if (!close.empty()) message += "?";
+    if (!close.empty())
+        message += "?";
     return message + " ('tintara render --list-properties' lists them all)";
 }
 
@@ -110,7 +111,8 @@ std::string UnknownProperty(const std::string& name)
 PutOutcome Put(CTesselCtrl& control, const PropertyPut& put, std::string& message)
 {
     const TlMember* member = FindControlProperty(put.name);
-    if (member == nullptr) return PutOutcome::UnknownName;
+    if (member == nullptr)
+        return PutOutcome::UnknownName;
     try {
         PutTesselProperty(control, put.name, PropertyValueFromText(*member, put.value));
         return PutOutcome::Done;
@@ -149,13 +151,9 @@ int RunRender(int argc, char** argv)
     RenderOptions options;
     std::string error;
     switch (ParseRenderOptions(argc, argv, options, error)) {
-    case ParseResult::Help:
-        std::fputs(RenderUsage(), stdout);
-        return 0;
-    case ParseResult::BadUsage:
-        return BadUsage(error);
-    case ParseResult::Ok:
-        break;
+    case ParseResult::Help: std::fputs(RenderUsage(), stdout); return 0;
+    case ParseResult::BadUsage: return BadUsage(error);
+    case ParseResult::Ok: break;
     }
     if (options.dataFile && *options.dataFile == "-" && options.loadProperties && *options.loadProperties == "-")
         return BadUsage("standard input can feed --data or --properties, not both");
@@ -176,7 +174,8 @@ int RunRender(int argc, char** argv)
 
     if (options.listProperties) {
         control.OnResetState();
-        if (!WriteStandardOutput(PropertyListing(control), error)) return Failed("cannot write the list: " + error);
+        if (!WriteStandardOutput(PropertyListing(control), error))
+            return Failed("cannot write the list: " + error);
         return 0;
     }
 
@@ -204,7 +203,8 @@ int RunRender(int argc, char** argv)
     if (options.spatialDataType) {
         const std::optional<std::string> type = CanonicalSpatialType(*options.spatialDataType);
         if (!type)
-            return BadUsage("unknown --type '" + *options.spatialDataType + "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
+            return BadUsage("unknown --type '" + *options.spatialDataType +
+                            "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
         dataPuts.push_back({"SpatialDataType", *type});
     } else if (options.spatialDataName) {
         dataPuts.push_back({"SpatialDataType", GuessSpatialType(*options.spatialDataName)});
@@ -252,7 +252,8 @@ int RunRender(int argc, char** argv)
         if (control.GetNameField().empty() || control.GetDataField().empty())
             return BadUsage("--bind needs --name-field and --data-field (or --properties that name them)");
         binding = std::make_unique<CContainerBinding>(site, control);
-        if (!binding->Bind(*options.bindDatabase, *options.query, error)) return Failed(error);
+        if (!binding->Bind(*options.bindDatabase, *options.query, error))
+            return Failed(error);
         if (!CheckBoundField(control, "NameField", control.GetNameField(), error) ||
             !CheckBoundField(control, "DataField", control.GetDataField(), error))
             return Failed(error);
@@ -270,18 +271,15 @@ int RunRender(int argc, char** argv)
         puts.push_back({"BinCount", std::to_string(options.binValues.size())});
     }
     if (options.center)
-        puts.push_back({"Center", FormatPropDouble(options.center->first) + "," +
-                                      FormatPropDouble(options.center->second)});
+        puts.push_back(
+            {"Center", FormatPropDouble(options.center->first) + "," + FormatPropDouble(options.center->second)});
     for (const PropertyPut& put : puts) {
         if (IsViewProperty(put.name))
             PaintScratch(control, options);
         switch (Put(control, put, error)) {
-        case PutOutcome::Done:
-            break;
-        case PutOutcome::UnknownName:
-            return BadUsage(UnknownProperty(put.name));
-        case PutOutcome::Refused:
-            return Failed(put.name + " = " + put.value + ": " + error);
+        case PutOutcome::Done: break;
+        case PutOutcome::UnknownName: return BadUsage(UnknownProperty(put.name));
+        case PutOutcome::Refused: return Failed(put.name + " = " + put.value + ": " + error);
         }
     }
     if (!options.binValues.empty()) {
@@ -310,8 +308,8 @@ int RunRender(int argc, char** argv)
             const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
             why = missing ? "no such file" : "nothing could be read";
         }
-        return Failed("cannot open the spatial data " + name + " (as " + (type.empty() ? std::string("MapInfo") : type) +
-                      "): " + why);
+        return Failed("cannot open the spatial data " + name + " (as " +
+                      (type.empty() ? std::string("MapInfo") : type) + "): " + why);
     }
 
     // What the reader could not read of the map: a warning each, so --strict fails on it.
@@ -350,7 +348,8 @@ int RunRender(int argc, char** argv)
             CQtBitmapDC measure(1, 1);
             extras.stripWidth = MeasureLegend(measure, legend).cx + 20;
             if (options.width + extras.stripWidth > kMaxPictureSide)
-                return Failed("the picture with its legend is wider than " + std::to_string(kMaxPictureSide) + " pixels");
+                return Failed("the picture with its legend is wider than " + std::to_string(kMaxPictureSide) +
+                              " pixels");
         }
         const RECT map{0, 0, options.width, options.height};
         const RECT strip{options.width, 0, options.width + extras.stripWidth, options.height};

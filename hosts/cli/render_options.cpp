@@ -146,7 +146,9 @@ bool ParseRgbHex(std::string_view text, std::uint32_t& out)
 std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<RenderFormat>& format)
 {
     return {
-        {"--bin-values", {}, "V,...",
+        {"--bin-values",
+         {},
+         "V,...",
          "manual bins: the upper bounds of range bins (numbers)\nor the texts of exact-match bins; sets BinAlgorithm\n"
          "to manual-range or manual-exact-match",
          [&parsed](std::string_view v, std::string& error) {
@@ -158,7 +160,10 @@ std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<
              }
              return true;
          }},
-        {"--bin-colors", {}, "C,...", "one #RRGGBB colour per bin value; sets ColorAlgorithm\nto manual",
+        {"--bin-colors",
+         {},
+         "C,...",
+         "one #RRGGBB colour per bin value; sets ColorAlgorithm\nto manual",
          [&parsed](std::string_view v, std::string& error) {
              parsed.binColors.clear();
              for (const std::string& item : SplitList(v)) {
@@ -171,7 +176,9 @@ std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<
              }
              return true;
          }},
-        {"--legend", {}, "[POSITION]",
+        {"--legend",
+         {},
+         "[POSITION]",
          "draw a legend: top-left, top-right, bottom-left\n(default), bottom-right, or outside-right (the\n"
          "picture widens to hold it)",
          [&parsed](std::string_view v, std::string& error) {
@@ -188,17 +195,26 @@ std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<
              return true;
          },
          [](std::string_view next) { return ParseLegendPosition(next).has_value(); }},
-        {"--title", {}, "TEXT", "the legend's title (default: the value column's name\nin a header row)",
+        {"--title",
+         {},
+         "TEXT",
+         "the legend's title (default: the value column's name\nin a header row)",
          [&parsed](std::string_view v, std::string&) {
              parsed.legend.title = std::string(v);
              return true;
          }},
-        {"--antialias", {}, {}, "smooth edges in PNG output (the control draws without)",
+        {"--antialias",
+         {},
+         {},
+         "smooth edges in PNG output (the control draws without)",
          [&parsed](std::string_view, std::string&) {
              parsed.antialias = true;
              return true;
          }},
-        {"--format", {}, "F", "png, svg or pdf, when OUT's extension does not say",
+        {"--format",
+         {},
+         "F",
+         "png, svg or pdf, when OUT's extension does not say",
          [&format](std::string_view v, std::string& error) {
              if (EqualNoCase(v, "png"))
                  format = RenderFormat::Png;
@@ -230,32 +246,46 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
         return true;
     };
     std::vector<OptionSpec> table{
-        {"--type", {}, "TYPE",
+        {"--type",
+         {},
+         "TYPE",
          "SpatialDataType: MapInfo, AtlasGIS or AutoCAD (also\nmapinfo, atlasgis, autocad, dxf); without it the type\n"
          "follows the extension (.tab .mif, .agf, .dxf .dwg)\nor the file's first bytes",
          text(parsed.spatialDataType)},
-        {"--data", {}, "FILE",
+        {"--data",
+         {},
+         "FILE",
          "user data: names and values, tab-separated (or CSV);\n'-' reads standard input. The text is adapted (see\n"
          "the text input options) and pasted as the Paste\nmethod pastes it",
          text(parsed.dataFile)},
-        {"--bind", {}, "DB.sqlite",
+        {"--bind",
+         {},
+         "DB.sqlite",
          "user data from an SQLite database: a data control\nopens it read-only, runs --query and the control\n"
          "binds its DataSource to the result before the paint",
          text(parsed.bindDatabase)},
-        {"--query", {}, "SQL",
+        {"--query",
+         {},
+         "SQL",
          "the data control's query: one statement that only\nreads (SELECT ...); anything that would write is\nrefused",
          text(parsed.query)},
         {"--name-field", {}, "F", "NameField: the column of the feature names (any case)", text(parsed.nameField)},
         {"--data-field", {}, "F", "DataField: the column of the values", text(parsed.dataField)},
-        {"--feature-names", {}, "FIELD",
+        {"--feature-names",
+         {},
+         "FIELD",
          "name the features by this attribute field of the\nspatial data (any case; 'tintara info --fields'\n"
          "lists them) instead of the reader's choice",
          text(parsed.featureNames)},
-        {"--value-field", {}, "FIELD",
+        {"--value-field",
+         {},
+         "FIELD",
          "user data from a numeric attribute field of the\nspatial data itself: each feature's name and its\n"
          "value, as --data would give them",
          text(parsed.valueField)},
-        {"--name-from", {}, "RULE",
+        {"--name-from",
+         {},
+         "RULE",
          "name a drawing's features by their layer, their\nhandle or their extended data only (layer, handle,\n"
          "xdata); default: the extended data, else an\ninsert's NAME attribute",
          [&parsed](std::string_view v, std::string& error) {
@@ -271,10 +301,14 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return true;
          }},
-        {"--properties", {}, "FORM",
+        {"--properties",
+         {},
+         "FORM",
          "load a property bag saved by --save-properties before\nany other option is applied",
          text(parsed.loadProperties)},
-        {"--set", {}, "Property=Value",
+        {"--set",
+         {},
+         "Property=Value",
          "put a property by its automation name, through the\ncontrol's own validation; may be repeated, applied in\n"
          "order after --type, NAME and --data. Enum properties\ntake their constants' names (baEqualCount), colours\n"
          "#RRGGBB; Center takes X,Y and RegionOfInterest\nMinX,MinY,MaxX,MaxY in data units",
@@ -287,7 +321,10 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              parsed.puts.push_back({std::string(v.substr(0, eq)), std::string(v.substr(eq + 1))});
              return true;
          }},
-        {"--bins", {}, "N", "BinCount, 1 to 16",
+        {"--bins",
+         {},
+         "N",
+         "BinCount, 1 to 16",
          [put](std::string_view v, std::string& error) {
              int n = 0;
              if (!ParseInt(v, n) || n < 1 || n > 16) {
@@ -296,7 +333,9 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return put("BinCount", std::string(v));
          }},
-        {"--bin-algorithm", {}, "A",
+        {"--bin-algorithm",
+         {},
+         "A",
          "BinAlgorithm: 0-5 or default, equal-interval,\nequal-count, exact-match, manual-range,\n"
          "manual-exact-match (or the names baDefault ...)",
          [put](std::string_view v, std::string& error) {
@@ -307,7 +346,9 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return put("BinAlgorithm", number);
          }},
-        {"--color-algorithm", {}, "C",
+        {"--color-algorithm",
+         {},
+         "C",
          "ColorAlgorithm: 0-7 or reds, blues, greens, grays,\nyellows, magentas, cyans, manual (or caReds ...)",
          [put](std::string_view v, std::string& error) {
              std::string number;
@@ -317,11 +358,20 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return put("ColorAlgorithm", number);
          }},
-        {"--reverse", {}, {}, "ReverseColorOrder: darkest colour for the lowest bin",
+        {"--reverse",
+         {},
+         {},
+         "ReverseColorOrder: darkest colour for the lowest bin",
          [put](std::string_view, std::string&) { return put("ReverseColorOrder", "True"); }},
-        {"--keep-aspect", {}, {}, "KeepAspect: keep the data's aspect ratio, letterboxed",
+        {"--keep-aspect",
+         {},
+         {},
+         "KeepAspect: keep the data's aspect ratio, letterboxed",
          [put](std::string_view, std::string&) { return put("KeepAspect", "True"); }},
-        {"--back-color", {}, "#RRGGBB", "BackColor (also 0xBBGGRR and OLE_COLOR values)",
+        {"--back-color",
+         {},
+         "#RRGGBB",
+         "BackColor (also 0xBBGGRR and OLE_COLOR values)",
          [put](std::string_view v, std::string& error) {
              uint32_t color = 0;
              if (!ParsePropColor(v, color)) {
@@ -330,7 +380,10 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return put("BackColor", std::string(v));
          }},
-        {"--scale", {}, "F", "ScaleFactor: magnification about the view centre",
+        {"--scale",
+         {},
+         "F",
+         "ScaleFactor: magnification about the view centre",
          [put](std::string_view v, std::string& error) {
              double f = 0;
              if (!ParseFiniteDouble(v, f)) {
@@ -339,7 +392,9 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return put("ScaleFactor", std::string(v));
          }},
-        {"--center", {}, "X,Y",
+        {"--center",
+         {},
+         "X,Y",
          "the view centre (Center), in data units, put after\nevery --set; the control maps it through a first\n"
          "paint of the view",
          [&parsed](std::string_view v, std::string& error) {
@@ -351,7 +406,9 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              parsed.center = c;
              return true;
          }},
-        {"--size", {}, "WxH",
+        {"--size",
+         {},
+         "WxH",
          "picture size in pixels, default 800x600, at most\n16384 on each side",
          [&parsed](std::string_view v, std::string& error) {
              if (!ParseSize(v, parsed.width, parsed.height)) {
@@ -361,17 +418,22 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
              }
              return true;
          }},
-        {"--save-properties", {}, "FORM",
+        {"--save-properties",
+         {},
+         "FORM",
          "write the control's property bag after every other\noption (one Name=Value per line); KeepAspect is not\n"
          "among the saved properties",
          text(parsed.saveProperties)},
-        {"--output", "-o", "OUT", "the picture to write: .png, .svg or .pdf; '-' writes\nit to standard output (PNG unless --format)",
+        {"--output", "-o", "OUT",
+         "the picture to write: .png, .svg or .pdf; '-' writes\nit to standard output (PNG unless --format)",
          [&parsed, &haveOutput](std::string_view v, std::string&) {
              parsed.output = std::string(v);
              haveOutput = true;
              return true;
          }},
-        {"--list-properties", {}, {},
+        {"--list-properties",
+         {},
+         {},
          "print every property with its type, the values it\naccepts and its default, and write nothing",
          [&parsed](std::string_view, std::string&) {
              parsed.listProperties = true;
@@ -392,24 +454,23 @@ const char* RenderUsage()
         RenderOptions scratch;
         bool haveOutput = false;
         std::optional<RenderFormat> format;
-        return std::string(
-                   "usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
-                   "                      [--bind DB.sqlite --query SQL --name-field F --data-field F]\n"
-                   "                      [--feature-names FIELD] [--value-field FIELD] [--name-from RULE]\n"
-                   "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
-                   "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
-                   "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
-                   "                      [--size WxH] [--save-properties FORM] [--legend [POSITION]]\n"
-                   "                      [--title TEXT] [--bin-values V,... --bin-colors C,...]\n"
-                   "                      [--antialias] [--format F] [text input options] -o OUT\n"
-                   "       tintara render --list-properties\n"
-                   "\n"
-                   "Paints a map once with one control and writes it to OUT: a .png picture\n"
-                   "(the control's bitmap), or .svg or .pdf vector output (its metafile drawing).\n"
-                   "\n"
-                   "  NAME                  the spatial data (SpatialDataName): a MapInfo table,\n"
-                   "                        or several as \"a.tab\" \"b.tab\"; an AtlasGIS or AutoCAD\n"
-                   "                        file with --type\n") +
+        return std::string("usage: tintara render [--type TYPE] [NAME] [--data FILE.tsv] [--properties FORM]\n"
+                           "                      [--bind DB.sqlite --query SQL --name-field F --data-field F]\n"
+                           "                      [--feature-names FIELD] [--value-field FIELD] [--name-from RULE]\n"
+                           "                      [--set Property=Value]... [--bins N] [--bin-algorithm A]\n"
+                           "                      [--color-algorithm C] [--reverse] [--keep-aspect]\n"
+                           "                      [--back-color #RRGGBB] [--scale F] [--center X,Y]\n"
+                           "                      [--size WxH] [--save-properties FORM] [--legend [POSITION]]\n"
+                           "                      [--title TEXT] [--bin-values V,... --bin-colors C,...]\n"
+                           "                      [--antialias] [--format F] [text input options] -o OUT\n"
+                           "       tintara render --list-properties\n"
+                           "\n"
+                           "Paints a map once with one control and writes it to OUT: a .png picture\n"
+                           "(the control's bitmap), or .svg or .pdf vector output (its metafile drawing).\n"
+                           "\n"
+                           "  NAME                  the spatial data (SpatialDataName): a MapInfo table,\n"
+                           "                        or several as \"a.tab\" \"b.tab\"; an AtlasGIS or AutoCAD\n"
+                           "                        file with --type\n") +
                OptionsHelp(RenderOptionTable(scratch, haveOutput, format)) +
                "\n"
                "The options --bins to --scale are shorthands of --set with the property named.\n"
@@ -448,7 +509,8 @@ ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, st
             return true;
         },
         error);
-    if (result != ParseResult::Ok) return result;
+    if (result != ParseResult::Ok)
+        return result;
     if (parsed.listProperties) {
         options = std::move(parsed);
         return ParseResult::Ok;

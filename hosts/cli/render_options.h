@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hosts/cli/container_files.h"
-#include "hosts/cli/option_table.h"
 #include "hosts/cli/legend_options.h"
+#include "hosts/cli/option_table.h"
 #include "hosts/cli/text_input.h"
 #include "readers/autocad/autocad_source.h"
 
@@ -25,28 +25,28 @@ struct PropertyPut {
 };
 
 struct RenderOptions {
-    std::optional<std::string> spatialDataType;  // --type
-    std::optional<std::string> spatialDataName;  // the NAME argument
-    std::optional<std::string> dataFile;         // --data: pasted as text
-    std::optional<std::string> bindDatabase;     // --bind: an SQLite database bound as DataSource
-    std::optional<std::string> query;            // --query: the data control's query
-    std::optional<std::string> nameField;        // --name-field: NameField
-    std::optional<std::string> dataField;        // --data-field: DataField
-    std::optional<std::string> featureNames;     // --feature-names: the field that names the features
-    std::optional<std::string> valueField;       // --value-field: user data from a numeric field
-    std::optional<DwgNameRule> nameFrom;         // --name-from: how a drawing's features are named
-    std::optional<std::string> loadProperties;   // --properties: loaded first
-    std::optional<std::string> saveProperties;   // --save-properties: written last
-    std::vector<PropertyPut> puts;               // --set and its shorthands, in order
+    std::optional<std::string> spatialDataType;       // --type
+    std::optional<std::string> spatialDataName;       // the NAME argument
+    std::optional<std::string> dataFile;              // --data: pasted as text
+    std::optional<std::string> bindDatabase;          // --bind: an SQLite database bound as DataSource
+    std::optional<std::string> query;                 // --query: the data control's query
+    std::optional<std::string> nameField;             // --name-field: NameField
+    std::optional<std::string> dataField;             // --data-field: DataField
+    std::optional<std::string> featureNames;          // --feature-names: the field that names the features
+    std::optional<std::string> valueField;            // --value-field: user data from a numeric field
+    std::optional<DwgNameRule> nameFrom;              // --name-from: how a drawing's features are named
+    std::optional<std::string> loadProperties;        // --properties: loaded first
+    std::optional<std::string> saveProperties;        // --save-properties: written last
+    std::vector<PropertyPut> puts;                    // --set and its shorthands, in order
     std::optional<std::pair<double, double>> center;  // --center, data units
     int width = 800;
     int height = 600;
-    std::string output;                          // "-" for standard output
+    std::string output;  // "-" for standard output
     RenderFormat format = RenderFormat::Png;
     bool listProperties = false;  // --list-properties: print the properties, write nothing
-    TextInputOptions textInput;                  // how --data is read
-    LegendOptions legend;                        // --legend, --title
-    bool antialias = false;                      // --antialias (PNG)
+    TextInputOptions textInput;   // how --data is read
+    LegendOptions legend;         // --legend, --title
+    bool antialias = false;       // --antialias (PNG)
     // --bin-values and --bin-colors: manual bins, one colour (0x00BBGGRR) per value.
     std::vector<std::string> binValues;
     std::vector<std::uint32_t> binColors;
@@ -66,7 +66,6 @@ const char* RenderUsage();
 // The options of `tintara render`, in the order the usage lists them. Each one fills
 // parsed; the shorthands of --set append the put of their property. Other commands that
 // paint through the control take their data, bin and colour options from it.
-std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput,
-                                         std::optional<RenderFormat>& format);
+std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput, std::optional<RenderFormat>& format);
 
 }  // namespace tintara::cli

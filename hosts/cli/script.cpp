@@ -59,7 +59,9 @@ std::string ScriptUsage()
 std::vector<OptionSpec> ScriptOptionTable(bool& list)
 {
     return {
-        {"--list", {}, {},
+        {"--list",
+         {},
+         {},
          "print every member of the automation interfaces,\none per line: interface, name, DISPID, kind,\n"
          "type, access, parameters; then the constants of\nthe enums",
          [&list](std::string_view, std::string&) {
@@ -76,12 +78,17 @@ std::string ScriptHelp()
     return ScriptUsage() + OptionsHelp(ScriptOptionTable(list));
 }
 
-std::string Text(std::string_view s) { return std::string(s); }
+std::string Text(std::string_view s)
+{
+    return std::string(s);
+}
 
 std::string TypeOf(const TlMember& m)
 {
-    if (!m.typeName.empty() && m.type != TlType::Dispatch) return Text(m.typeName);
-    if (!m.typeName.empty()) return Text(m.typeName) + "*";
+    if (!m.typeName.empty() && m.type != TlType::Dispatch)
+        return Text(m.typeName);
+    if (!m.typeName.empty())
+        return Text(m.typeName) + "*";
     return Text(typelib::TypeText(m.type));
 }
 
@@ -91,15 +98,17 @@ void PrintList()
     for (const TlInterface& i : typelib::Interfaces()) {
         for (const TlMember& m : i.members) {
             const char* kind = i.isEvents ? "event" : m.IsMethod() ? "method" : "property";
-            const char* access = m.IsMethod()                    ? "-"
-                                 : !m.IsReadOnly()               ? "read-write"
+            const char* access = m.IsMethod()                      ? "-"
+                                 : !m.IsReadOnly()                 ? "read-write"
                                  : (m.flags & kTlPutAccepted) != 0 ? "read-only, put accepted"
                                                                    : "read-only";
             std::string params;
             for (const TlParam& p : m.params) {
-                if (!params.empty()) params += ", ";
+                if (!params.empty())
+                    params += ", ";
                 params += Text(p.name) + " " + Text(typelib::TypeText(p.type));
-                if (p.optional) params += " (optional)";
+                if (p.optional)
+                    params += " (optional)";
             }
             std::printf("%s\t%s\t%d\t%s\t%s\t%s\t%s\n", Text(i.name).c_str(), Text(m.name).c_str(), m.dispid, kind,
                         TypeOf(m).c_str(), access, params.empty() ? "-" : params.c_str());
@@ -124,7 +133,8 @@ public:
 
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
     std::fprintf(stderr, "tintara script: %s\n", text.toLocal8Bit().constData());
 }
 
@@ -135,8 +145,10 @@ int ErrorLine(const QJSValue& error, const QStringList& stack)
     for (const QString& frame : stack) {
         const qsizetype fileAt = frame.indexOf(QLatin1String(":file:"));
         const QStringList parts = frame.left(fileAt < 0 ? frame.size() : fileAt).split(QLatin1Char(':'));
-        if (fileAt >= 0 && frame.mid(fileAt).contains(QLatin1String(CScriptEngine::BootstrapName()))) continue;
-        if (parts.size() >= 2) return parts[1].toInt();
+        if (fileAt >= 0 && frame.mid(fileAt).contains(QLatin1String(CScriptEngine::BootstrapName())))
+            continue;
+        if (parts.size() >= 2)
+            return parts[1].toInt();
     }
     return error.property("lineNumber").toInt();
 }
@@ -158,14 +170,11 @@ int RunScript(int argc, char** argv)
     int fileAt = argc;
     const std::vector<OptionSpec> table = ScriptOptionTable(list);
     switch (ParseOptions(argc, argv, table, nullptr, error, &fileAt)) {
-    case ParseResult::Help:
-        std::fputs(ScriptHelp().c_str(), stdout);
-        return 0;
+    case ParseResult::Help: std::fputs(ScriptHelp().c_str(), stdout); return 0;
     case ParseResult::BadUsage:
         std::fprintf(stderr, "tintara script: %s\nRun 'tintara script --help' for the options.\n", error.c_str());
         return kExitUsage;
-    case ParseResult::Ok:
-        break;
+    case ParseResult::Ok: break;
     }
     if (list) {
         PrintList();
@@ -210,7 +219,8 @@ int RunScript(int argc, char** argv)
                                                 QString::fromUtf8(CScriptEngine::BootstrapName()))
                                         .call({out}));
         QJSValue scriptArgs = js.newArray(quint32(argc - fileAt - 1));
-        for (int i = fileAt + 1; i < argc; ++i) scriptArgs.setProperty(quint32(i - fileAt - 1), QString::fromLocal8Bit(argv[i]));
+        for (int i = fileAt + 1; i < argc; ++i)
+            scriptArgs.setProperty(quint32(i - fileAt - 1), QString::fromLocal8Bit(argv[i]));
         global.setProperty("args", scriptArgs);
         engine->SetControl(MakeTesselDispatch(*control));
 

@@ -29,7 +29,8 @@ bool CScriptClipboard::Read(CLIPFORMAT format, DWORD tymed, STGMEDIUM& medium, c
     FORMATETC f;
     f.cfFormat = format;
     f.tymed = tymed;
-    if (site.clipboard.GetData(f, medium) && (medium.tymed & tymed) != 0) return true;
+    if (site.clipboard.GetData(f, medium) && (medium.tymed & tymed) != 0)
+        return true;
     engine.ThrowError(E_FAIL, std::string("host.clipboard.") + member + ": the clipboard holds no " +
                                   GetClipboardFormatName(format));
     return false;
@@ -47,7 +48,8 @@ QJSValue CScriptClipboard::formats()
 QJSValue CScriptClipboard::text()
 {
     std::string bytes;
-    if (!site.clipboard.GetText(bytes)) return QJSValue(QJSValue::NullValue);
+    if (!site.clipboard.GetText(bytes))
+        return QJSValue(QJSValue::NullValue);
     return QJSValue(QString::fromStdString(AnsiToUtf8(bytes)));
 }
 
@@ -60,7 +62,8 @@ void CScriptClipboard::setText(const QString& s)
 void CScriptClipboard::saveImage(const QString& path)
 {
     STGMEDIUM medium;
-    if (!Read(CF_BITMAP, TYMED_GDI, medium, "saveImage")) return;
+    if (!Read(CF_BITMAP, TYMED_GDI, medium, "saveImage"))
+        return;
     if (!medium.hBitmap || medium.hBitmap->Type() != GdiObjectType::Bitmap) {
         engine.ThrowError(E_FAIL, "host.clipboard.saveImage: the clipboard's CF_BITMAP is not a bitmap");
         return;
@@ -76,7 +79,8 @@ void CScriptClipboard::saveImage(const QString& path)
 void CScriptClipboard::saveMetafile(const QString& path)
 {
     STGMEDIUM medium;
-    if (!Read(CF_METAFILEPICT, TYMED_MFPICT, medium, "saveMetafile")) return;
+    if (!Read(CF_METAFILEPICT, TYMED_MFPICT, medium, "saveMetafile"))
+        return;
     const METAFILEPICT& picture = medium.hMetaFilePict;
     if (!picture.hMF) {
         engine.ThrowError(E_FAIL, "host.clipboard.saveMetafile: the metafile picture is empty");
@@ -88,9 +92,13 @@ void CScriptClipboard::saveMetafile(const QString& path)
         return;
     }
     picture.hMF->Play(svg);
-    if (!svg.Finish()) engine.ThrowError(E_FAIL, "host.clipboard.saveMetafile: cannot write " + path.toStdString());
+    if (!svg.Finish())
+        engine.ThrowError(E_FAIL, "host.clipboard.saveMetafile: cannot write " + path.toStdString());
 }
 
-void CScriptClipboard::clear() { site.clipboard.Empty(); }
+void CScriptClipboard::clear()
+{
+    site.clipboard.Empty();
+}
 
 }  // namespace tintara::cli

@@ -7,8 +7,8 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/script_engine.h"
 #include "module/contained_control.h"
-#include "resources/class_table.h"
 #include "platform/com/class_factory.h"
+#include "resources/class_table.h"
 
 namespace tintara::cli {
 
@@ -48,8 +48,8 @@ QJSValue CScriptHost::create(const QString& progIdText)
         return {};
     }
     ComPtr<IDispatch> object;
-    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                        object.ReleaseAndGetVoidAddress());
+    const HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) {
         Fail("host.create: '" + progId + "' cannot be created here (" + HresultText(hr) + ")");
         return {};

@@ -95,8 +95,14 @@ constexpr const char kBootstrap[] = R"JS(
 
 constexpr double kTwo31 = 2147483648.0;
 
-std::string ToAnsi(const QString& s) { return Utf8ToAnsi(s.toStdString()); }
-QString FromAnsi(const std::string& s) { return QString::fromStdString(AnsiToUtf8(s)); }
+std::string ToAnsi(const QString& s)
+{
+    return Utf8ToAnsi(s.toStdString());
+}
+QString FromAnsi(const std::string& s)
+{
+    return QString::fromStdString(AnsiToUtf8(s));
+}
 
 const TlInterface* InterfaceOf(IDispatch* object)
 {
@@ -111,7 +117,8 @@ bool NumberProperty(const QJSValue& object, std::string_view key, double& out)
     while (it.hasNext()) {
         it.next();
         if (EqualsAsciiNoCase(it.name().toStdString(), key)) {
-            if (!it.value().isNumber()) return false;
+            if (!it.value().isNumber())
+                return false;
             out = it.value().toNumber();
             return true;
         }
@@ -140,25 +147,30 @@ DISPID CJsDispatch::Resolve(const QString& name, const TlMember** member)
         static constexpr std::pair<std::string_view, std::string_view> kSides[] = {
             {"Left", "MinX"}, {"Top", "MinY"}, {"Right", "MaxX"}, {"Bottom", "MaxY"}};
         for (const auto& [side, bound] : kSides)
-            if (EqualsAsciiNoCase(text, side)) text = bound;
+            if (EqualsAsciiNoCase(text, side))
+                text = bound;
     }
     DISPID dispid = DISPID_UNKNOWN;
-    if (FAILED(object->GetIDsOfNames(text, &dispid))) return DISPID_UNKNOWN;
-    if (iface != nullptr) *member = iface->Find(static_cast<std::int32_t>(dispid));
+    if (FAILED(object->GetIDsOfNames(text, &dispid)))
+        return DISPID_UNKNOWN;
+    if (iface != nullptr)
+        *member = iface->Find(static_cast<std::int32_t>(dispid));
     return dispid;
 }
 
 QString CJsDispatch::kind(const QString& name)
 {
     const TlMember* member = nullptr;
-    if (Resolve(name, &member) == DISPID_UNKNOWN) return QString();
+    if (Resolve(name, &member) == DISPID_UNKNOWN)
+        return QString();
     return member != nullptr && member->IsMethod() ? QStringLiteral("method") : QStringLiteral("property");
 }
 
 QString CJsDispatch::interfaceName() const
 {
     const TlInterface* iface = InterfaceOf(object.Get());
-    return iface != nullptr ? QString::fromUtf8(iface->name.data(), qsizetype(iface->name.size())) : QStringLiteral("Object");
+    return iface != nullptr ? QString::fromUtf8(iface->name.data(), qsizetype(iface->name.size()))
+                            : QStringLiteral("Object");
 }
 
 QJSValue CJsDispatch::Invoke(DISPID dispid, const TlMember* member, WORD flags, std::vector<VARIANT> args)
@@ -168,10 +180,12 @@ QJSValue CJsDispatch::Invoke(DISPID dispid, const TlMember* member, WORD flags, 
     EXCEPINFO info;
     const HRESULT hr = object->Invoke(dispid, flags, params, &result, &info);
     // A handler's exception comes first: it is what went wrong first.
-    if (engine.RaisePendingError()) return QJSValue();
+    if (engine.RaisePendingError())
+        return QJSValue();
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
-            engine.ThrowError(info.scode, info.bstrDescription.empty() ? DispatchErrorText(info.scode) : info.bstrDescription);
+            engine.ThrowError(info.scode,
+                              info.bstrDescription.empty() ? DispatchErrorText(info.scode) : info.bstrDescription);
         else
             engine.ThrowError(hr, DispatchErrorText(hr));
         return QJSValue();
@@ -184,7 +198,8 @@ QJSValue CJsDispatch::get(const QString& name)
     const TlMember* member = nullptr;
     const DISPID dispid = Resolve(name, &member);
     if (dispid == DISPID_UNKNOWN) {
-        engine.ThrowError(DISP_E_MEMBERNOTFOUND, DispatchErrorText(DISP_E_MEMBERNOTFOUND) + ": '" + name.toStdString() + "'");
+        engine.ThrowError(DISP_E_MEMBERNOTFOUND,
+                          DispatchErrorText(DISP_E_MEMBERNOTFOUND) + ": '" + name.toStdString() + "'");
         return QJSValue();
     }
     return Invoke(dispid, member, DISPATCH_PROPERTYGET, {});
@@ -195,7 +210,8 @@ void CJsDispatch::put(const QString& name, const QJSValue& value)
     const TlMember* member = nullptr;
     const DISPID dispid = Resolve(name, &member);
     if (dispid == DISPID_UNKNOWN) {
-        engine.ThrowError(DISP_E_MEMBERNOTFOUND, DispatchErrorText(DISP_E_MEMBERNOTFOUND) + ": '" + name.toStdString() + "'");
+        engine.ThrowError(DISP_E_MEMBERNOTFOUND,
+                          DispatchErrorText(DISP_E_MEMBERNOTFOUND) + ": '" + name.toStdString() + "'");
         return;
     }
     try {
@@ -220,12 +236,14 @@ QJSValue CJsDispatch::call(const QString& name, const QJSValue& args)
         flags = DISPATCH_METHOD;
     } else if (const TlInterface* iface = InterfaceOf(object.Get())) {
         member = iface->Find(DISPID_VALUE);
-        if (member == nullptr && iface->defaultDispid != 0) member = iface->Find(iface->defaultDispid);
+        if (member == nullptr && iface->defaultDispid != 0)
+            member = iface->Find(iface->defaultDispid);
     }
     std::vector<VARIANT> converted;
     try {
         const int n = args.property("length").toInt();
-        for (int i = 0; i < n; ++i) converted.push_back(engine.ToVariant(args.property(quint32(i))));
+        for (int i = 0; i < n; ++i)
+            converted.push_back(engine.ToVariant(args.property(quint32(i))));
     } catch (const CDispatchException& e) {
         engine.ThrowError(e);
         return QJSValue();
@@ -246,9 +264,9 @@ QJSValue CJsDispatch::enumerate()
 // --- CJsEnumerator -----------------------------------------------------------------------
 
 CJsEnumerator::CJsEnumerator(CScriptEngine& engine, ComPtr<IEnumVARIANT> enumerator)
-    : engine(engine), enumerator(std::move(enumerator))
-{
-}
+    : engine(engine),
+      enumerator(std::move(enumerator))
+{}
 
 QJSValue CJsEnumerator::Next(int count)
 {
@@ -264,7 +282,8 @@ QJSValue CJsEnumerator::Next(int count)
         return QJSValue();
     }
     QJSValue out = engine.Js().newArray(fetched);
-    for (ULONG i = 0; i < fetched; ++i) out.setProperty(i, engine.ToJs(items[i]));
+    for (ULONG i = 0; i < fetched; ++i)
+        out.setProperty(i, engine.ToJs(items[i]));
     return out;
 }
 
@@ -277,7 +296,10 @@ bool CJsEnumerator::Skip(int count)
     return enumerator->Skip(ULONG(count)) == S_OK;
 }
 
-void CJsEnumerator::Reset() { enumerator->Reset(); }
+void CJsEnumerator::Reset()
+{
+    enumerator->Reset();
+}
 
 QJSValue CJsEnumerator::Clone()
 {
@@ -292,7 +314,10 @@ QJSValue CJsEnumerator::Clone()
 
 // --- CScriptEngine ---------------------------------------------------------------------
 
-const char* CScriptEngine::BootstrapName() { return "tintara-script-host"; }
+const char* CScriptEngine::BootstrapName()
+{
+    return "tintara-script-host";
+}
 
 CScriptEngine::CScriptEngine()
 {
@@ -319,7 +344,8 @@ void CScriptEngine::SetControl(ComPtr<IDispatch> control)
 
 QJSValue CScriptEngine::Wrap(ComPtr<IDispatch> object)
 {
-    if (!object) return QJSValue(QJSValue::NullValue);
+    if (!object)
+        return QJSValue(QJSValue::NullValue);
     const bool isControl = InterfaceOf(object.Get()) == &typelib::Control();
     QJSValue d = js.newQObject(new CJsDispatch(*this, std::move(object)));
     return wrapFn.call({d, isControl});
@@ -328,14 +354,16 @@ QJSValue CScriptEngine::Wrap(ComPtr<IDispatch> object)
 QJSValue CScriptEngine::ToJs(const VARIANT& value, const TlMember* member)
 {
     VARIANT v;
-    if (FAILED(VariantCopyInd(&v, &value))) return QJSValue();
+    if (FAILED(VariantCopyInd(&v, &value)))
+        return QJSValue();
     switch (v.vt) {
     case VT_EMPTY: return QJSValue();
     case VT_NULL: return QJSValue(QJSValue::NullValue);
     case VT_I2: return QJSValue(int(v.iVal));
     case VT_I4:
         // Colours are OLE_COLOR values: unsigned, so that system colours read 0x8000000n.
-        if (member != nullptr && member->type == TlType::Color) return QJSValue(double(std::uint32_t(v.lVal)));
+        if (member != nullptr && member->type == TlType::Color)
+            return QJSValue(double(std::uint32_t(v.lVal)));
         return QJSValue(int(v.lVal));
     case VT_R4: return QJSValue(double(v.fltVal));
     case VT_R8: return QJSValue(v.dblVal);
@@ -345,12 +373,14 @@ QJSValue CScriptEngine::ToJs(const VARIANT& value, const TlMember* member)
     case VT_ERROR: return v.scode == DISP_E_PARAMNOTFOUND ? QJSValue() : QJSValue(double(std::uint32_t(v.scode)));
     case VT_DISPATCH: return Wrap(ComPtr<IDispatch>(v.pdispVal));
     case VT_UNKNOWN: {
-        if (v.punkVal == nullptr) return QJSValue(QJSValue::NullValue);
+        if (v.punkVal == nullptr)
+            return QJSValue(QJSValue::NullValue);
         ComPtr<IEnumVARIANT> e;
         if (SUCCEEDED(v.punkVal->QueryInterface(IID_IEnumVARIANT, e.ReleaseAndGetVoidAddress())) && e)
             return js.newQObject(new CJsEnumerator(*this, std::move(e)));
         ComPtr<IDispatch> d;
-        if (SUCCEEDED(v.punkVal->QueryInterface(IID_IDispatch, d.ReleaseAndGetVoidAddress())) && d) return Wrap(d);
+        if (SUCCEEDED(v.punkVal->QueryInterface(IID_IDispatch, d.ReleaseAndGetVoidAddress())) && d)
+            return Wrap(d);
         return QJSValue();
     }
     default: return QJSValue();
@@ -359,17 +389,23 @@ QJSValue CScriptEngine::ToJs(const VARIANT& value, const TlMember* member)
 
 VARIANT CScriptEngine::ToVariant(const QJSValue& value)
 {
-    if (value.isUndefined()) return VARIANT();
-    if (value.isNull()) return VARIANT::Null();
-    if (value.isBool()) return VARIANT::Bool(value.toBool());
+    if (value.isUndefined())
+        return VARIANT();
+    if (value.isNull())
+        return VARIANT::Null();
+    if (value.isBool())
+        return VARIANT::Bool(value.toBool());
     if (value.isNumber()) {
         const double d = value.toNumber();
-        if (std::isfinite(d) && d == std::floor(d) && d >= -kTwo31 && d < kTwo31) return VARIANT(std::int32_t(d));
+        if (std::isfinite(d) && d == std::floor(d) && d >= -kTwo31 && d < kTwo31)
+            return VARIANT(std::int32_t(d));
         return VARIANT(d);
     }
-    if (value.isString()) return VARIANT(ToAnsi(value.toString()));
+    if (value.isString())
+        return VARIANT(ToAnsi(value.toString()));
     if (value.isQObject()) {
-        if (auto* d = qobject_cast<CJsDispatch*>(value.toQObject())) return VARIANT::Dispatch(d->Object());
+        if (auto* d = qobject_cast<CJsDispatch*>(value.toQObject()))
+            return VARIANT::Dispatch(d->Object());
         ThrowMismatch("not an automation object");
     }
     if (value.isObject() && !value.isArray() && !value.isCallable()) {
@@ -402,14 +438,17 @@ void CScriptEngine::ThrowError(HRESULT number, const std::string& description)
 void CScriptEngine::FireEvent(const std::string& name, const std::vector<VARIANT>& args)
 {
     QJSValue list = js.newArray(quint32(args.size()));
-    for (std::size_t i = 0; i < args.size(); ++i) list.setProperty(quint32(i), ToJs(args[i]));
+    for (std::size_t i = 0; i < args.size(); ++i)
+        list.setProperty(quint32(i), ToJs(args[i]));
     QJSValue r = fireFn.call({QString::fromStdString(name), list});
-    if (r.isError() && pendingError.isUndefined()) pendingError = r;
+    if (r.isError() && pendingError.isUndefined())
+        pendingError = r;
 }
 
 bool CScriptEngine::RaisePendingError()
 {
-    if (pendingError.isUndefined()) return false;
+    if (pendingError.isUndefined())
+        return false;
     QJSValue error = pendingError;
     pendingError = QJSValue();
     js.throwError(error);

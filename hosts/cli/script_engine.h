@@ -110,8 +110,8 @@ public:
 
 private:
     QJSEngine js;
-    QJSValue wrapFn;       // (CJsDispatch) -> the JS proxy of the object
-    QJSValue fireFn;       // (name, args) -> runs the handler
+    QJSValue wrapFn;        // (CJsDispatch) -> the JS proxy of the object
+    QJSValue fireFn;        // (name, args) -> runs the handler
     QJSValue pendingError;  // the first handler exception not yet thrown into the script
 };
 

@@ -27,11 +27,14 @@ std::string EventName(DISPID dispid)
 void CScriptSite::FireEvent(DISPID dispid, const std::vector<VARIANT>& args)
 {
     CHeadlessSite::FireEvent(dispid, args);
-    if (engine != nullptr) engine->FireEvent(EventName(dispid), args);
+    if (engine != nullptr)
+        engine->FireEvent(EventName(dispid), args);
 }
 
 CScriptHost::CScriptHost(CScriptEngine& engine, CScriptSite& site, CTesselCtrl& control)
-    : engine(engine), site(site), control(control),
+    : engine(engine),
+      site(site),
+      control(control),
       clipboardObject(std::make_unique<CScriptClipboard>(engine, site))
 {
     QJSEngine::setObjectOwnership(clipboardObject.get(), QJSEngine::CppOwnership);
@@ -48,9 +51,15 @@ CScriptHost::~CScriptHost()
     binding.reset();
 }
 
-void CScriptHost::Fail(const std::string& message) { engine.ThrowError(E_FAIL, message); }
+void CScriptHost::Fail(const std::string& message)
+{
+    engine.ThrowError(E_FAIL, message);
+}
 
-void CScriptHost::Finish() { engine.RaisePendingError(); }
+void CScriptHost::Finish()
+{
+    engine.RaisePendingError();
+}
 
 bool CScriptHost::loadData(const QString& path)
 {
@@ -85,7 +94,8 @@ void CScriptHost::EnsureBitmap(int width, int height)
 void CScriptHost::Paint()
 {
     // A bound control follows its data at the poll interval the script gave.
-    if (binding) binding->PollIfDue();
+    if (binding)
+        binding->PollIfDue();
     int width = 0, height = 0;
     control.GetControlSize(&width, &height);
     EnsureBitmap(width, height);
@@ -111,14 +121,17 @@ void CScriptHost::save(const QString& path)
     }
     int width = 0, height = 0;
     control.GetControlSize(&width, &height);
-    if (*format == RenderFormat::Png) EnsureBitmap(width, height);
+    if (*format == RenderFormat::Png)
+        EnsureBitmap(width, height);
     std::string message;
-    if (*format == RenderFormat::Png) site.TakeRepaint();
+    if (*format == RenderFormat::Png)
+        site.TakeRepaint();
     if (!WritePicture(control, width, height, file, *format, message, bitmap.get())) {
         Fail("cannot write " + file + ": " + message);
         return;
     }
-    if (*format == RenderFormat::Png) painted = true;
+    if (*format == RenderFormat::Png)
+        painted = true;
     Finish();
 }
 
@@ -140,7 +153,8 @@ double CScriptHost::pixel(int x, int y)
 void CScriptHost::saveProperties(const QString& path)
 {
     std::string message;
-    if (!SavePropertyFile(control, path.toStdString(), message)) Fail(message);
+    if (!SavePropertyFile(control, path.toStdString(), message))
+        Fail(message);
 }
 
 void CScriptHost::loadProperties(const QString& path)
@@ -153,7 +167,10 @@ void CScriptHost::loadProperties(const QString& path)
     Finish();
 }
 
-void CScriptHost::clearEvents() { site.events.clear(); }
+void CScriptHost::clearEvents()
+{
+    site.events.clear();
+}
 
 void CScriptHost::exit(int code)
 {
@@ -161,10 +178,22 @@ void CScriptHost::exit(int code)
     engine.Js().setInterrupted(true);
 }
 
-bool CScriptHost::userMode() const { return site.userMode; }
-void CScriptHost::setUserMode(bool on) { site.userMode = on; }
-bool CScriptHost::modified() const { return control.IsModified(); }
-void CScriptHost::setModified(bool on) { control.SetModifiedFlag(on); }
+bool CScriptHost::userMode() const
+{
+    return site.userMode;
+}
+void CScriptHost::setUserMode(bool on)
+{
+    site.userMode = on;
+}
+bool CScriptHost::modified() const
+{
+    return control.IsModified();
+}
+void CScriptHost::setModified(bool on)
+{
+    control.SetModifiedFlag(on);
+}
 
 QJSValue CScriptHost::events() const
 {
@@ -174,7 +203,8 @@ QJSValue CScriptHost::events() const
         QJSValue entry = engine.Js().newObject();
         entry.setProperty("name", QString::fromStdString(EventName(e.dispid)));
         QJSValue args = engine.Js().newArray(quint32(e.args.size()));
-        for (std::size_t k = 0; k < e.args.size(); ++k) args.setProperty(quint32(k), engine.ToJs(e.args[k]));
+        for (std::size_t k = 0; k < e.args.size(); ++k)
+            args.setProperty(quint32(k), engine.ToJs(e.args[k]));
         entry.setProperty("args", args);
         list.setProperty(quint32(i), entry);
     }

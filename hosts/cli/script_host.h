@@ -158,7 +158,7 @@ protected:
 private:
     std::unique_ptr<CContainerBinding> binding;  // the data binding, once bind was called
     std::vector<std::shared_ptr<void>> created;  // what create() made, released with the host
-    std::unique_ptr<CQtBitmapDC> bitmap;  // the picture of the last paint
+    std::unique_ptr<CQtBitmapDC> bitmap;         // the picture of the last paint
     std::unique_ptr<CScriptClipboard> clipboardObject;
     bool painted = false;
     std::optional<int> exitCode;

@@ -20,7 +20,8 @@ void CScriptHost::bind(const QString& database, const QString& query, const QJSV
         }
         interval = std::chrono::milliseconds(static_cast<long long>(std::floor(ms)));
     }
-    if (!binding) binding = std::make_unique<CContainerBinding>(site, control);
+    if (!binding)
+        binding = std::make_unique<CContainerBinding>(site, control);
     std::string message;
     if (!binding->Bind(database.toStdString(), query.toStdString(), message)) {
         Fail("host.bind: " + message);
@@ -32,7 +33,8 @@ void CScriptHost::bind(const QString& database, const QString& query, const QJSV
 
 void CScriptHost::unbind()
 {
-    if (binding) binding->Unbind();
+    if (binding)
+        binding->Unbind();
     Finish();
 }
 
@@ -53,7 +55,8 @@ QStringList CScriptHost::columns()
     std::vector<DWORD> cookies;
     control.OnGetPredefinedStrings(dispidNameField, strings, cookies);
     QStringList out;
-    for (const std::string& s : strings) out << QString::fromStdString(AnsiToUtf8(s));
+    for (const std::string& s : strings)
+        out << QString::fromStdString(AnsiToUtf8(s));
     Finish();
     return out;
 }
@@ -61,7 +64,8 @@ QStringList CScriptHost::columns()
 void CScriptHost::exec(const QString& database, const QString& sql)
 {
     std::string message;
-    if (!ExecSqlite(database.toStdString(), sql.toStdString(), message)) Fail("host.exec: " + message);
+    if (!ExecSqlite(database.toStdString(), sql.toStdString(), message))
+        Fail("host.exec: " + message);
 }
 
 }  // namespace tintara::cli

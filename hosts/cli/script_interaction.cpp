@@ -23,9 +23,12 @@ struct MouseKind {
 };
 
 constexpr MouseKind kMouseKinds[] = {
-    {"down", WM_LBUTTONDOWN, MK_LBUTTON, true},  {"up", WM_LBUTTONUP, MK_LBUTTON, false},
-    {"move", WM_MOUSEMOVE, 0, true},             {"dblclick", WM_LBUTTONDBLCLK, MK_LBUTTON, true},
-    {"rdown", WM_RBUTTONDOWN, MK_RBUTTON, true}, {"rup", WM_RBUTTONUP, MK_RBUTTON, false},
+    {"down", WM_LBUTTONDOWN, MK_LBUTTON, true},
+    {"up", WM_LBUTTONUP, MK_LBUTTON, false},
+    {"move", WM_MOUSEMOVE, 0, true},
+    {"dblclick", WM_LBUTTONDBLCLK, MK_LBUTTON, true},
+    {"rdown", WM_RBUTTONDOWN, MK_RBUTTON, true},
+    {"rup", WM_RBUTTONUP, MK_RBUTTON, false},
 };
 
 }  // namespace
@@ -61,7 +64,8 @@ void CScriptHost::mouse(const QString& kind, int x, int y, const QString& keys)
 {
     const MouseKind* k = nullptr;
     for (const MouseKind& m : kMouseKinds)
-        if (kind == QLatin1String(m.name)) k = &m;
+        if (kind == QLatin1String(m.name))
+            k = &m;
     if (k == nullptr) {
         Fail("host.mouse: unknown kind '" + kind.toStdString() + "' (down, move, up, dblclick, rdown, rup)");
         return;
@@ -72,7 +76,8 @@ void CScriptHost::mouse(const QString& kind, int x, int y, const QString& keys)
     }
     UINT flags = 0;
     bool alt = false;
-    if (!ParseKeys(keys, "host.mouse", flags, alt)) return;
+    if (!ParseKeys(keys, "host.mouse", flags, alt))
+        return;
     // A button's own message carries it as the window system sets it: held in its
     // button-down message, released in its button-up message.
     if (k->press)
@@ -107,9 +112,11 @@ QJSValue CScriptHost::contextMenu(int x, int y, const QJSValue& choice)
     const std::string wanted = choosing ? Utf8ToAnsi(choice.toString().toStdString()) : std::string();
     bool unknown = false;
     site.chooseMenuCommand = [&](const CMenu& menu) -> UINT {
-        if (!choosing) return 0;
+        if (!choosing)
+            return 0;
         const CMenuItem* item = menu.FindByText(wanted);
-        if (item == nullptr) unknown = true;
+        if (item == nullptr)
+            unknown = true;
         return item ? item->id : 0;
     };
     const std::size_t shownBefore = site.menusShown.size();
@@ -144,16 +151,20 @@ QString CScriptHost::drop(const QString& text, const QString& keys)
 {
     UINT flags = 0;
     bool alt = false;
-    if (!ParseKeys(keys.isEmpty() ? QStringLiteral("left") : keys, "host.drop", flags, alt)) return {};
-    if (site.DropTarget() == nullptr) control.CreateControlWindow();
+    if (!ParseKeys(keys.isEmpty() ? QStringLiteral("left") : keys, "host.drop", flags, alt))
+        return {};
+    if (site.DropTarget() == nullptr)
+        control.CreateControlWindow();
     ComPtr<COleDataSource> data = MakeCom<COleDataSource>();
     data->CacheGlobalData(CF_TEXT, Utf8ToAnsi(text.toStdString()) + '\0');
     int width = 0, height = 0;
     control.GetControlSize(&width, &height);
     const DROPEFFECT effect = site.DragAndDrop(data.Get(), flags, POINT{width / 2, height / 2});
     Finish();
-    if (effect & DROPEFFECT_MOVE) return QStringLiteral("move");
-    if (effect & DROPEFFECT_COPY) return QStringLiteral("copy");
+    if (effect & DROPEFFECT_MOVE)
+        return QStringLiteral("move");
+    if (effect & DROPEFFECT_COPY)
+        return QStringLiteral("copy");
     return QStringLiteral("none");
 }
 
@@ -171,17 +182,25 @@ bool CScriptHost::setData(const QString& text)
 
 QJSValue CScriptHost::cursor() const
 {
-    if (site.cursor.kind == HCURSOR::Kind::Resource) return QJSValue(site.cursor.id);
+    if (site.cursor.kind == HCURSOR::Kind::Resource)
+        return QJSValue(site.cursor.id);
     return QJSValue(QString::fromStdString(CursorName(site.cursor)));
 }
 
-bool CScriptHost::captured() const { return site.captured; }
+bool CScriptHost::captured() const
+{
+    return site.captured;
+}
 
-int CScriptHost::aboutBoxRequests() const { return site.aboutBoxRequests; }
+int CScriptHost::aboutBoxRequests() const
+{
+    return site.aboutBoxRequests;
+}
 
 QJSValue CScriptHost::clipRect() const
 {
-    if (!site.cursorClip) return QJSValue(QJSValue::NullValue);
+    if (!site.cursorClip)
+        return QJSValue(QJSValue::NullValue);
     QJSValue r = engine.Js().newObject();
     r.setProperty("left", site.cursorClip->left);
     r.setProperty("top", site.cursorClip->top);
@@ -190,6 +209,9 @@ QJSValue CScriptHost::clipRect() const
     return r;
 }
 
-QObject* CScriptHost::clipboard() { return clipboardObject.get(); }
+QObject* CScriptHost::clipboard()
+{
+    return clipboardObject.get();
+}
 
 }  // namespace tintara::cli

@@ -75,12 +75,12 @@ int BadUsage(const std::string& message)
 }
 
 struct ServeOptions {
-    RenderOptions render;   // the spatial data, user data, bin and colour options
+    RenderOptions render;  // the spatial data, user data, bin and colour options
     std::optional<std::string> mbtiles;
     std::string bind = "127.0.0.1";
     int port = 8080;
     int cacheMb = 256;
-    int jobs = 0;           // 0: one per core
+    int jobs = 0;  // 0: one per core
     int tileTimeoutMs = 10000;
     std::optional<std::string> title;
 };
@@ -89,7 +89,8 @@ bool ParseWhole(std::string_view text, int lo, int hi, int& out)
 {
     int v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        return false;
     out = v;
     return true;
 }
@@ -98,7 +99,8 @@ OptionSpec WholeOption(std::string_view name, std::string_view valueName, std::s
                        int& target)
 {
     return {name, {}, valueName, help, [name, lo, hi, &target](std::string_view v, std::string& error) {
-                if (ParseWhole(v, lo, hi, target)) return true;
+                if (ParseWhole(v, lo, hi, target))
+                    return true;
                 error = std::string(name) + " needs a whole number from " + std::to_string(lo) + " to " +
                         std::to_string(hi) + ", not '" + std::string(v) + "'";
                 return false;
@@ -108,13 +110,17 @@ OptionSpec WholeOption(std::string_view name, std::string_view valueName, std::s
 std::vector<OptionSpec> ServeOptionTable(ServeOptions& parsed)
 {
     std::vector<OptionSpec> table = MapOptionTable(parsed.render);
-    table.push_back({"--mbtiles", {}, "FILE",
+    table.push_back({"--mbtiles",
+                     {},
+                     "FILE",
                      "serve the tiles of an MBTiles file as they are,\ninstead of drawing the map (no NAME)",
                      [&parsed](std::string_view v, std::string&) {
                          parsed.mbtiles = std::string(v);
                          return true;
                      }});
-    table.push_back({"--bind", {}, "ADDRESS",
+    table.push_back({"--bind",
+                     {},
+                     "ADDRESS",
                      "the address to listen on, default 127.0.0.1 (this\nmachine only); 0.0.0.0 or :: open the map "
                      "to the\nnetwork",
                      [&parsed](std::string_view v, std::string& error) {
@@ -125,16 +131,21 @@ std::vector<OptionSpec> ServeOptionTable(ServeOptions& parsed)
                          parsed.bind = std::string(v);
                          return true;
                      }});
-    table.push_back(WholeOption("--port", "N", "the TCP port, default 8080; 0 takes a free one (the\nline on "
-                                "standard output names it)", 0, 65535, parsed.port));
-    table.push_back(WholeOption("--cache-mb", "N", "memory for drawn tiles, default 256 (MiB); 0 keeps none",
-                                0, 65536, parsed.cacheMb));
-    table.push_back(WholeOption("--jobs", "N", "render workers, each with its own control; default\none per core",
-                                1, 256, parsed.jobs));
+    table.push_back(WholeOption("--port", "N",
+                                "the TCP port, default 8080; 0 takes a free one (the\nline on "
+                                "standard output names it)",
+                                0, 65535, parsed.port));
+    table.push_back(WholeOption("--cache-mb", "N", "memory for drawn tiles, default 256 (MiB); 0 keeps none", 0, 65536,
+                                parsed.cacheMb));
+    table.push_back(WholeOption("--jobs", "N", "render workers, each with its own control; default\none per core", 1,
+                                256, parsed.jobs));
     table.push_back(WholeOption("--tile-timeout", "MS",
-                                "a tile or pick not answered within MS milliseconds\nanswers 503, default 10000",
-                                1, 600000, parsed.tileTimeoutMs));
-    table.push_back({"--title", {}, "TEXT", "the page's title and the legend's, default the\nspatial data's file name",
+                                "a tile or pick not answered within MS milliseconds\nanswers 503, default 10000", 1,
+                                600000, parsed.tileTimeoutMs));
+    table.push_back({"--title",
+                     {},
+                     "TEXT",
+                     "the page's title and the legend's, default the\nspatial data's file name",
                      [&parsed](std::string_view v, std::string&) {
                          parsed.title = std::string(v);
                          return true;
@@ -147,23 +158,22 @@ const char* ServeUsageText()
 {
     static const std::string usage = [] {
         ServeOptions scratch;
-        return std::string(
-                   "usage: tintara serve [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
-                   "                     [bin and colour options] [--bind ADDRESS] [--port N]\n"
-                   "                     [--cache-mb N] [--jobs N] [--title TEXT]\n"
-                   "       tintara serve --mbtiles FILE [--bind ADDRESS] [--port N] [--title TEXT]\n"
-                   "\n"
-                   "Serves the map over HTTP: GET / is a page that shows it with Leaflet (from\n"
-                   "the libjs-leaflet package, served from here), /tiles/Z/X/Y.png are its tiles\n"
-                   "on the grid of tintara tiles, drawn on demand, /legend.png and /bins.json the\n"
-                   "legend, and /pick?x=X&y=Y&z=Z the features at data coordinates X, Y (their\n"
-                   "layers, names, aliases and values). Only this machine can connect unless\n"
-                   "--bind names another address. SIGINT or SIGTERM stops the server after the\n"
-                   "requests under way. With --mbtiles the tiles come from the file: on its grid\n"
-                   "and with its bins when tintara tiles wrote it, else as web tiles (EPSG:3857);\n"
-                   "there is nothing to pick.\n"
-                   "\n"
-                   "  NAME                  the spatial data, as for tintara render\n") +
+        return std::string("usage: tintara serve [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
+                           "                     [bin and colour options] [--bind ADDRESS] [--port N]\n"
+                           "                     [--cache-mb N] [--jobs N] [--title TEXT]\n"
+                           "       tintara serve --mbtiles FILE [--bind ADDRESS] [--port N] [--title TEXT]\n"
+                           "\n"
+                           "Serves the map over HTTP: GET / is a page that shows it with Leaflet (from\n"
+                           "the libjs-leaflet package, served from here), /tiles/Z/X/Y.png are its tiles\n"
+                           "on the grid of tintara tiles, drawn on demand, /legend.png and /bins.json the\n"
+                           "legend, and /pick?x=X&y=Y&z=Z the features at data coordinates X, Y (their\n"
+                           "layers, names, aliases and values). Only this machine can connect unless\n"
+                           "--bind names another address. SIGINT or SIGTERM stops the server after the\n"
+                           "requests under way. With --mbtiles the tiles come from the file: on its grid\n"
+                           "and with its bins when tintara tiles wrote it, else as web tiles (EPSG:3857);\n"
+                           "there is nothing to pick.\n"
+                           "\n"
+                           "  NAME                  the spatial data, as for tintara render\n") +
                OptionsHelp(ServeOptionTable(scratch)) +
                "\n"
                "Exit status: 0 stopped by a signal, 1 the data or the address failed, 2 bad\n"
@@ -190,7 +200,8 @@ public:
     bool Open(const RenderOptions& options, std::string& error)
     {
         control_.SetControlSize(kServeTileSize, kServeTileSize);
-        if (!PrepareMapControl(site_, control_, options, error, nullptr)) return false;
+        if (!PrepareMapControl(site_, control_, options, error, nullptr))
+            return false;
         grid_ = GridFor(control_.CurrentSource(), kServeTileSize);
         IndexRows();
         return true;
@@ -199,7 +210,8 @@ public:
     QByteArray Tile(const TileAddress& tile, std::string& error) override
     {
         const std::string png = drawer_.Draw(control_, grid_, tile);
-        if (png.empty()) error = "the PNG encoder failed";
+        if (png.empty())
+            error = "the PNG encoder failed";
         return QByteArray::fromStdString(png);
     }
 
@@ -217,7 +229,8 @@ public:
         json.Key("y").Int(y);
         json.Key("features").BeginArray();
         for (const CPickedFeature& picked : control_.PickedFeatures()) {
-            if (picked.feature == nullptr) continue;
+            if (picked.feature == nullptr)
+                continue;
             const std::string& name = picked.feature->name;
             json.BeginObject();
             json.Key("layer").String(AnsiToUtf8(picked.layerName));
@@ -235,7 +248,10 @@ public:
                 json.Null();
             const int bin = row != rowOf_.end() ? rowBins_[row->second] : -1;
             json.Key("bin");
-            if (bin >= 0) json.Int(bin); else json.Null();
+            if (bin >= 0)
+                json.Int(bin);
+            else
+                json.Null();
             json.Key("color");
             if (bin >= 0)
                 json.String(RgbText(binColors_[static_cast<std::size_t>(bin)]));
@@ -265,8 +281,10 @@ private:
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const std::string& name = rows[r].Name();
             const auto [first, last] = thematic.NamesByAlias().equal_range(name);
-            if (first == last || !exact) rowOf_.insert_or_assign(name, r);
-            for (auto it = first; it != last; ++it) rowOf_.insert_or_assign(it->second, r);
+            if (first == last || !exact)
+                rowOf_.insert_or_assign(name, r);
+            for (auto it = first; it != last; ++it)
+                rowOf_.insert_or_assign(it->second, r);
         }
     }
 
@@ -275,7 +293,7 @@ private:
     TileDrawer drawer_;
     TileGrid grid_;
     std::vector<int> rowBins_;
-    std::vector<COLORREF> binColors_;   // as the map draws them
+    std::vector<COLORREF> binColors_;  // as the map draws them
     std::map<std::string, std::size_t, CNoCaseLess> rowOf_;
 };
 
@@ -284,17 +302,19 @@ std::string PngOf(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return {};
+    if (!image.save(&buffer, "PNG"))
+        return {};
     return bytes.toStdString();
 }
 
 // The legend as `tintara render --legend` draws it, alone on a white picture.
 QByteArray LegendPng(const LegendContent& legend)
 {
-    if (legend.facts.bins.empty()) return {};
+    if (legend.facts.bins.empty())
+        return {};
     CQtBitmapDC measure(1, 1);
     const SIZE size = MeasureLegend(measure, legend);
-    constexpr int kMargin = 10;   // DrawLegend's own distance from the area's corner
+    constexpr int kMargin = 10;  // DrawLegend's own distance from the area's corner
     const int w = std::max<int>(1, size.cx + 2 * kMargin), h = std::max<int>(1, size.cy + 2 * kMargin);
     CQtBitmapDC dc(w, h);
     dc.Image().fill(Qt::white);
@@ -313,15 +333,16 @@ bool LoadLeaflet(std::vector<FixedFile>& files, std::string& error)
     };
     static constexpr Entry kFiles[] = {
         {"leaflet.js", "application/javascript", true},   {"leaflet.css", "text/css", true},
-        {"images/layers.png", "image/png", false},         {"images/layers-2x.png", "image/png", false},
-        {"images/marker-icon.png", "image/png", false},    {"images/marker-icon-2x.png", "image/png", false},
+        {"images/layers.png", "image/png", false},        {"images/layers-2x.png", "image/png", false},
+        {"images/marker-icon.png", "image/png", false},   {"images/marker-icon-2x.png", "image/png", false},
         {"images/marker-shadow.png", "image/png", false},
     };
     const std::filesystem::path dir = TINTARA_LEAFLET_DIR;
     for (const Entry& e : kFiles) {
         std::ifstream in(dir / e.name, std::ios::binary);
         if (!in) {
-            if (!e.required) continue;
+            if (!e.required)
+                continue;
             error = "cannot read Leaflet's " + (dir / e.name).string() + " (install the libjs-leaflet package)";
             return false;
         }
@@ -343,7 +364,8 @@ void OnStopSignal(int)
 
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
     std::fprintf(stderr, "tintara serve: %s\n", text.toLocal8Bit().constData());
 }
 
@@ -366,17 +388,13 @@ int RunServe(int argc, char** argv)
             return true;
         },
         error)) {
-    case ParseResult::Help:
-        std::fputs(ServeUsageText(), stdout);
-        return 0;
-    case ParseResult::BadUsage:
-        return BadUsage(error);
-    case ParseResult::Ok:
-        break;
+    case ParseResult::Help: std::fputs(ServeUsageText(), stdout); return 0;
+    case ParseResult::BadUsage: return BadUsage(error);
+    case ParseResult::Ok: break;
     }
     const RenderOptions& r = options.render;
-    if (options.mbtiles && (r.spatialDataName || r.spatialDataType || r.dataFile || r.loadProperties ||
-                            !r.puts.empty()))
+    if (options.mbtiles &&
+        (r.spatialDataName || r.spatialDataType || r.dataFile || r.loadProperties || !r.puts.empty()))
         return BadUsage("--mbtiles serves the file's tiles as they are: give no NAME, data or map options with it");
 
     qInstallMessageHandler(QtMessage);
@@ -389,7 +407,8 @@ int RunServe(int argc, char** argv)
     BackendFactory factory;
     if (options.mbtiles) {
         MbtilesFacts facts;
-        if (!ReadMbtilesFacts(*options.mbtiles, facts, error)) return Failed(error);
+        if (!ReadMbtilesFacts(*options.mbtiles, facts, error))
+            return Failed(error);
         content.grid = facts.grid;
         content.maxZoom = facts.maxZoom;
         content.tileType = facts.tileType;
@@ -438,19 +457,23 @@ int RunServe(int argc, char** argv)
         const RenderOptions render = options.render;
         factory = [render](std::string& message) -> std::unique_ptr<ServeBackend> {
             auto backend = std::make_unique<MapBackend>(kServeTileSize);
-            if (!backend->Open(render, message)) return nullptr;
+            if (!backend->Open(render, message))
+                return nullptr;
             return backend;
         };
         first->SetClientSite(nullptr);
     }
     page.hasLegend = !content.legendPng.isEmpty();
-    if (!LoadLeaflet(content.files, error)) return Failed(error);
+    if (!LoadLeaflet(content.files, error))
+        return Failed(error);
     content.files.push_back({"/", "text/html; charset=utf-8", QByteArray::fromStdString(PageHtml(page)), false});
 
     ServePool pool(jobs, static_cast<std::size_t>(jobs) * 16, factory);
-    if (!pool.Start(error)) return Failed(error);
+    if (!pool.Start(error))
+        return Failed(error);
 
-    if (pipe(gSignalPipe) != 0) return Failed("cannot make the signal pipe");
+    if (pipe(gSignalPipe) != 0)
+        return Failed("cannot make the signal pipe");
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -468,8 +491,8 @@ int RunServe(int argc, char** argv)
             pool.Stop();
             return Failed("cannot listen on " + options.bind + " port " + std::to_string(options.port));
         }
-        const std::string host = address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + options.bind + "]"
-                                                                                       : options.bind;
+        const std::string host =
+            address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + options.bind + "]" : options.bind;
         if (!address.isLoopback())
             std::fprintf(stderr, "tintara serve: warning: listening on %s, open to other machines\n",
                          options.bind.c_str());

@@ -26,7 +26,8 @@ std::optional<int> ZoomOf(const std::string& text)
 {
     bool ok = false;
     const int z = QString::fromStdString(text).trimmed().toInt(&ok);
-    if (!ok || z < 0 || z > kMaxFileZoom) return std::nullopt;
+    if (!ok || z < 0 || z > kMaxFileZoom)
+        return std::nullopt;
     return z;
 }
 
@@ -50,7 +51,8 @@ bool ParseGrid(const std::string& text, TileGrid& grid, std::string& error)
                     std::isfinite(grid.unitsPerDegree) && grid.unitsPerDegree > 0 && grid.tileSize >= kMinTileSize &&
                     grid.tileSize <= kMaxTileSize && grid.columns0 >= 1 && grid.columns0 <= 2 && grid.rows0 >= 1 &&
                     grid.rows0 <= 2;
-    if (!ok) error = "its tintara_grid metadata is not a grid of tintara tiles";
+    if (!ok)
+        error = "its tintara_grid metadata is not a grid of tintara tiles";
     return ok;
 }
 
@@ -59,7 +61,8 @@ std::optional<COLORREF> ColorOf(const QString& text)
 {
     bool ok = false;
     const unsigned rgb = text.mid(1).toUInt(&ok, 16);
-    if (!ok || text.size() != 7 || !text.startsWith(QLatin1Char('#'))) return std::nullopt;
+    if (!ok || text.size() != 7 || !text.startsWith(QLatin1Char('#')))
+        return std::nullopt;
     return static_cast<COLORREF>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
 
@@ -70,13 +73,15 @@ void ReadBins(const std::string& json, LegendContent& legend)
     const QJsonArray bins =
         QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().value(QStringLiteral("bins")).toArray();
     bool exact = false;
-    for (const QJsonValue& b : bins) exact = exact || b.toObject().value(QStringLiteral("value")).isString();
+    for (const QJsonValue& b : bins)
+        exact = exact || b.toObject().value(QStringLiteral("value")).isString();
     std::optional<double> previous;
     std::string previousText;
     for (qsizetype i = 0; i < bins.size(); ++i) {
         const QJsonObject b = bins.at(i).toObject();
         const std::optional<COLORREF> color = ColorOf(b.value(QStringLiteral("color")).toString());
-        if (!color) continue;
+        if (!color)
+            continue;
         BinFact fact;
         fact.index = static_cast<int>(i);
         fact.color = *color;
@@ -86,7 +91,8 @@ void ReadBins(const std::string& json, LegendContent& legend)
         if (value.isDouble()) {
             VARIANT number(value.toDouble()), text;
             fact.upper = value.toDouble();
-            if (SUCCEEDED(VariantChangeType(&text, &number, 0, VT_BSTR))) fact.upperText = text.bstrVal;
+            if (SUCCEEDED(VariantChangeType(&text, &number, 0, VT_BSTR)))
+                fact.upperText = text.bstrVal;
         } else if (value.isString()) {
             fact.upperText = Utf8ToAnsi(value.toString().toStdString());
         } else {
@@ -108,7 +114,8 @@ public:
     explicit MbtilesBackend(const TileGrid& grid) : grid_(grid) {}
     bool Open(const std::string& path, std::string& error)
     {
-        if (reader_.Open(path)) return true;
+        if (reader_.Open(path))
+            return true;
         error = "cannot read " + path + ": " + reader_.Error();
         return false;
     }
@@ -141,7 +148,8 @@ bool ReadMbtilesFacts(const std::string& path, MbtilesFacts& facts, std::string&
     }
     auto value = [&rows](const char* name) -> std::optional<std::string> {
         for (const auto& [key, v] : rows)
-            if (key == name) return v;
+            if (key == name)
+                return v;
         return std::nullopt;
     };
     facts.name = value("name").value_or(std::filesystem::path(path).stem().string());
@@ -170,7 +178,8 @@ bool ReadMbtilesFacts(const std::string& path, MbtilesFacts& facts, std::string&
     }
     facts.minZoom = ZoomOf(value("minzoom").value_or("0")).value_or(0);
     facts.maxZoom = ZoomOf(value("maxzoom").value_or("")).value_or(kMaxTileZoom);
-    if (facts.minZoom > facts.maxZoom) facts.minZoom = facts.maxZoom;
+    if (facts.minZoom > facts.maxZoom)
+        facts.minZoom = facts.maxZoom;
     if (const auto bounds = value("bounds")) {
         const QStringList parts = QString::fromStdString(*bounds).split(QLatin1Char(','));
         bool all = parts.size() == 4;
@@ -181,14 +190,16 @@ bool ReadMbtilesFacts(const std::string& path, MbtilesFacts& facts, std::string&
         facts.hasBounds = all && facts.bounds[0] <= facts.bounds[2] && facts.bounds[1] <= facts.bounds[3];
     }
     facts.json = value("json").value_or("");
-    if (!facts.json.empty()) ReadBins(facts.json, facts.legend);
+    if (!facts.json.empty())
+        ReadBins(facts.json, facts.legend);
     return true;
 }
 
 std::unique_ptr<ServeBackend> OpenMbtilesBackend(const std::string& path, const TileGrid& grid, std::string& error)
 {
     auto backend = std::make_unique<MbtilesBackend>(grid);
-    if (!backend->Open(path, error)) return nullptr;
+    if (!backend->Open(path, error))
+        return nullptr;
     return backend;
 }
 

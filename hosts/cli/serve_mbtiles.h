@@ -18,13 +18,13 @@
 namespace tintara::cli {
 
 struct MbtilesFacts {
-    std::string name;          // metadata name, else the file's name
+    std::string name;  // metadata name, else the file's name
     TileGrid grid;
-    std::string gridJson;      // the grid as the page reads it
-    std::string json;          // the json metadata entry as stored; empty: none
-    QByteArray tileType;       // image/png, image/jpeg or image/webp, by format
-    LegendContent legend;      // the bins of json, without counts
-    std::array<double, 4> bounds{};   // min x, min y, max x, max y in the page's coordinates
+    std::string gridJson;            // the grid as the page reads it
+    std::string json;                // the json metadata entry as stored; empty: none
+    QByteArray tileType;             // image/png, image/jpeg or image/webp, by format
+    LegendContent legend;            // the bins of json, without counts
+    std::array<double, 4> bounds{};  // min x, min y, max x, max y in the page's coordinates
     bool hasBounds = false;
     int minZoom = 0;
     int maxZoom = 0;

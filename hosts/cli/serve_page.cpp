@@ -145,7 +145,8 @@ std::string PageHtml(const PageFacts& facts)
     config.Key("bounds");
     if (facts.hasBounds) {
         config.BeginArray();
-        for (const double v : facts.bounds) config.Double(v);
+        for (const double v : facts.bounds)
+            config.Double(v);
         config.EndArray();
     } else {
         config.Null();

@@ -9,8 +9,8 @@
 namespace tintara::cli {
 
 struct PageFacts {
-    std::string title;       // UTF-8
-    std::string gridJson;    // GridJson: "crs" EPSG:4326, simple, or EPSG:3857 (web tiles)
+    std::string title;     // UTF-8
+    std::string gridJson;  // GridJson: "crs" EPSG:4326, simple, or EPSG:3857 (web tiles)
     // The data's extent in the page's coordinates (degrees for EPSG:4326 and EPSG:3857,
     // data units for the simple grid): min x, min y, max x, max y.
     std::array<double, 4> bounds{};

@@ -6,18 +6,24 @@
 namespace tintara::cli {
 
 ServePool::ServePool(int workers, std::size_t queueLimit, BackendFactory factory)
-    : workers_(workers), queueLimit_(queueLimit), factory_(std::move(factory))
-{
-}
+    : workers_(workers),
+      queueLimit_(queueLimit),
+      factory_(std::move(factory))
+{}
 
-ServePool::~ServePool() { Stop(); }
+ServePool::~ServePool()
+{
+    Stop();
+}
 
 bool ServePool::Start(std::string& error)
 {
-    for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < workers_; ++i)
+        threads_.emplace_back([this] { Run(); });
     std::unique_lock lock(mutex_);
     started_.wait(lock, [this] { return ready_ == workers_ || !startError_.empty(); });
-    if (startError_.empty()) return true;
+    if (startError_.empty())
+        return true;
     error = startError_;
     lock.unlock();
     Stop();
@@ -28,7 +34,8 @@ bool ServePool::Submit(Job job)
 {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || queue_.size() >= queueLimit_) return false;
+        if (stopping_ || queue_.size() >= queueLimit_)
+            return false;
         queue_.push_back(std::move(job));
     }
     wake_.notify_one();
@@ -50,7 +57,8 @@ void ServePool::Stop()
     }
     wake_.notify_all();
     for (std::thread& t : threads_)
-        if (t.joinable()) t.join();
+        if (t.joinable())
+            t.join();
     threads_.clear();
 }
 
@@ -66,19 +74,22 @@ void ServePool::Run()
     {
         std::lock_guard lock(mutex_);
         if (!backend) {
-            if (startError_.empty()) startError_ = error.empty() ? "a worker could not start" : error;
+            if (startError_.empty())
+                startError_ = error.empty() ? "a worker could not start" : error;
         } else {
             ++ready_;
         }
     }
     started_.notify_all();
-    if (!backend) return;
+    if (!backend)
+        return;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;   // stopping
+            if (queue_.empty())
+                return;  // stopping
             job = std::move(queue_.front());
             queue_.pop_front();
             ++running_;

@@ -41,7 +41,7 @@ public:
     using Job = std::function<void(ServeBackend&)>;
 
     ServePool(int workers, std::size_t queueLimit, BackendFactory factory);
-    ~ServePool();   // Stop()
+    ~ServePool();  // Stop()
     ServePool(const ServePool&) = delete;
     ServePool& operator=(const ServePool&) = delete;
 

@@ -2,8 +2,8 @@
 // control's rule (CSpatialSources::ForType), and what a failed Open says.
 #pragma once
 
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -119,7 +119,10 @@ bool IsMissing(std::string_view value)
     return false;
 }
 
-bool IsPlainNumber(std::string_view text) { return ParseUserNumber(std::string(text)).has_value(); }
+bool IsPlainNumber(std::string_view text)
+{
+    return ParseUserNumber(std::string(text)).has_value();
+}
 
 bool AllDigits(std::string_view s)
 {
@@ -213,7 +216,10 @@ std::optional<std::size_t> ColumnByName(const Record& header, std::string_view n
     return std::nullopt;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s)
+{
+    return "\"" + std::string(s) + "\"";
+}
 
 // "N what: ex1, ex2, ... (and M more)".
 std::string CountedList(std::size_t count, const std::string& what, const std::vector<std::string>& examples)
@@ -266,10 +272,12 @@ void NoteRawReadingStop(TextInputResult& result)
     const std::string_view rest = text.substr(stop);
     if (rest.find_first_not_of(std::string_view("\r\n\0", 3)) == std::string_view::npos)
         return;
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
     std::string warning = "reading stopped before the end, at line " + std::to_string(line) + " (byte " +
-                          std::to_string(stop) + "), where the control reads an empty line: " + std::to_string(result.rows) + " rows were read, " +
-                          std::to_string(rest.size()) + " bytes from there on were not";
+                          std::to_string(stop) +
+                          "), where the control reads an empty line: " + std::to_string(result.rows) +
+                          " rows were read, " + std::to_string(rest.size()) + " bytes from there on were not";
     if (stop > 0 && text[stop - 1] == '\r' && rest.starts_with("\r\n"))
         warning += " (the lines end in CR CR LF, which the control reads as a line end and an empty line)";
     result.warnings.push_back(std::move(warning));
@@ -321,7 +329,8 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
         text = AnsiToUtf8(bytes);
     }
 
-    const bool csv = options.csv.value_or(fileName.size() >= 4 && EqualNoCase(fileName.substr(fileName.size() - 4), ".csv"));
+    const bool csv =
+        options.csv.value_or(fileName.size() >= 4 && EqualNoCase(fileName.substr(fileName.size() - 4), ".csv"));
     const char separator = csv ? CsvSeparator(text) : '\t';
     if (csv)
         result.notes.push_back(std::string("read as CSV separated by '") + separator + "'");
@@ -376,7 +385,8 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
         return true;
     };
     if (header && !records.empty()) {
-        if (!resolve(nameNumber, options.nameColumn, nameIndex) || !resolve(valueNumber, options.valueColumn, valueIndex))
+        if (!resolve(nameNumber, options.nameColumn, nameIndex) ||
+            !resolve(valueNumber, options.valueColumn, valueIndex))
             return false;
         if (records[0].fields.size() > valueIndex && !Trim(records[0].fields[valueIndex]).empty())
             result.valueColumnName = std::string(Trim(records[0].fields[valueIndex]));
@@ -437,9 +447,10 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
         decimalComma = *options.decimalComma;
     } else if (commaEvidence > 0 && pointEvidence > 0) {
         convert = false;
-        result.warnings.push_back("the values use both ',' and '.' as the decimal mark (" +
-                                  std::to_string(commaEvidence) + " and " + std::to_string(pointEvidence) +
-                                  " values); numbers with ',' were left as text (give --decimal-comma or fix the data)");
+        result.warnings.push_back(
+            "the values use both ',' and '.' as the decimal mark (" + std::to_string(commaEvidence) + " and " +
+            std::to_string(pointEvidence) +
+            " values); numbers with ',' were left as text (give --decimal-comma or fix the data)");
     } else {
         decimalComma = commaEvidence > 0;
     }
@@ -458,11 +469,10 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
             ++converted;
         }
         if (converted > 0)
-            result.notes.push_back("read " + std::to_string(converted) + " values with " +
-                                   (decimalComma ? "',' as the decimal mark" : "',' or spaces between thousands") +
-                                   " (" + example + ")" +
-                                   (decimalComma || options.decimalComma ? ""
-                                                                         : "; give --decimal-comma if ',' is the decimal mark"));
+            result.notes.push_back(
+                "read " + std::to_string(converted) + " values with " +
+                (decimalComma ? "',' as the decimal mark" : "',' or spaces between thousands") + " (" + example + ")" +
+                (decimalComma || options.decimalComma ? "" : "; give --decimal-comma if ',' is the decimal mark"));
     }
 
     // A column of numbers with some text in it is read as text by the control.
@@ -478,7 +488,8 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
             texts.push_back("line " + std::to_string(row.line) + " " + Quoted(row.value));
     }
     if (numbers > 0 && textCount > 0)
-        result.warnings.push_back(CountedList(textCount, "values are not numbers, so the whole value column is text", texts));
+        result.warnings.push_back(
+            CountedList(textCount, "values are not numbers, so the whole value column is text", texts));
 
     // The text for the control.
     std::vector<std::string> unconvertible;
@@ -501,7 +512,8 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
     if (!result.ignored.empty()) {
         std::vector<std::string> examples;
         for (std::size_t k = 0; k < result.ignored.size() && k < kExamples; ++k)
-            examples.push_back("line " + std::to_string(result.ignored[k].line) + " (" + result.ignored[k].reason + ")");
+            examples.push_back("line " + std::to_string(result.ignored[k].line) + " (" + result.ignored[k].reason +
+                               ")");
         result.warnings.push_back(CountedList(result.ignored.size(), "rows not read", examples));
     }
     return true;
@@ -582,22 +594,37 @@ std::vector<OptionSpec> TextInputOptionTable(TextInputOptions& options)
         };
     };
     return {
-        {"--encoding", {}, "E",
+        {"--encoding",
+         {},
+         "E",
          "auto (default), utf-8 or windows-1252; auto reads a\nbyte-order mark or well-formed UTF-8 as UTF-8, else\n"
          "Windows-1252. The control holds Windows-1252",
          take("--encoding", true)},
-        {"--header", {}, "H",
+        {"--header",
+         {},
+         "H",
          "auto (default), yes or no: whether the first row names\nthe columns (auto: its value is not a number while\n"
          "most later values are)",
          take("--header", true)},
-        {"--csv", {}, {}, "comma- or semicolon-separated with double quotes\n(the default for a .csv file); else tab-separated",
+        {"--csv",
+         {},
+         {},
+         "comma- or semicolon-separated with double quotes\n(the default for a .csv file); else tab-separated",
          take("--csv", false)},
-        {"--name-column", {}, "C", "the column of feature names: a header name or a\nnumber from 1 (default 1)",
+        {"--name-column",
+         {},
+         "C",
+         "the column of feature names: a header name or a\nnumber from 1 (default 1)",
          take("--name-column", true)},
         {"--value-column", {}, "C", "the column of values (default 2)", take("--value-column", true)},
-        {"--decimal-comma", {}, {}, "',' is the decimal mark, '.' and spaces group\nthousands (default: decided from the values)",
+        {"--decimal-comma",
+         {},
+         {},
+         "',' is the decimal mark, '.' and spaces group\nthousands (default: decided from the values)",
          take("--decimal-comma", false)},
-        {"--keep-text-values", {}, {},
+        {"--keep-text-values",
+         {},
+         {},
          "keep rows whose value is NA, N/A, null, - or . as\ntext (by default they are not read)",
          take("--keep-text-values", false)},
         {"--strict", {}, {}, "any warning is an error (exit 1)", take("--strict", false)},

@@ -13,7 +13,8 @@ TileCache::Key TileCache::KeyOf(const TileAddress& tile)
 const QByteArray* TileCache::Find(const TileAddress& tile)
 {
     const auto it = index_.find(KeyOf(tile));
-    if (it == index_.end()) return nullptr;
+    if (it == index_.end())
+        return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
     return &it->second->data;
 }
@@ -28,10 +29,13 @@ void TileCache::Drop(std::list<Entry>::iterator it)
 void TileCache::Put(const TileAddress& tile, const QByteArray& data)
 {
     const Key key = KeyOf(tile);
-    if (const auto it = index_.find(key); it != index_.end()) Drop(it->second);
+    if (const auto it = index_.find(key); it != index_.end())
+        Drop(it->second);
     const std::size_t size = static_cast<std::size_t>(data.size()) + kEntryOverhead;
-    if (size > limit_) return;
-    while (bytes_ + size > limit_ && !entries_.empty()) Drop(std::prev(entries_.end()));
+    if (size > limit_)
+        return;
+    while (bytes_ + size > limit_ && !entries_.empty())
+        Drop(std::prev(entries_.end()));
     entries_.push_front(Entry{key, data});
     index_.emplace(key, entries_.begin());
     bytes_ += size;

@@ -44,7 +44,7 @@ private:
 
     std::size_t limit_;
     std::size_t bytes_ = 0;
-    std::list<Entry> entries_;   // most recently used first
+    std::list<Entry> entries_;  // most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator> index_;
 };
 

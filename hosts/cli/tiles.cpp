@@ -60,7 +60,10 @@ namespace tintara::cli {
 
 // ---- the grid
 
-double TileGrid::UnitsPerPixel(int zoom) const { return std::ldexp(unitsPerPixel0, -zoom); }
+double TileGrid::UnitsPerPixel(int zoom) const
+{
+    return std::ldexp(unitsPerPixel0, -zoom);
+}
 
 TileGrid GridFor(const CSpatialDataSource& source, int tileSize)
 {
@@ -97,19 +100,23 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
         const std::int64_t columns = grid.Columns(z);
         const std::int64_t rows = grid.Rows(z);
         auto clampIndex = [](double v, std::int64_t n) {
-            if (!(v >= 0.0)) return std::int64_t{0};
+            if (!(v >= 0.0))
+                return std::int64_t{0};
             return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::int64_t>(v);
         };
-        std::set<std::pair<std::int64_t, std::int64_t>> marked;   // (row, column)
+        std::set<std::pair<std::int64_t, std::int64_t>> marked;  // (row, column)
         for (const CMapLayer& layer : source.Layers()) {
-            if (!layer.visible) continue;
+            if (!layer.visible)
+                continue;
             for (const CFeatureEntry& feature : layer.features) {
-                if (!feature.object) continue;
+                if (!feature.object)
+                    continue;
                 const RECT& b = feature.object->GetBounds();
-                if (b.left > b.right || b.top > b.bottom) continue;
+                if (b.left > b.right || b.top > b.bottom)
+                    continue;
                 const double x0 = (b.left - grid.originX) / span;
                 const double x1 = (b.right - grid.originX) / span;
-                const double y0 = (grid.originY - b.bottom) / span;   // top row
+                const double y0 = (grid.originY - b.bottom) / span;  // top row
                 const double y1 = (grid.originY - b.top) / span;
                 if (x1 < 0.0 || y1 < 0.0 || x0 > static_cast<double>(columns) || y0 > static_cast<double>(rows))
                     continue;
@@ -118,10 +125,12 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
                 const std::int64_t r0 = clampIndex(std::floor(y0), rows);
                 const std::int64_t r1 = clampIndex(std::floor(y1), rows);
                 for (std::int64_t r = r0; r <= r1; ++r)
-                    for (std::int64_t c = c0; c <= c1; ++c) marked.emplace(r, c);
+                    for (std::int64_t c = c0; c <= c1; ++c)
+                        marked.emplace(r, c);
             }
         }
-        for (const auto& [r, c] : marked) tiles.push_back({z, c, r});
+        for (const auto& [r, c] : marked)
+            tiles.push_back({z, c, r});
     }
     return tiles;
 }
@@ -139,12 +148,14 @@ void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom)
     json.Key("crs").String(grid.geographic ? "EPSG:4326" : "simple");
     json.Key("origin").BeginArray().Double(grid.originX).Double(grid.originY).EndArray();
     json.Key("resolutions").BeginArray();
-    for (int z = 0; z <= maxZoom; ++z) json.Double(grid.UnitsPerPixel(z));
+    for (int z = 0; z <= maxZoom; ++z)
+        json.Double(grid.UnitsPerPixel(z));
     json.EndArray();
     json.Key("tileSize").Int(grid.tileSize);
     json.Key("columns0").Int(grid.columns0);
     json.Key("rows0").Int(grid.rows0);
-    if (grid.geographic) json.Key("unitsPerDegree").Double(grid.unitsPerDegree);
+    if (grid.geographic)
+        json.Key("unitsPerDegree").Double(grid.unitsPerDegree);
     json.EndObject();
 }
 
@@ -173,12 +184,12 @@ int BadUsage(const std::string& message)
 }
 
 struct TilesOptions {
-    RenderOptions render;   // the spatial data, user data, bin and colour options
+    RenderOptions render;  // the spatial data, user data, bin and colour options
     int minZoom = 0;
     int maxZoom = -1;
     int tileSize = 256;
-    int jobs = 0;           // 0: one per core
-    std::int64_t shard = 0; // --shard K/N: the tiles whose index modulo N is K
+    int jobs = 0;            // 0: one per core
+    std::int64_t shard = 0;  // --shard K/N: the tiles whose index modulo N is K
     std::int64_t shards = 1;
     std::string output;
     std::optional<std::string> name;
@@ -188,7 +199,8 @@ bool ParseWhole(std::string_view text, int& out)
 {
     int v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    if (ec != std::errc() || end != text.data() + text.size())
+        return false;
     out = v;
     return true;
 }
@@ -200,9 +212,11 @@ constexpr std::int64_t kMaxShards = 1'000'000;
 bool ParseShard(std::string_view text, std::int64_t& shard, std::int64_t& shards)
 {
     const std::size_t slash = text.find('/');
-    if (slash == std::string_view::npos) return false;
+    if (slash == std::string_view::npos)
+        return false;
     auto whole = [](std::string_view t, std::int64_t& out) {
-        if (t.empty() || t.front() < '0' || t.front() > '9') return false;
+        if (t.empty() || t.front() < '0' || t.front() > '9')
+            return false;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
         return ec == std::errc() && end == t.data() + t.size();
     };
@@ -216,12 +230,12 @@ bool ParseShard(std::string_view text, std::int64_t& shard, std::int64_t& shards
 
 // The options of render that say what is drawn; the rest (view, size, output) are
 // the pyramid's own.
-constexpr std::string_view kSharedOptions[] = {
-    "--type", "--data", "--feature-names", "--value-field", "--properties", "--set", "--bins", "--bin-algorithm",
-    "--color-algorithm", "--reverse", "--back-color",
-    // How --data is read, as render reads it.
-    "--encoding", "--header", "--csv", "--name-column", "--value-column", "--decimal-comma", "--keep-text-values",
-    "--strict", "--raw"};
+constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--feature-names", "--value-field", "--properties",
+                                               "--set", "--bins", "--bin-algorithm", "--color-algorithm", "--reverse",
+                                               "--back-color",
+                                               // How --data is read, as render reads it.
+                                               "--encoding", "--header", "--csv", "--name-column", "--value-column",
+                                               "--decimal-comma", "--keep-text-values", "--strict", "--raw"};
 
 }  // namespace
 
@@ -242,7 +256,9 @@ namespace {
 std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput, bool& haveZoom)
 {
     std::vector<OptionSpec> table = MapOptionTable(parsed.render);
-    table.push_back({"--zoom", {}, "MIN-MAX",
+    table.push_back({"--zoom",
+                     {},
+                     "MIN-MAX",
                      "the zoom levels to draw, from 0 to 12; one number\nfor one level",
                      [&parsed, &haveZoom](std::string_view v, std::string& error) {
                          const std::size_t dash = v.find('-');
@@ -260,12 +276,15 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                          haveZoom = true;
                          return true;
                      }});
-    table.push_back({"--tile-size", {}, "N", "tile side in pixels, default 256, from 16 to 1024",
+    table.push_back({"--tile-size",
+                     {},
+                     "N",
+                     "tile side in pixels, default 256, from 16 to 1024",
                      [&parsed](std::string_view v, std::string& error) {
                          int n = 0;
                          if (!ParseWhole(v, n) || n < kMinTileSize || n > kMaxTileSize) {
-                             error = "--tile-size needs a whole number from " + std::to_string(kMinTileSize) +
-                                     " to " + std::to_string(kMaxTileSize) + ", not '" + std::string(v) + "'";
+                             error = "--tile-size needs a whole number from " + std::to_string(kMinTileSize) + " to " +
+                                     std::to_string(kMaxTileSize) + ", not '" + std::string(v) + "'";
                              return false;
                          }
                          parsed.tileSize = n;
@@ -281,18 +300,24 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                          parsed.jobs = n;
                          return true;
                      }});
-    table.push_back({"--shard", {}, "K/N",
-                     "draw only share K of N (0 <= K < N): the tiles whose\nindex in the plan (by zoom, row, column) modulo N\n"
-                     "is K; join the shards' files with --merge",
-                     [&parsed](std::string_view v, std::string& error) {
-                         if (!ParseShard(v, parsed.shard, parsed.shards)) {
-                             error = "--shard needs K/N with 0 <= K < N <= " + std::to_string(kMaxShards) +
-                                     ", not '" + std::string(v) + "'";
-                             return false;
-                         }
-                         return true;
-                     }});
-    table.push_back({"--name", {}, "TEXT", "the MBTiles name, default the spatial data's file name",
+    table.push_back(
+        {"--shard",
+         {},
+         "K/N",
+         "draw only share K of N (0 <= K < N): the tiles whose\nindex in the plan (by zoom, row, column) modulo N\n"
+         "is K; join the shards' files with --merge",
+         [&parsed](std::string_view v, std::string& error) {
+             if (!ParseShard(v, parsed.shard, parsed.shards)) {
+                 error = "--shard needs K/N with 0 <= K < N <= " + std::to_string(kMaxShards) + ", not '" +
+                         std::string(v) + "'";
+                 return false;
+             }
+             return true;
+         }});
+    table.push_back({"--name",
+                     {},
+                     "TEXT",
+                     "the MBTiles name, default the spatial data's file name",
                      [&parsed](std::string_view v, std::string&) {
                          parsed.name = std::string(v);
                          return true;
@@ -313,26 +338,25 @@ const char* TilesUsageText()
     static const std::string usage = [] {
         TilesOptions scratch;
         bool a = false, b = false;
-        return std::string(
-                   "usage: tintara tiles [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
-                   "                     [bin and colour options] --zoom MIN-MAX [--tile-size N]\n"
-                   "                     [--jobs N] [--shard K/N] [--name TEXT] -o OUT.mbtiles|DIR\n"
-                   "       tintara tiles --merge OUT.mbtiles PART.mbtiles...\n"
-                   "\n"
-                   "Draws the tile pyramid of the map over the data's extent. Longitude/latitude\n"
-                   "data take the EPSG:4326 grid (two tiles at zoom 0, Leaflet's L.CRS.EPSG4326);\n"
-                   "projected data a square grid over the extent (one tile at zoom 0, shown with\n"
-                   "L.CRS.Simple). Each tile is drawn by the control with its view set to the\n"
-                   "tile's rectangle, so it has exactly the pixels of that area in one large\n"
-                   "picture. Tiles that no feature meets are not written. The MBTiles metadata\n"
-                   "hold name, format, bounds, minzoom, maxzoom, crs, the grid, and a json entry\n"
-                   "with the legend's bins and the grid.\n"
-                   "\n"
-                   "With --shard K/N only every Nth tile of the plan is drawn, so that N runs,\n"
-                   "on one machine or many, share the work; --merge joins their MBTiles files\n"
-                   "into one, checking that they are the N shards of one pyramid.\n"
-                   "\n"
-                   "  NAME                  the spatial data, as for tintara render\n") +
+        return std::string("usage: tintara tiles [--type TYPE] NAME [--data FILE.tsv] [--properties FORM]\n"
+                           "                     [bin and colour options] --zoom MIN-MAX [--tile-size N]\n"
+                           "                     [--jobs N] [--shard K/N] [--name TEXT] -o OUT.mbtiles|DIR\n"
+                           "       tintara tiles --merge OUT.mbtiles PART.mbtiles...\n"
+                           "\n"
+                           "Draws the tile pyramid of the map over the data's extent. Longitude/latitude\n"
+                           "data take the EPSG:4326 grid (two tiles at zoom 0, Leaflet's L.CRS.EPSG4326);\n"
+                           "projected data a square grid over the extent (one tile at zoom 0, shown with\n"
+                           "L.CRS.Simple). Each tile is drawn by the control with its view set to the\n"
+                           "tile's rectangle, so it has exactly the pixels of that area in one large\n"
+                           "picture. Tiles that no feature meets are not written. The MBTiles metadata\n"
+                           "hold name, format, bounds, minzoom, maxzoom, crs, the grid, and a json entry\n"
+                           "with the legend's bins and the grid.\n"
+                           "\n"
+                           "With --shard K/N only every Nth tile of the plan is drawn, so that N runs,\n"
+                           "on one machine or many, share the work; --merge joins their MBTiles files\n"
+                           "into one, checking that they are the N shards of one pyramid.\n"
+                           "\n"
+                           "  NAME                  the spatial data, as for tintara render\n") +
                OptionsHelp(TilesOptionTable(scratch, a, b)) +
                "\n"
                "Exit status: 0 written, 1 the data or the output failed, 2 bad usage.\n";
@@ -358,7 +382,8 @@ ParseResult ParseTilesOptions(int argc, char** argv, TilesOptions& options, std:
             return true;
         },
         error);
-    if (result != ParseResult::Ok) return result;
+    if (result != ParseResult::Ok)
+        return result;
     if (!haveZoom) {
         error = "no zoom levels: give --zoom MIN-MAX";
         return ParseResult::BadUsage;
@@ -401,12 +426,15 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
 {
     control.SetClientSite(&site);
     if (options.loadProperties) {
-        if (!LoadPropertyFile(control, *options.loadProperties, message)) return false;
+        if (!LoadPropertyFile(control, *options.loadProperties, message))
+            return false;
     } else {
         control.OnResetState();
     }
-    if (options.spatialDataType && !Put(control, {"SpatialDataType", *options.spatialDataType}, message)) return false;
-    if (options.spatialDataName && !Put(control, {"SpatialDataName", *options.spatialDataName}, message)) return false;
+    if (options.spatialDataType && !Put(control, {"SpatialDataType", *options.spatialDataType}, message))
+        return false;
+    if (options.spatialDataName && !Put(control, {"SpatialDataName", *options.spatialDataName}, message))
+        return false;
     if (control.GetSpatialDataName().empty()) {
         message = "no spatial data: give NAME, or --properties that name it";
         return false;
@@ -429,13 +457,16 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
             return false;
         }
         for (const std::string& warning : fields.warnings)
-            if (warnAs) std::fprintf(stderr, "%s: warning: %s\n", warnAs, warning.c_str());
+            if (warnAs)
+                std::fprintf(stderr, "%s: warning: %s\n", warnAs, warning.c_str());
     }
     if (options.dataFile) {
         TextInputResult input;
-        if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, message)) return false;
+        if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, message))
+            return false;
         for (const std::string& warning : input.warnings)
-            if (warnAs) std::fprintf(stderr, "%s: warning: %s: %s\n", warnAs, options.dataFile->c_str(), warning.c_str());
+            if (warnAs)
+                std::fprintf(stderr, "%s: warning: %s: %s\n", warnAs, options.dataFile->c_str(), warning.c_str());
         if (options.textInput.strict && !input.warnings.empty()) {
             message = "the user data " + *options.dataFile + " gave warnings, and --strict makes them errors";
             return false;
@@ -446,7 +477,8 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
                          options.dataFile->c_str());
     }
     for (const PropertyPut& put : options.puts)
-        if (!Put(control, put, message)) return false;
+        if (!Put(control, put, message))
+            return false;
     return true;
 }
 
@@ -521,9 +553,9 @@ std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
 // pixels near the picture's edge. With the edge a margin away, what shows in the tile is
 // drawn as in a picture of any larger size.
 TileDrawer::TileDrawer(int tileSize)
-    : tileSize_(tileSize), bitmap_(std::make_unique<CQtBitmapDC>(tileSize + 2 * kTileMargin, tileSize + 2 * kTileMargin))
-{
-}
+    : tileSize_(tileSize),
+      bitmap_(std::make_unique<CQtBitmapDC>(tileSize + 2 * kTileMargin, tileSize + 2 * kTileMargin))
+{}
 
 TileDrawer::~TileDrawer() = default;
 
@@ -533,7 +565,8 @@ std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const T
     const RECT bounds{0, 0, side, side};
     const POINT offset{static_cast<std::int32_t>(t.column * tileSize_ - kTileMargin),
                        static_cast<std::int32_t>(t.row * tileSize_ - kTileMargin)};
-    control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom), offset);
+    control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom),
+                         offset);
     return TilePng(bitmap_->Image().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
 }
 
@@ -552,7 +585,8 @@ public:
     {
         std::unique_lock lock(mutex_);
         spaceFree_.wait(lock, [this] { return queue_.size() < kLimit || stopped_; });
-        if (stopped_) return;
+        if (stopped_)
+            return;
         queue_.push_back(std::move(tile));
         ready_.notify_one();
     }
@@ -561,7 +595,8 @@ public:
     {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return !queue_.empty() || workersLeft_ == 0; });
-        if (queue_.empty()) return false;
+        if (queue_.empty())
+            return false;
         tile = std::move(queue_.front());
         queue_.pop_front();
         spaceFree_.notify_one();
@@ -571,7 +606,8 @@ public:
     void WorkerDone(const std::string& error)
     {
         std::lock_guard lock(mutex_);
-        if (!error.empty() && error_.empty()) error_ = error;
+        if (!error.empty() && error_.empty())
+            error_ = error;
         --workersLeft_;
         ready_.notify_all();
     }
@@ -637,9 +673,11 @@ public:
     explicit Progress(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
     void Step(std::size_t done)
     {
-        if (!shown_) return;
+        if (!shown_)
+            return;
         const auto now = std::chrono::steady_clock::now();
-        if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+        if (done < total_ && now - last_ < std::chrono::milliseconds(200))
+            return;
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0.0 ? done / seconds : 0.0;
@@ -649,7 +687,8 @@ public:
         std::fprintf(stderr, "\r[%-*s] %zu/%zu tiles  %.1f/s  %d:%02d left ", kBar,
                      std::string(static_cast<std::size_t>(filled), '#').c_str(), done, total_, rate,
                      static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-        if (done == total_) std::fputc('\n', stderr);
+        if (done == total_)
+            std::fputc('\n', stderr);
         std::fflush(stderr);
     }
 
@@ -701,8 +740,10 @@ int RunMerge(int argc, char** argv)
             return 0;
         }
         if (arg == "--merge") {
-            if (!output.empty()) return BadUsage("--merge is given twice");
-            if (i + 1 >= argc) return BadUsage("--merge needs OUT.mbtiles");
+            if (!output.empty())
+                return BadUsage("--merge is given twice");
+            if (i + 1 >= argc)
+                return BadUsage("--merge needs OUT.mbtiles");
             output = argv[++i];
             continue;
         }
@@ -710,8 +751,10 @@ int RunMerge(int argc, char** argv)
             return BadUsage("--merge takes only OUT.mbtiles and the parts, not " + std::string(arg));
         parts.emplace_back(arg);
     }
-    if (!EndsWithMbtiles(output)) return BadUsage("--merge writes an .mbtiles file, not '" + output + "'");
-    if (parts.empty()) return BadUsage("--merge needs the parts to join: OUT.mbtiles PART.mbtiles...");
+    if (!EndsWithMbtiles(output))
+        return BadUsage("--merge writes an .mbtiles file, not '" + output + "'");
+    if (parts.empty())
+        return BadUsage("--merge needs the parts to join: OUT.mbtiles PART.mbtiles...");
 
     using Metadata = std::vector<std::pair<std::string, std::string>>;
     Metadata first;
@@ -722,7 +765,8 @@ int RunMerge(int argc, char** argv)
     for (const std::string& path : parts) {
         auto reader = std::make_unique<CMbtilesReader>();
         Metadata meta;
-        if (!reader->Open(path) || !reader->ReadMetadata(meta)) return Failed(path + ": " + reader->Error());
+        if (!reader->Open(path) || !reader->ReadMetadata(meta))
+            return Failed(path + ": " + reader->Error());
         std::int64_t k = 0, n = 0;
         bool isShard = false;
         for (auto it = meta.begin(); it != meta.end();) {
@@ -759,45 +803,54 @@ int RunMerge(int argc, char** argv)
     if (marked != 0 && static_cast<std::int64_t>(shardsSeen.size()) != shardCount) {
         std::string missing;
         for (std::int64_t k = 0; k < shardCount && missing.size() < 60; ++k)
-            if (!shardsSeen.count(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+            if (!shardsSeen.count(k))
+                missing += (missing.empty() ? "" : ", ") + std::to_string(k);
         return Failed("shards missing from the parts: " + missing + " (of " + std::to_string(shardCount) + ")");
     }
 
     MbtilesWriter db(output);
-    if (!db.Open()) return Failed("cannot write " + output + ": " + db.Error());
+    if (!db.Open())
+        return Failed("cannot write " + output + ": " + db.Error());
     for (const auto& [name, value] : first)
-        if (!db.PutMetadata(name, value)) return Failed("cannot write " + output + ": " + db.Error());
+        if (!db.PutMetadata(name, value))
+            return Failed("cannot write " + output + ": " + db.Error());
     std::set<std::tuple<int, std::int64_t, std::int64_t>> seen;
     for (std::size_t i = 0; i < readers.size(); ++i) {
         std::string error;
-        const bool ok = readers[i]->ForEachTile([&](int zoom, std::int64_t column, std::int64_t row,
-                                                   std::string_view data) {
-            if (!seen.insert({zoom, column, row}).second) {
-                error = parts[i] + " holds tile " + std::to_string(zoom) + "/" + std::to_string(column) + "/" +
-                        std::to_string(row) + " (TMS row) of an earlier part";
-                return false;
-            }
-            if (!db.PutTile(zoom, column, row, data)) {
-                error = "cannot write " + output + ": " + db.Error();
-                return false;
-            }
-            return true;
-        });
-        if (!ok) return Failed(!error.empty() ? error : parts[i] + ": " + readers[i]->Error());
+        const bool ok =
+            readers[i]->ForEachTile([&](int zoom, std::int64_t column, std::int64_t row, std::string_view data) {
+                if (!seen.insert({zoom, column, row}).second) {
+                    error = parts[i] + " holds tile " + std::to_string(zoom) + "/" + std::to_string(column) + "/" +
+                            std::to_string(row) + " (TMS row) of an earlier part";
+                    return false;
+                }
+                if (!db.PutTile(zoom, column, row, data)) {
+                    error = "cannot write " + output + ": " + db.Error();
+                    return false;
+                }
+                return true;
+            });
+        if (!ok)
+            return Failed(!error.empty() ? error : parts[i] + ": " + readers[i]->Error());
     }
-    if (!db.Commit()) return Failed("cannot write " + output + ": " + db.Error());
+    if (!db.Commit())
+        return Failed("cannot write " + output + ": " + db.Error());
     return 0;
 }
 
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:"))) return;
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
     std::fprintf(stderr, "tintara tiles: %s\n", text.toLocal8Bit().constData());
 }
 
 }  // namespace
 
-const char* TilesUsage() { return TilesUsageText(); }
+const char* TilesUsage()
+{
+    return TilesUsageText();
+}
 
 // The tile as an 8-bit paletted picture with exactly its colours, in the order they
 // first show; a null image when it has more than 256. The control draws without
@@ -828,10 +881,12 @@ QImage Paletted(const QImage& image)
         for (int x = 0; x < width; ++x) {
             const QRgb c = in[x] | opaque;
             if (c != last || lastIndex < 0) {
-                std::size_t slot = (c * 2654435761u) >> 22;   // top 10 bits: 0..1023
-                while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) % kSlots;
+                std::size_t slot = (c * 2654435761u) >> 22;  // top 10 bits: 0..1023
+                while (values[slot] >= 0 && keys[slot] != c)
+                    slot = (slot + 1) % kSlots;
                 if (values[slot] < 0) {
-                    if (colors.size() == 256) return QImage();
+                    if (colors.size() == 256)
+                        return QImage();
                     keys[slot] = c;
                     values[slot] = static_cast<std::int16_t>(colors.size());
                     colors.push_back(c);
@@ -854,25 +909,22 @@ std::string TilePng(const QImage& image)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const QImage paletted = Paletted(image);
-    if (!(paletted.isNull() ? image : paletted).save(&buffer, "PNG", kPngQuality)) return {};
+    if (!(paletted.isNull() ? image : paletted).save(&buffer, "PNG", kPngQuality))
+        return {};
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
-
 
 int RunTiles(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--merge") return RunMerge(argc, argv);
+        if (std::string_view(argv[i]) == "--merge")
+            return RunMerge(argc, argv);
     TilesOptions options;
     std::string error;
     switch (ParseTilesOptions(argc, argv, options, error)) {
-    case ParseResult::Help:
-        std::fputs(TilesUsageText(), stdout);
-        return 0;
-    case ParseResult::BadUsage:
-        return BadUsage(error);
-    case ParseResult::Ok:
-        break;
+    case ParseResult::Help: std::fputs(TilesUsageText(), stdout); return 0;
+    case ParseResult::BadUsage: return BadUsage(error);
+    case ParseResult::Ok: break;
     }
 
     qInstallMessageHandler(QtMessage);
@@ -901,8 +953,7 @@ int RunTiles(int argc, char** argv)
     std::unique_ptr<DirectoryWriter> dir;
     if (mbtiles) {
         db = std::make_unique<MbtilesWriter>(options.output);
-        std::string name = options.name.value_or(
-            std::filesystem::path(control.GetSpatialDataName()).stem().string());
+        std::string name = options.name.value_or(std::filesystem::path(control.GetSpatialDataName()).stem().string());
         if (!db->Open() || !db->PutMetadata("name", name) || !db->PutMetadata("format", "png") ||
             !db->PutMetadata("type", "overlay") || !db->PutMetadata("version", "1.3") ||
             !db->PutMetadata("bounds", BoundsText(source, grid)) ||
@@ -917,15 +968,15 @@ int RunTiles(int argc, char** argv)
     } else {
         std::error_code ec;
         if (std::filesystem::exists(options.output, ec) && !std::filesystem::is_directory(options.output, ec))
-            return Failed("cannot write " + options.output + ": it is not a directory (name an .mbtiles file or a "
+            return Failed("cannot write " + options.output +
+                          ": it is not a directory (name an .mbtiles file or a "
                           "directory)");
         dir = std::make_unique<DirectoryWriter>(options.output);
     }
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int jobs = static_cast<int>(
-        std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
-                              std::max<std::size_t>(tiles.size(), 1)));
+    const int jobs = static_cast<int>(std::min<std::size_t>(
+        options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores, std::max<std::size_t>(tiles.size(), 1)));
     TileQueue queue;
     queue.SetWorkers(jobs);
     std::atomic<std::size_t> next{0};
@@ -938,23 +989,29 @@ int RunTiles(int argc, char** argv)
     std::string writeError;
     DoneTile tile;
     while (queue.Pop(tile)) {
-        if (!writeError.empty()) continue;
+        if (!writeError.empty())
+            continue;
         const TileAddress& t = tile.address;
         const bool ok = db ? db->PutTile(t.zoom, t.column, grid.Rows(t.zoom) - 1 - t.row, tile.png)
                            : dir->Put(t, tile.png, writeError);
         if (!ok) {
-            if (db) writeError = db->Error();
+            if (db)
+                writeError = db->Error();
             queue.Stop();
             continue;
         }
         progress.Step(++done);
     }
-    for (std::thread& w : workers) w.join();
+    for (std::thread& w : workers)
+        w.join();
     control.SetClientSite(nullptr);
 
-    if (!writeError.empty()) return Failed("cannot write " + options.output + ": " + writeError);
-    if (const std::string e = queue.Error(); !e.empty()) return Failed(e);
-    if (db && !db->Commit()) return Failed("cannot write " + options.output + ": " + db->Error());
+    if (!writeError.empty())
+        return Failed("cannot write " + options.output + ": " + writeError);
+    if (const std::string e = queue.Error(); !e.empty())
+        return Failed(e);
+    if (db && !db->Commit())
+        return Failed("cannot write " + options.output + ": " + db->Error());
     return 0;
 }
 

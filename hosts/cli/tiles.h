@@ -24,12 +24,12 @@ class QImage;
 namespace tintara::cli {
 
 struct TileGrid {
-    bool geographic = false;   // EPSG:4326 (longitude/latitude data)
-    double originX = 0.0;      // top-left corner of tile (0, 0), data units
+    bool geographic = false;  // EPSG:4326 (longitude/latitude data)
+    double originX = 0.0;     // top-left corner of tile (0, 0), data units
     double originY = 0.0;
     double unitsPerPixel0 = 1.0;  // at zoom 0
     double unitsPerDegree = 1.0;  // geographic grids: data units per degree
-    int columns0 = 1;          // tiles across at zoom 0 (rows0 down)
+    int columns0 = 1;             // tiles across at zoom 0 (rows0 down)
     int rows0 = 1;
     int tileSize = 256;
 
@@ -45,8 +45,8 @@ TileGrid GridFor(const CSpatialDataSource& source, int tileSize);
 
 struct TileAddress {
     int zoom = 0;
-    std::int64_t column = 0;   // from the left
-    std::int64_t row = 0;      // from the top (XYZ order; MBTiles stores TMS rows)
+    std::int64_t column = 0;  // from the left
+    std::int64_t row = 0;     // from the top (XYZ order; MBTiles stores TMS rows)
     bool operator==(const TileAddress&) const = default;
 };
 

@@ -34,17 +34,20 @@ bool Render(IDataObject* object, CLIPFORMAT cf, DWORD tymed, STGMEDIUM& medium)
 QString TextOf(IDataObject* object)
 {
     STGMEDIUM medium;
-    if (!Render(object, CF_TEXT, TYMED_HGLOBAL, medium)) return QString();
+    if (!Render(object, CF_TEXT, TYMED_HGLOBAL, medium))
+        return QString();
     std::string bytes = medium.hGlobal;
     ReleaseStgMedium(medium);
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
+        bytes.resize(nul);
     return QString::fromStdString(AnsiToUtf8(bytes));
 }
 
 QImage ImageOf(IDataObject* object)
 {
     STGMEDIUM medium;
-    if (!Render(object, CF_BITMAP, TYMED_GDI, medium)) return QImage();
+    if (!Render(object, CF_BITMAP, TYMED_GDI, medium))
+        return QImage();
     QImage image;
     if (const auto* bitmap = dynamic_cast<const CBitmap*>(medium.hBitmap.get()))
         image = QImage(reinterpret_cast<const uchar*>(bitmap->Bits()), bitmap->Width(), bitmap->Height(),
@@ -57,7 +60,8 @@ QImage ImageOf(IDataObject* object)
 QByteArray PngOf(const QImage& image)
 {
     QByteArray bytes;
-    if (image.isNull()) return bytes;
+    if (image.isNull())
+        return bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
@@ -67,7 +71,8 @@ QByteArray PngOf(const QImage& image)
 QByteArray SvgOf(IDataObject* object)
 {
     STGMEDIUM medium;
-    if (!Render(object, CF_METAFILEPICT, TYMED_MFPICT, medium)) return QByteArray();
+    if (!Render(object, CF_METAFILEPICT, TYMED_MFPICT, medium))
+        return QByteArray();
     const std::shared_ptr<const CMetaFileDC> recording = medium.hMetaFilePict.hMF;
     QByteArray svg;
     QTemporaryDir dir;
@@ -84,7 +89,8 @@ QByteArray SvgOf(IDataObject* object)
             }
         }
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) svg = file.readAll();
+        if (file.open(QIODevice::ReadOnly))
+            svg = file.readAll();
     }
     ReleaseStgMedium(medium);
     return svg;
@@ -93,7 +99,8 @@ QByteArray SvgOf(IDataObject* object)
 QByteArray PropertiesOf(IDataObject* object)
 {
     STGMEDIUM medium;
-    if (!Render(object, PersistPropsetFormat(), TYMED_HGLOBAL, medium)) return QByteArray();
+    if (!Render(object, PersistPropsetFormat(), TYMED_HGLOBAL, medium))
+        return QByteArray();
     QByteArray bytes = QByteArray::fromStdString(medium.hGlobal);
     ReleaseStgMedium(medium);
     return bytes;
@@ -104,11 +111,14 @@ QByteArray PropertiesOf(IDataObject* object)
 QStringList MimeTypesOf(IDataObject* object)
 {
     QStringList types;
-    if (Offers(object, CF_TEXT, TYMED_HGLOBAL)) types << QStringLiteral("text/plain") << QString::fromLatin1(kMimeTsv);
+    if (Offers(object, CF_TEXT, TYMED_HGLOBAL))
+        types << QStringLiteral("text/plain") << QString::fromLatin1(kMimeTsv);
     if (Offers(object, CF_BITMAP, TYMED_GDI))
         types << QStringLiteral("image/png") << QStringLiteral("application/x-qt-image");
-    if (Offers(object, CF_METAFILEPICT, TYMED_MFPICT)) types << QStringLiteral("image/svg+xml");
-    if (Offers(object, PersistPropsetFormat(), TYMED_HGLOBAL)) types << QString::fromLatin1(kMimeProperties);
+    if (Offers(object, CF_METAFILEPICT, TYMED_MFPICT))
+        types << QStringLiteral("image/svg+xml");
+    if (Offers(object, PersistPropsetFormat(), TYMED_HGLOBAL))
+        types << QString::fromLatin1(kMimeProperties);
     return types;
 }
 
@@ -116,26 +126,38 @@ CDataObjectMime::CDataObjectMime(IDataObject* object) : object(object), types(Mi
 
 CDataObjectMime::~CDataObjectMime() = default;
 
-QStringList CDataObjectMime::formats() const { return types; }
+QStringList CDataObjectMime::formats() const
+{
+    return types;
+}
 
-bool CDataObjectMime::hasFormat(const QString& mimeType) const { return types.contains(mimeType); }
+bool CDataObjectMime::hasFormat(const QString& mimeType) const
+{
+    return types.contains(mimeType);
+}
 
 QVariant CDataObjectMime::retrieveData(const QString& mimeType, QMetaType type) const
 {
     IDataObject* o = object.Get();
     if (mimeType == QLatin1String("text/plain")) {
         const QString text = TextOf(o);
-        if (type.id() == QMetaType::QByteArray) return text.toUtf8();
+        if (type.id() == QMetaType::QByteArray)
+            return text.toUtf8();
         return text;
     }
-    if (mimeType == QLatin1String(kMimeTsv)) return TextOf(o).toUtf8();
-    if (mimeType == QLatin1String("image/png")) return PngOf(ImageOf(o));
+    if (mimeType == QLatin1String(kMimeTsv))
+        return TextOf(o).toUtf8();
+    if (mimeType == QLatin1String("image/png"))
+        return PngOf(ImageOf(o));
     if (mimeType == QLatin1String("application/x-qt-image")) {
-        if (type.id() == QMetaType::QByteArray) return PngOf(ImageOf(o));
+        if (type.id() == QMetaType::QByteArray)
+            return PngOf(ImageOf(o));
         return ImageOf(o);
     }
-    if (mimeType == QLatin1String("image/svg+xml")) return SvgOf(o);
-    if (mimeType == QLatin1String(kMimeProperties)) return PropertiesOf(o);
+    if (mimeType == QLatin1String("image/svg+xml"))
+        return SvgOf(o);
+    if (mimeType == QLatin1String(kMimeProperties))
+        return PropertiesOf(o);
     return QVariant();
 }
 
@@ -153,7 +175,8 @@ QMimeData* CDataObjectMime::Rendered() const
         plain->setImageData(image);
         plain->setData(QStringLiteral("image/png"), PngOf(image));
     }
-    if (types.contains(QStringLiteral("image/svg+xml"))) plain->setData(QStringLiteral("image/svg+xml"), SvgOf(o));
+    if (types.contains(QStringLiteral("image/svg+xml")))
+        plain->setData(QStringLiteral("image/svg+xml"), SvgOf(o));
     if (types.contains(QString::fromLatin1(kMimeProperties)))
         plain->setData(QString::fromLatin1(kMimeProperties), PropertiesOf(o));
     return plain;
@@ -172,7 +195,8 @@ ComPtr<IDataObject> MakeTextDataObject(const QString& text)
 
 CDataObjectMime* CQtClipboard::Offered() const
 {
-    if (offered.isNull()) return nullptr;
+    if (offered.isNull())
+        return nullptr;
     return QGuiApplication::clipboard()->mimeData() == offered.data() ? offered.data() : nullptr;
 }
 
@@ -187,16 +211,20 @@ bool CQtClipboard::IsFormatAvailable(UINT format) const
         return own->Object()->QueryGetData(f) == S_OK;
     }
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr) return false;
-    if (format == CF_TEXT) return data->hasText();
-    if (format == CF_BITMAP) return data->hasImage();
+    if (data == nullptr)
+        return false;
+    if (format == CF_TEXT)
+        return data->hasText();
+    if (format == CF_BITMAP)
+        return data->hasImage();
     return false;
 }
 
 bool CQtClipboard::GetText(std::string& text)
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr || !data->hasText()) return false;
+    if (data == nullptr || !data->hasText())
+        return false;
     text = Utf8ToAnsi(data->text().toStdString());
     return true;
 }
@@ -210,9 +238,11 @@ bool CQtClipboard::SetText(std::string text)
 
 bool CQtClipboard::GetData(const FORMATETC& format, STGMEDIUM& medium)
 {
-    if (CDataObjectMime* own = Offered()) return SUCCEEDED(own->Object()->GetData(format, medium));
+    if (CDataObjectMime* own = Offered())
+        return SUCCEEDED(own->Object()->GetData(format, medium));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr) return false;
+    if (data == nullptr)
+        return false;
     if (format.cfFormat == CF_TEXT && (format.tymed & TYMED_HGLOBAL) && data->hasText()) {
         medium.tymed = TYMED_HGLOBAL;
         medium.hGlobal = Utf8ToAnsi(data->text().toStdString());
@@ -221,7 +251,8 @@ bool CQtClipboard::GetData(const FORMATETC& format, STGMEDIUM& medium)
     }
     if (format.cfFormat == CF_BITMAP && (format.tymed & TYMED_GDI) && data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
-        if (image.isNull()) return false;
+        if (image.isNull())
+            return false;
         auto bitmap = std::make_shared<CBitmap>(image.width(), image.height());
         for (int y = 0; y < image.height(); ++y)
             std::memcpy(bitmap->Bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap->Width()),
@@ -255,7 +286,8 @@ bool CQtClipboard::IsCurrent(const IDataObject* object) const
 bool CQtClipboard::Flush()
 {
     CDataObjectMime* own = Offered();
-    if (own == nullptr) return true;
+    if (own == nullptr)
+        return true;
     QMimeData* plain = own->Rendered();
     offered.clear();
     QGuiApplication::clipboard()->setMimeData(plain);

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QUrl>
 
 #include "control/tessel_ctrl.h"
@@ -26,26 +26,36 @@ namespace {
 WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     WPARAM flags = 0;
-    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    if (buttons & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        flags |= MK_CONTROL;
     return flags;
 }
 
-LPARAM PointOf(const QPointF& p) { return MakePointLParam(static_cast<int>(p.x()), static_cast<int>(p.y())); }
+LPARAM PointOf(const QPointF& p)
+{
+    return MakePointLParam(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
 
 int IntArg(const std::vector<VARIANT>& args, std::size_t i)
 {
-    if (i >= args.size()) return 0;
+    if (i >= args.size())
+        return 0;
     VARIANT v;
     return SUCCEEDED(VariantChangeType(&v, &args[i], 0, VT_I4)) ? v.lVal : 0;
 }
 
 float FloatArg(const std::vector<VARIANT>& args, std::size_t i)
 {
-    if (i >= args.size()) return 0.0f;
+    if (i >= args.size())
+        return 0.0f;
     VARIANT v;
     return SUCCEEDED(VariantChangeType(&v, &args[i], 0, VT_R8)) ? static_cast<float>(v.dblVal) : 0.0f;
 }
@@ -53,12 +63,15 @@ float FloatArg(const std::vector<VARIANT>& args, std::size_t i)
 // The Windows virtual-key code of a Qt key.
 UINT VirtualKey(int key)
 {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<UINT>(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<UINT>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
     switch (key) {
     case Qt::Key_Backspace: return 0x08;
     case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return 0x12;
@@ -84,26 +97,34 @@ UINT VirtualKey(int key)
 DROPEFFECT EffectsOf(Qt::DropActions actions)
 {
     DROPEFFECT effects = DROPEFFECT_NONE;
-    if (actions & Qt::CopyAction) effects |= DROPEFFECT_COPY;
-    if (actions & Qt::MoveAction) effects |= DROPEFFECT_MOVE;
-    if (actions & Qt::LinkAction) effects |= DROPEFFECT_LINK;
+    if (actions & Qt::CopyAction)
+        effects |= DROPEFFECT_COPY;
+    if (actions & Qt::MoveAction)
+        effects |= DROPEFFECT_MOVE;
+    if (actions & Qt::LinkAction)
+        effects |= DROPEFFECT_LINK;
     return effects;
 }
 
 Qt::DropAction ActionOf(DROPEFFECT effect)
 {
-    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
-    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
-    if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+    if (effect & DROPEFFECT_COPY)
+        return Qt::CopyAction;
+    if (effect & DROPEFFECT_MOVE)
+        return Qt::MoveAction;
+    if (effect & DROPEFFECT_LINK)
+        return Qt::LinkAction;
     return Qt::IgnoreAction;
 }
 
 QStringList LocalFiles(const QMimeData* data)
 {
     QStringList files;
-    if (data == nullptr || !data->hasUrls()) return files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (url.isLocalFile())
+            files << url.toLocalFile();
     return files;
 }
 
@@ -136,7 +157,8 @@ TintaraWidget::~TintaraWidget()
     automation.reset();
     ctrl = nullptr;
     contained.reset();
-    if (waitDepth > 0) QApplication::restoreOverrideCursor();
+    if (waitDepth > 0)
+        QApplication::restoreOverrideCursor();
 }
 
 // --- painting --------------------------------------------------------------------------
@@ -145,9 +167,11 @@ void TintaraWidget::EnsureWindowBitmap()
 {
     const int w = std::max(width(), 1);
     const int h = std::max(height(), 1);
-    if (windowBitmap && windowBitmap->Width() == w && windowBitmap->Height() == h) return;
+    if (windowBitmap && windowBitmap->Width() == w && windowBitmap->Height() == h)
+        return;
     HBITMAP resized = CreateBitmap(w, h);
-    if (!resized) return;
+    if (!resized)
+        return;
     windowBitmap = resized;
     controlPaintPending = true;
     pendingRect = rect();
@@ -157,7 +181,8 @@ void TintaraWidget::paintEvent(QPaintEvent*)
 {
     syncControlSize();
     EnsureWindowBitmap();
-    if (!windowBitmap) return;
+    if (!windowBitmap)
+        return;
     if (controlPaintPending) {
         // The control paints into the window's picture (WM_PAINT); GetDC draws there too.
         CQtMemoryDC dc;
@@ -175,14 +200,18 @@ void TintaraWidget::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, image);
 }
 
-void TintaraWidget::resizeEvent(QResizeEvent*) { syncControlSize(); }
+void TintaraWidget::resizeEvent(QResizeEvent*)
+{
+    syncControlSize();
+}
 
 void TintaraWidget::syncControlSize()
 {
     int w = 0;
     int h = 0;
     ctrl->GetControlSize(&w, &h);
-    if (w != width() || h != height()) ctrl->SetControlSize(width(), height());
+    if (w != width() || h != height())
+        ctrl->SetControlSize(width(), height());
 }
 
 void TintaraWidget::InvalidateRect(const RECT* r, bool)
@@ -195,13 +224,15 @@ void TintaraWidget::InvalidateRect(const RECT* r, bool)
 
 void TintaraWidget::UpdateWindow()
 {
-    if (isVisible()) repaint();
+    if (isVisible())
+        repaint();
 }
 
 std::unique_ptr<CDC> TintaraWidget::GetDC()
 {
     EnsureWindowBitmap();
-    if (!windowBitmap) return nullptr;
+    if (!windowBitmap)
+        return nullptr;
     auto dc = std::make_unique<CQtMemoryDC>();
     dc->SelectObject(windowBitmap);
     // What the control draws straight onto the window shows at the next frame.
@@ -209,7 +240,10 @@ std::unique_ptr<CDC> TintaraWidget::GetDC()
     return dc;
 }
 
-std::unique_ptr<CDC> TintaraWidget::CreateDisplayDC() { return std::make_unique<CQtMemoryDC>(); }
+std::unique_ptr<CDC> TintaraWidget::CreateDisplayDC()
+{
+    return std::make_unique<CQtMemoryDC>();
+}
 
 // --- events ----------------------------------------------------------------------------
 
@@ -225,17 +259,21 @@ void TintaraWidget::FireEvent(DISPID dispid, const std::vector<VARIANT>& args)
     case DISPID_MOUSEMOVE:
         emit mouseMove(IntArg(args, 0), IntArg(args, 1), FloatArg(args, 2), FloatArg(args, 3));
         break;
-    case DISPID_MOUSEUP:
-        emit mouseUp(IntArg(args, 0), IntArg(args, 1), FloatArg(args, 2), FloatArg(args, 3));
-        break;
+    case DISPID_MOUSEUP: emit mouseUp(IntArg(args, 0), IntArg(args, 1), FloatArg(args, 2), FloatArg(args, 3)); break;
     case DISPID_KEYDOWN: emit keyDown(IntArg(args, 0), IntArg(args, 1)); break;
     default: break;
     }
 }
 
-void TintaraWidget::OnPropertyChanged(DISPID dispid) { emit propertyChanged(dispid); }
+void TintaraWidget::OnPropertyChanged(DISPID dispid)
+{
+    emit propertyChanged(dispid);
+}
 
-void TintaraWidget::OnModifiedChanged(bool modified) { emit modifiedChanged(modified); }
+void TintaraWidget::OnModifiedChanged(bool modified)
+{
+    emit modifiedChanged(modified);
+}
 
 OLE_COLOR TintaraWidget::GetAmbientBackColor() const
 {
@@ -244,7 +282,10 @@ OLE_COLOR TintaraWidget::GetAmbientBackColor() const
                static_cast<std::uint8_t>(c.blue()));
 }
 
-IClipboard* TintaraWidget::GetClipboard() { return clipboard.get(); }
+IClipboard* TintaraWidget::GetClipboard()
+{
+    return clipboard.get();
+}
 
 // --- mouse and keyboard ----------------------------------------------------------------
 
@@ -269,7 +310,8 @@ void TintaraWidget::mousePressEvent(QMouseEvent* event)
 
 void TintaraWidget::FlushPress()
 {
-    if (!pendingPress) return;
+    if (!pendingPress)
+        return;
     const PendingPress press = *pendingPress;
     pendingPress.reset();
     ctrl->WindowProc(press.message, press.flags, press.point);
@@ -293,13 +335,23 @@ void TintaraWidget::mouseDoubleClickEvent(QMouseEvent* event)
     UINT message = 0;
     UINT press = 0;
     switch (event->button()) {
-    case Qt::LeftButton: message = WM_LBUTTONDBLCLK; press = WM_LBUTTONDOWN; break;
-    case Qt::RightButton: message = WM_RBUTTONDBLCLK; press = WM_RBUTTONDOWN; break;
-    case Qt::MiddleButton: message = WM_MBUTTONDBLCLK; press = WM_MBUTTONDOWN; break;
+    case Qt::LeftButton:
+        message = WM_LBUTTONDBLCLK;
+        press = WM_LBUTTONDOWN;
+        break;
+    case Qt::RightButton:
+        message = WM_RBUTTONDBLCLK;
+        press = WM_RBUTTONDOWN;
+        break;
+    case Qt::MiddleButton:
+        message = WM_MBUTTONDBLCLK;
+        press = WM_MBUTTONDOWN;
+        break;
     default: return;
     }
     // The press that came with this double click is the double click.
-    if (pendingPress && pendingPress->message == press) pendingPress.reset();
+    if (pendingPress && pendingPress->message == press)
+        pendingPress.reset();
     FlushPress();
     SendMouse(message, event);
 }
@@ -331,9 +383,12 @@ void TintaraWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     short shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier) shift |= SHIFT_MASK;
-    if (event->modifiers() & Qt::ControlModifier) shift |= CTRL_MASK;
-    if (event->modifiers() & Qt::AltModifier) shift |= ALT_MASK;
+    if (event->modifiers() & Qt::ShiftModifier)
+        shift |= SHIFT_MASK;
+    if (event->modifiers() & Qt::ControlModifier)
+        shift |= CTRL_MASK;
+    if (event->modifiers() & Qt::AltModifier)
+        shift |= ALT_MASK;
     const UINT key = VirtualKey(event->key());
     ctrl->WindowProc(WM_KEYDOWN, key, event->isAutoRepeat() ? 0x40000001 : 1);
     emit keyDown(static_cast<int>(key), shift);
@@ -363,23 +418,32 @@ void TintaraWidget::focusInEvent(QFocusEvent* event)
 
 void TintaraWidget::SetCapture(bool on)
 {
-    if (!isVisible()) return;
+    if (!isVisible())
+        return;
     if (on)
         grabMouse();
     else
         releaseMouse();
 }
 
-bool TintaraWidget::IsAltKeyDown() const { return QApplication::queryKeyboardModifiers() & Qt::AltModifier; }
+bool TintaraWidget::IsAltKeyDown() const
+{
+    return QApplication::queryKeyboardModifiers() & Qt::AltModifier;
+}
 
-bool TintaraWidget::ShowAboutBox() { return ::ShowAboutBox(window()); }
+bool TintaraWidget::ShowAboutBox()
+{
+    return ::ShowAboutBox(window());
+}
 
 void TintaraWidget::SetWaitCursor(bool on)
 {
     if (on) {
-        if (waitDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (waitDepth++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
     } else if (waitDepth > 0) {
-        if (--waitDepth == 0) QApplication::restoreOverrideCursor();
+        if (--waitDepth == 0)
+            QApplication::restoreOverrideCursor();
     }
 }
 
@@ -426,7 +490,10 @@ void TintaraWidget::ClipCursor(const RECT* screenRect)
         clip = QRect(QPoint(screenRect->left, screenRect->top), QPoint(screenRect->right - 1, screenRect->bottom - 1));
 }
 
-void TintaraWidget::SetFocus() { setFocus(Qt::OtherFocusReason); }
+void TintaraWidget::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
 
 POINT TintaraWidget::ClientToScreen(POINT point) const
 {
@@ -465,7 +532,8 @@ UINT TintaraWidget::TrackPopupMenu(const CMenu& menu, UINT, POINT screenPoint)
         chosen = menuRunner(menu, at);
     } else {
         std::unique_ptr<QMenu> qmenu(buildMenu(menu, this));
-        if (QAction* action = qmenu->exec(at)) chosen = action->data().toUInt();
+        if (QAction* action = qmenu->exec(at))
+            chosen = action->data().toUInt();
     }
     // A greyed or unknown command cannot be chosen.
     const CMenuItem* item = menu.FindCommand(chosen);
@@ -476,9 +544,9 @@ UINT TintaraWidget::TrackPopupMenu(const CMenu& menu, UINT, POINT screenPoint)
 
 QStringList TintaraWidget::clipboardFormats()
 {
-    return {QStringLiteral("text/plain"), QString::fromLatin1(kMimeTsv), QStringLiteral("image/png"),
-            QStringLiteral("application/x-qt-image"), QStringLiteral("image/svg+xml"),
-            QString::fromLatin1(kMimeProperties)};
+    return {QStringLiteral("text/plain"),    QString::fromLatin1(kMimeTsv),
+            QStringLiteral("image/png"),     QStringLiteral("application/x-qt-image"),
+            QStringLiteral("image/svg+xml"), QString::fromLatin1(kMimeProperties)};
 }
 
 void TintaraWidget::copyMap()
@@ -487,18 +555,27 @@ void TintaraWidget::copyMap()
     ctrl->Copy();
 }
 
-bool TintaraWidget::ownsClipboard() const { return clipboard->Offered() != nullptr; }
+bool TintaraWidget::ownsClipboard() const
+{
+    return clipboard->Offered() != nullptr;
+}
 
-bool TintaraWidget::pasteData() { return ctrl->Paste(); }
+bool TintaraWidget::pasteData()
+{
+    return ctrl->Paste();
+}
 
 // --- spatial data ----------------------------------------------------------------------
 
 QString TintaraWidget::typeForFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("tab")) return QStringLiteral("MapInfo");
-    if (suffix == QLatin1String("agf")) return QStringLiteral("AtlasGIS");
-    if (suffix == QLatin1String("dxf") || suffix == QLatin1String("dwg")) return QStringLiteral("AutoCAD");
+    if (suffix == QLatin1String("tab"))
+        return QStringLiteral("MapInfo");
+    if (suffix == QLatin1String("agf"))
+        return QStringLiteral("AtlasGIS");
+    if (suffix == QLatin1String("dxf") || suffix == QLatin1String("dwg"))
+        return QStringLiteral("AutoCAD");
     return QString();
 }
 
@@ -508,7 +585,8 @@ bool TintaraWidget::openSpatialData(const QString& path, const QString& type)
     try {
         // The type first, so that the name opens once with the right source.
         ctrl->SetSpatialDataName(std::string());
-        if (!chosen.isEmpty()) ctrl->SetSpatialDataType(Utf8ToAnsi(chosen.toStdString()));
+        if (!chosen.isEmpty())
+            ctrl->SetSpatialDataType(Utf8ToAnsi(chosen.toStdString()));
         ctrl->SetSpatialDataName(Utf8ToAnsi(path.toStdString()));
     } catch (const CDispatchException&) {
         return false;
@@ -523,7 +601,8 @@ VARIANT TintaraWidget::GetAutomationProperty(const char* name, VARTYPE type) con
     try {
         const VARIANT value = automation->Get(name);
         VARIANT converted;
-        if (SUCCEEDED(VariantChangeType(&converted, &value, 0, type))) return converted;
+        if (SUCCEEDED(VariantChangeType(&converted, &value, 0, type)))
+            return converted;
     } catch (const CDispatchException& e) {
         qWarning("TintaraWidget: %s: %s", name, e.Description().c_str());
     }
@@ -541,29 +620,65 @@ void TintaraWidget::PutAutomationProperty(const char* name, const VARIANT& value
 
 namespace {
 
-QString AnsiText(const VARIANT& v) { return v.vt == VT_BSTR ? QString::fromStdString(AnsiToUtf8(v.bstrVal)) : QString(); }
-VARIANT TextVariant(const QString& text) { return VARIANT(Utf8ToAnsi(text.toStdString())); }
+QString AnsiText(const VARIANT& v)
+{
+    return v.vt == VT_BSTR ? QString::fromStdString(AnsiToUtf8(v.bstrVal)) : QString();
+}
+VARIANT TextVariant(const QString& text)
+{
+    return VARIANT(Utf8ToAnsi(text.toStdString()));
+}
 
 }  // namespace
 
-QString TintaraWidget::spatialDataName() const { return AnsiText(GetAutomationProperty("SpatialDataName", VT_BSTR)); }
-void TintaraWidget::setSpatialDataName(const QString& name) { PutAutomationProperty("SpatialDataName", TextVariant(name)); }
-QString TintaraWidget::spatialDataType() const { return AnsiText(GetAutomationProperty("SpatialDataType", VT_BSTR)); }
-void TintaraWidget::setSpatialDataType(const QString& type) { PutAutomationProperty("SpatialDataType", TextVariant(type)); }
-int TintaraWidget::binCount() const { return GetAutomationProperty("BinCount", VT_I4).lVal; }
-void TintaraWidget::setBinCount(int count) { PutAutomationProperty("BinCount", VARIANT(static_cast<std::int32_t>(count))); }
-int TintaraWidget::binAlgorithm() const { return GetAutomationProperty("BinAlgorithm", VT_I4).lVal; }
+QString TintaraWidget::spatialDataName() const
+{
+    return AnsiText(GetAutomationProperty("SpatialDataName", VT_BSTR));
+}
+void TintaraWidget::setSpatialDataName(const QString& name)
+{
+    PutAutomationProperty("SpatialDataName", TextVariant(name));
+}
+QString TintaraWidget::spatialDataType() const
+{
+    return AnsiText(GetAutomationProperty("SpatialDataType", VT_BSTR));
+}
+void TintaraWidget::setSpatialDataType(const QString& type)
+{
+    PutAutomationProperty("SpatialDataType", TextVariant(type));
+}
+int TintaraWidget::binCount() const
+{
+    return GetAutomationProperty("BinCount", VT_I4).lVal;
+}
+void TintaraWidget::setBinCount(int count)
+{
+    PutAutomationProperty("BinCount", VARIANT(static_cast<std::int32_t>(count)));
+}
+int TintaraWidget::binAlgorithm() const
+{
+    return GetAutomationProperty("BinAlgorithm", VT_I4).lVal;
+}
 void TintaraWidget::setBinAlgorithm(int algorithm)
 {
     PutAutomationProperty("BinAlgorithm", VARIANT(static_cast<std::int32_t>(algorithm)));
 }
-int TintaraWidget::colorAlgorithm() const { return GetAutomationProperty("ColorAlgorithm", VT_I4).lVal; }
+int TintaraWidget::colorAlgorithm() const
+{
+    return GetAutomationProperty("ColorAlgorithm", VT_I4).lVal;
+}
 void TintaraWidget::setColorAlgorithm(int algorithm)
 {
     PutAutomationProperty("ColorAlgorithm", VARIANT(static_cast<std::int32_t>(algorithm)));
 }
-bool TintaraWidget::reverseColorOrder() const { return GetAutomationProperty("ReverseColorOrder", VT_BOOL).boolVal != 0; }
-void TintaraWidget::setReverseColorOrder(bool on) { PutAutomationProperty("ReverseColorOrder", VARIANT::Bool(on)); }
+bool TintaraWidget::reverseColorOrder() const
+{
+    return GetAutomationProperty("ReverseColorOrder", VT_BOOL).boolVal != 0;
+}
+void TintaraWidget::setReverseColorOrder(bool on)
+{
+    PutAutomationProperty("ReverseColorOrder", VARIANT::Bool(on));
+}
 QColor TintaraWidget::backColor() const
 {
     const VARIANT v = GetAutomationProperty("BackColor", VT_I4);
@@ -575,14 +690,38 @@ void TintaraWidget::setBackColor(const QColor& color)
     const COLORREF c = RGB(color.red(), color.green(), color.blue());
     PutAutomationProperty("BackColor", VARIANT(static_cast<std::int32_t>(c)));
 }
-bool TintaraWidget::keepAspect() const { return GetAutomationProperty("KeepAspect", VT_BOOL).boolVal != 0; }
-void TintaraWidget::setKeepAspect(bool on) { PutAutomationProperty("KeepAspect", VARIANT::Bool(on)); }
-double TintaraWidget::scaleFactor() const { return GetAutomationProperty("ScaleFactor", VT_R8).dblVal; }
-void TintaraWidget::setScaleFactor(double factor) { PutAutomationProperty("ScaleFactor", VARIANT(factor)); }
-double TintaraWidget::zoomAmount() const { return GetAutomationProperty("ZoomAmount", VT_R8).dblVal; }
-void TintaraWidget::setZoomAmount(double amount) { PutAutomationProperty("ZoomAmount", VARIANT(amount)); }
-bool TintaraWidget::enableContextMenu() const { return GetAutomationProperty("EnableContextMenu", VT_BOOL).boolVal != 0; }
-void TintaraWidget::setEnableContextMenu(bool on) { PutAutomationProperty("EnableContextMenu", VARIANT::Bool(on)); }
+bool TintaraWidget::keepAspect() const
+{
+    return GetAutomationProperty("KeepAspect", VT_BOOL).boolVal != 0;
+}
+void TintaraWidget::setKeepAspect(bool on)
+{
+    PutAutomationProperty("KeepAspect", VARIANT::Bool(on));
+}
+double TintaraWidget::scaleFactor() const
+{
+    return GetAutomationProperty("ScaleFactor", VT_R8).dblVal;
+}
+void TintaraWidget::setScaleFactor(double factor)
+{
+    PutAutomationProperty("ScaleFactor", VARIANT(factor));
+}
+double TintaraWidget::zoomAmount() const
+{
+    return GetAutomationProperty("ZoomAmount", VT_R8).dblVal;
+}
+void TintaraWidget::setZoomAmount(double amount)
+{
+    PutAutomationProperty("ZoomAmount", VARIANT(amount));
+}
+bool TintaraWidget::enableContextMenu() const
+{
+    return GetAutomationProperty("EnableContextMenu", VT_BOOL).boolVal != 0;
+}
+void TintaraWidget::setEnableContextMenu(bool on)
+{
+    PutAutomationProperty("EnableContextMenu", VARIANT::Bool(on));
+}
 
 // --- drag and drop ---------------------------------------------------------------------
 
@@ -595,12 +734,14 @@ bool TintaraWidget::RegisterDragDrop(IDropTarget* target)
 
 void TintaraWidget::RevokeDragDrop(IDropTarget* target)
 {
-    if (dropTarget == target) dropTarget = nullptr;
+    if (dropTarget == target)
+        dropTarget = nullptr;
 }
 
 bool TintaraWidget::dropText(const QString& text)
 {
-    if (dropTarget == nullptr) return false;
+    if (dropTarget == nullptr)
+        return false;
     ComPtr<IDataObject> data = MakeTextDataObject(text);
     const POINT center{width() / 2, height() / 2};
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -632,7 +773,8 @@ void TintaraWidget::dragEnterEvent(QDragEnterEvent* event)
     // change of the keys can allow it.
     event->accept();
     event->setDropAction(action);
-    if (action == Qt::IgnoreAction) event->ignore();
+    if (action == Qt::IgnoreAction)
+        event->ignore();
 }
 
 void TintaraWidget::dragMoveEvent(QDragMoveEvent* event)
@@ -662,7 +804,8 @@ void TintaraWidget::dragMoveEvent(QDragMoveEvent* event)
 
 void TintaraWidget::dragLeaveEvent(QDragLeaveEvent*)
 {
-    if (dropTarget != nullptr) dropTarget->DragLeave();
+    if (dropTarget != nullptr)
+        dropTarget->DragLeave();
 }
 
 void TintaraWidget::dropEvent(QDropEvent* event)

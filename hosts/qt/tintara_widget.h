@@ -202,12 +202,12 @@ private:
 
     std::unique_ptr<CQtClipboard> clipboard;
     std::unique_ptr<CContainedControl> contained;
-    CTesselCtrl* ctrl;  // the contained control
+    CTesselCtrl* ctrl;                                // the contained control
     std::unique_ptr<IPagePropertyAccess> automation;  // the control's IDispatch
     std::optional<PendingPress> pendingPress;
-    HBITMAP windowBitmap;           // what the window shows
+    HBITMAP windowBitmap;  // what the window shows
     bool controlPaintPending = true;
-    QRect pendingRect;              // the part the control asked to repaint
+    QRect pendingRect;  // the part the control asked to repaint
     IDropTarget* dropTarget = nullptr;
     HCURSOR cursorShown;
     std::optional<QRect> clip;

@@ -13,7 +13,8 @@ constexpr unsigned char FoldAsciiCase(unsigned char c)
 
 constexpr bool EqualsAsciiNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (FoldAsciiCase(static_cast<unsigned char>(a[i])) != FoldAsciiCase(static_cast<unsigned char>(b[i])))
             return false;

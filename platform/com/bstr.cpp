@@ -13,16 +13,19 @@ constexpr char16_t kHigh[32] = {
 
 char32_t AnsiChar(unsigned char b)
 {
-    if (b >= 0x80 && b < 0xA0) return kHigh[b - 0x80];
+    if (b >= 0x80 && b < 0xA0)
+        return kHigh[b - 0x80];
     return b;
 }
 
 // The byte for a character, or '?' when the code page has none.
 char AnsiByte(char32_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+        if (kHigh[i] == c)
+            return static_cast<char>(0x80 + i);
     return '?';
 }
 
@@ -50,7 +53,8 @@ std::wstring AnsiToWide(std::string_view ansi)
 {
     std::wstring out;
     out.reserve(ansi.size());
-    for (char ch : ansi) out += static_cast<wchar_t>(AnsiChar(static_cast<unsigned char>(ch)));
+    for (char ch : ansi)
+        out += static_cast<wchar_t>(AnsiChar(static_cast<unsigned char>(ch)));
     return out;
 }
 
@@ -58,7 +62,8 @@ std::string WideToAnsi(std::wstring_view wide)
 {
     std::string out;
     out.reserve(wide.size());
-    for (wchar_t ch : wide) out += AnsiByte(static_cast<char32_t>(ch));
+    for (wchar_t ch : wide)
+        out += AnsiByte(static_cast<char32_t>(ch));
     return out;
 }
 
@@ -66,7 +71,8 @@ std::string AnsiToUtf8(std::string_view ansi)
 {
     std::string out;
     out.reserve(ansi.size());
-    for (char ch : ansi) AppendUtf8(out, AnsiChar(static_cast<unsigned char>(ch)));
+    for (char ch : ansi)
+        AppendUtf8(out, AnsiChar(static_cast<unsigned char>(ch)));
     return out;
 }
 
@@ -98,8 +104,10 @@ std::string Utf8ToAnsi(std::string_view utf8)
         bool ok = i + static_cast<std::size_t>(extra) < utf8.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto cb = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (cb & 0x3F);
+            if ((cb & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (cb & 0x3F);
         }
         if (!ok) {
             out += '?';
@@ -134,13 +142,16 @@ bool IsUtf8Text(std::string_view text)
         } else {
             return false;
         }
-        if (text.size() - i <= static_cast<std::size_t>(extra)) return false;
+        if (text.size() - i <= static_cast<std::size_t>(extra))
+            return false;
         for (int k = 1; k <= extra; ++k) {
             const auto cb = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) return false;
+            if ((cb & 0xC0) != 0x80)
+                return false;
             c = (c << 6) | (cb & 0x3F);
         }
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
         multibyte = true;
         i += static_cast<std::size_t>(extra) + 1;
     }

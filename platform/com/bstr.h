@@ -12,7 +12,10 @@
 using BSTR = std::string;
 
 // Length in bytes (SysStringLen of our byte strings).
-inline UINT SysStringLen(const BSTR& s) { return static_cast<UINT>(s.size()); }
+inline UINT SysStringLen(const BSTR& s)
+{
+    return static_cast<UINT>(s.size());
+}
 
 // Windows-1252 to wide characters: every byte maps to one character (the five bytes
 // that code page leaves undefined map to U+0081, U+008D, U+008F, U+0090, U+009D).

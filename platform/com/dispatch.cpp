@@ -16,36 +16,40 @@ HRESULT CDispatchException::ToExcepInfo(EXCEPINFO* info, const std::string& sour
 
 HRESULT DispatchGetProperty(IDispatch* object, DISPID dispid, VARIANT* result)
 {
-    if (object == nullptr || result == nullptr) return E_INVALIDARG;
+    if (object == nullptr || result == nullptr)
+        return E_INVALIDARG;
     DISPPARAMS none;
     VARIANT value;
     const HRESULT hr = object->Invoke(dispid, DISPATCH_PROPERTYGET, none, &value, nullptr);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     *result = std::move(value);
     return S_OK;
 }
 
 CEnumVariant::CEnumVariant(std::vector<VARIANT> items, ULONG position)
-    : owned(std::move(items)), items(&owned), position(position)
+    : owned(std::move(items)),
+      items(&owned),
+      position(position)
 {
-    if (this->position > owned.size()) this->position = static_cast<ULONG>(owned.size());
+    if (this->position > owned.size())
+        this->position = static_cast<ULONG>(owned.size());
 }
 
-CEnumVariant::CEnumVariant(CEnumVariant& from, ULONG position)
-    : source(&from), items(from.items), position(position)
-{
-}
+CEnumVariant::CEnumVariant(CEnumVariant& from, ULONG position) : source(&from), items(from.items), position(position) {}
 
 HRESULT CEnumVariant::Next(ULONG count, VARIANT* out, ULONG* fetched)
 {
-    if (out == nullptr && count > 0) return E_POINTER;
+    if (out == nullptr && count > 0)
+        return E_POINTER;
     ULONG n = 0;
     while (n < count && position < items->size()) {
         VariantCopy(&out[n], &(*items)[position]);
         ++n;
         ++position;
     }
-    if (fetched) *fetched = n;
+    if (fetched)
+        *fetched = n;
     return n == count ? S_OK : S_FALSE;
 }
 
@@ -68,10 +72,12 @@ HRESULT CEnumVariant::Reset()
 
 HRESULT CEnumVariant::Clone(IEnumVARIANT** clone)
 {
-    if (clone == nullptr) return E_POINTER;
+    if (clone == nullptr)
+        return E_POINTER;
     *clone = nullptr;
     CEnumVariant* copy = new (std::nothrow) CEnumVariant(*this, position);
-    if (copy == nullptr) return E_OUTOFMEMORY;
+    if (copy == nullptr)
+        return E_OUTOFMEMORY;
     copy->AddRef();
     *clone = copy;
     return S_OK;

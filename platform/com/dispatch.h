@@ -52,7 +52,8 @@ public:
     // information keep this default.
     virtual HRESULT GetTypeInfoCount(UINT* count)
     {
-        if (count == nullptr) return E_POINTER;
+        if (count == nullptr)
+            return E_POINTER;
         *count = 0;
         return S_OK;
     }
@@ -62,7 +63,8 @@ public:
     {
         (void)index;
         (void)lcid;
-        if (info != nullptr) *info = nullptr;
+        if (info != nullptr)
+            *info = nullptr;
         return E_NOTIMPL;
     }
 
@@ -73,8 +75,7 @@ public:
     // member itself returns DISP_E_EXCEPTION with excepInfo filled in (when given);
     // DISP_E_MEMBERNOTFOUND for an unknown dispid or an unsupported kind of access,
     // DISP_E_BADPARAMCOUNT, DISP_E_TYPEMISMATCH for arguments that do not fit.
-    virtual HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result,
-                           EXCEPINFO* excepInfo) = 0;
+    virtual HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo) = 0;
 };
 
 // Raised by a control's ThrowError and by automation members to report an error with a
@@ -82,9 +83,10 @@ public:
 class CDispatchException : public std::exception {
 public:
     CDispatchException(SCODE scode, std::string description, DWORD helpContext = 0)
-        : scode(scode), description(std::move(description)), helpContext(helpContext)
-    {
-    }
+        : scode(scode),
+          description(std::move(description)),
+          helpContext(helpContext)
+    {}
     const char* what() const noexcept override { return description.c_str(); }
 
     SCODE Scode() const { return scode; }
@@ -135,8 +137,8 @@ private:
     // A clone of from at position.
     CEnumVariant(CEnumVariant& from, ULONG position);
 
-    std::vector<VARIANT> owned;           // the array, in the first enumerator only
-    ComPtr<CEnumVariant> source;          // the enumerator cloned from, kept alive
-    const std::vector<VARIANT>* items;    // owned, or the first enumerator's array
-    ULONG position;  // index of the next element to hand out, at most items->size()
+    std::vector<VARIANT> owned;         // the array, in the first enumerator only
+    ComPtr<CEnumVariant> source;        // the enumerator cloned from, kept alive
+    const std::vector<VARIANT>* items;  // owned, or the first enumerator's array
+    ULONG position;                     // index of the next element to hand out, at most items->size()
 };

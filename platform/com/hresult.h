@@ -7,11 +7,20 @@
 using HRESULT = std::int32_t;
 using SCODE = std::int32_t;
 
-constexpr HRESULT MakeHresult(std::uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT MakeHresult(std::uint32_t value)
+{
+    return static_cast<HRESULT>(value);
+}
 
 // Success is any value with the top bit clear.
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 // Builds the HRESULT of a severity, facility and code (as MAKE_HRESULT).
 constexpr HRESULT MAKE_HRESULT(std::uint32_t severity, std::uint32_t facility, std::uint32_t code)
@@ -81,13 +90,13 @@ inline constexpr HRESULT SELFREG_E_TYPELIB = MakeHresult(0x80040200u);
 inline constexpr HRESULT SELFREG_E_CLASS = MakeHresult(0x80040201u);
 
 // Control errors: FACILITY_CONTROL with the error number of the host language.
-inline constexpr HRESULT CTL_E_ILLEGALFUNCTIONCALL = MakeHresult(0x800A0005u);     // 5
-inline constexpr HRESULT CTL_E_OVERFLOW = MakeHresult(0x800A0006u);                // 6
-inline constexpr HRESULT CTL_E_OUTOFMEMORY = MakeHresult(0x800A0007u);             // 7
-inline constexpr HRESULT CTL_E_FILENOTFOUND = MakeHresult(0x800A0035u);            // 53
-inline constexpr HRESULT CTL_E_INVALIDPROPERTYVALUE = MakeHresult(0x800A017Cu);    // 380
+inline constexpr HRESULT CTL_E_ILLEGALFUNCTIONCALL = MakeHresult(0x800A0005u);        // 5
+inline constexpr HRESULT CTL_E_OVERFLOW = MakeHresult(0x800A0006u);                   // 6
+inline constexpr HRESULT CTL_E_OUTOFMEMORY = MakeHresult(0x800A0007u);                // 7
+inline constexpr HRESULT CTL_E_FILENOTFOUND = MakeHresult(0x800A0035u);               // 53
+inline constexpr HRESULT CTL_E_INVALIDPROPERTYVALUE = MakeHresult(0x800A017Cu);       // 380
 inline constexpr HRESULT CTL_E_INVALIDPROPERTYARRAYINDEX = MakeHresult(0x800A017Du);  // 381
 inline constexpr HRESULT CTL_E_SETNOTSUPPORTEDATRUNTIME = MakeHresult(0x800A017Eu);   // 382
-inline constexpr HRESULT CTL_E_SETNOTSUPPORTED = MakeHresult(0x800A017Fu);         // 383
+inline constexpr HRESULT CTL_E_SETNOTSUPPORTED = MakeHresult(0x800A017Fu);            // 383
 inline constexpr HRESULT CTL_E_GETNOTSUPPORTEDATRUNTIME = MakeHresult(0x800A0189u);   // 393
-inline constexpr HRESULT CTL_E_GETNOTSUPPORTED = MakeHresult(0x800A018Au);         // 394
+inline constexpr HRESULT CTL_E_GETNOTSUPPORTED = MakeHresult(0x800A018Au);            // 394

@@ -3,17 +3,28 @@
 #include <cstdlib>
 #include <cstring>
 
-void* CoTaskMemAlloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* CoTaskMemAlloc(std::size_t size)
+{
+    return std::malloc(size == 0 ? 1 : size);
+}
 
-void* CoTaskMemRealloc(void* block, std::size_t size) { return std::realloc(block, size == 0 ? 1 : size); }
+void* CoTaskMemRealloc(void* block, std::size_t size)
+{
+    return std::realloc(block, size == 0 ? 1 : size);
+}
 
-void CoTaskMemFree(void* block) { std::free(block); }
+void CoTaskMemFree(void* block)
+{
+    std::free(block);
+}
 
 OLECHAR* CoTaskMemDupString(std::wstring_view text)
 {
     auto* p = static_cast<OLECHAR*>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
-    if (p == nullptr) return nullptr;
-    if (!text.empty()) std::memcpy(p, text.data(), text.size() * sizeof(OLECHAR));
+    if (p == nullptr)
+        return nullptr;
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size() * sizeof(OLECHAR));
     p[text.size()] = 0;
     return p;
 }
@@ -24,9 +35,11 @@ class CTaskMalloc final : public IMalloc {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) return E_POINTER;
+        if (object == nullptr)
+            return E_POINTER;
         *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IMalloc) return E_NOINTERFACE;
+        if (iid != IID_IUnknown && iid != IID_IMalloc)
+            return E_NOINTERFACE;
         *object = static_cast<IMalloc*>(this);
         return S_OK;
     }
@@ -45,9 +58,11 @@ class CBindCtx final : public CComObject<IBindCtx> {};
 
 HRESULT CoGetMalloc(DWORD memContext, IMalloc** malloc)
 {
-    if (malloc == nullptr) return E_POINTER;
+    if (malloc == nullptr)
+        return E_POINTER;
     *malloc = nullptr;
-    if (memContext != 1) return E_INVALIDARG;
+    if (memContext != 1)
+        return E_INVALIDARG;
     static CTaskMalloc taskMalloc;
     *malloc = &taskMalloc;
     return S_OK;
@@ -55,9 +70,11 @@ HRESULT CoGetMalloc(DWORD memContext, IMalloc** malloc)
 
 HRESULT CreateBindCtx(DWORD reserved, IBindCtx** bindCtx)
 {
-    if (bindCtx == nullptr) return E_POINTER;
+    if (bindCtx == nullptr)
+        return E_POINTER;
     *bindCtx = nullptr;
-    if (reserved != 0) return E_INVALIDARG;
+    if (reserved != 0)
+        return E_INVALIDARG;
     *bindCtx = MakeCom<CBindCtx>().Detach();
     return S_OK;
 }

@@ -48,7 +48,8 @@ namespace com_detail {
 template <class I>
 constexpr bool InterfaceMatches(REFIID iid)
 {
-    if (iid == I::kIid) return true;
+    if (iid == I::kIid)
+        return true;
     if constexpr (requires { typename I::InterfaceBase; })
         return InterfaceMatches<typename I::InterfaceBase>(iid);
     else
@@ -75,17 +76,18 @@ class CComObject : public Interfaces... {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) return E_POINTER;
+        if (object == nullptr)
+            return E_POINTER;
         *object = nullptr;
         if (iid == IID_IUnknown) {
             *object = static_cast<IUnknown*>(static_cast<Primary*>(this));
         } else {
-            (void)((com_detail::InterfaceMatches<Interfaces>(iid)
-                        ? (*object = static_cast<Interfaces*>(this), true)
-                        : false) ||
+            (void)((com_detail::InterfaceMatches<Interfaces>(iid) ? (*object = static_cast<Interfaces*>(this), true)
+                                                                  : false) ||
                    ...);
         }
-        if (*object == nullptr) return E_NOINTERFACE;
+        if (*object == nullptr)
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -93,7 +95,8 @@ public:
     ULONG Release() override
     {
         const ULONG count = --refCount;
-        if (count == 0) delete this;
+        if (count == 0)
+            delete this;
         return count;
     }
 
@@ -116,15 +119,14 @@ public:
     // Takes a new reference to p.
     explicit ComPtr(T* p) noexcept : ptr(p)
     {
-        if (ptr) ptr->AddRef();
+        if (ptr)
+            ptr->AddRef();
     }
     ComPtr(const ComPtr& o) noexcept : ComPtr(o.ptr) {}
     ComPtr(ComPtr&& o) noexcept : ptr(std::exchange(o.ptr, nullptr)) {}
     template <class U>
-        requires std::convertible_to<U*, T*>
-    ComPtr(const ComPtr<U>& o) noexcept : ComPtr(static_cast<T*>(o.Get()))
-    {
-    }
+    requires std::convertible_to<U*, T*> ComPtr(const ComPtr<U>& o)
+    noexcept : ComPtr(static_cast<T*>(o.Get())) {}
     ~ComPtr() { Reset(); }
 
     ComPtr& operator=(const ComPtr& o) noexcept
@@ -154,7 +156,8 @@ public:
     T* Detach() noexcept { return std::exchange(ptr, nullptr); }
     void Reset() noexcept
     {
-        if (T* p = std::exchange(ptr, nullptr)) p->Release();
+        if (T* p = std::exchange(ptr, nullptr))
+            p->Release();
     }
     void Swap(ComPtr& o) noexcept { std::swap(ptr, o.ptr); }
 
@@ -176,7 +179,8 @@ public:
     ComPtr<U> As() const
     {
         ComPtr<U> r;
-        if (ptr) ptr->QueryInterface(IidOf<U>(), r.ReleaseAndGetVoidAddress());
+        if (ptr)
+            ptr->QueryInterface(IidOf<U>(), r.ReleaseAndGetVoidAddress());
         return r;
     }
 

@@ -8,7 +8,10 @@
 #include "platform/com/dispatch.h"
 
 namespace {
-bool IsInterfaceType(VARTYPE vt) { return vt == VT_DISPATCH || vt == VT_UNKNOWN; }
+bool IsInterfaceType(VARTYPE vt)
+{
+    return vt == VT_DISPATCH || vt == VT_UNKNOWN;
+}
 
 // Releases the interface v holds (not by-reference forms) and empties the payload.
 void ReleasePayload(VARIANT& v)
@@ -32,10 +35,12 @@ void CopyPayload(VARIANT& dst, const VARIANT& src)
         dst.byref = src.byref;
     } else if (src.vt == VT_DISPATCH) {
         dst.pdispVal = src.pdispVal;
-        if (dst.pdispVal) dst.pdispVal->AddRef();
+        if (dst.pdispVal)
+            dst.pdispVal->AddRef();
     } else if (src.vt == VT_UNKNOWN) {
         dst.punkVal = src.punkVal;
-        if (dst.punkVal) dst.punkVal->AddRef();
+        if (dst.punkVal)
+            dst.punkVal->AddRef();
     } else {
         // Largest member first so that every scalar is copied whole.
         dst.dblVal = src.dblVal;
@@ -43,7 +48,10 @@ void CopyPayload(VARIANT& dst, const VARIANT& src)
     dst.bstrVal = src.bstrVal;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool IsKnownType(VARTYPE vt)
 {
@@ -59,10 +67,8 @@ bool IsKnownType(VARTYPE vt)
     case VT_ERROR:
     case VT_BOOL:
     case VT_UNKNOWN:
-    case VT_UI1:
-        return true;
-    default:
-        return false;
+    case VT_UI1: return true;
+    default: return false;
     }
 }
 
@@ -71,18 +77,23 @@ double RoundHalfEven(double x)
 {
     const double f = std::floor(x);
     const double diff = x - f;
-    if (diff > 0.5) return f + 1.0;
-    if (diff < 0.5) return f;
+    if (diff > 0.5)
+        return f + 1.0;
+    if (diff < 0.5)
+        return f;
     return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
 }
 
 template <class T>
 HRESULT IntFromR8(double value, T* out)
 {
-    if (out == nullptr) return E_INVALIDARG;
-    if (std::isnan(value)) return DISP_E_OVERFLOW;
+    if (out == nullptr)
+        return E_INVALIDARG;
+    if (std::isnan(value))
+        return DISP_E_OVERFLOW;
     const double r = RoundHalfEven(value);
-    if (r < static_cast<double>(std::numeric_limits<T>::min()) || r > static_cast<double>(std::numeric_limits<T>::max()))
+    if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
+        r > static_cast<double>(std::numeric_limits<T>::max()))
         return DISP_E_OVERFLOW;
     *out = static_cast<T>(r);
     return S_OK;
@@ -90,15 +101,19 @@ HRESULT IntFromR8(double value, T* out)
 
 BSTR FormatG(double value, int digits)
 {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0.0) return "0";  // also negative zero
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    if (value == 0.0)
+        return "0";  // also negative zero
     // to_chars is printf's %g in the "C" locale, whatever locale the host set.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
     std::string text(buf, res.ptr);
     for (char& c : text)
-        if (c == 'e') c = 'E';
+        if (c == 'e')
+            c = 'E';
     return text;
 }
 
@@ -127,19 +142,22 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
         return S_OK;
     }
     if (src.vt == VT_NULL) {
-        if (vt != VT_NULL) return DISP_E_TYPEMISMATCH;
+        if (vt != VT_NULL)
+            return DISP_E_TYPEMISMATCH;
         r.vt = VT_NULL;
         *result = std::move(r);
         return S_OK;
     }
     if (vt == VT_NULL) {
-        if (src.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
+        if (src.vt != VT_EMPTY)
+            return DISP_E_TYPEMISMATCH;
         r.vt = VT_NULL;
         *result = std::move(r);
         return S_OK;
     }
     if (src.vt == VT_ERROR || vt == VT_ERROR) {
-        if (src.vt != vt) return DISP_E_TYPEMISMATCH;
+        if (src.vt != vt)
+            return DISP_E_TYPEMISMATCH;
         *result = src;
         return S_OK;
     }
@@ -150,24 +168,29 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
             *result = std::move(r);
             return S_OK;
         }
-        if (!IsInterfaceType(src.vt)) return DISP_E_TYPEMISMATCH;
+        if (!IsInterfaceType(src.vt))
+            return DISP_E_TYPEMISMATCH;
         if (src.vt == vt || vt == VT_UNKNOWN) {
             r.vt = vt;
             r.punkVal = src.vt == VT_DISPATCH ? static_cast<IUnknown*>(src.pdispVal) : src.punkVal;
-            if (r.punkVal) r.punkVal->AddRef();
+            if (r.punkVal)
+                r.punkVal->AddRef();
             *result = std::move(r);
             return S_OK;
         }
         // VT_UNKNOWN to VT_DISPATCH: ask the object.
-        if (src.punkVal == nullptr) return DISP_E_TYPEMISMATCH;
+        if (src.punkVal == nullptr)
+            return DISP_E_TYPEMISMATCH;
         void* p = nullptr;
-        if (FAILED(src.punkVal->QueryInterface(IID_IDispatch, &p)) || p == nullptr) return DISP_E_TYPEMISMATCH;
+        if (FAILED(src.punkVal->QueryInterface(IID_IDispatch, &p)) || p == nullptr)
+            return DISP_E_TYPEMISMATCH;
         r.vt = VT_DISPATCH;
         r.pdispVal = static_cast<IDispatch*>(p);
         *result = std::move(r);
         return S_OK;
     }
-    if (IsInterfaceType(src.vt)) return DISP_E_TYPEMISMATCH;
+    if (IsInterfaceType(src.vt))
+        return DISP_E_TYPEMISMATCH;
 
     if (vt == VT_BSTR) {
         r.vt = VT_BSTR;
@@ -190,10 +213,12 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
         VARIANT_BOOL b = VARIANT_FALSE;
         if (src.vt == VT_BSTR) {
             const HRESULT hr = VarBoolFromStr(src.bstrVal, &b);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
         } else {
             double d = 0;
-            if (!NumericValue(src, &d)) return DISP_E_TYPEMISMATCH;
+            if (!NumericValue(src, &d))
+                return DISP_E_TYPEMISMATCH;
             b = d != 0.0 ? VARIANT_TRUE : VARIANT_FALSE;
         }
         r.vt = VT_BOOL;
@@ -206,7 +231,8 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
     double d = 0;
     if (src.vt == VT_BSTR) {
         const HRESULT hr = VarR8FromStr(src.bstrVal, &d);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     } else if (src.vt == VT_BOOL && vt == VT_UI1) {
         d = src.boolVal != 0 ? 255.0 : 0.0;  // True is all bits set
     } else if (!NumericValue(src, &d)) {
@@ -214,10 +240,22 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
     }
     HRESULT hr = S_OK;
     switch (vt) {
-    case VT_I2: r.vt = VT_I2; hr = VarI2FromR8(d, &r.iVal); break;
-    case VT_I4: r.vt = VT_I4; hr = VarI4FromR8(d, &r.lVal); break;
-    case VT_UI1: r.vt = VT_UI1; hr = VarUI1FromR8(d, &r.bVal); break;
-    case VT_R8: r.vt = VT_R8; r.dblVal = d; break;
+    case VT_I2:
+        r.vt = VT_I2;
+        hr = VarI2FromR8(d, &r.iVal);
+        break;
+    case VT_I4:
+        r.vt = VT_I4;
+        hr = VarI4FromR8(d, &r.lVal);
+        break;
+    case VT_UI1:
+        r.vt = VT_UI1;
+        hr = VarUI1FromR8(d, &r.bVal);
+        break;
+    case VT_R8:
+        r.vt = VT_R8;
+        r.dblVal = d;
+        break;
     case VT_R4:
         if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
             return DISP_E_OVERFLOW;
@@ -226,7 +264,8 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
         break;
     default: return DISP_E_BADVARTYPE;
     }
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     *result = std::move(r);
     return S_OK;
 }
@@ -234,29 +273,57 @@ HRESULT ConvertPlain(const VARIANT& src, VARTYPE vt, VARIANT* result)
 // The value a by-reference variant points at, as a plain variant.
 HRESULT Dereference(const VARIANT& src, VARIANT* out)
 {
-    if (src.byref == nullptr) return E_INVALIDARG;
+    if (src.byref == nullptr)
+        return E_INVALIDARG;
     VARIANT r;
     switch (src.BaseType()) {
-    case VT_I2: r.vt = VT_I2; r.iVal = *src.piVal; break;
-    case VT_I4: r.vt = VT_I4; r.lVal = *src.plVal; break;
-    case VT_R4: r.vt = VT_R4; r.fltVal = *src.pfltVal; break;
-    case VT_R8: r.vt = VT_R8; r.dblVal = *src.pdblVal; break;
-    case VT_BOOL: r.vt = VT_BOOL; r.boolVal = *src.pboolVal; break;
-    case VT_UI1: r.vt = VT_UI1; r.bVal = *src.pbVal; break;
-    case VT_ERROR: r.vt = VT_ERROR; r.scode = *src.pscode; break;
-    case VT_BSTR: r.vt = VT_BSTR; r.bstrVal = *src.pbstrVal; break;
+    case VT_I2:
+        r.vt = VT_I2;
+        r.iVal = *src.piVal;
+        break;
+    case VT_I4:
+        r.vt = VT_I4;
+        r.lVal = *src.plVal;
+        break;
+    case VT_R4:
+        r.vt = VT_R4;
+        r.fltVal = *src.pfltVal;
+        break;
+    case VT_R8:
+        r.vt = VT_R8;
+        r.dblVal = *src.pdblVal;
+        break;
+    case VT_BOOL:
+        r.vt = VT_BOOL;
+        r.boolVal = *src.pboolVal;
+        break;
+    case VT_UI1:
+        r.vt = VT_UI1;
+        r.bVal = *src.pbVal;
+        break;
+    case VT_ERROR:
+        r.vt = VT_ERROR;
+        r.scode = *src.pscode;
+        break;
+    case VT_BSTR:
+        r.vt = VT_BSTR;
+        r.bstrVal = *src.pbstrVal;
+        break;
     case VT_DISPATCH:
         r.vt = VT_DISPATCH;
         r.pdispVal = *src.ppdispVal;
-        if (r.pdispVal) r.pdispVal->AddRef();
+        if (r.pdispVal)
+            r.pdispVal->AddRef();
         break;
     case VT_UNKNOWN:
         r.vt = VT_UNKNOWN;
         r.punkVal = *src.ppunkVal;
-        if (r.punkVal) r.punkVal->AddRef();
+        if (r.punkVal)
+            r.punkVal->AddRef();
         break;
     case VT_VARIANT:
-        if (src.pvarVal->IsByRef()) return DISP_E_BADVARTYPE;  // one level only
+        if (src.pvarVal->IsByRef())
+            return DISP_E_BADVARTYPE;  // one level only
         r = *src.pvarVal;
         break;
     default: return DISP_E_BADVARTYPE;
@@ -266,13 +333,19 @@ HRESULT Dereference(const VARIANT& src, VARIANT* out)
 }
 }  // namespace
 
-VARIANT::VARIANT(const VARIANT& other) : dblVal(0) { CopyPayload(*this, other); }
+VARIANT::VARIANT(const VARIANT& other) : dblVal(0)
+{
+    CopyPayload(*this, other);
+}
 
 VARIANT::VARIANT(VARIANT&& other) noexcept : vt(other.vt), dblVal(0), bstrVal(std::move(other.bstrVal))
 {
-    if (other.IsByRef()) byref = other.byref;
-    else if (IsInterfaceType(other.vt)) punkVal = other.punkVal;
-    else dblVal = other.dblVal;
+    if (other.IsByRef())
+        byref = other.byref;
+    else if (IsInterfaceType(other.vt))
+        punkVal = other.punkVal;
+    else
+        dblVal = other.dblVal;
     other.vt = VT_EMPTY;
     other.dblVal = 0;
     other.bstrVal.clear();
@@ -280,7 +353,8 @@ VARIANT::VARIANT(VARIANT&& other) noexcept : vt(other.vt), dblVal(0), bstrVal(st
 
 VARIANT& VARIANT::operator=(const VARIANT& other)
 {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     VARIANT copy(other);
     *this = std::move(copy);
     return *this;
@@ -288,12 +362,16 @@ VARIANT& VARIANT::operator=(const VARIANT& other)
 
 VARIANT& VARIANT::operator=(VARIANT&& other) noexcept
 {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     ReleasePayload(*this);
     vt = other.vt;
-    if (other.IsByRef()) byref = other.byref;
-    else if (IsInterfaceType(other.vt)) punkVal = other.punkVal;
-    else dblVal = other.dblVal;
+    if (other.IsByRef())
+        byref = other.byref;
+    else if (IsInterfaceType(other.vt))
+        punkVal = other.punkVal;
+    else
+        dblVal = other.dblVal;
     bstrVal = std::move(other.bstrVal);
     other.vt = VT_EMPTY;
     other.dblVal = 0;
@@ -301,7 +379,10 @@ VARIANT& VARIANT::operator=(VARIANT&& other) noexcept
     return *this;
 }
 
-VARIANT::~VARIANT() { ReleasePayload(*this); }
+VARIANT::~VARIANT()
+{
+    ReleasePayload(*this);
+}
 
 VARIANT VARIANT::I2(std::int16_t value)
 {
@@ -344,13 +425,17 @@ VARIANT VARIANT::Error(SCODE value)
     v.scode = value;
     return v;
 }
-VARIANT VARIANT::Missing() { return Error(DISP_E_PARAMNOTFOUND); }
+VARIANT VARIANT::Missing()
+{
+    return Error(DISP_E_PARAMNOTFOUND);
+}
 VARIANT VARIANT::Dispatch(IDispatch* object)
 {
     VARIANT v;
     v.vt = VT_DISPATCH;
     v.pdispVal = object;
-    if (object) object->AddRef();
+    if (object)
+        object->AddRef();
     return v;
 }
 VARIANT VARIANT::Unknown(IUnknown* object)
@@ -358,7 +443,8 @@ VARIANT VARIANT::Unknown(IUnknown* object)
     VARIANT v;
     v.vt = VT_UNKNOWN;
     v.punkVal = object;
-    if (object) object->AddRef();
+    if (object)
+        object->AddRef();
     return v;
 }
 
@@ -373,25 +459,57 @@ VARIANT MakeRef(VARTYPE type, P* p)
 }
 }  // namespace
 
-VARIANT VARIANT::ByRef(std::int16_t* p) { return MakeRef(VT_I2, p); }
-VARIANT VARIANT::ByRef(std::int32_t* p) { return MakeRef(VT_I4, p); }
-VARIANT VARIANT::ByRef(float* p) { return MakeRef(VT_R4, p); }
-VARIANT VARIANT::ByRef(double* p) { return MakeRef(VT_R8, p); }
-VARIANT VARIANT::ByRef(std::uint8_t* p) { return MakeRef(VT_UI1, p); }
-VARIANT VARIANT::ByRef(BSTR* p) { return MakeRef(VT_BSTR, p); }
-VARIANT VARIANT::ByRef(VARIANT* p) { return MakeRef(VT_VARIANT, p); }
-VARIANT VARIANT::ByRefBool(VARIANT_BOOL* p) { return MakeRef(VT_BOOL, p); }
-VARIANT VARIANT::ByRefError(SCODE* p) { return MakeRef(VT_ERROR, p); }
-VARIANT VARIANT::ByRefDispatch(IDispatch** p) { return MakeRef(VT_DISPATCH, p); }
+VARIANT VARIANT::ByRef(std::int16_t* p)
+{
+    return MakeRef(VT_I2, p);
+}
+VARIANT VARIANT::ByRef(std::int32_t* p)
+{
+    return MakeRef(VT_I4, p);
+}
+VARIANT VARIANT::ByRef(float* p)
+{
+    return MakeRef(VT_R4, p);
+}
+VARIANT VARIANT::ByRef(double* p)
+{
+    return MakeRef(VT_R8, p);
+}
+VARIANT VARIANT::ByRef(std::uint8_t* p)
+{
+    return MakeRef(VT_UI1, p);
+}
+VARIANT VARIANT::ByRef(BSTR* p)
+{
+    return MakeRef(VT_BSTR, p);
+}
+VARIANT VARIANT::ByRef(VARIANT* p)
+{
+    return MakeRef(VT_VARIANT, p);
+}
+VARIANT VARIANT::ByRefBool(VARIANT_BOOL* p)
+{
+    return MakeRef(VT_BOOL, p);
+}
+VARIANT VARIANT::ByRefError(SCODE* p)
+{
+    return MakeRef(VT_ERROR, p);
+}
+VARIANT VARIANT::ByRefDispatch(IDispatch** p)
+{
+    return MakeRef(VT_DISPATCH, p);
+}
 
 void VariantInit(VARIANT* v)
 {
-    if (v) VariantClear(v);
+    if (v)
+        VariantClear(v);
 }
 
 HRESULT VariantClear(VARIANT* v)
 {
-    if (v == nullptr) return E_INVALIDARG;
+    if (v == nullptr)
+        return E_INVALIDARG;
     ReleasePayload(*v);
     v->vt = VT_EMPTY;
     return S_OK;
@@ -399,84 +517,113 @@ HRESULT VariantClear(VARIANT* v)
 
 HRESULT VariantCopy(VARIANT* dst, const VARIANT* src)
 {
-    if (dst == nullptr || src == nullptr) return E_INVALIDARG;
-    if (dst == src) return S_OK;
+    if (dst == nullptr || src == nullptr)
+        return E_INVALIDARG;
+    if (dst == src)
+        return S_OK;
     *dst = *src;
     return S_OK;
 }
 
 HRESULT VariantCopyInd(VARIANT* dst, const VARIANT* src)
 {
-    if (dst == nullptr || src == nullptr) return E_INVALIDARG;
-    if (!src->IsByRef()) return VariantCopy(dst, src);
+    if (dst == nullptr || src == nullptr)
+        return E_INVALIDARG;
+    if (!src->IsByRef())
+        return VariantCopy(dst, src);
     VARIANT r;
     const HRESULT hr = Dereference(*src, &r);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     *dst = std::move(r);
     return S_OK;
 }
 
 HRESULT VariantChangeType(VARIANT* dst, const VARIANT* src, USHORT /*flags*/, VARTYPE vt)
 {
-    if (dst == nullptr || src == nullptr) return E_INVALIDARG;
-    if ((vt & VT_BYREF) != 0 || !IsKnownType(vt)) return DISP_E_BADVARTYPE;
+    if (dst == nullptr || src == nullptr)
+        return E_INVALIDARG;
+    if ((vt & VT_BYREF) != 0 || !IsKnownType(vt))
+        return DISP_E_BADVARTYPE;
 
     VARIANT value;
     if (src->IsByRef()) {
         const HRESULT hr = Dereference(*src, &value);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     } else {
-        if (!IsKnownType(src->vt)) return DISP_E_BADVARTYPE;
+        if (!IsKnownType(src->vt))
+            return DISP_E_BADVARTYPE;
         value = *src;
     }
     // An object converts to a scalar through its default member.
     if (value.vt == VT_DISPATCH && vt != VT_DISPATCH && vt != VT_UNKNOWN && vt != VT_EMPTY) {
-        if (value.pdispVal == nullptr) return DISP_E_TYPEMISMATCH;
+        if (value.pdispVal == nullptr)
+            return DISP_E_TYPEMISMATCH;
         VARIANT prop;
-        if (FAILED(DispatchGetProperty(value.pdispVal, DISPID_VALUE, &prop))) return DISP_E_TYPEMISMATCH;
-        if (prop.vt == VT_DISPATCH || prop.IsByRef() || !IsKnownType(prop.vt)) return DISP_E_TYPEMISMATCH;
+        if (FAILED(DispatchGetProperty(value.pdispVal, DISPID_VALUE, &prop)))
+            return DISP_E_TYPEMISMATCH;
+        if (prop.vt == VT_DISPATCH || prop.IsByRef() || !IsKnownType(prop.vt))
+            return DISP_E_TYPEMISMATCH;
         value = std::move(prop);
     }
     VARIANT result;
     const HRESULT hr = ConvertPlain(value, vt, &result);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     *dst = std::move(result);
     return S_OK;
 }
 
-BSTR VarBstrFromR8(double value) { return FormatG(value, 15); }
+BSTR VarBstrFromR8(double value)
+{
+    return FormatG(value, 15);
+}
 
-BSTR VarBstrFromR4(float value) { return FormatG(static_cast<double>(value), 7); }
+BSTR VarBstrFromR4(float value)
+{
+    return FormatG(static_cast<double>(value), 7);
+}
 
-BSTR VarBstrFromBool(VARIANT_BOOL value) { return value != 0 ? "True" : "False"; }
+BSTR VarBstrFromBool(VARIANT_BOOL value)
+{
+    return value != 0 ? "True" : "False";
+}
 
 HRESULT VarR8FromStr(std::string_view text, double* out)
 {
-    if (out == nullptr) return E_INVALIDARG;
+    if (out == nullptr)
+        return E_INVALIDARG;
     std::size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
     text = text.substr(b, e - b);
-    if (text.empty()) return DISP_E_TYPEMISMATCH;
+    if (text.empty())
+        return DISP_E_TYPEMISMATCH;
 
     // Normalise into "[-]digits[.digits][e[-]digits]" for from_chars.
     std::string clean;
     clean.reserve(text.size());
     std::size_t i = 0;
     if (text[i] == '+' || text[i] == '-') {
-        if (text[i] == '-') clean += '-';
+        if (text[i] == '-')
+            clean += '-';
         ++i;
     }
     int mantissaDigits = 0;
-    int intDigits = 0;          // significant digits before the point
+    int intDigits = 0;  // significant digits before the point
     bool leadingZero = true;
     while (i < text.size()) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             clean += c;
             ++mantissaDigits;
-            if (c != '0') leadingZero = false;
-            if (!leadingZero) ++intDigits;
+            if (c != '0')
+                leadingZero = false;
+            if (!leadingZero)
+                ++intDigits;
             ++i;
         } else if (c == ',' && mantissaDigits > 0 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
             ++i;  // thousands separator between digits
@@ -492,61 +639,84 @@ HRESULT VarR8FromStr(std::string_view text, double* out)
             ++mantissaDigits;
         }
     }
-    if (mantissaDigits == 0) return DISP_E_TYPEMISMATCH;
+    if (mantissaDigits == 0)
+        return DISP_E_TYPEMISMATCH;
     long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
         ++i;
         clean += 'e';
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            if (text[i] == '-') clean += '-';
+            if (text[i] == '-')
+                clean += '-';
             ++i;
         }
         const bool negative = clean.back() == '-';
         int expDigits = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+            if (exponent < 100000)
+                exponent = exponent * 10 + (text[i] - '0');
             clean += text[i++];
             ++expDigits;
         }
-        if (expDigits == 0) return DISP_E_TYPEMISMATCH;
-        if (negative) exponent = -exponent;
+        if (expDigits == 0)
+            return DISP_E_TYPEMISMATCH;
+        if (negative)
+            exponent = -exponent;
     }
-    if (i != text.size()) return DISP_E_TYPEMISMATCH;
+    if (i != text.size())
+        return DISP_E_TYPEMISMATCH;
 
     double value = 0;
     const auto [ptr, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
-    if (ptr != clean.data() + clean.size()) return DISP_E_TYPEMISMATCH;
+    if (ptr != clean.data() + clean.size())
+        return DISP_E_TYPEMISMATCH;
     if (ec == std::errc::result_out_of_range) {
         // Too large overflows; too small (a long way below the point) is zero.
-        if (intDigits + exponent > 0) return DISP_E_OVERFLOW;
+        if (intDigits + exponent > 0)
+            return DISP_E_OVERFLOW;
         value = 0;
     } else if (ec != std::errc()) {
         return DISP_E_TYPEMISMATCH;
     }
-    if (!std::isfinite(value)) return DISP_E_OVERFLOW;
+    if (!std::isfinite(value))
+        return DISP_E_OVERFLOW;
     *out = value;
     return S_OK;
 }
 
-HRESULT VarI4FromR8(double value, std::int32_t* out) { return IntFromR8(value, out); }
-HRESULT VarI2FromR8(double value, std::int16_t* out) { return IntFromR8(value, out); }
-HRESULT VarUI1FromR8(double value, std::uint8_t* out) { return IntFromR8(value, out); }
+HRESULT VarI4FromR8(double value, std::int32_t* out)
+{
+    return IntFromR8(value, out);
+}
+HRESULT VarI2FromR8(double value, std::int16_t* out)
+{
+    return IntFromR8(value, out);
+}
+HRESULT VarUI1FromR8(double value, std::uint8_t* out)
+{
+    return IntFromR8(value, out);
+}
 
 HRESULT VarI4FromStr(std::string_view text, std::int32_t* out)
 {
-    if (out == nullptr) return E_INVALIDARG;
+    if (out == nullptr)
+        return E_INVALIDARG;
     double d = 0;
     const HRESULT hr = VarR8FromStr(text, &d);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return VarI4FromR8(d, out);
 }
 
 HRESULT VarBoolFromStr(std::string_view text, VARIANT_BOOL* out)
 {
-    if (out == nullptr) return E_INVALIDARG;
+    if (out == nullptr)
+        return E_INVALIDARG;
     std::size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
     const std::string_view t = text.substr(b, e - b);
     if (EqualsAsciiNoCase(t, "true")) {
         *out = VARIANT_TRUE;
@@ -558,7 +728,8 @@ HRESULT VarBoolFromStr(std::string_view text, VARIANT_BOOL* out)
     }
     double d = 0;
     const HRESULT hr = VarR8FromStr(t, &d);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     *out = d != 0.0 ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }

@@ -10,11 +10,14 @@ void CCursorSite::SetCursor(DISPID dispid, ICursor* cursor)
 
 HRESULT CCursorSite::GetCursor(DISPID dispid, ICursor** ppCursor, void** ppcidOut)
 {
-    if (ppCursor == nullptr) return E_POINTER;
+    if (ppCursor == nullptr)
+        return E_POINTER;
     *ppCursor = nullptr;
-    if (ppcidOut != nullptr) *ppcidOut = nullptr;
+    if (ppcidOut != nullptr)
+        *ppcidOut = nullptr;
     auto it = cursors.find(dispid);
-    if (it == cursors.end()) return E_FAIL;
+    if (it == cursors.end())
+        return E_FAIL;
     *ppCursor = ComPtr<ICursor>(it->second).Detach();
     return S_OK;
 }

@@ -4,7 +4,8 @@
 
 bool operator==(const DBCOLUMNID& a, const DBCOLUMNID& b)
 {
-    if (a.dwKind != b.dwKind) return false;
+    if (a.dwKind != b.dwKind)
+        return false;
     switch (a.dwKind) {
     case DBCOLKIND_GUID_NAME: return a.guid == b.guid && a.name == b.name;
     case DBCOLKIND_GUID_NUMBER: return a.guid == b.guid && a.lNumber == b.lNumber;
@@ -43,10 +44,12 @@ VARIANT_BOOL RowBool(const BYTE* row, ULONG offset)
 std::optional<std::string_view> FetchedText(const DBFETCHROWS& fetch, const BYTE* row, ULONG obData)
 {
     const ULONG at = static_cast<ULONG>(RowLong(row, obData));
-    if (fetch.pVarData == nullptr || at >= fetch.cbVarData) return std::nullopt;
+    if (fetch.pVarData == nullptr || at >= fetch.cbVarData)
+        return std::nullopt;
     const char* begin = static_cast<const char*>(fetch.pVarData) + at;
     const void* nul = std::memchr(begin, 0, fetch.cbVarData - at);
-    if (nul == nullptr) return std::nullopt;
+    if (nul == nullptr)
+        return std::nullopt;
     return std::string_view(begin, static_cast<const char*>(nul) - begin);
 }
 
@@ -64,14 +67,17 @@ std::optional<DBCOLUMNID> FetchedColumnId(const DBFETCHROWS& fetch, const BYTE* 
         id.lNumber = last;
         return id;
     }
-    if (id.dwKind != DBCOLKIND_GUID_NAME && id.dwKind != DBCOLKIND_NAME) return std::nullopt;
+    if (id.dwKind != DBCOLKIND_GUID_NAME && id.dwKind != DBCOLKIND_NAME)
+        return std::nullopt;
     // The name: wide characters from the given offset up to a NUL, within the block.
-    if (fetch.pVarData == nullptr || last >= fetch.cbVarData || last % alignof(OLECHAR) != 0) return std::nullopt;
+    if (fetch.pVarData == nullptr || last >= fetch.cbVarData || last % alignof(OLECHAR) != 0)
+        return std::nullopt;
     const BYTE* block = static_cast<const BYTE*>(fetch.pVarData);
     for (ULONG at = last; at + sizeof(OLECHAR) <= fetch.cbVarData; at += sizeof(OLECHAR)) {
         OLECHAR c;
         std::memcpy(&c, block + at, sizeof c);
-        if (c == 0) return id;
+        if (c == 0)
+            return id;
         id.name.push_back(c);
     }
     return std::nullopt;

@@ -34,8 +34,8 @@ inline constexpr DWORD DBCOLKIND_NAME = 2;
 struct DBCOLUMNID {
     GUID guid;
     DWORD dwKind = DBCOLKIND_GUID_NUMBER;
-    ULONG lNumber = 0;   // kind 1
-    std::wstring name;   // kinds 0 and 2
+    ULONG lNumber = 0;  // kind 1
+    std::wstring name;  // kinds 0 and 2
 
     static DBCOLUMNID FromNumber(const GUID& guid, ULONG number) { return {guid, DBCOLKIND_GUID_NUMBER, number, {}}; }
     static DBCOLUMNID FromName(std::wstring name) { return {GUID{}, DBCOLKIND_NAME, 0, std::move(name)}; }
@@ -51,9 +51,9 @@ inline constexpr ULONG kColumnIdRowSize = 24;
 // The metadata columns of a columns cursor (GetColumnsCursor): kind 1 ids with this
 // GUID and the numbers below.
 inline constexpr GUID DBCIDGUID{0xFE284700, 0xD188, 0x11CD, {0xAD, 0x48, 0x00, 0xAA, 0x00, 0x3C, 0x9C, 0xB6}};
-inline constexpr ULONG COLUMN_ID_NUMBER = 7;         // the column's id (DBTYPE_COLUMNID)
-inline constexpr ULONG COLUMN_BINDABLE_NUMBER = 9;   // the column can be bound (VT_BOOL)
-inline constexpr ULONG COLUMN_NAME_NUMBER = 16;      // the column's name (VT_LPSTR)
+inline constexpr ULONG COLUMN_ID_NUMBER = 7;        // the column's id (DBTYPE_COLUMNID)
+inline constexpr ULONG COLUMN_BINDABLE_NUMBER = 9;  // the column can be bound (VT_BOOL)
+inline constexpr ULONG COLUMN_NAME_NUMBER = 16;     // the column's name (VT_LPSTR)
 
 // --- bindings and fetches ----------------------------------------------------------
 
@@ -65,8 +65,8 @@ inline constexpr ULONG DB_NOVALUE = 0xFFFFFFFFu;
 
 // Status values written at a binding's status offset.
 inline constexpr LONG DB_S_OK_STATUS = 0;
-inline constexpr LONG DB_NULL_STATUS = -1;         // the value is null
-inline constexpr LONG DB_CANTCOERCE_STATUS = -2;   // the value cannot be given as the bound type
+inline constexpr LONG DB_NULL_STATUS = -1;        // the value is null
+inline constexpr LONG DB_CANTCOERCE_STATUS = -2;  // the value cannot be given as the bound type
 
 struct DBCOLUMNBINDING {
     DBCOLUMNID columnID;
@@ -75,7 +75,7 @@ struct DBCOLUMNBINDING {
     ULONG obVarDataLen = DB_NOVALUE;  // offset of the length of variable-length data
     ULONG obInfo = DB_NOVALUE;        // offset of the status (LONG)
     DWORD dwBinding = 0;
-    DWORD dwDataType = 0;             // VT_LPSTR, VT_BOOL or DBTYPE_COLUMNID
+    DWORD dwDataType = 0;  // VT_LPSTR, VT_BOOL or DBTYPE_COLUMNID
 };
 
 // DBFETCHROWS flags.
@@ -141,7 +141,8 @@ public:
     // Replaces the bindings (cCol of them, each row cbRowLength bytes). The fields of
     // every binding must lie within the row; DB_E_BADBINDINFO or DB_E_BADCOLUMNID when
     // they do not, and the old bindings stay.
-    virtual HRESULT SetBindings(ULONG cCol, const DBCOLUMNBINDING* rgBoundColumns, ULONG cbRowLength, DWORD dwFlags) = 0;
+    virtual HRESULT SetBindings(ULONG cCol, const DBCOLUMNBINDING* rgBoundColumns, ULONG cbRowLength,
+                                DWORD dwFlags) = 0;
     // Reads rows into pFetchParams from the reading position (the first row at the
     // beginning, the row after the last one read after a fetch), skipping udlRowsToSkip
     // first; reading on continues after the last row read. DB_S_ENDOFCURSOR when fewer
@@ -160,7 +161,8 @@ public:
     // and after the last one are positions too). With pFetchParams, rows are read from
     // that row on and the cursor then stands on the row after the last one read, so that
     // repeated Move(current, 0, fetch) reads every row once.
-    virtual HRESULT Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEGER dlOffset, DBFETCHROWS* pFetchParams) = 0;
+    virtual HRESULT Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEGER dlOffset,
+                         DBFETCHROWS* pFetchParams) = 0;
     // A new cursor over the same rows, at the beginning, without bindings.
     virtual HRESULT Clone(DWORD dwFlags, REFIID riid, IUnknown** ppvClonedCursor) = 0;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -14,15 +14,22 @@ std::optional<ULONG> FieldSize(const DBCOLUMNBINDING& b)
     case VT_LPSTR: return b.cbMaxLen == 0 ? std::optional<ULONG>(4) : std::nullopt;
     case VT_BOOL: return 2;
     case DBTYPE_COLUMNID:
-        if (b.cbMaxLen != 0 && b.cbMaxLen < kColumnIdRowSize) return std::nullopt;
+        if (b.cbMaxLen != 0 && b.cbMaxLen < kColumnIdRowSize)
+            return std::nullopt;
         return kColumnIdRowSize;
     default: return std::nullopt;
     }
 }
 
-bool FitsRow(ULONG offset, ULONG size, ULONG rowLength) { return std::uint64_t{offset} + size <= rowLength; }
+bool FitsRow(ULONG offset, ULONG size, ULONG rowLength)
+{
+    return std::uint64_t{offset} + size <= rowLength;
+}
 
-void PutLong(BYTE* row, ULONG offset, LONG value) { std::memcpy(row + offset, &value, sizeof value); }
+void PutLong(BYTE* row, ULONG offset, LONG value)
+{
+    std::memcpy(row + offset, &value, sizeof value);
+}
 
 // The largest request served at once: the row block stays far below what a ULONG counts.
 constexpr std::size_t kMaxRowBlock = std::size_t{1} << 30;
@@ -32,22 +39,28 @@ constexpr std::size_t kMaxRowBlock = std::size_t{1} << 30;
 std::int64_t FindColumn(const std::vector<CRowsetColumn>& columns, const DBCOLUMNID& id)
 {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].id == id) return static_cast<std::int64_t>(i);
+        if (columns[i].id == id)
+            return static_cast<std::int64_t>(i);
     return -1;
 }
 
 HRESULT CheckBindings(const DBCOLUMNBINDING* bindings, ULONG count, ULONG rowLength,
                       const std::vector<CRowsetColumn>& columns)
 {
-    if (count > 0 && bindings == nullptr) return E_POINTER;
+    if (count > 0 && bindings == nullptr)
+        return E_POINTER;
     for (ULONG i = 0; i < count; ++i) {
         const DBCOLUMNBINDING& b = bindings[i];
         const std::optional<ULONG> size = FieldSize(b);
-        if (!size || !FitsRow(b.obData, *size, rowLength)) return DB_E_BADBINDINFO;
-        if (b.obInfo != DB_NOVALUE && !FitsRow(b.obInfo, 4, rowLength)) return DB_E_BADBINDINFO;
-        if (b.obVarDataLen != DB_NOVALUE && !FitsRow(b.obVarDataLen, 4, rowLength)) return DB_E_BADBINDINFO;
+        if (!size || !FitsRow(b.obData, *size, rowLength))
+            return DB_E_BADBINDINFO;
+        if (b.obInfo != DB_NOVALUE && !FitsRow(b.obInfo, 4, rowLength))
+            return DB_E_BADBINDINFO;
+        if (b.obVarDataLen != DB_NOVALUE && !FitsRow(b.obVarDataLen, 4, rowLength))
+            return DB_E_BADBINDINFO;
         const std::int64_t c = FindColumn(columns, b.columnID);
-        if (c < 0 || !columns[static_cast<std::size_t>(c)].bindable) return DB_E_BADCOLUMNID;
+        if (c < 0 || !columns[static_cast<std::size_t>(c)].bindable)
+            return DB_E_BADCOLUMNID;
     }
     return S_OK;
 }
@@ -66,12 +79,15 @@ HRESULT CFetchWriter::Begin()
     fetch.pVarData = nullptr;
     fetch.cbVarData = 0;
     fetch.cRowsReturned = 0;
-    if ((fetch.dwFlags & DBROWFETCH_CALLEEALLOCATES) == 0) return E_INVALIDARG;
+    if ((fetch.dwFlags & DBROWFETCH_CALLEEALLOCATES) == 0)
+        return E_INVALIDARG;
     capacity = fetch.cRowsRequested;
-    if (rowLength > 0 && capacity > kMaxRowBlock / rowLength) capacity = static_cast<ULONG>(kMaxRowBlock / rowLength);
+    if (rowLength > 0 && capacity > kMaxRowBlock / rowLength)
+        capacity = static_cast<ULONG>(kMaxRowBlock / rowLength);
     const std::size_t bytes = std::size_t{capacity} * rowLength;
     data = static_cast<BYTE*>(CoTaskMemAlloc(bytes));
-    if (data == nullptr) return E_OUTOFMEMORY;
+    if (data == nullptr)
+        return E_OUTOFMEMORY;
     std::memset(data, 0, bytes);
     return S_OK;
 }
@@ -80,13 +96,16 @@ bool CFetchWriter::Reserve(std::size_t n, std::size_t align, std::size_t& at)
 {
     at = (varSize + align - 1) / align * align;
     const std::size_t end = at + n;
-    if (end > std::numeric_limits<ULONG>::max()) return false;
+    if (end > std::numeric_limits<ULONG>::max())
+        return false;
     if (end > varCapacity) {
         // A first guess of 32 bytes a row serves most fetches with one allocation.
         std::size_t grown = varCapacity == 0 ? std::max<std::size_t>(256, std::size_t{capacity} * 32) : varCapacity;
-        while (grown < end) grown *= 2;
+        while (grown < end)
+            grown *= 2;
         void* p = CoTaskMemRealloc(var, grown);
-        if (p == nullptr) return false;
+        if (p == nullptr)
+            return false;
         var = static_cast<BYTE*>(p);
         varCapacity = grown;
     }
@@ -96,8 +115,10 @@ bool CFetchWriter::Reserve(std::size_t n, std::size_t align, std::size_t& at)
 
 void CFetchWriter::PutStatus(const DBCOLUMNBINDING& b, LONG status, ULONG length)
 {
-    if (b.obInfo != DB_NOVALUE) PutLong(Row(), b.obInfo, status);
-    if (b.obVarDataLen != DB_NOVALUE) PutLong(Row(), b.obVarDataLen, static_cast<LONG>(length));
+    if (b.obInfo != DB_NOVALUE)
+        PutLong(Row(), b.obInfo, status);
+    if (b.obVarDataLen != DB_NOVALUE)
+        PutLong(Row(), b.obVarDataLen, static_cast<LONG>(length));
 }
 
 bool CFetchWriter::PutNull(const DBCOLUMNBINDING& b)
@@ -121,8 +142,10 @@ bool CFetchWriter::PutText(const DBCOLUMNBINDING& b, std::string_view text)
         return true;
     }
     std::size_t at = 0;
-    if (!Reserve(text.size() + 1, 1, at)) return false;
-    if (!text.empty()) std::memcpy(var + at, text.data(), text.size());
+    if (!Reserve(text.size() + 1, 1, at))
+        return false;
+    if (!text.empty())
+        std::memcpy(var + at, text.data(), text.size());
     var[at + text.size()] = 0;
     PutLong(Row(), b.obData, static_cast<LONG>(at));
     PutStatus(b, DB_S_OK_STATUS, static_cast<ULONG>(text.size()));
@@ -131,7 +154,8 @@ bool CFetchWriter::PutText(const DBCOLUMNBINDING& b, std::string_view text)
 
 bool CFetchWriter::PutBool(const DBCOLUMNBINDING& b, bool value)
 {
-    if (b.dwDataType == VT_LPSTR) return PutText(b, VarBstrFromBool(value ? VARIANT_TRUE : VARIANT_FALSE));
+    if (b.dwDataType == VT_LPSTR)
+        return PutText(b, VarBstrFromBool(value ? VARIANT_TRUE : VARIANT_FALSE));
     if (b.dwDataType != VT_BOOL) {
         PutStatus(b, DB_CANTCOERCE_STATUS, 0);
         return true;
@@ -153,7 +177,8 @@ bool CFetchWriter::PutColumnId(const DBCOLUMNBINDING& b, const DBCOLUMNID& id)
     if (id.dwKind != DBCOLKIND_GUID_NUMBER) {
         const std::size_t bytes = (id.name.size() + 1) * sizeof(OLECHAR);
         std::size_t at = 0;
-        if (!Reserve(bytes, alignof(OLECHAR), at)) return false;
+        if (!Reserve(bytes, alignof(OLECHAR), at))
+            return false;
         std::memcpy(var + at, id.name.c_str(), bytes);
         last = static_cast<ULONG>(at);
         length = static_cast<ULONG>(bytes);
@@ -171,7 +196,8 @@ bool CFetchWriter::PutColumnId(const DBCOLUMNBINDING& b, const DBCOLUMNID& id)
 
 void CFetchWriter::DropRow()
 {
-    if (rows == 0) return;
+    if (rows == 0)
+        return;
     std::memset(Row(), 0, rowLength);
     --rows;
 }

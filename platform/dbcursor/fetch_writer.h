@@ -15,8 +15,8 @@
 
 struct CRowsetColumn {
     DBCOLUMNID id;
-    std::string name;       // ANSI code page
-    bool bindable = true;   // offered for binding (the columns cursor's "bindable")
+    std::string name;      // ANSI code page
+    bool bindable = true;  // offered for binding (the columns cursor's "bindable")
 };
 
 // The index of the first column with id, or -1.

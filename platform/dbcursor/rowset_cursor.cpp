@@ -28,9 +28,9 @@ void CRowset::AppendColumnId(DBCOLUMNID id)
 // --- CRowsetSource -----------------------------------------------------------------
 
 CRowsetSource::CRowsetSource(std::shared_ptr<const CRowset> rowset)
-    : current(std::move(rowset)), point(MakeCom<CConnectionPoint>(IID_INotifyDBEvents))
-{
-}
+    : current(std::move(rowset)),
+      point(MakeCom<CConnectionPoint>(IID_INotifyDBEvents))
+{}
 
 void CRowsetSource::NotifyDidEvent(DWORD eventWhat, DWORD reason)
 {
@@ -44,7 +44,8 @@ void CRowsetSource::NotifyDidEvent(DWORD eventWhat, DWORD reason)
 
 HRESULT CRowsetCursor::GetColumnsCursor(REFIID riid, IUnknown** ppvColumnsCursor, ULONG* pcRows)
 {
-    if (ppvColumnsCursor == nullptr) return E_POINTER;
+    if (ppvColumnsCursor == nullptr)
+        return E_POINTER;
     *ppvColumnsCursor = nullptr;
     const std::shared_ptr<const CRowset> rowset = source->Current();
     auto meta = std::make_shared<CRowset>(std::vector<CRowsetColumn>{
@@ -60,14 +61,16 @@ HRESULT CRowsetCursor::GetColumnsCursor(REFIID riid, IUnknown** ppvColumnsCursor
     }
     ComPtr<CRowsetCursor> columns = MakeCom<CRowsetCursor>(std::make_shared<CRowsetSource>(std::move(meta)));
     const HRESULT hr = columns->QueryInterface(riid, reinterpret_cast<void**>(ppvColumnsCursor));
-    if (SUCCEEDED(hr) && pcRows != nullptr) *pcRows = static_cast<ULONG>(rowset->ColumnCount());
+    if (SUCCEEDED(hr) && pcRows != nullptr)
+        *pcRows = static_cast<ULONG>(rowset->ColumnCount());
     return hr;
 }
 
 HRESULT CRowsetCursor::SetBindings(ULONG cCol, const DBCOLUMNBINDING* rgBoundColumns, ULONG cbRowLength, DWORD)
 {
     const HRESULT hr = CheckBindings(rgBoundColumns, cCol, cbRowLength, source->Current()->Columns());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     bindings.assign(rgBoundColumns, rgBoundColumns + cCol);
     rowLength = cbRowLength;
     return S_OK;
@@ -77,13 +80,15 @@ HRESULT CRowsetCursor::Fetch(const CRowset& rowset, std::int64_t start, DBFETCHR
 {
     CFetchWriter writer(*fetch, rowLength);
     const HRESULT hr = writer.Begin();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     // The columns of the bindings, looked up in the rowset being read (a requery may
     // have changed them since SetBindings).
     std::vector<std::size_t> columnOf(bindings.size());
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         const std::int64_t c = FindColumn(rowset.Columns(), bindings[i].columnID);
-        if (c < 0) return DB_E_BADCOLUMNID;
+        if (c < 0)
+            return DB_E_BADCOLUMNID;
         columnOf[i] = static_cast<std::size_t>(c);
     }
 
@@ -112,8 +117,10 @@ HRESULT CRowsetCursor::Fetch(const CRowset& rowset, std::int64_t start, DBFETCHR
 
 HRESULT CRowsetCursor::GetNextRows(LARGE_INTEGER udlRowsToSkip, DBFETCHROWS* pFetchParams)
 {
-    if (pFetchParams == nullptr) return E_POINTER;
-    if (udlRowsToSkip.QuadPart < 0) return E_INVALIDARG;
+    if (pFetchParams == nullptr)
+        return E_POINTER;
+    if (udlRowsToSkip.QuadPart < 0)
+        return E_INVALIDARG;
     const std::shared_ptr<const CRowset> rowset = source->Current();
     const std::int64_t total = static_cast<std::int64_t>(rowset->RowCount());
     const std::int64_t from = std::max<std::int64_t>(position, 0);
@@ -129,7 +136,8 @@ HRESULT CRowsetCursor::Requery()
 
 HRESULT CRowsetCursor::Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEGER dlOffset, DBFETCHROWS* pFetchParams)
 {
-    if (cbBookmark != 1 || pBookmark == nullptr) return DB_E_BADBOOKMARK;
+    if (cbBookmark != 1 || pBookmark == nullptr)
+        return DB_E_BADBOOKMARK;
     const std::shared_ptr<const CRowset> rowset = source->Current();
     const std::int64_t total = static_cast<std::int64_t>(rowset->RowCount());
     std::int64_t base = 0;
@@ -144,13 +152,15 @@ HRESULT CRowsetCursor::Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEG
     const std::int64_t target = std::clamp<std::int64_t>(base + offset, -1, total);
     const bool clamped = target != base + offset;
     position = target;
-    if (pFetchParams == nullptr) return clamped ? DB_S_ENDOFCURSOR : S_OK;
+    if (pFetchParams == nullptr)
+        return clamped ? DB_S_ENDOFCURSOR : S_OK;
     return Fetch(*rowset, std::max<std::int64_t>(target, 0), pFetchParams);
 }
 
 HRESULT CRowsetCursor::Clone(DWORD, REFIID riid, IUnknown** ppvClonedCursor)
 {
-    if (ppvClonedCursor == nullptr) return E_POINTER;
+    if (ppvClonedCursor == nullptr)
+        return E_POINTER;
     *ppvClonedCursor = nullptr;
     ComPtr<CRowsetCursor> clone = MakeCom<CRowsetCursor>(source);
     return clone->QueryInterface(riid, reinterpret_cast<void**>(ppvClonedCursor));
@@ -158,17 +168,21 @@ HRESULT CRowsetCursor::Clone(DWORD, REFIID riid, IUnknown** ppvClonedCursor)
 
 HRESULT CRowsetCursor::GetApproximateCount(LARGE_INTEGER* pudlApproxCount, DWORD* pdwFullyPopulated)
 {
-    if (pudlApproxCount == nullptr) return E_POINTER;
+    if (pudlApproxCount == nullptr)
+        return E_POINTER;
     pudlApproxCount->QuadPart = static_cast<std::int64_t>(source->Current()->RowCount());
-    if (pdwFullyPopulated != nullptr) *pdwFullyPopulated = 0;
+    if (pdwFullyPopulated != nullptr)
+        *pdwFullyPopulated = 0;
     return S_OK;
 }
 
 HRESULT CRowsetCursor::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
 {
-    if (point == nullptr) return E_POINTER;
+    if (point == nullptr)
+        return E_POINTER;
     *point = nullptr;
-    if (iid != IID_INotifyDBEvents) return CONNECT_E_NOCONNECTION;
+    if (iid != IID_INotifyDBEvents)
+        return CONNECT_E_NOCONNECTION;
     *point = source->PointPtr().Detach();
     return S_OK;
 }

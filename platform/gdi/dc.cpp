@@ -28,13 +28,15 @@ CDC::~CDC() = default;
 
 HGDIOBJ CDC::SelectStockObject(int index)
 {
-    if (index == DEFAULT_PALETTE) return SelectPalette(GetStockPalette(), FALSE);
+    if (index == DEFAULT_PALETTE)
+        return SelectPalette(GetStockPalette(), FALSE);
     return SelectGdiObject(GetStockObject(index));
 }
 
 HPEN CDC::SelectObject(const HPEN& pen)
 {
-    if (!pen) return nullptr;
+    if (!pen)
+        return nullptr;
     HPEN old = state.pen;
     state.pen = pen;
     return old;
@@ -42,7 +44,8 @@ HPEN CDC::SelectObject(const HPEN& pen)
 
 HBRUSH CDC::SelectObject(const HBRUSH& brush)
 {
-    if (!brush) return nullptr;
+    if (!brush)
+        return nullptr;
     HBRUSH old = state.brush;
     state.brush = brush;
     return old;
@@ -50,17 +53,22 @@ HBRUSH CDC::SelectObject(const HBRUSH& brush)
 
 HFONT CDC::SelectObject(const HFONT& font)
 {
-    if (!font) return nullptr;
+    if (!font)
+        return nullptr;
     HFONT old = state.font;
     state.font = font;
     return old;
 }
 
-HBITMAP CDC::SelectObject(const HBITMAP&) { return nullptr; }
+HBITMAP CDC::SelectObject(const HBITMAP&)
+{
+    return nullptr;
+}
 
 HGDIOBJ CDC::SelectGdiObject(const HGDIOBJ& object)
 {
-    if (!object) return nullptr;
+    if (!object)
+        return nullptr;
     switch (object->Type()) {
     case GdiObjectType::Pen: return SelectObject(std::static_pointer_cast<const CPen>(object));
     case GdiObjectType::Brush: return SelectObject(std::static_pointer_cast<const CBrush>(object));
@@ -73,21 +81,29 @@ HGDIOBJ CDC::SelectGdiObject(const HGDIOBJ& object)
     return nullptr;
 }
 
-void CDC::SetCurrentBitmap(const HBITMAP& bitmap) { state.bitmap = bitmap; }
+void CDC::SetCurrentBitmap(const HBITMAP& bitmap)
+{
+    state.bitmap = bitmap;
+}
 
 HPALETTE CDC::SelectPalette(const HPALETTE& palette, BOOL)
 {
-    if (!palette) return nullptr;
+    if (!palette)
+        return nullptr;
     HPALETTE old = state.palette;
     state.palette = palette;
     return old;
 }
 
-UINT CDC::RealizePalette() { return 0; }
+UINT CDC::RealizePalette()
+{
+    return 0;
+}
 
 int CDC::SetBkMode(int mode)
 {
-    if (mode != OPAQUE && mode != TRANSPARENT) return 0;
+    if (mode != OPAQUE && mode != TRANSPARENT)
+        return 0;
     const int old = state.bkMode;
     state.bkMode = mode;
     return old;
@@ -116,13 +132,17 @@ UINT CDC::SetTextAlign(UINT flags)
 
 int CDC::SetPolyFillMode(int mode)
 {
-    if (mode != ALTERNATE && mode != WINDING) return 0;
+    if (mode != ALTERNATE && mode != WINDING)
+        return 0;
     const int old = state.polyFillMode;
     state.polyFillMode = mode;
     return old;
 }
 
-int CDC::SetMapMode(int) { return MM_TEXT; }
+int CDC::SetMapMode(int)
+{
+    return MM_TEXT;
+}
 
 POINT CDC::MoveTo(int x, int y)
 {
@@ -131,9 +151,15 @@ POINT CDC::MoveTo(int x, int y)
     return old;
 }
 
-void CDC::SetCurrentPosition(POINT p) { state.position = p; }
+void CDC::SetCurrentPosition(POINT p)
+{
+    state.position = p;
+}
 
-RECT CDC::DeviceBounds() const { return RECT{0, 0, GetDeviceCaps(HORZRES), GetDeviceCaps(VERTRES)}; }
+RECT CDC::DeviceBounds() const
+{
+    return RECT{0, 0, GetDeviceCaps(HORZRES), GetDeviceCaps(VERTRES)};
+}
 
 int CDC::IntersectClipRect(int left, int top, int right, int bottom)
 {
@@ -158,7 +184,8 @@ int CDC::SelectClipRect(const RECT* rect)
 int CDC::GetClipBox(RECT* rect) const
 {
     const RECT r = state.clip ? *state.clip : DeviceBounds();
-    if (rect) *rect = r;
+    if (rect)
+        *rect = r;
     return IsRectEmpty(r) ? NULLREGION : SIMPLEREGION;
 }
 
@@ -170,7 +197,8 @@ int CDC::SaveDC()
 
 BOOL CDC::RestoreDC(int savedLevel)
 {
-    if (saved.empty()) return FALSE;
+    if (saved.empty())
+        return FALSE;
     std::size_t index = 0;
     if (savedLevel == -1) {
         index = saved.size() - 1;

@@ -17,20 +17,24 @@ CGdiObject::CGdiObject() : serial(nextSerial.fetch_add(1, std::memory_order_rela
 
 CFont::CFont(LOGFONT log) : log(std::move(log))
 {
-    if (this->log.lfFaceName.size() > LF_FACESIZE - 1) this->log.lfFaceName.resize(LF_FACESIZE - 1);
+    if (this->log.lfFaceName.size() > LF_FACESIZE - 1)
+        this->log.lfFaceName.resize(LF_FACESIZE - 1);
 }
 
 UINT CPalette::GetEntries(UINT start, UINT count, PALETTEENTRY* out) const
 {
-    if (out == nullptr || start >= entries.size()) return 0;
+    if (out == nullptr || start >= entries.size())
+        return 0;
     UINT n = 0;
-    for (UINT i = start; i < entries.size() && n < count; ++i) out[n++] = entries[i];
+    for (UINT i = start; i < entries.size() && n < count; ++i)
+        out[n++] = entries[i];
     return n;
 }
 
 UINT CPalette::GetNearestPaletteIndex(COLORREF color) const
 {
-    if (entries.empty()) return CLR_INVALID;
+    if (entries.empty())
+        return CLR_INVALID;
     const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
     UINT best = 0;
     long bestDistance = std::numeric_limits<long>::max();
@@ -47,7 +51,8 @@ UINT CPalette::GetNearestPaletteIndex(COLORREF color) const
 
 COLORREF CPalette::EntryColor(UINT index) const
 {
-    if (index >= entries.size()) return RGB(0, 0, 0);
+    if (index >= entries.size())
+        return RGB(0, 0, 0);
     const PALETTEENTRY& e = entries[index];
     return RGB(e.peRed, e.peGreen, e.peBlue);
 }
@@ -56,8 +61,7 @@ CBitmap::CBitmap(int width, int height)
     : width(width < 1 ? 1 : width),
       height(height < 1 ? 1 : height),
       pixels(static_cast<std::size_t>(this->width) * static_cast<std::size_t>(this->height), 0xFF000000u)
-{
-}
+{}
 
 std::shared_ptr<CBitmap> CBitmap::Copy() const
 {
@@ -68,15 +72,19 @@ std::shared_ptr<CBitmap> CBitmap::Copy() const
 
 COLORREF CBitmap::GetPixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-    const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return CLR_INVALID;
+    const std::uint32_t p =
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     return RGB(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p));
 }
 
 void CBitmap::SetPixel(int x, int y, COLORREF color)
 {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
-    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = ToPixel(color);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+        ToPixel(color);
 }
 
 HPEN CreatePen(int style, int width, COLORREF color)
@@ -91,8 +99,10 @@ HPEN CreatePen(int style, int width, COLORREF color)
 HPEN CreatePenIndirect(const LOGPEN& log)
 {
     LOGPEN l = log;
-    if (l.lopnStyle > static_cast<UINT>(PS_INSIDEFRAME)) l.lopnStyle = PS_SOLID;
-    if (l.lopnWidth.x < 1) l.lopnWidth.x = 1;
+    if (l.lopnStyle > static_cast<UINT>(PS_INSIDEFRAME))
+        l.lopnStyle = PS_SOLID;
+    if (l.lopnWidth.x < 1)
+        l.lopnWidth.x = 1;
     l.lopnWidth.y = 0;
     return std::make_shared<const CPen>(l);
 }
@@ -117,13 +127,19 @@ HBRUSH CreateHatchBrush(int hatchStyle, COLORREF color)
 HBRUSH CreateBrushIndirect(const LOGBRUSH& log)
 {
     LOGBRUSH l = log;
-    if (l.lbStyle != BS_SOLID && l.lbStyle != BS_NULL && l.lbStyle != BS_HATCHED) l.lbStyle = BS_SOLID;
-    if (l.lbStyle == BS_HATCHED && (l.lbHatch < HS_HORIZONTAL || l.lbHatch > HS_DIAGCROSS)) l.lbHatch = HS_HORIZONTAL;
-    if (l.lbStyle != BS_HATCHED) l.lbHatch = 0;
+    if (l.lbStyle != BS_SOLID && l.lbStyle != BS_NULL && l.lbStyle != BS_HATCHED)
+        l.lbStyle = BS_SOLID;
+    if (l.lbStyle == BS_HATCHED && (l.lbHatch < HS_HORIZONTAL || l.lbHatch > HS_DIAGCROSS))
+        l.lbHatch = HS_HORIZONTAL;
+    if (l.lbStyle != BS_HATCHED)
+        l.lbHatch = 0;
     return std::make_shared<const CBrush>(l);
 }
 
-HFONT CreateFontIndirect(const LOGFONT& log) { return std::make_shared<const CFont>(log); }
+HFONT CreateFontIndirect(const LOGFONT& log)
+{
+    return std::make_shared<const CFont>(log);
+}
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
@@ -149,14 +165,17 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 
 HPALETTE CreatePalette(const LOGPALETTE& log)
 {
-    if (log.palPalEntry.empty() || log.palPalEntry.size() > 65536) return nullptr;
+    if (log.palPalEntry.empty() || log.palPalEntry.size() > 65536)
+        return nullptr;
     return std::make_shared<const CPalette>(log);
 }
 
 HBITMAP CreateBitmap(int width, int height)
 {
-    if (width < 1 || height < 1) return nullptr;
-    if (static_cast<std::size_t>(width) > CBitmap::kMaxPixels / static_cast<std::size_t>(height)) return nullptr;
+    if (width < 1 || height < 1)
+        return nullptr;
+    if (static_cast<std::size_t>(width) > CBitmap::kMaxPixels / static_cast<std::size_t>(height))
+        return nullptr;
     return std::make_shared<CBitmap>(width, height);
 }
 
@@ -223,44 +242,56 @@ private:
             {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
         };
         LOGPALETTE log;
-        for (const auto& c : kStatic) log.palPalEntry.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+        for (const auto& c : kStatic)
+            log.palPalEntry.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
         palette = Stock(CreatePalette(log));
     }
 };
 
 HGDIOBJ GetStockObject(int index)
 {
-    if (index == DEFAULT_PALETTE) return GetStockPalette();
-    if (HBRUSH b = GetStockBrush(index)) return b;
-    if (HPEN p = GetStockPen(index)) return p;
-    if (HFONT f = GetStockFont(index)) return f;
+    if (index == DEFAULT_PALETTE)
+        return GetStockPalette();
+    if (HBRUSH b = GetStockBrush(index))
+        return b;
+    if (HPEN p = GetStockPen(index))
+        return p;
+    if (HFONT f = GetStockFont(index))
+        return f;
     return nullptr;
 }
 
 HPEN GetStockPen(int index)
 {
-    if (index < WHITE_PEN || index > NULL_PEN) return nullptr;
+    if (index < WHITE_PEN || index > NULL_PEN)
+        return nullptr;
     return CStockObjects::Get().pens[index - WHITE_PEN];
 }
 
 HBRUSH GetStockBrush(int index)
 {
-    if (index < WHITE_BRUSH || index > NULL_BRUSH) return nullptr;
+    if (index < WHITE_BRUSH || index > NULL_BRUSH)
+        return nullptr;
     return CStockObjects::Get().brushes[index];
 }
 
 HFONT GetStockFont(int index)
 {
-    if (index < OEM_FIXED_FONT || index > DEFAULT_GUI_FONT || index == DEFAULT_PALETTE) return nullptr;
+    if (index < OEM_FIXED_FONT || index > DEFAULT_GUI_FONT || index == DEFAULT_PALETTE)
+        return nullptr;
     return CStockObjects::Get().fonts[index - OEM_FIXED_FONT];
 }
 
-HPALETTE GetStockPalette() { return CStockObjects::Get().palette; }
+HPALETTE GetStockPalette()
+{
+    return CStockObjects::Get().palette;
+}
 
 COLORREF ResolveColor(COLORREF color, const CPalette* palette)
 {
     if ((color >> 24) == 0x01) {
-        if (palette == nullptr) return RGB(0, 0, 0);
+        if (palette == nullptr)
+            return RGB(0, 0, 0);
         return palette->EntryColor(color & 0xFFFFu);
     }
     return color & 0x00FFFFFFu;

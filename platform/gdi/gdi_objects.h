@@ -179,9 +179,9 @@ HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatchStyle, COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH& log);
 HFONT CreateFontIndirect(const LOGFONT& log);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                 DWORD quality, DWORD pitchAndFamily, const std::string& faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, const std::string& faceName);
 // Null for an empty palette or more than 65536 entries.
 HPALETTE CreatePalette(const LOGPALETTE& log);
 // Null when width * height exceeds CBitmap::kMaxPixels or a size is not positive.

@@ -16,13 +16,31 @@ constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-constexpr std::uint8_t GetRValue(COLORREF c) { return static_cast<std::uint8_t>(c & 0xFF); }
-constexpr std::uint8_t GetGValue(COLORREF c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
-constexpr std::uint8_t GetBValue(COLORREF c) { return static_cast<std::uint8_t>((c >> 16) & 0xFF); }
-constexpr COLORREF PALETTERGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return 0x02000000u | RGB(r, g, b); }
+constexpr std::uint8_t GetRValue(COLORREF c)
+{
+    return static_cast<std::uint8_t>(c & 0xFF);
+}
+constexpr std::uint8_t GetGValue(COLORREF c)
+{
+    return static_cast<std::uint8_t>((c >> 8) & 0xFF);
+}
+constexpr std::uint8_t GetBValue(COLORREF c)
+{
+    return static_cast<std::uint8_t>((c >> 16) & 0xFF);
+}
+constexpr COLORREF PALETTERGB(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return 0x02000000u | RGB(r, g, b);
+}
 // The palette-relative form of an RGB colour.
-constexpr COLORREF PaletteRelative(COLORREF rgb) { return 0x02000000u | (rgb & 0x00FFFFFFu); }
-constexpr COLORREF PALETTEINDEX(std::uint16_t index) { return 0x01000000u | index; }
+constexpr COLORREF PaletteRelative(COLORREF rgb)
+{
+    return 0x02000000u | (rgb & 0x00FFFFFFu);
+}
+constexpr COLORREF PALETTEINDEX(std::uint16_t index)
+{
+    return 0x01000000u | index;
+}
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
@@ -57,9 +75,15 @@ constexpr RECT NormalizedRect(const RECT& r)
                 std::max(r.top, r.bottom)};
 }
 // A device rectangle without area (right <= left or bottom <= top).
-constexpr bool IsRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+constexpr bool IsRectEmpty(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
 // Device rectangles: the point lies in [left, right) x [top, bottom).
-constexpr bool PtInRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+constexpr bool PtInRect(const RECT& r, POINT p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 // The common part of a and b in *out; FALSE (and an all-zero *out) when they do not meet.
 inline BOOL IntersectRect(RECT* out, const RECT& a, const RECT& b)
 {
@@ -82,7 +106,8 @@ inline BOOL UnionRect(RECT* out, const RECT& a, const RECT& b)
         *out = a;
         return TRUE;
     }
-    *out = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    *out = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
     return TRUE;
 }
 constexpr RECT OffsetRect(const RECT& r, std::int32_t dx, std::int32_t dy)
@@ -164,9 +189,9 @@ inline constexpr int DEFAULT_GUI_FONT = 17;
 // GetDeviceCaps indices.
 inline constexpr int DRIVERVERSION = 0;
 inline constexpr int TECHNOLOGY = 2;
-inline constexpr int HORZSIZE = 4;   // millimetres
+inline constexpr int HORZSIZE = 4;  // millimetres
 inline constexpr int VERTSIZE = 6;
-inline constexpr int HORZRES = 8;    // pixels
+inline constexpr int HORZRES = 8;  // pixels
 inline constexpr int VERTRES = 10;
 inline constexpr int BITSPIXEL = 12;
 inline constexpr int PLANES = 14;

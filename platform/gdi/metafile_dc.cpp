@@ -48,7 +48,8 @@ namespace {
 template <class T>
 const T* ObjectAs(const HGDIOBJ& object, GdiObjectType type)
 {
-    if (!object || object->Type() != type) return nullptr;
+    if (!object || object->Type() != type)
+        return nullptr;
     return static_cast<const T*>(object.get());
 }
 
@@ -56,12 +57,15 @@ const T* ObjectAs(const HGDIOBJ& object, GdiObjectType type)
 // (negative counts, null arrays, or a total above the points given).
 long TotalPoints(const int* counts, int parts)
 {
-    if (parts < 0 || (parts > 0 && counts == nullptr)) return -1;
+    if (parts < 0 || (parts > 0 && counts == nullptr))
+        return -1;
     long total = 0;
     for (int i = 0; i < parts; ++i) {
-        if (counts[i] < 0) return -1;
+        if (counts[i] < 0)
+            return -1;
         total += counts[i];
-        if (total > (1L << 30)) return -1;
+        if (total > (1L << 30))
+            return -1;
     }
     return total;
 }
@@ -69,22 +73,39 @@ long TotalPoints(const int* counts, int parts)
 // made by hand may not).
 bool PartsFit(const GdiRecord& r)
 {
-    if (r.counts.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    if (r.counts.size() > static_cast<std::size_t>(INT_MAX))
+        return false;
     const long total = TotalPoints(r.counts.data(), static_cast<int>(r.counts.size()));
     return total >= 0 && static_cast<std::size_t>(total) <= r.points.size();
 }
 }  // namespace
 
-const CPen* GdiRecord::Pen() const { return ObjectAs<CPen>(object, GdiObjectType::Pen); }
-const CBrush* GdiRecord::Brush() const { return ObjectAs<CBrush>(object, GdiObjectType::Brush); }
-const CFont* GdiRecord::Font() const { return ObjectAs<CFont>(object, GdiObjectType::Font); }
-const CPalette* GdiRecord::Palette() const { return ObjectAs<CPalette>(object, GdiObjectType::Palette); }
-const CBitmap* GdiRecord::Bitmap() const { return ObjectAs<CBitmap>(object, GdiObjectType::Bitmap); }
+const CPen* GdiRecord::Pen() const
+{
+    return ObjectAs<CPen>(object, GdiObjectType::Pen);
+}
+const CBrush* GdiRecord::Brush() const
+{
+    return ObjectAs<CBrush>(object, GdiObjectType::Brush);
+}
+const CFont* GdiRecord::Font() const
+{
+    return ObjectAs<CFont>(object, GdiObjectType::Font);
+}
+const CPalette* GdiRecord::Palette() const
+{
+    return ObjectAs<CPalette>(object, GdiObjectType::Palette);
+}
+const CBitmap* GdiRecord::Bitmap() const
+{
+    return ObjectAs<CBitmap>(object, GdiObjectType::Bitmap);
+}
 
 CMetaFileDC::CMetaFileDC(SIZE size, int logPixels, CDC* reference)
-    : size(SIZE{std::max(size.cx, 0), std::max(size.cy, 0)}), logPixels(logPixels), reference(reference)
-{
-}
+    : size(SIZE{std::max(size.cx, 0), std::max(size.cy, 0)}),
+      logPixels(logPixels),
+      reference(reference)
+{}
 
 CMetaFileDC::~CMetaFileDC() = default;
 
@@ -92,7 +113,8 @@ std::vector<const GdiRecord*> CMetaFileDC::RecordsOf(GdiOp op) const
 {
     std::vector<const GdiRecord*> out;
     for (const GdiRecord& r : records)
-        if (r.op == op) out.push_back(&r);
+        if (r.op == op)
+            out.push_back(&r);
     return out;
 }
 
@@ -111,7 +133,10 @@ GdiRecord& CMetaFileDC::Add(GdiOp op, std::vector<int> args)
     return records.back();
 }
 
-void CMetaFileDC::Play(CDC& target) const { Play(records, target); }
+void CMetaFileDC::Play(CDC& target) const
+{
+    Play(records, target);
+}
 
 void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
 {
@@ -126,7 +151,8 @@ void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
             // A fresh bitmap of the recorded size: replay never draws into the
             // recording's own objects.
             if (const CBitmap* b = r.Bitmap(); b != nullptr)
-                if (HBITMAP fresh = target.CreateCompatibleBitmap(b->Width(), b->Height())) target.SelectObject(fresh);
+                if (HBITMAP fresh = target.CreateCompatibleBitmap(b->Width(), b->Height()))
+                    target.SelectObject(fresh);
             break;
         case GdiOp::SelectPalette:
             if (const CPalette* p = r.Palette(); p != nullptr)
@@ -144,10 +170,12 @@ void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
         case GdiOp::Polyline: target.Polyline(r.points.data(), static_cast<int>(r.points.size())); break;
         case GdiOp::Polygon: target.Polygon(r.points.data(), static_cast<int>(r.points.size())); break;
         case GdiOp::PolyPolyline:
-            if (PartsFit(r)) target.PolyPolyline(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
+            if (PartsFit(r))
+                target.PolyPolyline(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
             break;
         case GdiOp::PolyPolygon:
-            if (PartsFit(r)) target.PolyPolygon(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
+            if (PartsFit(r))
+                target.PolyPolygon(r.points.data(), r.counts.data(), static_cast<int>(r.counts.size()));
             break;
         case GdiOp::Ellipse: target.Ellipse(arg(r, 0), arg(r, 1), arg(r, 2), arg(r, 3)); break;
         case GdiOp::Rectangle: target.Rectangle(arg(r, 0), arg(r, 1), arg(r, 2), arg(r, 3)); break;
@@ -169,15 +197,18 @@ void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
             break;
         case GdiOp::BitBlt: {
             std::unique_ptr<CDC> memory = target.CreateCompatibleDC();
-            if (!memory) break;
+            if (!memory)
+                break;
             HBITMAP bitmap;
             if (r.sourceRecords) {
                 bitmap = target.CreateCompatibleBitmap(r.sourceSize.cx, r.sourceSize.cy);
-                if (!bitmap || !memory->SelectObject(bitmap)) break;
+                if (!bitmap || !memory->SelectObject(bitmap))
+                    break;
                 Play(*r.sourceRecords, *memory);
             } else if (const CBitmap* pixels = r.Bitmap(); pixels != nullptr) {
                 bitmap = pixels->Copy();
-                if (!memory->SelectObject(bitmap)) break;
+                if (!memory->SelectObject(bitmap))
+                    break;
             } else {
                 break;
             }
@@ -211,7 +242,8 @@ void CMetaFileDC::Play(const GdiRecordList& list, CDC& target)
 HGDIOBJ CMetaFileDC::SelectStockObject(int index)
 {
     HGDIOBJ stock = GetStockObject(index);
-    if (!stock) return nullptr;
+    if (!stock)
+        return nullptr;
     Add(GdiOp::SelectStockObject, {index}).object = stock;
     // The base's selects change the state without recording again.
     switch (stock->Type()) {
@@ -226,28 +258,32 @@ HGDIOBJ CMetaFileDC::SelectStockObject(int index)
 
 HPEN CMetaFileDC::SelectObject(const HPEN& pen)
 {
-    if (!pen) return nullptr;
+    if (!pen)
+        return nullptr;
     Add(GdiOp::SelectPen).object = pen;
     return CDC::SelectObject(pen);
 }
 
 HBRUSH CMetaFileDC::SelectObject(const HBRUSH& brush)
 {
-    if (!brush) return nullptr;
+    if (!brush)
+        return nullptr;
     Add(GdiOp::SelectBrush).object = brush;
     return CDC::SelectObject(brush);
 }
 
 HFONT CMetaFileDC::SelectObject(const HFONT& font)
 {
-    if (!font) return nullptr;
+    if (!font)
+        return nullptr;
     Add(GdiOp::SelectFont).object = font;
     return CDC::SelectObject(font);
 }
 
 HBITMAP CMetaFileDC::SelectObject(const HBITMAP& bitmap)
 {
-    if (!bitmap) return nullptr;
+    if (!bitmap)
+        return nullptr;
     Add(GdiOp::SelectBitmap).object = bitmap;
     HBITMAP old = GetCurrentBitmap();
     SetCurrentBitmap(bitmap);
@@ -262,7 +298,8 @@ std::unique_ptr<CDC> CMetaFileDC::CreateCompatibleDC()
 
 HPALETTE CMetaFileDC::SelectPalette(const HPALETTE& palette, BOOL forceBackground)
 {
-    if (!palette) return nullptr;
+    if (!palette)
+        return nullptr;
     Add(GdiOp::SelectPalette, {forceBackground}).object = palette;
     return CDC::SelectPalette(palette, forceBackground);
 }
@@ -324,7 +361,8 @@ BOOL CMetaFileDC::LineTo(int x, int y)
 
 BOOL CMetaFileDC::Polyline(const POINT* points, int count)
 {
-    if (count < 2 || points == nullptr) return FALSE;
+    if (count < 2 || points == nullptr)
+        return FALSE;
     Add(GdiOp::Polyline).points.assign(points, points + count);
     return TRUE;
 }
@@ -332,7 +370,8 @@ BOOL CMetaFileDC::Polyline(const POINT* points, int count)
 BOOL CMetaFileDC::PolyPolyline(const POINT* points, const int* counts, int parts)
 {
     const long total = TotalPoints(counts, parts);
-    if (total < 0 || (total > 0 && points == nullptr)) return FALSE;
+    if (total < 0 || (total > 0 && points == nullptr))
+        return FALSE;
     GdiRecord& r = Add(GdiOp::PolyPolyline);
     r.points.assign(points, points + total);
     r.counts.assign(counts, counts + parts);
@@ -341,7 +380,8 @@ BOOL CMetaFileDC::PolyPolyline(const POINT* points, const int* counts, int parts
 
 BOOL CMetaFileDC::Polygon(const POINT* points, int count)
 {
-    if (count < 2 || points == nullptr) return FALSE;
+    if (count < 2 || points == nullptr)
+        return FALSE;
     Add(GdiOp::Polygon).points.assign(points, points + count);
     return TRUE;
 }
@@ -349,7 +389,8 @@ BOOL CMetaFileDC::Polygon(const POINT* points, int count)
 BOOL CMetaFileDC::PolyPolygon(const POINT* points, const int* counts, int parts)
 {
     const long total = TotalPoints(counts, parts);
-    if (total < 0 || (total > 0 && points == nullptr)) return FALSE;
+    if (total < 0 || (total > 0 && points == nullptr))
+        return FALSE;
     GdiRecord& r = Add(GdiOp::PolyPolygon);
     r.points.assign(points, points + total);
     r.counts.assign(counts, counts + parts);
@@ -382,7 +423,8 @@ BOOL CMetaFileDC::Arc(int left, int top, int right, int bottom, int xStart, int 
 
 BOOL CMetaFileDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAngle)
 {
-    if (radius > 0x7FFFFFFFu) return FALSE;
+    if (radius > 0x7FFFFFFFu)
+        return FALSE;
     GdiRecord& r = Add(GdiOp::AngleArc, {x, y, static_cast<int>(radius)});
     r.reals = {startAngle, sweepAngle};
     SetCurrentPosition(AngleArcEnd(x, y, radius, startAngle, sweepAngle));
@@ -391,7 +433,8 @@ BOOL CMetaFileDC::AngleArc(int x, int y, DWORD radius, float startAngle, float s
 
 void CMetaFileDC::FillRect(const RECT& rect, const HBRUSH& brush)
 {
-    if (!brush) return;
+    if (!brush)
+        return;
     Add(GdiOp::FillRect, {rect.left, rect.top, rect.right, rect.bottom}).object = brush;
 }
 
@@ -402,7 +445,8 @@ BOOL CMetaFileDC::BitBlt(int x, int y, int width, int height, CDC* source, int x
     r.op = GdiOp::BitBlt;
     r.args = {x, y, width, height, xSrc, ySrc, static_cast<int>(rop)};
     if (needsSource) {
-        if (source == nullptr) return FALSE;
+        if (source == nullptr)
+            return FALSE;
         if (auto* meta = dynamic_cast<CMetaFileDC*>(source); meta != nullptr) {
             r.sourceRecords = std::make_shared<const GdiRecordList>(meta->records);
             const HBITMAP& b = meta->GetCurrentBitmap();
@@ -417,7 +461,10 @@ BOOL CMetaFileDC::BitBlt(int x, int y, int width, int height, CDC* source, int x
     return TRUE;
 }
 
-void CMetaFileDC::DrawFocusRect(const RECT& rect) { Add(GdiOp::DrawFocusRect, {rect.left, rect.top, rect.right, rect.bottom}); }
+void CMetaFileDC::DrawFocusRect(const RECT& rect)
+{
+    Add(GdiOp::DrawFocusRect, {rect.left, rect.top, rect.right, rect.bottom});
+}
 
 BOOL CMetaFileDC::TextOut(int x, int y, std::string_view text)
 {
@@ -428,7 +475,8 @@ BOOL CMetaFileDC::TextOut(int x, int y, std::string_view text)
 BOOL CMetaFileDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text)
 {
     std::vector<int> args{x, y, static_cast<int>(options)};
-    if (rect) args.insert(args.end(), {rect->left, rect->top, rect->right, rect->bottom});
+    if (rect)
+        args.insert(args.end(), {rect->left, rect->top, rect->right, rect->bottom});
     Add(GdiOp::ExtTextOut, std::move(args)).text = std::string(text);
     return TRUE;
 }
@@ -438,12 +486,14 @@ SIZE CMetaFileDC::GetTextExtent(std::string_view text)
     if (reference != nullptr) {
         HFONT old = reference->SelectObject(GetCurrentFont());
         const SIZE s = reference->GetTextExtent(text);
-        if (old) reference->SelectObject(old);
+        if (old)
+            reference->SelectObject(old);
         return s;
     }
     const std::int64_t h = GetCurrentFont() ? GetCurrentFont()->Log().lfHeight : 16;
     const std::int64_t height = std::min<std::int64_t>(h == 0 ? 16 : (h < 0 ? -h : h), INT32_MAX);
-    const std::int64_t width = std::min<std::int64_t>(static_cast<std::int64_t>(std::min<std::size_t>(text.size(), INT32_MAX)) * (height / 2), INT32_MAX);
+    const std::int64_t width = std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::min<std::size_t>(text.size(), INT32_MAX)) * (height / 2), INT32_MAX);
     return SIZE{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
 }
 
@@ -473,8 +523,10 @@ int CMetaFileDC::IntersectClipRect(int left, int top, int right, int bottom)
 
 int CMetaFileDC::SelectClipRect(const RECT* rect)
 {
-    if (rect) Add(GdiOp::SelectClipRect, {rect->left, rect->top, rect->right, rect->bottom});
-    else Add(GdiOp::SelectClipRect);
+    if (rect)
+        Add(GdiOp::SelectClipRect, {rect->left, rect->top, rect->right, rect->bottom});
+    else
+        Add(GdiOp::SelectClipRect);
     return CDC::SelectClipRect(rect);
 }
 
@@ -490,4 +542,7 @@ BOOL CMetaFileDC::RestoreDC(int savedLevel)
     return CDC::RestoreDC(savedLevel);
 }
 
-RECT CMetaFileDC::DeviceBounds() const { return RECT{0, 0, size.cx, size.cy}; }
+RECT CMetaFileDC::DeviceBounds() const
+{
+    return RECT{0, 0, size.cx, size.cy};
+}

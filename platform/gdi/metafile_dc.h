@@ -81,7 +81,7 @@ struct GdiRecord {
     std::shared_ptr<const GdiRecordList> sourceRecords;
     SIZE sourceSize;
 
-    const CPen* Pen() const;        // the object as a pen, or null
+    const CPen* Pen() const;  // the object as a pen, or null
     const CBrush* Brush() const;
     const CFont* Font() const;
     const CPalette* Palette() const;

@@ -86,7 +86,8 @@ public:
     // in *object with a new reference; E_NOINTERFACE (and null) when it offers none.
     virtual HRESULT QuerySiteInterface(REFIID /*iid*/, void** object)
     {
-        if (object == nullptr) return E_POINTER;
+        if (object == nullptr)
+            return E_POINTER;
         *object = nullptr;
         return E_NOINTERFACE;
     }

@@ -22,9 +22,15 @@ struct HCURSOR {
 };
 
 // ::LoadCursor(NULL, id).
-inline HCURSOR LoadSystemCursor(int idc) { return HCURSOR{HCURSOR::Kind::System, idc}; }
+inline HCURSOR LoadSystemCursor(int idc)
+{
+    return HCURSOR{HCURSOR::Kind::System, idc};
+}
 // A cursor resource of the control (AfxGetApp()->LoadCursor(id)).
-inline HCURSOR LoadResourceCursor(int id) { return HCURSOR{HCURSOR::Kind::Resource, id}; }
+inline HCURSOR LoadResourceCursor(int id)
+{
+    return HCURSOR{HCURSOR::Kind::Resource, id};
+}
 
 // "IDC_ARROW", "IDC_SIZEALL", "IDC_WAIT" for the system cursors, "IDC_<number>" for other
 // system ids, the resource number as text for resource cursors, "" for none.

@@ -16,16 +16,21 @@ std::vector<std::string>& RegisteredNames()
     return names;
 }
 
-bool MediaMeet(DWORD offered, DWORD accepted) { return (offered & accepted) != 0; }
+bool MediaMeet(DWORD offered, DWORD accepted)
+{
+    return (offered & accepted) != 0;
+}
 
 }  // namespace
 
 CLIPFORMAT RegisterClipboardFormat(std::string_view name)
 {
-    if (name.empty()) return 0;
+    if (name.empty())
+        return 0;
     std::vector<std::string>& names = RegisteredNames();
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (EqualsAsciiNoCase(names[i], name)) return static_cast<CLIPFORMAT>(kFirstRegisteredFormat + i);
+        if (EqualsAsciiNoCase(names[i], name))
+            return static_cast<CLIPFORMAT>(kFirstRegisteredFormat + i);
     names.emplace_back(name);
     return static_cast<CLIPFORMAT>(kFirstRegisteredFormat + names.size() - 1);
 }
@@ -51,7 +56,10 @@ CLIPFORMAT PersistPropsetFormat()
     return format;
 }
 
-void ReleaseStgMedium(STGMEDIUM& medium) { medium = STGMEDIUM{}; }
+void ReleaseStgMedium(STGMEDIUM& medium)
+{
+    medium = STGMEDIUM{};
+}
 
 // --- COleDataSource ----------------------------------------------------------------
 
@@ -89,16 +97,21 @@ void COleDataSource::Empty()
 const COleDataSource::Entry* COleDataSource::FindGet(const FORMATETC& format) const
 {
     for (const Entry& e : getFormats)
-        if (e.format.cfFormat == format.cfFormat && MediaMeet(e.format.tymed, format.tymed)) return &e;
+        if (e.format.cfFormat == format.cfFormat && MediaMeet(e.format.tymed, format.tymed))
+            return &e;
     return nullptr;
 }
 
-HRESULT COleDataSource::QueryGetData(const FORMATETC& format) { return FindGet(format) ? S_OK : DV_E_FORMATETC; }
+HRESULT COleDataSource::QueryGetData(const FORMATETC& format)
+{
+    return FindGet(format) ? S_OK : DV_E_FORMATETC;
+}
 
 HRESULT COleDataSource::GetData(const FORMATETC& format, STGMEDIUM& medium)
 {
     const Entry* e = FindGet(format);
-    if (e == nullptr) return DV_E_FORMATETC;
+    if (e == nullptr)
+        return DV_E_FORMATETC;
     STGMEDIUM out;
     if (e->cached) {
         out.tymed = TYMED_HGLOBAL;
@@ -109,7 +122,8 @@ HRESULT COleDataSource::GetData(const FORMATETC& format, STGMEDIUM& medium)
     // The request in the media both sides accept.
     FORMATETC request = format;
     request.tymed = format.tymed & e->format.tymed;
-    if (!OnRenderData(request, out)) return E_FAIL;
+    if (!OnRenderData(request, out))
+        return E_FAIL;
     medium = std::move(out);
     return S_OK;
 }
@@ -118,38 +132,51 @@ HRESULT COleDataSource::SetData(const FORMATETC& format, STGMEDIUM& medium, BOOL
 {
     bool accepted = false;
     for (const FORMATETC& f : setFormats)
-        if (f.cfFormat == format.cfFormat && MediaMeet(f.tymed, medium.tymed)) accepted = true;
-    if (!accepted) return DV_E_FORMATETC;
+        if (f.cfFormat == format.cfFormat && MediaMeet(f.tymed, medium.tymed))
+            accepted = true;
+    if (!accepted)
+        return DV_E_FORMATETC;
     return OnSetData(format, medium, release != FALSE) ? S_OK : E_FAIL;
 }
 
 std::vector<FORMATETC> COleDataSource::EnumFormatEtc(DWORD direction)
 {
     std::vector<FORMATETC> out;
-    if (direction == DATADIR_SET) return setFormats;
-    for (const Entry& e : getFormats) out.push_back(e.format);
+    if (direction == DATADIR_SET)
+        return setFormats;
+    for (const Entry& e : getFormats)
+        out.push_back(e.format);
     return out;
 }
 
-bool COleDataSource::OnRenderGlobalData(const FORMATETC&, std::string&) { return false; }
+bool COleDataSource::OnRenderGlobalData(const FORMATETC&, std::string&)
+{
+    return false;
+}
 
 bool COleDataSource::OnRenderData(const FORMATETC& format, STGMEDIUM& medium)
 {
-    if ((format.tymed & TYMED_HGLOBAL) == 0) return false;
+    if ((format.tymed & TYMED_HGLOBAL) == 0)
+        return false;
     std::string bytes;
-    if (!OnRenderGlobalData(format, bytes)) return false;
+    if (!OnRenderGlobalData(format, bytes))
+        return false;
     medium.tymed = TYMED_HGLOBAL;
     medium.hGlobal = std::move(bytes);
     return true;
 }
 
-bool COleDataSource::OnSetData(const FORMATETC&, STGMEDIUM&, bool) { return false; }
+bool COleDataSource::OnSetData(const FORMATETC&, STGMEDIUM&, bool)
+{
+    return false;
+}
 
 // --- COleDataObject ----------------------------------------------------------------
 
 bool COleDataObject::IsDataAvailable(CLIPFORMAT cf) const
 {
-    if (!object) return false;
+    if (!object)
+        return false;
     FORMATETC f;
     f.cfFormat = cf;
     return object->QueryGetData(f) == S_OK;
@@ -157,11 +184,13 @@ bool COleDataObject::IsDataAvailable(CLIPFORMAT cf) const
 
 bool COleDataObject::GetGlobalData(CLIPFORMAT cf, std::string& bytes) const
 {
-    if (!object) return false;
+    if (!object)
+        return false;
     FORMATETC f;
     f.cfFormat = cf;
     STGMEDIUM medium;
-    if (FAILED(object->GetData(f, medium)) || medium.tymed != TYMED_HGLOBAL) return false;
+    if (FAILED(object->GetData(f, medium)) || medium.tymed != TYMED_HGLOBAL)
+        return false;
     bytes = std::move(medium.hGlobal);
     return true;
 }

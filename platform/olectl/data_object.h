@@ -76,10 +76,10 @@ struct METAFILEPICT {
 
 struct STGMEDIUM {
     DWORD tymed = TYMED_NULL;
-    std::string hGlobal;             // TYMED_HGLOBAL: the bytes of the memory block
-    HGDIOBJ hBitmap;                 // TYMED_GDI: a CBitmap or a CPalette
-    METAFILEPICT hMetaFilePict;      // TYMED_MFPICT
-    bool hasReleaseObject = false;   // pUnkForRelease: someone else owns the content
+    std::string hGlobal;            // TYMED_HGLOBAL: the bytes of the memory block
+    HGDIOBJ hBitmap;                // TYMED_GDI: a CBitmap or a CPalette
+    METAFILEPICT hMetaFilePict;     // TYMED_MFPICT
+    bool hasReleaseObject = false;  // pUnkForRelease: someone else owns the content
 };
 
 // ReleaseStgMedium: drops the medium's content.

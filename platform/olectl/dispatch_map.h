@@ -36,10 +36,10 @@ public:
     struct Entry {
         DISPID dispid;
         std::string_view name;
-        VARTYPE type;        // type of the property, or of the method's result
-        Getter get;          // null: the property cannot be read (or the entry is a method)
-        Setter put;          // null on a property: read-only, a put raises CTL_E_SETNOTSUPPORTED
-        Method call;         // non-null: the entry is a method
+        VARTYPE type;                // type of the property, or of the method's result
+        Getter get;                  // null: the property cannot be read (or the entry is a method)
+        Setter put;                  // null on a property: read-only, a put raises CTL_E_SETNOTSUPPORTED
+        Method call;                 // non-null: the entry is a method
         std::string_view help = {};  // the member's help text in the type library
         bool IsMethod() const { return call != nullptr; }
     };
@@ -52,13 +52,15 @@ public:
     const Entry* Find(std::string_view name) const
     {
         for (const Entry& e : entries)
-            if (EqualsAsciiNoCase(e.name, name)) return &e;
+            if (EqualsAsciiNoCase(e.name, name))
+                return &e;
         return nullptr;
     }
     const Entry* Find(DISPID dispid) const
     {
         for (const Entry& e : entries)
-            if (e.dispid == dispid) return &e;
+            if (e.dispid == dispid)
+                return &e;
         return nullptr;
     }
 
@@ -69,19 +71,22 @@ public:
     VARIANT GetProperty(T& object, std::string_view name) const
     {
         const Entry* e = Find(name);
-        if (e == nullptr || e->IsMethod()) throw CDispatchException(DISP_E_MEMBERNOTFOUND, kMemberNotFoundText);
+        if (e == nullptr || e->IsMethod())
+            throw CDispatchException(DISP_E_MEMBERNOTFOUND, kMemberNotFoundText);
         return Get(object, *e);
     }
     void PutProperty(T& object, std::string_view name, const VARIANT& value) const
     {
         const Entry* e = Find(name);
-        if (e == nullptr || e->IsMethod()) throw CDispatchException(DISP_E_MEMBERNOTFOUND, kMemberNotFoundText);
+        if (e == nullptr || e->IsMethod())
+            throw CDispatchException(DISP_E_MEMBERNOTFOUND, kMemberNotFoundText);
         Put(object, *e, value);
     }
     VARIANT CallMethod(T& object, std::string_view name, DISPPARAMS& params) const
     {
         const Entry* e = Find(name);
-        if (e == nullptr || !e->IsMethod()) throw CDispatchException(DISP_E_MEMBERNOTFOUND, kMemberNotFoundText);
+        if (e == nullptr || !e->IsMethod())
+            throw CDispatchException(DISP_E_MEMBERNOTFOUND, kMemberNotFoundText);
         return e->call(object, params);
     }
 
@@ -89,7 +94,8 @@ public:
     HRESULT GetIDsOfNames(const std::string& name, DISPID* dispid) const
     {
         const Entry* e = Find(std::string_view(name));
-        if (dispid) *dispid = e ? e->dispid : DISPID_UNKNOWN;
+        if (dispid)
+            *dispid = e ? e->dispid : DISPID_UNKNOWN;
         return e ? S_OK : DISP_E_UNKNOWNNAME;
     }
 
@@ -100,28 +106,37 @@ public:
                    EXCEPINFO* excepInfo) const
     {
         const Entry* e = Find(dispid);
-        if (e == nullptr) return DISP_E_MEMBERNOTFOUND;
+        if (e == nullptr)
+            return DISP_E_MEMBERNOTFOUND;
         try {
             if (e->IsMethod()) {
-                if ((flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
+                if ((flags & DISPATCH_METHOD) == 0)
+                    return DISP_E_MEMBERNOTFOUND;
                 VARIANT r = e->call(object, params);
-                if (result) *result = std::move(r);
+                if (result)
+                    *result = std::move(r);
                 return S_OK;
             }
             if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
-                if (e->put == nullptr) throw CDispatchException(CTL_E_SETNOTSUPPORTED, kSetNotSupportedText);
-                if (params.args.size() != 1) return DISP_E_BADPARAMCOUNT;
+                if (e->put == nullptr)
+                    throw CDispatchException(CTL_E_SETNOTSUPPORTED, kSetNotSupportedText);
+                if (params.args.size() != 1)
+                    return DISP_E_BADPARAMCOUNT;
                 VARIANT value;
                 HRESULT hr = Convert(*e, params.args[0], value);
-                if (FAILED(hr)) return hr;
+                if (FAILED(hr))
+                    return hr;
                 e->put(object, value);
                 return S_OK;
             }
             if (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) {
-                if (!params.args.empty()) return DISP_E_BADPARAMCOUNT;
-                if (e->get == nullptr) return DISP_E_MEMBERNOTFOUND;
+                if (!params.args.empty())
+                    return DISP_E_BADPARAMCOUNT;
+                if (e->get == nullptr)
+                    return DISP_E_MEMBERNOTFOUND;
                 VARIANT r = e->get(object);
-                if (result) *result = std::move(r);
+                if (result)
+                    *result = std::move(r);
                 return S_OK;
             }
             return DISP_E_MEMBERNOTFOUND;
@@ -133,27 +148,34 @@ public:
 private:
     static VARIANT Get(T& object, const Entry& e)
     {
-        if (e.get == nullptr) throw CDispatchException(CTL_E_GETNOTSUPPORTED, kGetNotSupportedText);
+        if (e.get == nullptr)
+            throw CDispatchException(CTL_E_GETNOTSUPPORTED, kGetNotSupportedText);
         return e.get(object);
     }
     static void Put(T& object, const Entry& e, const VARIANT& value)
     {
-        if (e.put == nullptr) throw CDispatchException(CTL_E_SETNOTSUPPORTED, kSetNotSupportedText);
+        if (e.put == nullptr)
+            throw CDispatchException(CTL_E_SETNOTSUPPORTED, kSetNotSupportedText);
         VARIANT converted;
         HRESULT hr = Convert(e, value, converted);
-        if (hr == DISP_E_OVERFLOW) throw CDispatchException(hr, "Overflow");
-        if (FAILED(hr)) throw CDispatchException(DISP_E_TYPEMISMATCH, kTypeMismatchText);
+        if (hr == DISP_E_OVERFLOW)
+            throw CDispatchException(hr, "Overflow");
+        if (FAILED(hr))
+            throw CDispatchException(DISP_E_TYPEMISMATCH, kTypeMismatchText);
         e.put(object, converted);
     }
     // The value of a put in the entry's type.
     static HRESULT Convert(const Entry& e, const VARIANT& value, VARIANT& out)
     {
-        if (e.type == VT_VARIANT) return VariantCopyInd(&out, &value);
+        if (e.type == VT_VARIANT)
+            return VariantCopyInd(&out, &value);
         if (e.type == VT_DISPATCH) {
             VARIANT plain;
             HRESULT hr = VariantCopyInd(&plain, &value);
-            if (FAILED(hr)) return hr;
-            if (plain.vt != VT_DISPATCH && plain.vt != VT_EMPTY && plain.vt != VT_NULL) return DISP_E_TYPEMISMATCH;
+            if (FAILED(hr))
+                return hr;
+            if (plain.vt != VT_DISPATCH && plain.vt != VT_EMPTY && plain.vt != VT_NULL)
+                return DISP_E_TYPEMISMATCH;
             out = std::move(plain);
             return S_OK;
         }
@@ -173,13 +195,11 @@ public:
 
     void Detach() { target = nullptr; }
 
-    HRESULT GetIDsOfNames(const std::string& name, DISPID* dispid) override
-    {
-        return map.GetIDsOfNames(name, dispid);
-    }
+    HRESULT GetIDsOfNames(const std::string& name, DISPID* dispid) override { return map.GetIDsOfNames(name, dispid); }
     HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo) override
     {
-        if (target == nullptr) return E_UNEXPECTED;
+        if (target == nullptr)
+            return E_UNEXPECTED;
         return map.Invoke(*target, dispid, flags, params, result, excepInfo);
     }
 

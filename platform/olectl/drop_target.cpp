@@ -2,27 +2,34 @@
 
 #include "platform/olectl/ole_control.h"
 
-COleDropTarget::~COleDropTarget() { Revoke(); }
+COleDropTarget::~COleDropTarget()
+{
+    Revoke();
+}
 
 bool COleDropTarget::Register(COleControl* w)
 {
     Revoke();
-    if (w == nullptr || w->GetClientSite() == nullptr) return false;
-    if (!w->GetClientSite()->RegisterDragDrop(this)) return false;
+    if (w == nullptr || w->GetClientSite() == nullptr)
+        return false;
+    if (!w->GetClientSite()->RegisterDragDrop(this))
+        return false;
     window = w;
     return true;
 }
 
 void COleDropTarget::Revoke()
 {
-    if (window && window->GetClientSite()) window->GetClientSite()->RevokeDragDrop(this);
+    if (window && window->GetClientSite())
+        window->GetClientSite()->RevokeDragDrop(this);
     window = nullptr;
     dragData.Attach(nullptr);
 }
 
 HRESULT COleDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT point, DWORD* effect)
 {
-    if (effect == nullptr) return E_INVALIDARG;
+    if (effect == nullptr)
+        return E_INVALIDARG;
     dragData.Attach(data);
     lastKeyState = keyState;
     *effect = window ? OnDragEnter(window, &dragData, keyState, point) : DROPEFFECT_NONE;
@@ -31,7 +38,8 @@ HRESULT COleDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT point
 
 HRESULT COleDropTarget::DragOver(DWORD keyState, POINT point, DWORD* effect)
 {
-    if (effect == nullptr) return E_INVALIDARG;
+    if (effect == nullptr)
+        return E_INVALIDARG;
     lastKeyState = keyState;
     *effect = window ? OnDragOver(window, &dragData, keyState, point) : DROPEFFECT_NONE;
     return S_OK;
@@ -39,14 +47,16 @@ HRESULT COleDropTarget::DragOver(DWORD keyState, POINT point, DWORD* effect)
 
 HRESULT COleDropTarget::DragLeave()
 {
-    if (window) OnDragLeave(window);
+    if (window)
+        OnDragLeave(window);
     dragData.Attach(nullptr);
     return S_OK;
 }
 
 HRESULT COleDropTarget::Drop(IDataObject* data, DWORD keyState, POINT point, DWORD* effect)
 {
-    if (effect == nullptr) return E_INVALIDARG;
+    if (effect == nullptr)
+        return E_INVALIDARG;
     dragData.Attach(data);
     DROPEFFECT result = DROPEFFECT_NONE;
     if (window) {
@@ -67,9 +77,15 @@ HRESULT COleDropTarget::Drop(IDataObject* data, DWORD keyState, POINT point, DWO
     return S_OK;
 }
 
-DROPEFFECT COleDropTarget::OnDragEnter(COleControl*, COleDataObject*, DWORD, POINT) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragEnter(COleControl*, COleDataObject*, DWORD, POINT)
+{
+    return DROPEFFECT_NONE;
+}
 
-DROPEFFECT COleDropTarget::OnDragOver(COleControl*, COleDataObject*, DWORD, POINT) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragOver(COleControl*, COleDataObject*, DWORD, POINT)
+{
+    return DROPEFFECT_NONE;
+}
 
 void COleDropTarget::OnDragLeave(COleControl*) {}
 
@@ -78,4 +94,7 @@ DROPEFFECT COleDropTarget::OnDropEx(COleControl*, COleDataObject*, DROPEFFECT, D
     return static_cast<DROPEFFECT>(-1);
 }
 
-bool COleDropTarget::OnDrop(COleControl*, COleDataObject*, DROPEFFECT, POINT) { return false; }
+bool COleDropTarget::OnDrop(COleControl*, COleDataObject*, DROPEFFECT, POINT)
+{
+    return false;
+}

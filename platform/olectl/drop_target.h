@@ -47,8 +47,8 @@ protected:
     virtual DROPEFFECT OnDragOver(COleControl* window, COleDataObject* data, DWORD keyState, POINT point);
     virtual void OnDragLeave(COleControl* window);
     // -1: not handled, so that OnDrop is called with the effect of the last drag-over.
-    virtual DROPEFFECT OnDropEx(COleControl* window, COleDataObject* data, DROPEFFECT dropDefault,
-                                DROPEFFECT dropList, POINT point);
+    virtual DROPEFFECT OnDropEx(COleControl* window, COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                                POINT point);
     // True when the data were taken.
     virtual bool OnDrop(COleControl* window, COleDataObject* data, DROPEFFECT effect, POINT point);
 

@@ -13,11 +13,13 @@ bool CMemoryClipboard::IsFormatAvailable(UINT format) const
         FORMATETC f;
         f.cfFormat = format;
         for (const FORMATETC& offered : object->EnumFormatEtc(DATADIR_GET))
-            if (offered.cfFormat == format) return true;
+            if (offered.cfFormat == format)
+                return true;
         return false;
     }
     for (const Rendered& r : rendered)
-        if (r.format.cfFormat == format) return true;
+        if (r.format.cfFormat == format)
+            return true;
     return false;
 }
 
@@ -25,22 +27,28 @@ std::vector<CLIPFORMAT> CMemoryClipboard::Formats() const
 {
     std::vector<CLIPFORMAT> out;
     auto add = [&](CLIPFORMAT cf) {
-        if (std::find(out.begin(), out.end(), cf) == out.end()) out.push_back(cf);
+        if (std::find(out.begin(), out.end(), cf) == out.end())
+            out.push_back(cf);
     };
     if (object) {
-        for (const FORMATETC& f : object->EnumFormatEtc(DATADIR_GET)) add(f.cfFormat);
+        for (const FORMATETC& f : object->EnumFormatEtc(DATADIR_GET))
+            add(f.cfFormat);
         return out;
     }
-    for (const Rendered& r : rendered) add(r.format.cfFormat);
+    for (const Rendered& r : rendered)
+        add(r.format.cfFormat);
     return out;
 }
 
 bool CMemoryClipboard::GetData(const FORMATETC& format, STGMEDIUM& medium)
 {
-    if (locked) return false;
-    if (object) return SUCCEEDED(object->GetData(format, medium));
+    if (locked)
+        return false;
+    if (object)
+        return SUCCEEDED(object->GetData(format, medium));
     for (const Rendered& r : rendered) {
-        if (r.format.cfFormat != format.cfFormat || (r.medium.tymed & format.tymed) == 0) continue;
+        if (r.format.cfFormat != format.cfFormat || (r.medium.tymed & format.tymed) == 0)
+            continue;
         medium = r.medium;
         return true;
     }
@@ -52,7 +60,8 @@ bool CMemoryClipboard::GetText(std::string& text)
     FORMATETC f;
     f.cfFormat = CF_TEXT;
     STGMEDIUM medium;
-    if (!GetData(f, medium)) return false;
+    if (!GetData(f, medium))
+        return false;
     const std::size_t nul = medium.hGlobal.find('\0');
     text = nul == std::string::npos ? std::move(medium.hGlobal) : medium.hGlobal.substr(0, nul);
     return true;
@@ -60,7 +69,8 @@ bool CMemoryClipboard::GetText(std::string& text)
 
 bool CMemoryClipboard::SetText(std::string text)
 {
-    if (locked) return false;
+    if (locked)
+        return false;
     Empty();
     Rendered r;
     r.format.cfFormat = CF_TEXT;
@@ -72,18 +82,24 @@ bool CMemoryClipboard::SetText(std::string text)
 
 bool CMemoryClipboard::SetDataObject(IDataObject* o)
 {
-    if (locked) return false;
+    if (locked)
+        return false;
     Empty();
     object = ComPtr<IDataObject>(o);
     return true;
 }
 
-bool CMemoryClipboard::IsCurrent(const IDataObject* o) const { return o != nullptr && object.Get() == o; }
+bool CMemoryClipboard::IsCurrent(const IDataObject* o) const
+{
+    return o != nullptr && object.Get() == o;
+}
 
 bool CMemoryClipboard::Flush()
 {
-    if (locked) return false;
-    if (!object) return true;
+    if (locked)
+        return false;
+    if (!object)
+        return true;
     // Each format in the first medium it renders in: the object goes away after this.
     ComPtr<IDataObject> source = std::move(object);
     object = nullptr;
@@ -91,7 +107,8 @@ bool CMemoryClipboard::Flush()
     for (const FORMATETC& f : source->EnumFormatEtc(DATADIR_GET)) {
         Rendered r;
         r.format = f;
-        if (SUCCEEDED(source->GetData(f, r.medium))) rendered.push_back(std::move(r));
+        if (SUCCEEDED(source->GetData(f, r.medium)))
+            rendered.push_back(std::move(r));
     }
     return true;
 }
@@ -117,7 +134,8 @@ void CHeadlessSite::InvalidateRect(const RECT* rect, bool erase)
 void CHeadlessSite::UpdateWindow()
 {
     ++updateWindowCalls;
-    if (paintNow && repaintPending) paintNow();
+    if (paintNow && repaintPending)
+        paintNow();
 }
 
 void CHeadlessSite::FireEvent(DISPID dispid, const std::vector<VARIANT>& args)
@@ -128,7 +146,8 @@ void CHeadlessSite::FireEvent(DISPID dispid, const std::vector<VARIANT>& args)
 void CHeadlessSite::SetWaitCursor(bool on)
 {
     if (on) {
-        if (waitCursorDepth++ == 0) ++waitCursorShown;
+        if (waitCursorDepth++ == 0)
+            ++waitCursorShown;
     } else if (waitCursorDepth > 0) {
         --waitCursorDepth;
     }
@@ -154,15 +173,22 @@ void CHeadlessSite::ClipCursor(const RECT* screenRect)
     clipChanges.push_back(cursorClip);
 }
 
-POINT CHeadlessSite::ClientToScreen(POINT p) const { return POINT{p.x + windowOrigin.x, p.y + windowOrigin.y}; }
+POINT CHeadlessSite::ClientToScreen(POINT p) const
+{
+    return POINT{p.x + windowOrigin.x, p.y + windowOrigin.y};
+}
 
-POINT CHeadlessSite::ScreenToClient(POINT p) const { return POINT{p.x - windowOrigin.x, p.y - windowOrigin.y}; }
+POINT CHeadlessSite::ScreenToClient(POINT p) const
+{
+    return POINT{p.x - windowOrigin.x, p.y - windowOrigin.y};
+}
 
 void CHeadlessSite::SetWindowSize(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (window && width == windowSize.cx && height == windowSize.cy) return;
+    if (window && width == windowSize.cx && height == windowSize.cy)
+        return;
     HBITMAP resized = width > 0 && height > 0 ? CreateBitmap(width, height) : nullptr;
     if (resized && window) {
         const int w = std::min(width, window->Width());
@@ -183,11 +209,14 @@ void CHeadlessSite::SetWindowBitmap(HBITMAP bitmap)
 
 std::unique_ptr<CDC> CHeadlessSite::WindowDC()
 {
-    if (!makeDisplayDC || !window) return nullptr;
+    if (!makeDisplayDC || !window)
+        return nullptr;
     std::unique_ptr<CDC> dc = makeDisplayDC();
-    if (dc == nullptr) return nullptr;
+    if (dc == nullptr)
+        return nullptr;
     dc->SelectObject(window);
-    if (dc->GetCurrentBitmap() != window) return nullptr;
+    if (dc->GetCurrentBitmap() != window)
+        return nullptr;
     return dc;
 }
 
@@ -197,7 +226,10 @@ std::unique_ptr<CDC> CHeadlessSite::GetDC()
     return WindowDC();
 }
 
-std::unique_ptr<CDC> CHeadlessSite::CreateDisplayDC() { return makeDisplayDC ? makeDisplayDC() : nullptr; }
+std::unique_ptr<CDC> CHeadlessSite::CreateDisplayDC()
+{
+    return makeDisplayDC ? makeDisplayDC() : nullptr;
+}
 
 bool CHeadlessSite::Paint(COleControl& control)
 {
@@ -207,7 +239,8 @@ bool CHeadlessSite::Paint(COleControl& control)
     SetWindowSize(width, height);
     TakeRepaint();
     std::unique_ptr<CDC> dc = WindowDC();
-    if (dc == nullptr) return false;
+    if (dc == nullptr)
+        return false;
     const RECT bounds{0, 0, width, height};
     control.OnDraw(dc.get(), bounds, bounds);
     return true;
@@ -218,26 +251,30 @@ UINT CHeadlessSite::TrackPopupMenu(const CMenu& menu, UINT flags, POINT screenPo
     UINT chosen = chooseMenuCommand ? chooseMenuCommand(menu) : 0;
     // A greyed or unknown command cannot be chosen.
     const CMenuItem* item = chosen ? menu.FindCommand(chosen) : nullptr;
-    if (item == nullptr || !item->enabled) chosen = 0;
+    if (item == nullptr || !item->enabled)
+        chosen = 0;
     menusShown.push_back(MenuShown{menu, flags, screenPoint, chosen});
     return chosen;
 }
 
 bool CHeadlessSite::RegisterDragDrop(IDropTarget* target)
 {
-    if (target == nullptr) return false;
+    if (target == nullptr)
+        return false;
     dropTarget = target;
     return true;
 }
 
 void CHeadlessSite::RevokeDragDrop(IDropTarget* target)
 {
-    if (dropTarget == target) dropTarget = nullptr;
+    if (dropTarget == target)
+        dropTarget = nullptr;
 }
 
 DROPEFFECT CHeadlessSite::DragAndDrop(IDataObject* data, DWORD keyState, POINT point, DROPEFFECT allowed)
 {
-    if (dropTarget == nullptr) return DROPEFFECT_NONE;
+    if (dropTarget == nullptr)
+        return DROPEFFECT_NONE;
     DWORD shown = allowed;
     dropTarget->DragEnter(data, keyState, point, &shown);
     shown = allowed;
@@ -281,14 +318,17 @@ std::vector<const CHeadlessSite::Event*> CHeadlessSite::EventsOf(DISPID dispid) 
 {
     std::vector<const Event*> out;
     for (const Event& e : events)
-        if (e.dispid == dispid) out.push_back(&e);
+        if (e.dispid == dispid)
+            out.push_back(&e);
     return out;
 }
 
 HRESULT CHeadlessSite::QuerySiteInterface(REFIID iid, void** object)
 {
-    if (object == nullptr) return E_POINTER;
+    if (object == nullptr)
+        return E_POINTER;
     *object = nullptr;
-    if (!boundObjectSite) return E_NOINTERFACE;
+    if (!boundObjectSite)
+        return E_NOINTERFACE;
     return boundObjectSite->QueryInterface(iid, object);
 }

@@ -43,8 +43,8 @@ private:
         FORMATETC format;
         STGMEDIUM medium;
     };
-    ComPtr<IDataObject> object;     // delayed data: rendered when read
-    std::vector<Rendered> rendered; // data rendered already (SetText, Flush)
+    ComPtr<IDataObject> object;      // delayed data: rendered when read
+    std::vector<Rendered> rendered;  // data rendered already (SetText, Flush)
     bool locked = false;
 };
 
@@ -143,10 +143,10 @@ public:
     std::vector<Event> events;
     std::vector<DISPID> propertyChanges;
     std::vector<bool> modifiedChanges;
-    int waitCursorDepth = 0;     // current nesting of BeginWaitCursor
-    int waitCursorShown = 0;     // how many times the wait cursor was put up
+    int waitCursorDepth = 0;  // current nesting of BeginWaitCursor
+    int waitCursorShown = 0;  // how many times the wait cursor was put up
     bool userMode = true;
-    bool captured = false;       // the control holds the mouse capture
+    bool captured = false;  // the control holds the mouse capture
     std::vector<bool> captureChanges;
     bool altDown = false;
     OLE_COLOR ambientBackColor = SystemColor(COLOR_WINDOW);
@@ -160,9 +160,9 @@ public:
     std::optional<RECT> cursorClip;                // the confinement, screen coordinates
     std::vector<std::optional<RECT>> clipChanges;  // every ClipCursor, in order
     int focusRequests = 0;
-    int aboutBoxRequests = 0;                      // ShowAboutBox calls
-    int dcRequests = 0;                            // GetDC calls
-    POINT windowOrigin{0, 0};                      // the client area's top left on the screen
+    int aboutBoxRequests = 0;  // ShowAboutBox calls
+    int dcRequests = 0;        // GetDC calls
+    POINT windowOrigin{0, 0};  // the client area's top left on the screen
     std::vector<MenuShown> menusShown;
 
 private:

@@ -4,7 +4,8 @@ bool CMenu::EnableMenuItem(UINT id, bool enabled)
 {
     bool found = false;
     for (CMenuItem& item : items) {
-        if (item.separator || item.id != id) continue;
+        if (item.separator || item.id != id)
+            continue;
         item.enabled = enabled;
         found = true;
     }
@@ -14,14 +15,16 @@ bool CMenu::EnableMenuItem(UINT id, bool enabled)
 const CMenuItem* CMenu::FindCommand(UINT id) const
 {
     for (const CMenuItem& item : items)
-        if (!item.separator && item.id == id) return &item;
+        if (!item.separator && item.id == id)
+            return &item;
     return nullptr;
 }
 
 const CMenuItem* CMenu::FindByText(std::string_view text) const
 {
     for (const CMenuItem& item : items)
-        if (!item.separator && StripMnemonic(item.text) == text) return &item;
+        if (!item.separator && StripMnemonic(item.text) == text)
+            return &item;
     return nullptr;
 }
 

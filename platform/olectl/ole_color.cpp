@@ -35,7 +35,8 @@ constexpr COLORREF kSystemColors[kSystemColorCount] = {
 
 COLORREF GetSysColor(int index)
 {
-    if (index < 0 || index >= kSystemColorCount) return 0;
+    if (index < 0 || index >= kSystemColorCount)
+        return 0;
     return kSystemColors[index];
 }
 
@@ -44,24 +45,24 @@ HRESULT OleTranslateColor(OLE_COLOR color, const CPalette* palette, COLORREF* ou
     COLORREF result = 0;
     switch (color >> 24) {
     case 0x00:
-    case 0x02:
-        result = color;
-        break;
+    case 0x02: result = color; break;
     case 0x01: {
         const UINT index = color & 0xFFFFu;
-        if ((color & 0x00FF0000u) != 0 || palette == nullptr || index >= palette->Size()) return E_INVALIDARG;
+        if ((color & 0x00FF0000u) != 0 || palette == nullptr || index >= palette->Size())
+            return E_INVALIDARG;
         result = palette->EntryColor(index);
         break;
     }
     case 0x80: {
         const OLE_COLOR index = color & 0x00FFFFFFu;
-        if (index >= static_cast<OLE_COLOR>(kSystemColorCount)) return E_INVALIDARG;
+        if (index >= static_cast<OLE_COLOR>(kSystemColorCount))
+            return E_INVALIDARG;
         result = kSystemColors[index];
         break;
     }
-    default:
-        return E_INVALIDARG;
+    default: return E_INVALIDARG;
     }
-    if (out) *out = result;
+    if (out)
+        *out = result;
     return S_OK;
 }

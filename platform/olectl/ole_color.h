@@ -40,7 +40,10 @@ inline constexpr int COLOR_INFOBK = 24;
 inline constexpr int kSystemColorCount = 25;
 
 // The system colour OLE_COLOR of index n.
-constexpr OLE_COLOR SystemColor(int index) { return 0x80000000u | static_cast<OLE_COLOR>(index); }
+constexpr OLE_COLOR SystemColor(int index)
+{
+    return 0x80000000u | static_cast<OLE_COLOR>(index);
+}
 
 // The colour of system colour index (the standard scheme; this platform has no user
 // settings for them); black for an index outside 0..kSystemColorCount - 1.

@@ -4,7 +4,10 @@
 
 COleControl::COleControl() = default;
 
-COleControl::~COleControl() { ReleaseDataSource(); }
+COleControl::~COleControl()
+{
+    ReleaseDataSource();
+}
 
 void COleControl::SetBackColor(OLE_COLOR color)
 {
@@ -14,58 +17,80 @@ void COleControl::SetBackColor(OLE_COLOR color)
     BoundPropertyChanged(DISPID_BACKCOLOR);
 }
 
-void COleControl::OnBackColorChanged() { InvalidateControl(); }
+void COleControl::OnBackColorChanged()
+{
+    InvalidateControl();
+}
 
 void COleControl::SetModifiedFlag(bool on)
 {
-    if (on == modified) return;
+    if (on == modified)
+        return;
     modified = on;
-    if (clientSite) clientSite->OnModifiedChanged(on);
+    if (clientSite)
+        clientSite->OnModifiedChanged(on);
 }
 
 void COleControl::InvalidateControl(const RECT* rect, bool erase)
 {
-    if (clientSite) clientSite->InvalidateRect(rect, erase);
+    if (clientSite)
+        clientSite->InvalidateRect(rect, erase);
 }
 
 void COleControl::Refresh()
 {
     InvalidateControl();
-    if (clientSite) clientSite->UpdateWindow();
+    if (clientSite)
+        clientSite->UpdateWindow();
 }
 
 void COleControl::BoundPropertyChanged(DISPID dispid)
 {
-    if (clientSite) clientSite->OnPropertyChanged(dispid);
+    if (clientSite)
+        clientSite->OnPropertyChanged(dispid);
 }
 
 void COleControl::FireEvent(DISPID dispid, std::vector<VARIANT> args)
 {
-    if (clientSite) clientSite->FireEvent(dispid, args);
+    if (clientSite)
+        clientSite->FireEvent(dispid, args);
 }
 
 void COleControl::BeginWaitCursor()
 {
-    if (waitCursorDepth++ == 0 && clientSite) clientSite->SetWaitCursor(true);
+    if (waitCursorDepth++ == 0 && clientSite)
+        clientSite->SetWaitCursor(true);
 }
 
 void COleControl::EndWaitCursor()
 {
-    if (waitCursorDepth == 0) return;
-    if (--waitCursorDepth == 0 && clientSite) clientSite->SetWaitCursor(false);
+    if (waitCursorDepth == 0)
+        return;
+    if (--waitCursorDepth == 0 && clientSite)
+        clientSite->SetWaitCursor(false);
 }
 
 void COleControl::ThrowError(SCODE sc, std::string_view description, DWORD helpContext) const
 {
-    if (sc > 0 && sc <= 0xFFFF) sc = MAKE_HRESULT(1, FACILITY_CONTROL, static_cast<std::uint32_t>(sc));
+    if (sc > 0 && sc <= 0xFFFF)
+        sc = MAKE_HRESULT(1, FACILITY_CONTROL, static_cast<std::uint32_t>(sc));
     throw CDispatchException(sc, std::string(description), helpContext);
 }
 
-void COleControl::SetNotSupported() const { ThrowError(CTL_E_SETNOTSUPPORTED, kSetNotSupportedText); }
+void COleControl::SetNotSupported() const
+{
+    ThrowError(CTL_E_SETNOTSUPPORTED, kSetNotSupportedText);
+}
 
-void COleControl::GetNotSupported() const { ThrowError(CTL_E_GETNOTSUPPORTED, kGetNotSupportedText); }
+void COleControl::GetNotSupported() const
+{
+    ThrowError(CTL_E_GETNOTSUPPORTED, kGetNotSupportedText);
+}
 
-bool COleControl::AmbientUserMode() const { return clientSite ? clientSite->GetAmbientUserMode() : true; }
+bool COleControl::AmbientUserMode() const
+{
+    return clientSite ? clientSite->GetAmbientUserMode() : true;
+}
 
 OLE_COLOR COleControl::AmbientBackColor() const
 {
@@ -75,16 +100,22 @@ OLE_COLOR COleControl::AmbientBackColor() const
 COLORREF COleControl::TranslateColor(OLE_COLOR color, const CPalette* palette) const
 {
     COLORREF out = RGB(0, 0, 0);
-    if (FAILED(OleTranslateColor(color, palette, &out))) return RGB(0, 0, 0);
+    if (FAILED(OleTranslateColor(color, palette, &out)))
+        return RGB(0, 0, 0);
     return out;
 }
 
-void COleControl::SetInitialSize(int cx, int cy) { SetControlSize(cx, cy); }
+void COleControl::SetInitialSize(int cx, int cy)
+{
+    SetControlSize(cx, cy);
+}
 
 bool COleControl::SetControlSize(int cx, int cy)
 {
-    if (cx < 0 || cy < 0) return false;
-    if (cx == width && cy == height) return true;
+    if (cx < 0 || cy < 0)
+        return false;
+    if (cx == width && cy == height)
+        return true;
     width = cx;
     height = cy;
     InvalidateControl();
@@ -93,25 +124,35 @@ bool COleControl::SetControlSize(int cx, int cy)
 
 void COleControl::GetControlSize(int* cx, int* cy) const
 {
-    if (cx) *cx = width;
-    if (cy) *cy = height;
+    if (cx)
+        *cx = width;
+    if (cy)
+        *cy = height;
 }
 
-bool COleControl::OnGetColorSet(LOGPALETTE&) const { return false; }
+bool COleControl::OnGetColorSet(LOGPALETTE&) const
+{
+    return false;
+}
 
 void COleControl::OnDraw(CDC* dc, const RECT& bounds, const RECT&)
 {
-    if (dc == nullptr) return;
+    if (dc == nullptr)
+        return;
     dc->FillSolidRect(bounds, TranslateColor(backColor));
 }
 
-void COleControl::OnDrawMetafile(CDC* dc, const RECT& bounds) { OnDraw(dc, bounds, bounds); }
+void COleControl::OnDrawMetafile(CDC* dc, const RECT& bounds)
+{
+    OnDraw(dc, bounds, bounds);
+}
 
 void COleControl::DoPropExchange(CPropExchange* px)
 {
     const OLE_COLOR before = backColor;
     PX_Color(px, "BackColor", backColor, AmbientBackColor());
-    if (px->IsLoading() && backColor != before) OnBackColorChanged();
+    if (px->IsLoading() && backColor != before)
+        OnBackColorChanged();
 }
 
 void COleControl::OnResetState()
@@ -142,7 +183,10 @@ std::string COleControl::SavePropertiesText()
     return bag.ToText();
 }
 
-void COleControl::LoadPropertiesText(std::string_view text) { LoadProperties(CPropertyBag::FromText(text)); }
+void COleControl::LoadPropertiesText(std::string_view text)
+{
+    LoadProperties(CPropertyBag::FromText(text));
+}
 
 std::vector<std::uint8_t> COleControl::SavePropertiesStream()
 {
@@ -154,7 +198,8 @@ std::vector<std::uint8_t> COleControl::SavePropertiesStream()
 bool COleControl::LoadPropertiesStream(const std::uint8_t* data, std::size_t size)
 {
     CPropertyBag bag;
-    if (!CPropertyBag::FromBlob(data, size, bag)) return false;
+    if (!CPropertyBag::FromBlob(data, size, bag))
+        return false;
     LoadProperties(bag);
     return true;
 }
@@ -162,30 +207,39 @@ bool COleControl::LoadPropertiesStream(const std::uint8_t* data, std::size_t siz
 short COleControl::ShiftState(UINT flags) const
 {
     short shift = 0;
-    if (flags & MK_SHIFT) shift |= SHIFT_MASK;
-    if (flags & MK_CONTROL) shift |= CTRL_MASK;
-    if (clientSite && clientSite->IsAltKeyDown()) shift |= ALT_MASK;
+    if (flags & MK_SHIFT)
+        shift |= SHIFT_MASK;
+    if (flags & MK_CONTROL)
+        shift |= CTRL_MASK;
+    if (clientSite && clientSite->IsAltKeyDown())
+        shift |= ALT_MASK;
     return shift;
 }
 
 void COleControl::ButtonDown(short button, UINT flags, POINT point)
 {
-    if (buttonState == 0 && clientSite) clientSite->SetCapture(true);
+    if (buttonState == 0 && clientSite)
+        clientSite->SetCapture(true);
     buttonState = static_cast<short>(buttonState | button);
-    FireEvent(DISPID_MOUSEDOWN, {VARIANT::I2(button), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
+    FireEvent(DISPID_MOUSEDOWN,
+              {VARIANT::I2(button), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
 }
 
 void COleControl::ButtonUp(short button, UINT flags, POINT point)
 {
-    if ((buttonState & button) == 0) return;
+    if ((buttonState & button) == 0)
+        return;
     buttonState = static_cast<short>(buttonState & ~button);
-    if (buttonState == 0 && clientSite) clientSite->SetCapture(false);
-    FireEvent(DISPID_MOUSEUP, {VARIANT::I2(button), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
+    if (buttonState == 0 && clientSite)
+        clientSite->SetCapture(false);
+    FireEvent(DISPID_MOUSEUP,
+              {VARIANT::I2(button), VARIANT::I2(ShiftState(flags)), VARIANT(point.x), VARIANT(point.y)});
     if (dblClkState & button) {
         dblClkState = static_cast<short>(dblClkState & ~button);
         return;
     }
-    if (PtInRect(GetClientRect(), point)) FireEvent(DISPID_CLICK, {});
+    if (PtInRect(GetClientRect(), point))
+        FireEvent(DISPID_CLICK, {});
 }
 
 void COleControl::ButtonDblClk(short button, UINT flags, POINT point)

@@ -233,8 +233,8 @@ private:
     int width = 0;
     int height = 0;
     int waitCursorDepth = 0;
-    short buttonState = 0;   // buttons down since their button-down message
-    short dblClkState = 0;   // buttons whose next release ends a double click
+    short buttonState = 0;  // buttons down since their button-down message
+    short dblClkState = 0;  // buttons whose next release ends a double click
     bool hasWindow = false;
     friend class CControlDataSource;
     ComPtr<CControlDataSource> dataSource;  // made on first use

@@ -9,7 +9,10 @@
 namespace {
 
 // HIMETRIC units (0.01 mm) of a length in pixels at 96 dots per inch.
-int PixelsToHimetric(int pixels) { return static_cast<int>(static_cast<long long>(pixels) * 2540 / 96); }
+int PixelsToHimetric(int pixels)
+{
+    return static_cast<int>(static_cast<long long>(pixels) * 2540 / 96);
+}
 
 }  // namespace
 
@@ -48,13 +51,15 @@ bool COleControl::OnRenderData(const FORMATETC& format, STGMEDIUM& medium)
         const RECT bounds{0, 0, width, height};
         OnDrawMetafile(metafile.get(), bounds);
         medium.tymed = TYMED_MFPICT;
-        medium.hMetaFilePict = METAFILEPICT{MM_ANISOTROPIC, PixelsToHimetric(width), PixelsToHimetric(height),
-                                            std::move(metafile)};
+        medium.hMetaFilePict =
+            METAFILEPICT{MM_ANISOTROPIC, PixelsToHimetric(width), PixelsToHimetric(height), std::move(metafile)};
         return true;
     }
-    if ((format.tymed & TYMED_HGLOBAL) == 0) return false;
+    if ((format.tymed & TYMED_HGLOBAL) == 0)
+        return false;
     std::string bytes;
-    if (!OnRenderGlobalData(format, bytes)) return false;
+    if (!OnRenderGlobalData(format, bytes))
+        return false;
     medium.tymed = TYMED_HGLOBAL;
     medium.hGlobal = std::move(bytes);
     return true;
@@ -62,31 +67,37 @@ bool COleControl::OnRenderData(const FORMATETC& format, STGMEDIUM& medium)
 
 bool COleControl::OnRenderGlobalData(const FORMATETC& format, std::string& bytes)
 {
-    if (format.cfFormat != PersistPropsetFormat()) return false;
+    if (format.cfFormat != PersistPropsetFormat())
+        return false;
     // A copy to the clipboard is not a save: the container must still see unsaved
     // changes, so the modified flag (which the exchange may clear) is put back.
     const bool wasModified = modified;
     CPropertyBag bag;
     CPropExchange px = CPropExchange::ForSave(bag);
     DoPropExchange(&px);
-    if (wasModified) SetModifiedFlag(true);
+    if (wasModified)
+        SetModifiedFlag(true);
     bytes = bag.ToText();
     return true;
 }
 
 bool COleControl::OnSetData(const FORMATETC& format, STGMEDIUM& medium, bool release)
 {
-    if (format.cfFormat != PersistPropsetFormat() || medium.tymed != TYMED_HGLOBAL) return false;
+    if (format.cfFormat != PersistPropsetFormat() || medium.tymed != TYMED_HGLOBAL)
+        return false;
     LoadPropertiesText(medium.hGlobal);
-    if (release) ReleaseStgMedium(medium);
+    if (release)
+        ReleaseStgMedium(medium);
     return true;
 }
 
 void COleControl::ReleaseDataSource()
 {
-    if (!dataSource) return;
+    if (!dataSource)
+        return;
     IClipboard* clipboard = Clipboard();
-    if (clipboard && clipboard->IsCurrent(dataSource.Get())) clipboard->Flush();
+    if (clipboard && clipboard->IsCurrent(dataSource.Get()))
+        clipboard->Flush();
     dataSource->Detach();
     dataSource = nullptr;
 }

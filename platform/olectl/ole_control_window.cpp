@@ -5,7 +5,10 @@
 
 namespace {
 
-UINT LowWord(WPARAM w) { return static_cast<UINT>(w & 0xFFFFu); }
+UINT LowWord(WPARAM w)
+{
+    return static_cast<UINT>(w & 0xFFFFu);
+}
 
 }  // namespace
 
@@ -49,23 +52,32 @@ void COleControl::OnKeyUp(UINT, UINT, UINT) {}
 
 void COleControl::OnContextMenu(POINT) {}
 
-bool COleControl::OnCommand(UINT) { return false; }
+bool COleControl::OnCommand(UINT)
+{
+    return false;
+}
 
 bool COleControl::CreateControlWindow()
 {
-    if (hasWindow) return true;
-    if (OnCreate() != 0) return false;
+    if (hasWindow)
+        return true;
+    if (OnCreate() != 0)
+        return false;
     hasWindow = true;
     return true;
 }
 
 void COleControl::DestroyControlWindow()
 {
-    if (!hasWindow) return;
+    if (!hasWindow)
+        return;
     OnDestroy();
     hasWindow = false;
 }
 
-int COleControl::OnCreate() { return clientSite ? 0 : -1; }
+int COleControl::OnCreate()
+{
+    return clientSite ? 0 : -1;
+}
 
 void COleControl::OnDestroy() {}

@@ -9,23 +9,31 @@ namespace {
 constexpr char kBlobMagic[4] = {'T', 'N', 'P', 'B'};
 constexpr std::uint16_t kBlobFormatVersion = 1;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
-void PutBytes(std::vector<std::uint8_t>& out, const std::string& s) {
+void PutBytes(std::vector<std::uint8_t>& out, const std::string& s)
+{
     PutU32(out, static_cast<std::uint32_t>(s.size()));
     out.insert(out.end(), s.begin(), s.end());
 }
@@ -35,23 +43,30 @@ class BlobReader {
 public:
     BlobReader(const std::uint8_t* d, std::size_t n) : data(d), size(n) {}
 
-    bool U16(std::uint16_t& v) {
-        if (size - pos < 2) return false;
+    bool U16(std::uint16_t& v)
+    {
+        if (size - pos < 2)
+            return false;
         v = static_cast<std::uint16_t>(data[pos] | (data[pos + 1] << 8));
         pos += 2;
         return true;
     }
-    bool U32(std::uint32_t& v) {
-        if (size - pos < 4) return false;
+    bool U32(std::uint32_t& v)
+    {
+        if (size - pos < 4)
+            return false;
         v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(data[pos + i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(data[pos + i]) << (8 * i);
         pos += 4;
         return true;
     }
-    bool Bytes(std::string& s) {
+    bool Bytes(std::string& s)
+    {
         std::uint32_t n = 0;
         std::size_t start = pos;
-        if (!U32(n)) return false;
+        if (!U32(n))
+            return false;
         if (n > size - pos) {
             pos = start;
             return false;
@@ -60,8 +75,10 @@ public:
         pos += n;
         return true;
     }
-    bool Skip(std::size_t n) {
-        if (n > size - pos) return false;
+    bool Skip(std::size_t n)
+    {
+        if (n > size - pos)
+            return false;
         pos += n;
         return true;
     }
@@ -76,7 +93,8 @@ private:
 
 }  // namespace
 
-void CPropertyBag::Write(std::string_view name, std::string_view value) {
+void CPropertyBag::Write(std::string_view name, std::string_view value)
+{
     auto [it, inserted] = index.try_emplace(std::string(name), entries.size());
     if (!inserted) {
         entries[it->second].second.assign(value);
@@ -85,23 +103,28 @@ void CPropertyBag::Write(std::string_view name, std::string_view value) {
     entries.emplace_back(std::string(name), std::string(value));
 }
 
-const std::string* CPropertyBag::Read(std::string_view name) const {
+const std::string* CPropertyBag::Read(std::string_view name) const
+{
     auto it = index.find(std::string(name));
     return it == index.end() ? nullptr : &entries[it->second].second;
 }
 
-bool CPropertyBag::Remove(std::string_view name) {
+bool CPropertyBag::Remove(std::string_view name)
+{
     auto it = index.find(std::string(name));
-    if (it == index.end()) return false;
+    if (it == index.end())
+        return false;
     const std::size_t at = it->second;
     index.erase(it);
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
     for (auto& [n, i] : index)
-        if (i > at) --i;
+        if (i > at)
+            --i;
     return true;
 }
 
-std::string EscapePropertyText(std::string_view text, bool isName) {
+std::string EscapePropertyText(std::string_view text, bool isName)
+{
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -131,7 +154,8 @@ std::string EscapePropertyText(std::string_view text, bool isName) {
     return out;
 }
 
-std::string UnescapePropertyText(std::string_view text) {
+std::string UnescapePropertyText(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -162,7 +186,8 @@ std::string UnescapePropertyText(std::string_view text) {
     return out;
 }
 
-std::string CPropertyBag::ToText() const {
+std::string CPropertyBag::ToText() const
+{
     std::string out;
     for (const auto& [name, value] : entries) {
         out += EscapePropertyText(name, true);
@@ -173,16 +198,20 @@ std::string CPropertyBag::ToText() const {
     return out;
 }
 
-CPropertyBag CPropertyBag::FromText(std::string_view text) {
+CPropertyBag CPropertyBag::FromText(std::string_view text)
+{
     CPropertyBag bag;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
         // The separator is the first '=' that is not escaped.
         std::size_t sep = std::string_view::npos;
         for (std::size_t i = 0; i < line.size(); ++i) {
@@ -195,13 +224,15 @@ CPropertyBag CPropertyBag::FromText(std::string_view text) {
                 break;
             }
         }
-        if (sep == std::string_view::npos) continue;
+        if (sep == std::string_view::npos)
+            continue;
         bag.Write(UnescapePropertyText(line.substr(0, sep)), UnescapePropertyText(line.substr(sep + 1)));
     }
     return bag;
 }
 
-std::vector<std::uint8_t> CPropertyBag::ToBlob() const {
+std::vector<std::uint8_t> CPropertyBag::ToBlob() const
+{
     std::vector<std::uint8_t> out(std::begin(kBlobMagic), std::end(kBlobMagic));
     PutU16(out, kBlobFormatVersion);
     PutU16(out, 0);
@@ -213,7 +244,8 @@ std::vector<std::uint8_t> CPropertyBag::ToBlob() const {
     return out;
 }
 
-bool CPropertyBag::FromBlob(const std::uint8_t* data, std::size_t size, CPropertyBag& out) {
+bool CPropertyBag::FromBlob(const std::uint8_t* data, std::size_t size, CPropertyBag& out)
+{
     if (data == nullptr || size < sizeof kBlobMagic || std::memcmp(data, kBlobMagic, sizeof kBlobMagic) != 0)
         return false;
     BlobReader reader(data, size);
@@ -223,14 +255,17 @@ bool CPropertyBag::FromBlob(const std::uint8_t* data, std::size_t size, CPropert
     if (!reader.U16(version) || version != kBlobFormatVersion || !reader.U16(reserved) || !reader.U32(count))
         return false;
     // Each entry takes at least eight bytes: a count the blob cannot hold is corrupt.
-    if (count > reader.Remaining() / 8) return false;
+    if (count > reader.Remaining() / 8)
+        return false;
     CPropertyBag bag;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string name, value;
-        if (!reader.Bytes(name) || !reader.Bytes(value)) return false;
+        if (!reader.Bytes(name) || !reader.Bytes(value))
+            return false;
         bag.Write(name, value);
     }
-    if (reader.Remaining() != 0) return false;
+    if (reader.Remaining() != 0)
+        return false;
     out = std::move(bag);
     return true;
 }

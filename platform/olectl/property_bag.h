@@ -23,7 +23,8 @@ public:
     bool IsEmpty() const { return entries.empty(); }
     std::size_t Size() const { return entries.size(); }
     const std::vector<std::pair<std::string, std::string>>& Entries() const { return entries; }
-    void Clear() {
+    void Clear()
+    {
         entries.clear();
         index.clear();
     }

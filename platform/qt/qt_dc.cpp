@@ -7,8 +7,8 @@
 #include <QString>
 #include <QTransform>
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
@@ -45,15 +45,19 @@ QRectF GdiPathBox(int left, int top, int right, int bottom, bool pen)
     const RECT r = NormalizedRect(RECT{left, top, right, bottom});
     const double w = static_cast<double>(r.right) - r.left - 1.0;
     const double h = static_cast<double>(r.bottom) - r.top - 1.0;
-    if (w < 0 || h < 0) return QRectF(0, 0, -1, -1);
-    if (pen) return QRectF(r.left + 0.5, r.top + 0.5, w, h);
+    if (w < 0 || h < 0)
+        return QRectF(0, 0, -1, -1);
+    if (pen)
+        return QRectF(r.left + 0.5, r.top + 0.5, w, h);
     return QRectF(r.left, r.top, w, h);
 }
 
 // The rectangle at (x, y) of width x height, its far edges kept within int32.
 RECT RectAt(int x, int y, int width, int height)
 {
-    auto clamp = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     return RECT{x, y, clamp(std::int64_t{x} + width), clamp(std::int64_t{y} + height)};
 }
 
@@ -61,18 +65,23 @@ RECT RectAt(int x, int y, int width, int height)
 QRect PixelsIn(const RECT& r, const RECT& bounds)
 {
     RECT c{};
-    if (!IntersectRect(&c, NormalizedRect(r), bounds)) return QRect();
+    if (!IntersectRect(&c, NormalizedRect(r), bounds))
+        return QRect();
     return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top);
 }
 
-QString AnsiToQString(std::string_view text) { return QString::fromStdString(AnsiToUtf8(text)); }
+QString AnsiToQString(std::string_view text)
+{
+    return QString::fromStdString(AnsiToUtf8(text));
+}
 
 // The angle, in degrees counterclockwise on the device, of the parameter on the
 // ellipse with half axes a and b where the radial from the centre to (dx, dy) meets it
 // (dy grows downward). Qt's arc angles are parametric.
 double ParametricAngle(double dx, double dy, double a, double b)
 {
-    if (dx == 0 && dy == 0) return 0;
+    if (dx == 0 && dy == 0)
+        return 0;
     return std::atan2(-dy * a, dx * b) * 180.0 / std::numbers::pi;
 }
 }  // namespace
@@ -88,7 +97,10 @@ struct CQtDC::FontInfo {
 
 CQtDC::CQtDC() = default;
 
-CQtDC::~CQtDC() { EndPaint(); }
+CQtDC::~CQtDC()
+{
+    EndPaint();
+}
 
 void CQtDC::SetAntialiasing(bool on)
 {
@@ -104,16 +116,19 @@ bool CQtDC::BeginPaint(QPaintDevice* device)
 {
     EndPaint();
     auto p = std::make_unique<QPainter>();
-    if (!p->begin(device)) return false;
+    if (!p->begin(device))
+        return false;
     ownedPainter = std::move(p);
     return AttachPainter(ownedPainter.get());
 }
 
 bool CQtDC::AttachPainter(QPainter* p)
 {
-    if (p != ownedPainter.get()) EndPaint();
+    if (p != ownedPainter.get())
+        EndPaint();
     painter = p;
-    if (!IsPainting()) return false;
+    if (!IsPainting())
+        return false;
     painter->setRenderHint(QPainter::Antialiasing, antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing, antialiasing);
     painter->setBrushOrigin(0, 0);
@@ -129,12 +144,16 @@ void CQtDC::EndPaint()
 {
     painter = nullptr;
     if (ownedPainter) {
-        if (ownedPainter->isActive()) ownedPainter->end();
+        if (ownedPainter->isActive())
+            ownedPainter->end();
         ownedPainter.reset();
     }
 }
 
-bool CQtDC::IsPainting() const { return painter != nullptr && painter->isActive(); }
+bool CQtDC::IsPainting() const
+{
+    return painter != nullptr && painter->isActive();
+}
 
 void CQtDC::OnStateRestored()
 {
@@ -147,25 +166,31 @@ void CQtDC::OnStateRestored()
 HGDIOBJ CQtDC::SelectStockObject(int index)
 {
     // Through the virtual selects, so that the caches notice.
-    if (index == DEFAULT_PALETTE) return SelectPalette(GetStockPalette(), FALSE);
+    if (index == DEFAULT_PALETTE)
+        return SelectPalette(GetStockPalette(), FALSE);
     return SelectGdiObject(GetStockObject(index));
 }
 
 HPEN CQtDC::SelectObject(const HPEN& pen)
 {
     HPEN old = CDC::SelectObject(pen);
-    if (pen) penDirty = true;
+    if (pen)
+        penDirty = true;
     return old;
 }
 
 HBRUSH CQtDC::SelectObject(const HBRUSH& brush)
 {
     HBRUSH old = CDC::SelectObject(brush);
-    if (brush) brushDirty = true;
+    if (brush)
+        brushDirty = true;
     return old;
 }
 
-HFONT CQtDC::SelectObject(const HFONT& font) { return CDC::SelectObject(font); }
+HFONT CQtDC::SelectObject(const HFONT& font)
+{
+    return CDC::SelectObject(font);
+}
 
 std::unique_ptr<CDC> CQtDC::CreateCompatibleDC()
 {
@@ -177,25 +202,31 @@ std::unique_ptr<CDC> CQtDC::CreateCompatibleDC()
 HPALETTE CQtDC::SelectPalette(const HPALETTE& palette, BOOL forceBackground)
 {
     HPALETTE old = CDC::SelectPalette(palette, forceBackground);
-    if (palette) penDirty = brushDirty = true;
+    if (palette)
+        penDirty = brushDirty = true;
     return old;
 }
 
 int CQtDC::SetBkMode(int mode)
 {
     const int old = CDC::SetBkMode(mode);
-    if (old != 0 && old != mode) penDirty = brushDirty = true;
+    if (old != 0 && old != mode)
+        penDirty = brushDirty = true;
     return old;
 }
 
 COLORREF CQtDC::SetBkColor(COLORREF color)
 {
     const COLORREF old = CDC::SetBkColor(color);
-    if (old != color) penDirty = brushDirty = true;
+    if (old != color)
+        penDirty = brushDirty = true;
     return old;
 }
 
-COLORREF CQtDC::SetTextColor(COLORREF color) { return CDC::SetTextColor(color); }
+COLORREF CQtDC::SetTextColor(COLORREF color)
+{
+    return CDC::SetTextColor(color);
+}
 
 QColor CQtDC::Color(COLORREF c) const
 {
@@ -205,7 +236,8 @@ QColor CQtDC::Color(COLORREF c) const
 
 QPen CQtDC::MakePen(const CPen& pen) const
 {
-    if (pen.Style() == PS_NULL) return QPen(Qt::NoPen);
+    if (pen.Style() == PS_NULL)
+        return QPen(Qt::NoPen);
     const int width = std::clamp(pen.Width(), 1, kMaxPenWidth);
     QPen q(Color(pen.Color()));
     if (width > 1) {
@@ -239,7 +271,8 @@ QBrush CQtDC::MakeBrush(const CBrush& brush) const
         const QRgb gap = GetBkMode() == OPAQUE ? Color(GetBkColor()).rgba() : 0u;
         for (int y = 0; y < 8; ++y) {
             auto* line = reinterpret_cast<QRgb*>(tile.scanLine(y));
-            for (int x = 0; x < 8; ++x) line[x] = (kHatchRows[hatch][y] & (0x80 >> x)) ? ink : gap;
+            for (int x = 0; x < 8; ++x)
+                line[x] = (kHatchRows[hatch][y] & (0x80 >> x)) ? ink : gap;
         }
         return QBrush(tile);
     }
@@ -247,7 +280,10 @@ QBrush CQtDC::MakeBrush(const CBrush& brush) const
     }
 }
 
-bool CQtDC::OpaqueGaps() const { return GetBkMode() == OPAQUE && shapePen.style() == Qt::CustomDashLine; }
+bool CQtDC::OpaqueGaps() const
+{
+    return GetBkMode() == OPAQUE && shapePen.style() == Qt::CustomDashLine;
+}
 
 CQtDC::ShapeKey CQtDC::CurrentKey(const CGdiObject* object) const
 {
@@ -294,9 +330,11 @@ void CQtDC::PrepareShape()
 template <class MakePath>
 bool CQtDC::HatchByLines(const HBRUSH& brush, MakePath&& makePath)
 {
-    if (!brush || brush->Style() != BS_HATCHED) return false;
+    if (!brush || brush->Style() != BS_HATCHED)
+        return false;
     const QPaintEngine* engine = painter->paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::SVG) return false;
+    if (engine == nullptr || engine->type() != QPaintEngine::SVG)
+        return false;
     QPainterPath path;
     makePath(path);
     DrawHatchLines(path, *brush);
@@ -311,15 +349,18 @@ void CQtDC::DrawHatchLines(const QPainterPath& path, const CBrush& brush)
     const RECT bounds = DeviceBounds();
     const QRectF box = path.boundingRect().intersected(
         QRectF(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
-    if (box.isEmpty()) return;
+    if (box.isEmpty())
+        return;
     const double x0 = std::floor(box.left() / 8) * 8 - 8, y0 = std::floor(box.top() / 8) * 8 - 8;
     const double x1 = std::ceil(box.right()) + 8, y1 = std::ceil(box.bottom()) + 8;
     const int hatch = brush.Hatch();
     QPainterPath lines;
     if (hatch == HS_HORIZONTAL || hatch == HS_CROSS)
-        for (double y = y0 + 3; y <= y1; y += 8) lines.addRect(QRectF(x0, y, x1 - x0, 1));
+        for (double y = y0 + 3; y <= y1; y += 8)
+            lines.addRect(QRectF(x0, y, x1 - x0, 1));
     if (hatch == HS_VERTICAL || hatch == HS_CROSS)
-        for (double x = x0 + 4; x <= x1; x += 8) lines.addRect(QRectF(x, y0, 1, y1 - y0));
+        for (double x = x0 + 4; x <= x1; x += 8)
+            lines.addRect(QRectF(x, y0, 1, y1 - y0));
     auto band = [&](double xTop, double xBottom) {
         // A band one unit wide from (xTop, y0) to (xBottom, y1).
         lines.moveTo(xTop, y0);
@@ -329,12 +370,15 @@ void CQtDC::DrawHatchLines(const QPainterPath& path, const CBrush& brush)
         lines.closeSubpath();
     };
     if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS)  // pixels with x - y = 0 (mod 8)
-        for (double c = x0 - y1; c <= x1 - y0; c += 8) band(y0 + c, y1 + c);
+        for (double c = x0 - y1; c <= x1 - y0; c += 8)
+            band(y0 + c, y1 + c);
     if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS)  // pixels with x + y = 7 (mod 8)
-        for (double c = x0 + y0 + 7; c <= x1 + y1; c += 8) band(c - y0, c - y1);
+        for (double c = x0 + y0 + 7; c <= x1 + y1; c += 8)
+            band(c - y0, c - y1);
     lines.setFillRule(Qt::WindingFill);
     QPainterPath area = path;
-    if (GetBkMode() == OPAQUE) painter->fillPath(area, Color(GetBkColor()));
+    if (GetBkMode() == OPAQUE)
+        painter->fillPath(area, Color(GetBkColor()));
     painter->fillPath(area.intersected(lines), Color(brush.Color()));
     painterHoldsShape = false;
 }
@@ -343,7 +387,8 @@ template <class Draw>
 void CQtDC::DrawShape(bool filled, Draw&& draw)
 {
     PrepareShape();
-    if (!filled) painter->setBrush(Qt::NoBrush);
+    if (!filled)
+        painter->setBrush(Qt::NoBrush);
     if (OpaqueGaps()) {
         // The gaps of a styled pen show the background colour: a solid stroke in that
         // colour first, the dashes over it.
@@ -356,14 +401,17 @@ void CQtDC::DrawShape(bool filled, Draw&& draw)
         return;
     }
     draw();
-    if (!filled) painter->setBrush(shapeBrush);
+    if (!filled)
+        painter->setBrush(shapeBrush);
 }
 
 bool CQtDC::LoadPoints(const POINT* points, long count)
 {
-    if (points == nullptr || count <= 0) return false;
+    if (points == nullptr || count <= 0)
+        return false;
     const auto n = static_cast<std::size_t>(count);
-    if (pointBuffer.size() < n) pointBuffer.resize(n);
+    if (pointBuffer.size() < n)
+        pointBuffer.resize(n);
     std::memcpy(static_cast<void*>(pointBuffer.data()), points, n * sizeof(POINT));
     return true;
 }
@@ -372,7 +420,8 @@ BOOL CQtDC::LineTo(int x, int y)
 {
     const POINT from = GetCurrentPosition();
     SetCurrentPosition(POINT{x, y});
-    if (!IsPainting()) return FALSE;
+    if (!IsPainting())
+        return FALSE;
     const QPoint a(from.x, from.y), b(x, y);
     DrawShape(false, [&] { painter->drawLine(a, b); });
     return TRUE;
@@ -380,24 +429,29 @@ BOOL CQtDC::LineTo(int x, int y)
 
 BOOL CQtDC::Polyline(const POINT* points, int count)
 {
-    if (count < 2 || !IsPainting() || !LoadPoints(points, count)) return FALSE;
+    if (count < 2 || !IsPainting() || !LoadPoints(points, count))
+        return FALSE;
     DrawShape(false, [&] { painter->drawPolyline(pointBuffer.data(), count); });
     return TRUE;
 }
 
 BOOL CQtDC::PolyPolyline(const POINT* points, const int* counts, int parts)
 {
-    if (parts <= 0 || counts == nullptr || !IsPainting()) return FALSE;
+    if (parts <= 0 || counts == nullptr || !IsPainting())
+        return FALSE;
     long total = 0;
     for (int i = 0; i < parts; ++i) {
-        if (counts[i] < 0 || total > (1L << 30)) return FALSE;
+        if (counts[i] < 0 || total > (1L << 30))
+            return FALSE;
         total += counts[i];
     }
-    if (!LoadPoints(points, total)) return FALSE;
+    if (!LoadPoints(points, total))
+        return FALSE;
     DrawShape(false, [&] {
         const QPoint* p = pointBuffer.data();
         for (int i = 0; i < parts; ++i) {
-            if (counts[i] >= 2) painter->drawPolyline(p, counts[i]);
+            if (counts[i] >= 2)
+                painter->drawPolyline(p, counts[i]);
             p += counts[i];
         }
     });
@@ -406,12 +460,14 @@ BOOL CQtDC::PolyPolyline(const POINT* points, const int* counts, int parts)
 
 BOOL CQtDC::Polygon(const POINT* points, int count)
 {
-    if (count < 2 || !IsPainting() || !LoadPoints(points, count)) return FALSE;
+    if (count < 2 || !IsPainting() || !LoadPoints(points, count))
+        return FALSE;
     const Qt::FillRule rule = GetPolyFillMode() == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
     const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& path) {
         path.setFillRule(rule);
         path.moveTo(pointBuffer[0]);
-        for (int k = 1; k < count; ++k) path.lineTo(pointBuffer[static_cast<std::size_t>(k)]);
+        for (int k = 1; k < count; ++k)
+            path.lineTo(pointBuffer[static_cast<std::size_t>(k)]);
         path.closeSubpath();
     });
     DrawShape(!hatched, [&] { painter->drawPolygon(pointBuffer.data(), count, rule); });
@@ -420,21 +476,26 @@ BOOL CQtDC::Polygon(const POINT* points, int count)
 
 BOOL CQtDC::PolyPolygon(const POINT* points, const int* counts, int parts)
 {
-    if (parts <= 0 || counts == nullptr || !IsPainting()) return FALSE;
+    if (parts <= 0 || counts == nullptr || !IsPainting())
+        return FALSE;
     long total = 0;
     for (int i = 0; i < parts; ++i) {
-        if (counts[i] < 0 || total > (1L << 30)) return FALSE;
+        if (counts[i] < 0 || total > (1L << 30))
+            return FALSE;
         total += counts[i];
     }
-    if (!LoadPoints(points, total)) return FALSE;
-    if (parts == 1) return Polygon(points, counts[0]);
+    if (!LoadPoints(points, total))
+        return FALSE;
+    if (parts == 1)
+        return Polygon(points, counts[0]);
     pathBuffer.clear();
     pathBuffer.setFillRule(GetPolyFillMode() == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     const QPoint* p = pointBuffer.data();
     for (int i = 0; i < parts; ++i) {
         if (counts[i] >= 2) {
             pathBuffer.moveTo(p[0]);
-            for (int k = 1; k < counts[i]; ++k) pathBuffer.lineTo(p[k]);
+            for (int k = 1; k < counts[i]; ++k)
+                pathBuffer.lineTo(p[k]);
             pathBuffer.closeSubpath();
         }
         p += counts[i];
@@ -444,35 +505,51 @@ BOOL CQtDC::PolyPolygon(const POINT* points, const int* counts, int parts)
     return TRUE;
 }
 
-BOOL CQtDC::Ellipse(int left, int top, int right, int bottom) { return BoxShape(left, top, right, bottom, true); }
+BOOL CQtDC::Ellipse(int left, int top, int right, int bottom)
+{
+    return BoxShape(left, top, right, bottom, true);
+}
 
-BOOL CQtDC::Rectangle(int left, int top, int right, int bottom) { return BoxShape(left, top, right, bottom, false); }
+BOOL CQtDC::Rectangle(int left, int top, int right, int bottom)
+{
+    return BoxShape(left, top, right, bottom, false);
+}
 
 BOOL CQtDC::BoxShape(int left, int top, int right, int bottom, bool ellipse)
 {
-    if (!IsPainting()) return FALSE;
+    if (!IsPainting())
+        return FALSE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
     const QRectF box = ShapeBox(left, top, right, bottom);
-    if (box.width() < 0) return TRUE;
-    if (pen && (box.width() == 0 || box.height() == 0)) return ThinBox(box);
+    if (box.width() < 0)
+        return TRUE;
+    if (pen && (box.width() == 0 || box.height() == 0))
+        return ThinBox(box);
     const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& p) {
-        if (ellipse) p.addEllipse(box);
-        else p.addRect(box);
+        if (ellipse)
+            p.addEllipse(box);
+        else
+            p.addRect(box);
     });
     DrawShape(!hatched, [&] {
-        if (ellipse) painter->drawEllipse(box);
-        else painter->drawRect(box);
+        if (ellipse)
+            painter->drawEllipse(box);
+        else
+            painter->drawRect(box);
     });
     return TRUE;
 }
 
 BOOL CQtDC::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
 {
-    if (!IsPainting()) return FALSE;
+    if (!IsPainting())
+        return FALSE;
     const bool pen = GetCurrentPen() && GetCurrentPen()->Style() != PS_NULL;
     const QRectF path = ShapeBox(left, top, right, bottom);
-    if (path.width() < 0) return TRUE;
-    if (pen && (path.width() == 0 || path.height() == 0)) return ThinBox(path);
+    if (path.width() < 0)
+        return TRUE;
+    if (pen && (path.width() == 0 || path.height() == 0))
+        return ThinBox(path);
     // The corners are quarters of a cornerWidth x cornerHeight ellipse, at most the box.
     const double rx = std::min(std::abs(static_cast<double>(cornerWidth)), path.width()) / 2.0;
     const double ry = std::min(std::abs(static_cast<double>(cornerHeight)), path.height()) / 2.0;
@@ -484,16 +561,20 @@ BOOL CQtDC::RoundRect(int left, int top, int right, int bottom, int cornerWidth,
 
 BOOL CQtDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
-    if (!IsPainting()) return FALSE;
+    if (!IsPainting())
+        return FALSE;
     const QRectF r = GdiPathBox(left, top, right, bottom, true);
-    if (r.width() < 0) return TRUE;
+    if (r.width() < 0)
+        return TRUE;
     const QPointF c = r.center();
     const double a = r.width() / 2.0, b = r.height() / 2.0;
     const double start = ParametricAngle(xStart - c.x(), yStart - c.y(), a, b);
     const double end = ParametricAngle(xEnd - c.x(), yEnd - c.y(), a, b);
-    if (!std::isfinite(start) || !std::isfinite(end)) return TRUE;
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return TRUE;
     double span = std::fmod(end - start + 720.0, 360.0);
-    if (span <= 1e-9) span = 360.0;  // the same radial: the whole ellipse
+    if (span <= 1e-9)
+        span = 360.0;  // the same radial: the whole ellipse
     const int start16 = static_cast<int>(std::lround(start * 16.0));
     const int span16 = static_cast<int>(std::lround(span * 16.0));
     DrawShape(false, [&] { painter->drawArc(r, start16, span16); });
@@ -502,10 +583,12 @@ BOOL CQtDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart
 
 BOOL CQtDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAngle)
 {
-    if (radius > 0x7FFFFFFFu || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) return FALSE;
+    if (radius > 0x7FFFFFFFu || !std::isfinite(startAngle) || !std::isfinite(sweepAngle))
+        return FALSE;
     const POINT from = GetCurrentPosition();
     SetCurrentPosition(AngleArcEnd(x, y, radius, startAngle, sweepAngle));
-    if (!IsPainting()) return FALSE;
+    if (!IsPainting())
+        return FALSE;
     const double r = static_cast<double>(radius);
     const QRectF box(x - r, y - r, 2 * r, 2 * r);
     // Sweeps beyond one turn draw the circle once more at most.
@@ -519,10 +602,13 @@ BOOL CQtDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAn
 
 void CQtDC::FillRect(const RECT& rect, const HBRUSH& brush)
 {
-    if (!brush || !IsPainting()) return;
+    if (!brush || !IsPainting())
+        return;
     const QRect r = PixelsIn(rect, DeviceBounds());
-    if (r.isEmpty()) return;
-    if (HatchByLines(brush, [&](QPainterPath& p) { p.addRect(r); })) return;
+    if (r.isEmpty())
+        return;
+    if (HatchByLines(brush, [&](QPainterPath& p) { p.addRect(r); }))
+        return;
     painter->fillRect(r, MakeBrush(*brush));
 }
 
@@ -531,10 +617,12 @@ QRectF CQtDC::ShapeBox(int left, int top, int right, int bottom) const
     const HPEN& pen = GetCurrentPen();
     const bool stroked = pen && pen->Style() != PS_NULL;
     QRectF box = GdiPathBox(left, top, right, bottom, stroked);
-    if (!stroked || pen->Style() != PS_INSIDEFRAME || pen->Width() <= 1 || box.width() < 0) return box;
+    if (!stroked || pen->Style() != PS_INSIDEFRAME || pen->Width() <= 1 || box.width() < 0)
+        return box;
     // An inside-frame pen keeps its whole width within the box.
     const double inset = (std::min(pen->Width(), kMaxPenWidth) - 1) / 2.0;
-    if (box.width() < 2 * inset || box.height() < 2 * inset) return box.adjusted(box.width() / 2, box.height() / 2, -box.width() / 2, -box.height() / 2);
+    if (box.width() < 2 * inset || box.height() < 2 * inset)
+        return box.adjusted(box.width() / 2, box.height() / 2, -box.width() / 2, -box.height() / 2);
     return box.adjusted(inset, inset, -inset, -inset);
 }
 
@@ -567,11 +655,13 @@ BOOL CQtDC::RasterBlt(CBitmap& target, int x, int y, int width, int height, cons
     };
     const RECT dest = RectAt(x, y, width, height);
     RECT clipped{};
-    if (!IntersectRect(&clipped, dest, ClipBox())) return TRUE;
+    if (!IntersectRect(&clipped, dest, ClipBox()))
+        return TRUE;
     if (source != nullptr) {
         const std::int64_t ox = std::int64_t{x} - xSrc, oy = std::int64_t{y} - ySrc;
         const RECT srcInDest{clamp(ox), clamp(oy), clamp(ox + source->Width()), clamp(oy + source->Height())};
-        if (!IntersectRect(&clipped, clipped, srcInDest)) return TRUE;
+        if (!IntersectRect(&clipped, clipped, srcInDest))
+            return TRUE;
     }
     std::vector<std::uint32_t> copy;  // the source rows when source and target are one bitmap
     const std::uint32_t* src = nullptr;
@@ -616,7 +706,8 @@ BOOL CQtDC::RasterBlt(CBitmap& target, int x, int y, int width, int height, cons
 
 BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop)
 {
-    if (!IsPainting() || width < 0 || height < 0) return FALSE;
+    if (!IsPainting() || width < 0 || height < 0)
+        return FALSE;
     if (rop != SRCCOPY && rop != SRCINVERT && rop != SRCAND && rop != SRCPAINT && rop != BLACKNESS && rop != WHITENESS)
         return FALSE;
     const bool needsSource = rop != BLACKNESS && rop != WHITENESS;
@@ -625,7 +716,8 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
     const CBitmap* pixels = nullptr;
     std::unique_ptr<CQtMemoryDC> replay;
     if (needsSource) {
-        if (source == nullptr) return FALSE;
+        if (source == nullptr)
+            return FALSE;
         if (auto* qt = dynamic_cast<CQtDC*>(source); qt != nullptr) {
             pixels = qt->Pixels();
         } else if (auto* meta = dynamic_cast<CMetaFileDC*>(source); meta != nullptr) {
@@ -633,7 +725,8 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
             const int w = b ? b->Width() : meta->GetDeviceCaps(HORZRES);
             const int h = b ? b->Height() : meta->GetDeviceCaps(VERTRES);
             HBITMAP bitmap = CreateBitmap(w, h);
-            if (!bitmap) return FALSE;
+            if (!bitmap)
+                return FALSE;
             replay = std::make_unique<CQtMemoryDC>();
             replay->SelectObject(bitmap);
             meta->Play(*replay);
@@ -641,7 +734,8 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
         } else {
             pixels = source->GetCurrentBitmap().get();
         }
-        if (pixels == nullptr) return FALSE;
+        if (pixels == nullptr)
+            return FALSE;
     }
 
     if (CBitmap* target = Pixels(); target != nullptr) {
@@ -650,7 +744,8 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
     // Vector devices: the pixels become an image.
     if (!needsSource) {
         const QRect r = PixelsIn(RectAt(x, y, width, height), DeviceBounds());
-        if (!r.isEmpty()) painter->fillRect(r, rop == BLACKNESS ? Qt::black : Qt::white);
+        if (!r.isEmpty())
+            painter->fillRect(r, rop == BLACKNESS ? Qt::black : Qt::white);
         return TRUE;
     }
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
@@ -661,22 +756,28 @@ BOOL CQtDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, i
     default: break;
     }
     const bool rasterOps = painter->paintEngine() && painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
-    if (rop != SRCCOPY && !rasterOps) return FALSE;
+    if (rop != SRCCOPY && !rasterOps)
+        return FALSE;
     const QImage image(reinterpret_cast<const uchar*>(pixels->Bits()), pixels->Width(), pixels->Height(),
                        pixels->BytesPerLine(), QImage::Format_RGB32);
     const QRect from = PixelsIn(RectAt(xSrc, ySrc, width, height), RECT{0, 0, pixels->Width(), pixels->Height()});
-    if (from.isEmpty()) return TRUE;
-    if (rop != SRCCOPY) painter->setCompositionMode(mode);
+    if (from.isEmpty())
+        return TRUE;
+    if (rop != SRCCOPY)
+        painter->setCompositionMode(mode);
     painter->drawImage(QPoint(x + from.x() - xSrc, y + from.y() - ySrc), image, from);
-    if (rop != SRCCOPY) painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (rop != SRCCOPY)
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return TRUE;
 }
 
 void CQtDC::DrawFocusRect(const RECT& rect)
 {
-    if (!IsPainting()) return;
+    if (!IsPainting())
+        return;
     const RECT r = NormalizedRect(rect);
-    if (IsRectEmpty(r)) return;
+    if (IsRectEmpty(r))
+        return;
     CBitmap* target = Pixels();
     if (target == nullptr) {
         painterHoldsShape = false;
@@ -686,16 +787,19 @@ void CQtDC::DrawFocusRect(const RECT& rect)
             painter->save();
             painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             auto dot = [&](int px, int py) {
-                if (((px + py) & 1) == 0) painter->fillRect(QRect(px, py, 1, 1), Qt::white);
+                if (((px + py) & 1) == 0)
+                    painter->fillRect(QRect(px, py, 1, 1), Qt::white);
             };
             const int right = r.right - 1, bottom = r.bottom - 1;
             for (int px = std::max(r.left, clip.left); px <= std::min(right, clip.right - 1); ++px) {
                 dot(px, r.top);
-                if (bottom != r.top) dot(px, bottom);
+                if (bottom != r.top)
+                    dot(px, bottom);
             }
             for (int py = std::max(r.top + 1, clip.top); py <= std::min(bottom - 1, clip.bottom - 1); ++py) {
                 dot(r.left, py);
-                if (right != r.left) dot(right, py);
+                if (right != r.left)
+                    dot(right, py);
             }
             painter->restore();
             return;
@@ -713,8 +817,10 @@ void CQtDC::DrawFocusRect(const RECT& rect)
     // inverted; each border pixel once, so that a second call restores them.
     const RECT clip = ClipBox();
     auto invert = [&](int px, int py) {
-        if (((px + py) & 1) != 0) return;
-        if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) return;
+        if (((px + py) & 1) != 0)
+            return;
+        if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom)
+            return;
         target->Bits()[static_cast<std::size_t>(py) * static_cast<std::size_t>(target->Width()) +
                        static_cast<std::size_t>(px)] ^= 0x00FFFFFFu;
     };
@@ -724,11 +830,13 @@ void CQtDC::DrawFocusRect(const RECT& rect)
     const int y0 = std::max(r.top + 1, clip.top), y1 = std::min(bottom - 1, clip.bottom - 1);
     for (int px = x0; px <= x1; ++px) {
         invert(px, r.top);
-        if (bottom != r.top) invert(px, bottom);
+        if (bottom != r.top)
+            invert(px, bottom);
     }
     for (int py = y0; py <= y1; ++py) {
         invert(r.left, py);
-        if (right != r.left) invert(right, py);
+        if (right != r.left)
+            invert(right, py);
     }
 }
 
@@ -736,13 +844,15 @@ const CQtDC::FontInfo& CQtDC::CurrentFontInfo()
 {
     const HFONT& font = GetCurrentFont();
     const std::uint64_t serial = font ? font->Serial() : 0;
-    if (fontInfo && fontInfo->serial == serial) return *fontInfo;
+    if (fontInfo && fontInfo->serial == serial)
+        return *fontInfo;
 
     auto info = std::make_unique<FontInfo>();
     info->serial = serial;
     LOGFONT log = font ? font->Log() : LOGFONT{};
     QFont q;
-    if (!log.lfFaceName.empty()) q.setFamilies({AnsiToQString(log.lfFaceName)});
+    if (!log.lfFaceName.empty())
+        q.setFamilies({AnsiToQString(log.lfFaceName)});
     q.setWeight(static_cast<QFont::Weight>(std::clamp(log.lfWeight == 0 ? FW_NORMAL : log.lfWeight, 100, 900)));
     q.setItalic(log.lfItalic != 0);
     q.setUnderline(log.lfUnderline != 0);
@@ -759,12 +869,14 @@ const CQtDC::FontInfo& CQtDC::CurrentFontInfo()
     if (log.lfHeight >= 0) {
         const QFontMetricsF m(q);
         const double cell = m.ascent() + m.descent();
-        if (cell > 0) q.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
+        if (cell > 0)
+            q.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
     }
     if (log.lfWidth > 0) {
         const QFontMetricsF m(q);
         const double average = m.averageCharWidth();
-        if (average > 0) q.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * log.lfWidth / average)), 1, 4000));
+        if (average > 0)
+            q.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * log.lfWidth / average)), 1, 4000));
     }
     info->font = q;
     info->metrics = std::make_unique<QFontMetricsF>(q);
@@ -777,7 +889,8 @@ const CQtDC::FontInfo& CQtDC::CurrentFontInfo()
 
 BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_view text)
 {
-    if (!IsPainting()) return FALSE;
+    if (!IsPainting())
+        return FALSE;
     const FontInfo& info = CurrentFontInfo();
     const QString s = AnsiToQString(text);
     const double advance = info.metrics->horizontalAdvance(s);
@@ -790,7 +903,8 @@ BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_v
 
     if (rect != nullptr && (options & ETO_OPAQUE)) {
         const QRect r = PixelsIn(*rect, DeviceBounds());
-        if (!r.isEmpty()) painter->fillRect(r, Color(GetBkColor()));
+        if (!r.isEmpty())
+            painter->fillRect(r, Color(GetBkColor()));
     }
 
     // Offsets from the reference point to the start of the baseline, in the text's
@@ -808,10 +922,12 @@ BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_v
     }
 
     painter->save();
-    if (rect != nullptr && (options & ETO_CLIPPED)) painter->setClipRect(PixelsIn(*rect, DeviceBounds()), Qt::IntersectClip);
+    if (rect != nullptr && (options & ETO_CLIPPED))
+        painter->setClipRect(PixelsIn(*rect, DeviceBounds()), Qt::IntersectClip);
     QTransform t;
     t.translate(x, y);
-    if (info.escapement != 0) t.rotate(-info.escapement / 10.0);
+    if (info.escapement != 0)
+        t.rotate(-info.escapement / 10.0);
     painter->setTransform(t, true);
     if (GetBkMode() == OPAQUE)
         painter->fillRect(QRectF(dx, dy - info.ascent, advance, info.ascent + info.descent), Color(GetBkColor()));
@@ -831,7 +947,10 @@ BOOL CQtDC::DrawText(int x, int y, UINT options, const RECT* rect, std::string_v
     return TRUE;
 }
 
-BOOL CQtDC::TextOut(int x, int y, std::string_view text) { return DrawText(x, y, 0, nullptr, text); }
+BOOL CQtDC::TextOut(int x, int y, std::string_view text)
+{
+    return DrawText(x, y, 0, nullptr, text);
+}
 
 BOOL CQtDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text)
 {
@@ -842,12 +961,14 @@ SIZE CQtDC::GetTextExtent(std::string_view text)
 {
     const FontInfo& info = CurrentFontInfo();
     const double w = info.metrics->horizontalAdvance(AnsiToQString(text));
-    return SIZE{static_cast<std::int32_t>(std::ceil(w)), static_cast<std::int32_t>(std::ceil(info.ascent + info.descent))};
+    return SIZE{static_cast<std::int32_t>(std::ceil(w)),
+                static_cast<std::int32_t>(std::ceil(info.ascent + info.descent))};
 }
 
 void CQtDC::ApplyClip()
 {
-    if (!IsPainting()) return;
+    if (!IsPainting())
+        return;
     const std::optional<RECT>& clip = GetClipRect();
     if (!clip) {
         painter->setClipping(false);

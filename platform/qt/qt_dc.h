@@ -130,7 +130,7 @@ private:
     bool brushDirty = true;
     bool painterHoldsShape = false;
     QPen shapePen;
-    QPen gapPen;     // solid background-coloured pen under dashed pens in OPAQUE mode
+    QPen gapPen;  // solid background-coloured pen under dashed pens in OPAQUE mode
     QBrush shapeBrush;
     // What shapePen and shapeBrush were made from: the object, the palette and the
     // background (hatch gaps and dash gaps depend on it). Serials start at 1, so the

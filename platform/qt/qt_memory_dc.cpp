@@ -8,7 +8,10 @@ CQtMemoryDC::CQtMemoryDC()
     Attach(std::make_shared<CBitmap>(1, 1));
 }
 
-CQtMemoryDC::~CQtMemoryDC() { EndPaint(); }
+CQtMemoryDC::~CQtMemoryDC()
+{
+    EndPaint();
+}
 
 void CQtMemoryDC::Attach(const HBITMAP& b)
 {
@@ -22,15 +25,22 @@ void CQtMemoryDC::Attach(const HBITMAP& b)
 
 HBITMAP CQtMemoryDC::SelectObject(const HBITMAP& b)
 {
-    if (!b) return nullptr;
+    if (!b)
+        return nullptr;
     HBITMAP old = bitmap;
     Attach(b);
     return old;
 }
 
-QImage CQtMemoryDC::Image() const { return image.copy(); }
+QImage CQtMemoryDC::Image() const
+{
+    return image.copy();
+}
 
-RECT CQtMemoryDC::DeviceBounds() const { return RECT{0, 0, bitmap->Width(), bitmap->Height()}; }
+RECT CQtMemoryDC::DeviceBounds() const
+{
+    return RECT{0, 0, bitmap->Width(), bitmap->Height()};
+}
 
 int CQtMemoryDC::GetDeviceCaps(int index) const
 {
@@ -55,11 +65,18 @@ int CQtMemoryDC::GetDeviceCaps(int index) const
 CQtBitmapDC::CQtBitmapDC(int width, int height)
 {
     HBITMAP b = CreateBitmap(std::max(width, 1), std::max(height, 1));
-    if (!b) b = std::make_shared<CBitmap>(1, 1);
+    if (!b)
+        b = std::make_shared<CBitmap>(1, 1);
     std::fill(b->Bits(), b->Bits() + static_cast<std::size_t>(b->Width()) * static_cast<std::size_t>(b->Height()),
               0xFFFFFFFFu);
     SelectObject(b);
 }
 
-int CQtBitmapDC::Width() const { return GetDeviceCaps(HORZRES); }
-int CQtBitmapDC::Height() const { return GetDeviceCaps(VERTRES); }
+int CQtBitmapDC::Width() const
+{
+    return GetDeviceCaps(HORZRES);
+}
+int CQtBitmapDC::Height() const
+{
+    return GetDeviceCaps(VERTRES);
+}

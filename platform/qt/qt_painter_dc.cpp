@@ -6,7 +6,9 @@
 #include <algorithm>
 
 CQtPainterDC::CQtPainterDC(QPainter& painter, int width, int height)
-    : host(painter), width(std::max(width, 0)), height(std::max(height, 0))
+    : host(painter),
+      width(std::max(width, 0)),
+      height(std::max(height, 0))
 {
     host.save();
     AttachPainter(&host);
@@ -16,7 +18,8 @@ CQtPainterDC::~CQtPainterDC()
 {
     const bool active = IsPainting();
     EndPaint();
-    if (active) host.restore();  // the host's own pen, brush, clip and hints
+    if (active)
+        host.restore();  // the host's own pen, brush, clip and hints
 }
 
 int CQtPainterDC::GetDeviceCaps(int index) const

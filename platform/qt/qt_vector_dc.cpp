@@ -13,13 +13,20 @@ CQtVectorDC::CQtVectorDC(int width, int height) : width(std::max(width, 1)), hei
     EnsureQtApplication();
 }
 
-CQtVectorDC::~CQtVectorDC() { EndPaint(); }
+CQtVectorDC::~CQtVectorDC()
+{
+    EndPaint();
+}
 
-void CQtVectorDC::Start(QPaintDevice* device) { ok = BeginPaint(device); }
+void CQtVectorDC::Start(QPaintDevice* device)
+{
+    ok = BeginPaint(device);
+}
 
 bool CQtVectorDC::Finish()
 {
-    if (!IsPainting()) return false;
+    if (!IsPainting())
+        return false;
     EndPaint();
     return ok;
 }
@@ -43,20 +50,24 @@ int CQtVectorDC::GetDeviceCaps(int index) const
 }
 
 CQtSvgDC::CQtSvgDC(const std::string& path, int width, int height)
-    : CQtVectorDC(width, height), generator(std::make_unique<QSvgGenerator>())
+    : CQtVectorDC(width, height),
+      generator(std::make_unique<QSvgGenerator>())
 {
     // Refuse a path that cannot be written rather than let the generator fail later.
     QFile probe(QString::fromStdString(path));
-    if (!probe.open(QIODevice::WriteOnly)) return;
+    if (!probe.open(QIODevice::WriteOnly))
+        return;
     probe.close();
     generator->setFileName(QString::fromStdString(path));
     Setup();
 }
 
 CQtSvgDC::CQtSvgDC(QIODevice* device, int width, int height)
-    : CQtVectorDC(width, height), generator(std::make_unique<QSvgGenerator>())
+    : CQtVectorDC(width, height),
+      generator(std::make_unique<QSvgGenerator>())
 {
-    if (!device || !device->isWritable()) return;
+    if (!device || !device->isWritable())
+        return;
     generator->setOutputDevice(device);
     Setup();
 }
@@ -70,12 +81,16 @@ void CQtSvgDC::Setup()
     Start(generator.get());
 }
 
-CQtSvgDC::~CQtSvgDC() { EndPaint(); }
+CQtSvgDC::~CQtSvgDC()
+{
+    EndPaint();
+}
 
 CQtPdfDC::CQtPdfDC(const std::string& path, int width, int height) : CQtVectorDC(width, height)
 {
     QFile probe(QString::fromStdString(path));
-    if (!probe.open(QIODevice::WriteOnly)) return;
+    if (!probe.open(QIODevice::WriteOnly))
+        return;
     probe.close();
     writer = std::make_unique<QPdfWriter>(QString::fromStdString(path));
     Setup();
@@ -83,7 +98,8 @@ CQtPdfDC::CQtPdfDC(const std::string& path, int width, int height) : CQtVectorDC
 
 CQtPdfDC::CQtPdfDC(QIODevice* device, int width, int height) : CQtVectorDC(width, height)
 {
-    if (!device || !device->isWritable()) return;
+    if (!device || !device->isWritable())
+        return;
     writer = std::make_unique<QPdfWriter>(device);
     Setup();
 }
@@ -94,10 +110,13 @@ void CQtPdfDC::Setup()
     writer->setResolution(96);
     writer->setPageMargins(QMarginsF(0, 0, 0, 0));
     // One page of the device's size: 96 units per inch, 72 points per inch.
-    writer->setPageSize(QPageSize(QSizeF(b.right * 72.0 / 96.0, b.bottom * 72.0 / 96.0), QPageSize::Point,
-                                  QString(), QPageSize::ExactMatch));
+    writer->setPageSize(QPageSize(QSizeF(b.right * 72.0 / 96.0, b.bottom * 72.0 / 96.0), QPageSize::Point, QString(),
+                                  QPageSize::ExactMatch));
     writer->setCreator("Tintara");
     Start(writer.get());
 }
 
-CQtPdfDC::~CQtPdfDC() { EndPaint(); }
+CQtPdfDC::~CQtPdfDC()
+{
+    EndPaint();
+}

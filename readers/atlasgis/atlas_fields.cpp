@@ -37,8 +37,8 @@ std::vector<CLayerField> CAtlasFieldValues::Fields(std::span<const std::uint8_t>
             {kCodeField, FieldType::Char, static_cast<std::int32_t>(codeWidth), 0}};
 }
 
-bool CAtlasFieldValues::ReadColumn(const CLayerField& field, std::size_t featureCount,
-                                   std::vector<std::string>& values, std::string& why) const
+bool CAtlasFieldValues::ReadColumn(const CLayerField& field, std::size_t featureCount, std::vector<std::string>& values,
+                                   std::string& why) const
 {
     values.clear();
     const bool name = EqualNoCase(field.name, kNameField);

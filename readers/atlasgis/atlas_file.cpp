@@ -135,8 +135,7 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
     DWORD kind = MKSYS_NONE;
     OLECHAR* name = nullptr;
     if (bindContext == nullptr || moniker == nullptr || moniker->IsSystemMoniker(&kind) != S_OK ||
-        kind != MKSYS_FILEMONIKER || FAILED(moniker->GetDisplayName(bindContext, nullptr, &name)) ||
-        name == nullptr) {
+        kind != MKSYS_FILEMONIKER || FAILED(moniker->GetDisplayName(bindContext, nullptr, &name)) || name == nullptr) {
         failure = "not a file name";
         return false;
     }
@@ -196,7 +195,8 @@ bool CAtlasFile::Open(IBindCtx* bindContext, IMoniker* moniker)
         if (entries < wanted)
             warnings.push_back({"the layer table holds " + std::to_string(entries) + " of the " +
                                     std::to_string(wanted) + " entries its header counts (the file is cut short)",
-                                geographicPath, static_cast<std::int64_t>(start + entries * CAtlasLayerEntry::kSize), -1});
+                                geographicPath, static_cast<std::int64_t>(start + entries * CAtlasLayerEntry::kSize),
+                                -1});
         CByteCursor table = bytes.Sub(start, entries * CAtlasLayerEntry::kSize);
         layerTable.reserve(entries);
         for (std::size_t i = 0; i < entries; ++i) {
@@ -260,7 +260,8 @@ bool CAtlasFile::RecordAt(std::size_t i, CAtlasRecord& record) const
 {
     if (i >= HeldRecords())
         return false;
-    CByteCursor bytes = CByteCursor(index).Sub(CAtlasRecord::kFirstOffset + i * CAtlasRecord::kSize, CAtlasRecord::kSize);
+    CByteCursor bytes =
+        CByteCursor(index).Sub(CAtlasRecord::kFirstOffset + i * CAtlasRecord::kSize, CAtlasRecord::kSize);
     record = CAtlasRecord::Parse(bytes.ReadSpan(CAtlasRecord::kSize).first<CAtlasRecord::kSize>());
     return true;
 }
@@ -345,12 +346,8 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
         CMapLayer& layer = layers[static_cast<std::size_t>(target)];
         std::unique_ptr<CMapObject> object;
         switch (entry.kind) {
-        case akRegion:
-            object = ReadAtlasRegion(record);
-            break;
-        case akLine:
-            object = ReadAtlasPolyline(record);
-            break;
+        case akRegion: object = ReadAtlasRegion(record); break;
+        case akLine: object = ReadAtlasPolyline(record); break;
         default: {
             auto symbol = std::make_unique<CMapSymbolText>(layer.labelStyle);
             symbol->font.faceName.clear();  // drawn with the layer's face
@@ -372,9 +369,10 @@ bool CAtlasFile::ReadLayers(std::vector<CMapLayer>& layers)
         layer.fieldValues = std::move(values);
     }
     if (cutGeometry > 0)
-        warnings.push_back({"the geometry of " + std::to_string(cutGeometry) +
-                                " features runs past the end of the file (it is cut short); they keep the vertices present",
-                            geographicPath, static_cast<std::int64_t>(geographic.size()), -1});
+        warnings.push_back(
+            {"the geometry of " + std::to_string(cutGeometry) +
+                 " features runs past the end of the file (it is cut short); they keep the vertices present",
+             geographicPath, static_cast<std::int64_t>(geographic.size()), -1});
     if (cutNames > 0)
         warnings.push_back({"the names of " + std::to_string(cutNames) +
                                 " features run past the end of the file (it is cut short); they are cut or empty",
@@ -392,8 +390,9 @@ std::span<const std::uint8_t> CAtlasFile::GeometryBlock(const CAtlasRecord& reco
     if (record.geometryOffset < 0 || record.geometrySize <= 0 ||
         static_cast<std::size_t>(record.geometryOffset) >= geographic.size())
         return {};
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(record.geometrySize),
-                                                    geographic.size() - static_cast<std::size_t>(record.geometryOffset));
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(record.geometrySize),
+                              geographic.size() - static_cast<std::size_t>(record.geometryOffset));
     return CByteCursor(geographic).Sub(static_cast<std::size_t>(record.geometryOffset), count).Bytes();
 }
 

@@ -8,8 +8,8 @@
 // position in its list is the code that MatchKeyword returns.
 class CAtlasKeywords {
 public:
-    enum : int { kTokVfy = 0, kLyrSett = 1 };          // level 0 and the first line
-    enum : int { kLayer = 0 };                         // level 1
+    enum : int { kTokVfy = 0, kLyrSett = 1 };                 // level 0 and the first line
+    enum : int { kLayer = 0 };                                // level 1
     enum : int { kLyrName = 0, kLyrType = 1, kObjAttr = 2 };  // level 2
 
     static const CAtlasKeywords& Get();

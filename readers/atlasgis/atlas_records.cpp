@@ -4,8 +4,7 @@
 
 #include "readers/common/byte_cursor.h"
 
-CAtlasLayerEntry CAtlasLayerEntry::Parse(std::span<const std::uint8_t, kSize> bytes,
-                                         bool kindDigitFixup)
+CAtlasLayerEntry CAtlasLayerEntry::Parse(std::span<const std::uint8_t, kSize> bytes, bool kindDigitFixup)
 {
     char name[17];
     std::copy_n(bytes.begin(), 17, name);

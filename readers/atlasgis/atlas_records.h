@@ -30,10 +30,7 @@ struct CAtlasLayerEntry {
     static CAtlasLayerEntry Parse(std::span<const std::uint8_t, kSize> bytes, bool kindDigitFixup);
 
     // Features that are not deleted (may be negative in a corrupt table).
-    std::int64_t LiveCount() const
-    {
-        return static_cast<std::int64_t>(featureCount) - deletedCount;
-    }
+    std::int64_t LiveCount() const { return static_cast<std::int64_t>(featureCount) - deletedCount; }
     bool HasKnownKind() const { return kind == akRegion || kind == akLine || kind == akPoint; }
 };
 
@@ -50,15 +47,15 @@ struct CAtlasRecord {
     static constexpr std::size_t kSize = 73;
     static constexpr std::size_t kFirstOffset = 0x100;
 
-    std::int32_t nameOffset = 0;      // 0: offset of the name in the .agf (0 = none)
-    std::int16_t nameLength = 0;      // 4: length of the name (0 = none)
-    std::int32_t geometryOffset = 0;  // 6: offset of the geometry block in the .agf
-    std::int16_t geometrySize = 0;    // 10: size of the geometry block in bytes
-    std::int32_t pointX = 0;          // 29
-    std::int32_t pointY = 0;          // 33
+    std::int32_t nameOffset = 0;                          // 0: offset of the name in the .agf (0 = none)
+    std::int16_t nameLength = 0;                          // 4: length of the name (0 = none)
+    std::int32_t geometryOffset = 0;                      // 6: offset of the geometry block in the .agf
+    std::int16_t geometrySize = 0;                        // 10: size of the geometry block in bytes
+    std::int32_t pointX = 0;                              // 29
+    std::int32_t pointY = 0;                              // 33
     std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;  // 45: bounds
-    std::uint8_t flags = 0;           // 61
-    std::uint8_t layerIndex = 0;      // 62: index of the layer table entry
+    std::uint8_t flags = 0;                               // 61
+    std::uint8_t layerIndex = 0;                          // 62: index of the layer table entry
 
     static CAtlasRecord Parse(std::span<const std::uint8_t, kSize> bytes);
 

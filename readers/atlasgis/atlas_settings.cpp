@@ -63,9 +63,9 @@ bool NextNonEmpty(CTextReader& in, std::string& line)
 using ObjAttrValues = long[kObjAttrValues];
 
 enum class ObjAttrRead {
-    Complete,      // every value was read
-    ClosedEarly,   // the block closed before its values were complete
-    CutShort,      // the input ended first
+    Complete,     // every value was read
+    ClosedEarly,  // the block closed before its values were complete
+    CutShort,     // the input ended first
 };
 
 // Reads the values of an ObjAttr block from the rest of `line` on, reading further lines
@@ -201,9 +201,7 @@ void CAtlasFile::ReadLayerSettings(CTextReader& in, std::vector<CMapLayer>& laye
             ApplyObjAttr(values, target);
             break;
         }
-        default:
-            skipUnknown();
-            break;
+        default: skipUnknown(); break;
         }
     }
 }

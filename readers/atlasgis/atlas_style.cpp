@@ -9,10 +9,9 @@
 namespace {
 
 constexpr std::int32_t kPalette[kAtlasPaletteSize] = {
-    0x0000FF, 0xFF0000, 0x000000, 0x000000, 0x0000FF, 0x808080, 0xFFFFFF, 0xFFFFFF,
-    0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x000000,
-    0x800000, 0x808080, 0x000080, 0x000000, 0xFF0000, 0xFF0000, 0x0000FF, 0x008000,
-    0x00FFFF, 0x00FF00, 0xFF8000, 0x8000FF, 0xFF0000, 0x800040,
+    0x0000FF, 0xFF0000, 0x000000, 0x000000, 0x0000FF, 0x808080, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+    0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x000000, 0x800000, 0x808080, 0x000080, 0x000000,
+    0xFF0000, 0xFF0000, 0x0000FF, 0x008000, 0x00FFFF, 0x00FF00, 0xFF8000, 0x8000FF, 0xFF0000, 0x800040,
 };
 
 bool In(long value, std::initializer_list<long> set)
@@ -102,8 +101,7 @@ std::int32_t AtlasPenStyle(long lineStyle, bool& doubled)
 bool AtlasFillPattern(long pattern, std::int32_t& hatch)
 {
     hatch = -1;
-    if (In(pattern, {1, 2, 11}) || InRange(pattern, 33, 35) || InRange(pattern, 41, 47) ||
-        InRange(pattern, 49, 53))
+    if (In(pattern, {1, 2, 11}) || InRange(pattern, 33, 35) || InRange(pattern, 41, 47) || InRange(pattern, 49, 53))
         return true;
     if (In(pattern, {8, 14, 20, 31, 48, 54, 55}))
         hatch = hsHorizontal;

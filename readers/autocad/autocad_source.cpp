@@ -19,25 +19,44 @@ constexpr double kPi = std::numbers::pi;
 
 // The AutoCAD colour index palette, RRGGBB, as the program has always shown it.
 constexpr std::uint32_t kAciRgb[256] = {
-    0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFF0000, 0xFF8080, 0xA60000, 0xA65252, 0x800000, 0x804040,  // 0
-    0x4A0000, 0x4A2424, 0x240000, 0x241212, 0xFF4000, 0xFF9E80, 0xA62900, 0xA66652, 0x801F00, 0x805040, 0x4A1200, 0x4A2E24, 0x244C00, 0x241712, 0xFF8000, 0xFFBF80,  // 16
-    0xA65200, 0xA67A52, 0x804000, 0x805E40, 0x4A2400, 0x4A3824, 0x241200, 0x241C12, 0xFFBF00, 0xFFDE80, 0xA67A00, 0xA68F52, 0x805E00, 0x806E40, 0x4A3800, 0x4A4224,  // 32
-    0x241C00, 0x242112, 0xFFFF00, 0xFFFF80, 0xA6A600, 0xA6A652, 0x808000, 0x808040, 0x4A4A00, 0x4A4A24, 0x242400, 0x242412, 0xBFFF00, 0xDEFF80, 0x7AA600, 0x8FA652,  // 48
-    0x5E8000, 0x708040, 0x384A00, 0x424A24, 0x1C2400, 0x212412, 0x80FF00, 0xBFFF80, 0x52A600, 0x7AA652, 0x408000, 0x5E8040, 0x244A00, 0x384A24, 0x122400, 0x1C2412,  // 64
-    0x40FFFF, 0x9EFF80, 0x29A600, 0x66A652, 0x1F8000, 0x4F8040, 0x124A00, 0x2E4A24, 0x082400, 0x172412, 0x00FF00, 0x80FF80, 0x00A600, 0x52A652, 0x008000, 0x408040,  // 80
-    0x004A00, 0x244A24, 0x002400, 0x122412, 0x00FF40, 0x80FF9E, 0x00A629, 0x52A666, 0x00801F, 0x40804F, 0x004A12, 0x244A2E, 0x002408, 0x122417, 0x00FF80, 0x80FFBF,  // 96
-    0x00A652, 0x52A67A, 0x008040, 0x40805E, 0x004A24, 0x244A38, 0x002412, 0x12241C, 0x00FFBF, 0x80FFDE, 0x00A67A, 0x52A68F, 0x00805E, 0x40806E, 0x004A38, 0x244A42,  // 112
-    0x00241C, 0x122421, 0x00FFFF, 0x80FFFF, 0x00A6A6, 0x52A6A6, 0x008080, 0x408080, 0x004A4A, 0x244A4A, 0x002424, 0x122424, 0x00BFFF, 0x80DEFF, 0x007AA6, 0x528FA6,  // 128
-    0x005E80, 0x406E80, 0x00384A, 0x24424A, 0x001C24, 0x122124, 0x0080FF, 0x80BFFF, 0x0052A6, 0x527AA6, 0x004080, 0x405E80, 0x00244A, 0x24384A, 0x001224, 0x121C24,  // 144
-    0x0040FF, 0x809EFF, 0x0029A6, 0x5266A6, 0x001F80, 0x404F80, 0x00124A, 0x242E4A, 0x000824, 0x121724, 0x0000FF, 0x8080FF, 0x0000A6, 0x5252A6, 0x000080, 0x404080,  // 160
-    0x00004A, 0x24244A, 0x000024, 0x121224, 0x4000FF, 0x9E80FF, 0x2900A6, 0x6652A6, 0x1F0080, 0x4F4080, 0x12004A, 0x2E244A, 0x080024, 0x171224, 0x8000FF, 0xBF80FF,  // 176
-    0x5200A6, 0x7A52A6, 0x400080, 0x5E4080, 0x24004A, 0x38244A, 0x120024, 0x1C1224, 0xBF00FF, 0xDE80FF, 0x7A00A6, 0x8F52A6, 0x5E0080, 0x6E4080, 0x38004A, 0x42244A,  // 192
-    0x1C0024, 0x211224, 0xFF00FF, 0xFF80FF, 0xA600A6, 0xA652A6, 0x800080, 0x804080, 0x4A004A, 0x4A244A, 0x240024, 0x241224, 0xFF00BF, 0xFF80DE, 0xA6007A, 0xA6528F,  // 208
-    0x80005E, 0x80406E, 0x4A0038, 0x4A2442, 0x24001C, 0x241221, 0xFF0080, 0xFF80BF, 0xA60052, 0xA6527A, 0x800040, 0x80405E, 0x4A0024, 0x4A2438, 0x240012, 0x24121C,  // 224
-    0xFF0040, 0xFF809E, 0xA60029, 0xA65266, 0x80001F, 0x80404F, 0x4A0012, 0x4A242E, 0x240008, 0x241217, 0x545454, 0x757575, 0x969696, 0xBABABA, 0xDBDBDB, 0xFFFFFF,  // 240
+    0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF,
+    0x000000, 0xFFFFFF, 0xFF0000, 0xFF8080, 0xA60000, 0xA65252, 0x800000, 0x804040,  // 0
+    0x4A0000, 0x4A2424, 0x240000, 0x241212, 0xFF4000, 0xFF9E80, 0xA62900, 0xA66652,
+    0x801F00, 0x805040, 0x4A1200, 0x4A2E24, 0x244C00, 0x241712, 0xFF8000, 0xFFBF80,  // 16
+    0xA65200, 0xA67A52, 0x804000, 0x805E40, 0x4A2400, 0x4A3824, 0x241200, 0x241C12,
+    0xFFBF00, 0xFFDE80, 0xA67A00, 0xA68F52, 0x805E00, 0x806E40, 0x4A3800, 0x4A4224,  // 32
+    0x241C00, 0x242112, 0xFFFF00, 0xFFFF80, 0xA6A600, 0xA6A652, 0x808000, 0x808040,
+    0x4A4A00, 0x4A4A24, 0x242400, 0x242412, 0xBFFF00, 0xDEFF80, 0x7AA600, 0x8FA652,  // 48
+    0x5E8000, 0x708040, 0x384A00, 0x424A24, 0x1C2400, 0x212412, 0x80FF00, 0xBFFF80,
+    0x52A600, 0x7AA652, 0x408000, 0x5E8040, 0x244A00, 0x384A24, 0x122400, 0x1C2412,  // 64
+    0x40FFFF, 0x9EFF80, 0x29A600, 0x66A652, 0x1F8000, 0x4F8040, 0x124A00, 0x2E4A24,
+    0x082400, 0x172412, 0x00FF00, 0x80FF80, 0x00A600, 0x52A652, 0x008000, 0x408040,  // 80
+    0x004A00, 0x244A24, 0x002400, 0x122412, 0x00FF40, 0x80FF9E, 0x00A629, 0x52A666,
+    0x00801F, 0x40804F, 0x004A12, 0x244A2E, 0x002408, 0x122417, 0x00FF80, 0x80FFBF,  // 96
+    0x00A652, 0x52A67A, 0x008040, 0x40805E, 0x004A24, 0x244A38, 0x002412, 0x12241C,
+    0x00FFBF, 0x80FFDE, 0x00A67A, 0x52A68F, 0x00805E, 0x40806E, 0x004A38, 0x244A42,  // 112
+    0x00241C, 0x122421, 0x00FFFF, 0x80FFFF, 0x00A6A6, 0x52A6A6, 0x008080, 0x408080,
+    0x004A4A, 0x244A4A, 0x002424, 0x122424, 0x00BFFF, 0x80DEFF, 0x007AA6, 0x528FA6,  // 128
+    0x005E80, 0x406E80, 0x00384A, 0x24424A, 0x001C24, 0x122124, 0x0080FF, 0x80BFFF,
+    0x0052A6, 0x527AA6, 0x004080, 0x405E80, 0x00244A, 0x24384A, 0x001224, 0x121C24,  // 144
+    0x0040FF, 0x809EFF, 0x0029A6, 0x5266A6, 0x001F80, 0x404F80, 0x00124A, 0x242E4A,
+    0x000824, 0x121724, 0x0000FF, 0x8080FF, 0x0000A6, 0x5252A6, 0x000080, 0x404080,  // 160
+    0x00004A, 0x24244A, 0x000024, 0x121224, 0x4000FF, 0x9E80FF, 0x2900A6, 0x6652A6,
+    0x1F0080, 0x4F4080, 0x12004A, 0x2E244A, 0x080024, 0x171224, 0x8000FF, 0xBF80FF,  // 176
+    0x5200A6, 0x7A52A6, 0x400080, 0x5E4080, 0x24004A, 0x38244A, 0x120024, 0x1C1224,
+    0xBF00FF, 0xDE80FF, 0x7A00A6, 0x8F52A6, 0x5E0080, 0x6E4080, 0x38004A, 0x42244A,  // 192
+    0x1C0024, 0x211224, 0xFF00FF, 0xFF80FF, 0xA600A6, 0xA652A6, 0x800080, 0x804080,
+    0x4A004A, 0x4A244A, 0x240024, 0x241224, 0xFF00BF, 0xFF80DE, 0xA6007A, 0xA6528F,  // 208
+    0x80005E, 0x80406E, 0x4A0038, 0x4A2442, 0x24001C, 0x241221, 0xFF0080, 0xFF80BF,
+    0xA60052, 0xA6527A, 0x800040, 0x80405E, 0x4A0024, 0x4A2438, 0x240012, 0x24121C,  // 224
+    0xFF0040, 0xFF809E, 0xA60029, 0xA65266, 0x80001F, 0x80404F, 0x4A0012, 0x4A242E,
+    0x240008, 0x241217, 0x545454, 0x757575, 0x969696, 0xBABABA, 0xDBDBDB, 0xFFFFFF,  // 240
 };
 
-std::uint16_t Abs16(std::int16_t v) { return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v); }
+std::uint16_t Abs16(std::int16_t v)
+{
+    return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
+}
 
 // Reads the records of one entity sequence with one record of look-ahead; records the
 // library does not deliver are skipped.
@@ -75,19 +94,31 @@ private:
     DwgEntityRecord back_;
 };
 
-std::uint8_t TypeOf(const DwgEntityRecord& r) { return r.Get<std::uint8_t>(DwgField::Type); }
+std::uint8_t TypeOf(const DwgEntityRecord& r)
+{
+    return r.Get<std::uint8_t>(DwgField::Type);
+}
 
-bool IsVertexType(std::uint8_t t) { return t == DwgType::Vertex || t == DwgType::PolyfaceVertex; }
+bool IsVertexType(std::uint8_t t)
+{
+    return t == DwgType::Vertex || t == DwgType::PolyfaceVertex;
+}
 
 bool IsCountedType(std::uint8_t t)
 {
     switch (t) {
-    case DwgType::Line: case DwgType::Point: case DwgType::Circle: case DwgType::Text:
-    case DwgType::Arc: case DwgType::Trace: case DwgType::Solid: case DwgType::Insert:
-    case DwgType::Polyline: case DwgType::Face3D: case DwgType::Hatch:
-        return true;
-    default:
-        return false;
+    case DwgType::Line:
+    case DwgType::Point:
+    case DwgType::Circle:
+    case DwgType::Text:
+    case DwgType::Arc:
+    case DwgType::Trace:
+    case DwgType::Solid:
+    case DwgType::Insert:
+    case DwgType::Polyline:
+    case DwgType::Face3D:
+    case DwgType::Hatch: return true;
+    default: return false;
     }
 }
 
@@ -95,8 +126,14 @@ bool IsCountedType(std::uint8_t t)
 // unless they are invisible; of a block's attribute definitions it shows only the
 // constant ones (no attribute carries their value), since the values of the others
 // come with each insert's own attributes.
-bool ShownAttribute(std::uint8_t flags) { return (flags & 1) == 0; }
-bool ShownDefinition(std::uint8_t flags) { return (flags & 1) == 0 && (flags & 2) != 0; }
+bool ShownAttribute(std::uint8_t flags)
+{
+    return (flags & 1) == 0;
+}
+bool ShownDefinition(std::uint8_t flags)
+{
+    return (flags & 1) == 0 && (flags & 2) != 0;
+}
 
 // Field offsets of the three text-bearing records.
 struct TextFields {
@@ -107,11 +144,11 @@ struct TextFields {
     DwgRecordField<DwgPoint3> align;
 };
 constexpr TextFields kTextFields{DwgField::TextHeight, DwgField::TextValue, DwgField::TextRotation,
-                                 DwgField::TextHJust, DwgField::TextVJust, DwgField::TextAlign};
+                                 DwgField::TextHJust,  DwgField::TextVJust, DwgField::TextAlign};
 constexpr TextFields kAttribFields{DwgField::AttribHeight, DwgField::AttribValue, DwgField::AttribRotation,
-                                   DwgField::AttribHJust, DwgField::AttribVJust, DwgField::AttribAlign};
+                                   DwgField::AttribHJust,  DwgField::AttribVJust, DwgField::AttribAlign};
 constexpr TextFields kAttdefFields{DwgField::AttdefHeight, DwgField::AttdefDefault, DwgField::AttdefRotation,
-                                   DwgField::AttdefHJust, DwgField::AttdefVJust, DwgField::AttdefAlign};
+                                   DwgField::AttdefHJust,  DwgField::AttdefVJust,   DwgField::AttdefAlign};
 
 }  // namespace
 
@@ -184,7 +221,7 @@ std::string DwgNameFromString(std::string_view s)
         name.append(s.substr(0, n));
         s.remove_prefix(n);
         if (!s.empty())
-            s.remove_prefix(1);   // the closing quote
+            s.remove_prefix(1);  // the closing quote
         if (!s.empty() && s.front() == ',')
             s.remove_prefix(1);
     }
@@ -195,8 +232,7 @@ std::string DwgEntityName(DwgNameRule rule, const DwgEntityRecord& r, std::strin
                           std::string_view layerName)
 {
     switch (rule) {
-    case DwgNameRule::Layer:
-        return std::string(layerName);
+    case DwgNameRule::Layer: return std::string(layerName);
     case DwgNameRule::Handle: {
         std::uint64_t handle = r.Get<std::uint64_t>(DwgField::Handle);
         std::string digits;
@@ -205,8 +241,7 @@ std::string DwgEntityName(DwgNameRule rule, const DwgEntityRecord& r, std::strin
         return digits;
     }
     case DwgNameRule::ExtendedData:
-    case DwgNameRule::ExtendedDataOrAttribute:
-        break;
+    case DwgNameRule::ExtendedDataOrAttribute: break;
     }
     return appId >= 0 ? DwgFeatureName(eed, appId) : std::string();
 }
@@ -238,7 +273,7 @@ std::string DwgFeatureName(std::string_view eed, std::int16_t appId)
             std::memcpy(&id, eed.data() + i, 2);
             i += 2;
             if (inApp && id != appId)
-                return {};   // the naming application's data end without a string
+                return {};  // the naming application's data end without a string
             inApp = id == appId;
             depth = 0;
             break;
@@ -270,12 +305,17 @@ std::string DwgFeatureName(std::string_view eed, std::int16_t appId)
                 return {};
             i += 8;
             break;
-        case 10: case 11: case 12: case 13:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
             if (!have(24))
                 return {};
             i += 24;
             break;
-        case 40: case 41: case 42:
+        case 40:
+        case 41:
+        case 42:
             if (!have(8))
                 return {};
             i += 8;
@@ -290,8 +330,7 @@ std::string DwgFeatureName(std::string_view eed, std::int16_t appId)
                 return {};
             i += 4;
             break;
-        default:
-            return {};   // any other code ends the data
+        default: return {};  // any other code ends the data
         }
     }
     return {};
@@ -302,9 +341,11 @@ std::string DwgFeatureName(std::string_view eed, std::int16_t appId)
 class CAutoCadSource::Converter {
 public:
     Converter(CAutoCadSource& src, RecordWalk& walk, const CDwgBlock* block, const DwgPoint3& base)
-        : src_(src), walk_(walk), block_(block), base_(base)
-    {
-    }
+        : src_(src),
+          walk_(walk),
+          block_(block),
+          base_(base)
+    {}
 
     // The object of record r (consuming the vertices or attributes that follow it), or
     // null when the record gives none. isRegion tells whether a polyline became a region.
@@ -342,8 +383,7 @@ private:
     std::unique_ptr<CMapObject> Corners(const DwgEntityRecord& r, int color, std::uint8_t type) const;
     std::unique_ptr<CMapObject> Arc(const DwgEntityRecord& r, int color) const;
     std::unique_ptr<CMapObject> Insert(const DwgEntityRecord& r, int color);
-    std::unique_ptr<CMapObject> Polyline(const DwgEntityRecord& r, int color, const std::string& name,
-                                         bool& isRegion);
+    std::unique_ptr<CMapObject> Polyline(const DwgEntityRecord& r, int color, const std::string& name, bool& isRegion);
     std::unique_ptr<CMapObject> Hatch(const DwgEntityRecord& r, int color, const std::string& name, bool& isRegion);
     std::unique_ptr<CMapObject> BulgeArc(const Vertex& a, const Vertex& b) const;
     std::unique_ptr<CMapObject> Runs(const CAttrList& style);
@@ -383,8 +423,8 @@ CAttrList CAutoCadSource::Converter::PenFill(int c, bool fill)
     return a;
 }
 
-std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecord& r, const TextFields& f,
-                                                             int color, bool tagged) const
+std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecord& r, const TextFields& f, int color,
+                                                            bool tagged) const
 {
     const double h = r.Get<double>(f.height);
     const double rot = r.Get<double>(f.rotation);
@@ -435,7 +475,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecor
 // corner 4 when it equals corner 3, and the outline closes unless it already ends
 // where it starts.
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Corners(const DwgEntityRecord& r, int color,
-                                                                std::uint8_t type) const
+                                                               std::uint8_t type) const
 {
     const POINT c1 = Pt(r.GetPoint(DwgField::Corner1));
     const POINT c2 = Pt(r.GetPoint(DwgField::Corner2));
@@ -641,7 +681,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::PolyfaceOutline(const CAt
 }
 
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityRecord& r, int color,
-                                                                 const std::string& name, bool& isRegion)
+                                                                const std::string& name, bool& isRegion)
 {
     const std::int16_t flags = r.Get<std::int16_t>(DwgField::PolylineFlags);
     plain_.clear();
@@ -657,12 +697,13 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
         }
         const std::uint8_t vf = v.Get<std::uint8_t>(DwgField::VertexFlags);
         if ((vf & 128) != 0 && (vf & 64) == 0) {
-            faces_.push_back({{v.Get<std::int16_t>(DwgField::VertexFace1), v.Get<std::int16_t>(DwgField::VertexFace2),
-                               v.Get<std::int16_t>(DwgField::VertexFace3), v.Get<std::int16_t>(DwgField::VertexFace4)}});
+            faces_.push_back(
+                {{v.Get<std::int16_t>(DwgField::VertexFace1), v.Get<std::int16_t>(DwgField::VertexFace2),
+                  v.Get<std::int16_t>(DwgField::VertexFace3), v.Get<std::int16_t>(DwgField::VertexFace4)}});
             continue;
         }
-        plain_.push_back({v.GetPoint(DwgField::Point), v.Get<double>(DwgField::VertexBulge),
-                          v.Get<std::int16_t>(DwgField::Color)});
+        plain_.push_back(
+            {v.GetPoint(DwgField::Point), v.Get<double>(DwgField::VertexBulge), v.Get<std::int16_t>(DwgField::Color)});
     }
 
     // The first vertex's own colour styles the polyline; inside a block definition its
@@ -703,7 +744,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
 // lines to fill it with), so that a shade still fills it. Named, it joins the areas
 // of the same name as a named closed polyline does.
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Hatch(const DwgEntityRecord& r, int color,
-                                                              const std::string& name, bool& isRegion)
+                                                             const std::string& name, bool& isRegion)
 {
     auto region = std::make_unique<CMapRegion>();
     std::uint16_t loop = 0;
@@ -746,7 +787,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Hatch(const DwgEntityReco
 }
 
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRecord& r, const std::string& name,
-                                                                bool& isRegion)
+                                                               bool& isRegion)
 {
     isRegion = false;
     attributeName_.clear();
@@ -760,8 +801,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
         line->ComputeBounds();
         return line;
     }
-    case DwgType::Point:
-        return std::make_unique<CMapPoint>(Pt(r.GetPoint(DwgField::Point)));
+    case DwgType::Point: return std::make_unique<CMapPoint>(Pt(r.GetPoint(DwgField::Point)));
     case DwgType::Circle: {
         auto circle = std::make_unique<CMapEllipse>();
         const POINT c = Pt(r.GetPoint(DwgField::Point));
@@ -772,16 +812,12 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
         circle->ComputeBounds();
         return circle;
     }
-    case DwgType::Text:
-        return Text(r, kTextFields, color, false);
-    case DwgType::Arc:
-        return Arc(r, color);
+    case DwgType::Text: return Text(r, kTextFields, color, false);
+    case DwgType::Arc: return Arc(r, color);
     case DwgType::Trace:
     case DwgType::Solid:
-    case DwgType::Face3D:
-        return Corners(r, color, type);
-    case DwgType::Insert:
-        return Insert(r, color);
+    case DwgType::Face3D: return Corners(r, color, type);
+    case DwgType::Insert: return Insert(r, color);
     case DwgType::Attribute: {
         if (!ShownAttribute(r.Get<std::uint8_t>(DwgField::AttribFlags)))
             return nullptr;
@@ -800,16 +836,16 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
         tagged->tagWord = r.Get<std::uint8_t>(DwgField::AttdefFlags);
         return t;
     }
-    case DwgType::Polyline:
-        return Polyline(r, color, name, isRegion);
-    case DwgType::Hatch:
-        return Hatch(r, color, name, isRegion);
-    default:
-        return nullptr;
+    case DwgType::Polyline: return Polyline(r, color, name, isRegion);
+    case DwgType::Hatch: return Hatch(r, color, name, isRegion);
+    default: return nullptr;
     }
 }
 
-CAutoCadSource::~CAutoCadSource() { Close(); }
+CAutoCadSource::~CAutoCadSource()
+{
+    Close();
+}
 
 bool CAutoCadSource::Open(const std::string& spatialDataName)
 {
@@ -953,7 +989,7 @@ void CAutoCadSource::ReadEntities()
                 continue;
             }
             if (!conv)
-                continue;   // no block start: nothing to anchor the entities
+                continue;  // no block start: nothing to anchor the entities
             bool isRegion = false;
             if (auto obj = conv->Convert(r, std::string(), isRegion))
                 block.content->AddChild(std::move(obj));

@@ -17,19 +17,19 @@
 
 // Where the features of a drawing take their names from.
 enum class DwgNameRule {
-    ExtendedDataOrAttribute,   // the extended data's name, else an insert's NAME attribute
-    ExtendedData,              // the extended data's name only
-    Layer,                     // the entity's layer name
-    Handle,                    // the entity's handle, in hexadecimal digits as the file has it
+    ExtendedDataOrAttribute,  // the extended data's name, else an insert's NAME attribute
+    ExtendedData,             // the extended data's name only
+    Layer,                    // the entity's layer name
+    Handle,                   // the entity's handle, in hexadecimal digits as the file has it
 };
 
 // One block definition: the fields of its block-start entity and its converted content.
 class CDwgBlock : public CMapBlock {
 public:
-    std::uint16_t layer = 0;     // layer index of the block-start entity
-    std::int16_t color = 256;    // its colour number (replaces "by block" inside the block)
-    std::uint16_t word = 0;      // the word at entity-record offset 6
-    std::string text;            // the second text of the block-start entity
+    std::uint16_t layer = 0;   // layer index of the block-start entity
+    std::int16_t color = 256;  // its colour number (replaces "by block" inside the block)
+    std::uint16_t word = 0;    // the word at entity-record offset 6
+    std::string text;          // the second text of the block-start entity
 };
 
 class CAutoCadSource : public CSpatialDataSource {
@@ -49,14 +49,14 @@ public:
     // Why the last Open failed, in one line; empty after a successful one.
     const std::string& FailureReason() const { return failureReason; }
 
-    DwgHandle drawing = nullptr;                       // null when closed
-    std::vector<std::unique_ptr<CDwgBlock>> blocks;    // by block index
-    std::vector<DwgLayerRecord> layerRecords;          // by layer index
-    double scale = 1.0;                                // data units per drawing unit
-    double angleBase = 0.0;                            // $ANGBASE, stored
-    std::int32_t angleClockwise = 0;                   // $ANGDIR (1 = clockwise), stored
-    std::int32_t angleUnits = 0;                       // $AUNITS, stored
-    std::int16_t nameAppId = -1;                       // application naming features; -1 none
+    DwgHandle drawing = nullptr;                     // null when closed
+    std::vector<std::unique_ptr<CDwgBlock>> blocks;  // by block index
+    std::vector<DwgLayerRecord> layerRecords;        // by layer index
+    double scale = 1.0;                              // data units per drawing unit
+    double angleBase = 0.0;                          // $ANGBASE, stored
+    std::int32_t angleClockwise = 0;                 // $ANGDIR (1 = clockwise), stored
+    std::int32_t angleUnits = 0;                     // $AUNITS, stored
+    std::int16_t nameAppId = -1;                     // application naming features; -1 none
     // How features are named; read by Open, so it is set before.
     DwgNameRule nameRule = DwgNameRule::ExtendedDataOrAttribute;
 

@@ -3,8 +3,8 @@
 #include "readers/autocad/dwg_library.h"
 
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
 
 #include "platform/com/ascii_case.h"
 #include "readers/autocad/dxf_drawing.h"
@@ -13,8 +13,8 @@
 struct DwgDrawing {
     CDxfDrawing dxf;
     int eedFilter = 0;
-    const std::vector<std::uint32_t>* sequence = nullptr;   // the walk of dwgEntFirst/Next
-    std::size_t next = 0;                                   // position after the current entity
+    const std::vector<std::uint32_t>* sequence = nullptr;  // the walk of dwgEntFirst/Next
+    std::size_t next = 0;                                  // position after the current entity
 };
 
 namespace {
@@ -68,7 +68,10 @@ DwgHandle dwgLoad(const char* path, int /*flags*/, std::string* reason)
     return h;
 }
 
-void dwgFree(DwgHandle drawing) { delete drawing; }
+void dwgFree(DwgHandle drawing)
+{
+    delete drawing;
+}
 
 const std::vector<DwgWarning>& dwgWarnings(DwgHandle drawing, std::size_t* leftOut)
 {
@@ -205,9 +208,7 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
     r.PutPoint(DwgField::Point, e.p[0]);
 
     switch (e.type) {
-    case DwgType::Line:
-        r.PutPoint(DwgField::LineEnd, e.p[1]);
-        break;
+    case DwgType::Line: r.PutPoint(DwgField::LineEnd, e.p[1]); break;
     case DwgType::Circle:
     case DwgType::Arc:
         r.Put<double>(DwgField::Radius, e.real40);
@@ -241,7 +242,8 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         r.Put<double>(DwgField::InsertScaleY, e.real42);
         r.Put<double>(DwgField::InsertScaleZ, e.real43);
         r.Put<double>(DwgField::InsertRotation, e.angle50);
-        r.Put<std::int16_t>(DwgField::InsertColumns, static_cast<std::int16_t>(std::clamp<std::int32_t>(e.flags, 1, INT16_MAX)));
+        r.Put<std::int16_t>(DwgField::InsertColumns,
+                            static_cast<std::int16_t>(std::clamp<std::int32_t>(e.flags, 1, INT16_MAX)));
         r.Put<std::int16_t>(DwgField::InsertRows, std::max<std::int16_t>(e.int71, 1));
         r.Put<double>(DwgField::InsertColumnSpacing, e.columnSpacing);
         r.Put<double>(DwgField::InsertRowSpacing, e.rowSpacing);
@@ -284,11 +286,8 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         r.Put<double>(DwgField::VertexEndWidth, e.real41);
         r.Put<std::uint16_t>(DwgField::VertexLoop, e.loop);
         break;
-    case DwgType::Hatch:
-        r.Put<std::int16_t>(DwgField::HatchFlags, static_cast<std::int16_t>(e.flags));
-        break;
-    default:
-        break;
+    case DwgType::Hatch: r.Put<std::int16_t>(DwgField::HatchFlags, static_cast<std::int16_t>(e.flags)); break;
+    default: break;
     }
     return 0;
 }

@@ -20,8 +20,8 @@
 #include <vector>
 
 struct DwgDrawing;
-using DwgHandle = DwgDrawing*;     // null: no drawing
-using DwgEntity = std::uint32_t;   // 0: no entity
+using DwgHandle = DwgDrawing*;    // null: no drawing
+using DwgEntity = std::uint32_t;  // 0: no entity
 
 // Entity type codes of the drawing database.
 namespace DwgType {
@@ -40,8 +40,8 @@ inline constexpr std::uint8_t Attribute = 16;
 inline constexpr std::uint8_t SequenceEnd = 17;
 inline constexpr std::uint8_t Polyline = 19;
 inline constexpr std::uint8_t Vertex = 20;
-inline constexpr std::uint8_t Face3D = 22;         // converted as a solid
-inline constexpr std::uint8_t PolyfaceVertex = 25; // counted as a vertex
+inline constexpr std::uint8_t Face3D = 22;          // converted as a solid
+inline constexpr std::uint8_t PolyfaceVertex = 25;  // counted as a vertex
 // A filled area of the later releases, delivered as a polyline is: the hatch, the
 // vertices of its boundary loops (curves already flattened) and a sequence end.
 inline constexpr std::uint8_t Hatch = 78;
@@ -79,19 +79,19 @@ inline constexpr DwgRecordField<std::int16_t> Linetype{36};  // reserved (0)
 // The entity record. Callers supply kDwgEntityRecordSize bytes; the fields of the
 // entity types lie at the offsets below (all little-endian, unaligned).
 inline constexpr std::size_t kDwgEntityRecordSize = 912;
-inline constexpr std::size_t kDwgTextFieldSize = 256;   // text fields, NUL-terminated
+inline constexpr std::size_t kDwgTextFieldSize = 256;  // text fields, NUL-terminated
 namespace DwgField {
 // Every entity.
-inline constexpr DwgRecordField<std::uint8_t> Type{0};        // byte
-inline constexpr DwgRecordField<std::uint16_t> Layer{2};       // uint16 layer index
-inline constexpr DwgRecordField<std::int16_t> Color{4};       // int16: 0 by block, 256 by layer
-inline constexpr DwgRecordField<std::uint16_t> Word{6};        // uint16: 1 paper space, 2 invisible
-inline constexpr DwgRecordField<std::uint64_t> Handle{8};      // uint64 entity handle (0: none given)
-inline constexpr DwgRecordField<std::uint16_t> EedLength{0x32};   // uint16 bytes of extended data
+inline constexpr DwgRecordField<std::uint8_t> Type{0};           // byte
+inline constexpr DwgRecordField<std::uint16_t> Layer{2};         // uint16 layer index
+inline constexpr DwgRecordField<std::int16_t> Color{4};          // int16: 0 by block, 256 by layer
+inline constexpr DwgRecordField<std::uint16_t> Word{6};          // uint16: 1 paper space, 2 invisible
+inline constexpr DwgRecordField<std::uint64_t> Handle{8};        // uint64 entity handle (0: none given)
+inline constexpr DwgRecordField<std::uint16_t> EedLength{0x32};  // uint16 bytes of extended data
 // uint32 reference to the extended data held by the drawing (0: none); DwgEedData
 // turns it into the bytes.
 inline constexpr DwgRecordField<std::uint32_t> EedPointer{0x34};
-inline constexpr DwgRecordField<DwgPoint3> Point{0x38};    // first point (3 doubles)
+inline constexpr DwgRecordField<DwgPoint3> Point{0x38};  // first point (3 doubles)
 // Line.
 inline constexpr DwgRecordField<DwgPoint3> LineEnd{0x50};
 // Circle and arc.
@@ -108,13 +108,13 @@ inline constexpr DwgRecordField<double> TextHeight{0x50};
 inline constexpr DwgTextField TextValue{0x58, kDwgTextFieldSize};
 inline constexpr DwgRecordField<double> TextRotation{0x158};
 inline constexpr DwgRecordField<double> TextWidthFactor{0x160};
-inline constexpr DwgRecordField<std::uint8_t> TextHJust{0x172};   // byte
-inline constexpr DwgRecordField<std::uint8_t> TextVJust{0x173};   // byte
-inline constexpr DwgRecordField<DwgPoint3> TextAlign{0x174};   // alignment point
+inline constexpr DwgRecordField<std::uint8_t> TextHJust{0x172};  // byte
+inline constexpr DwgRecordField<std::uint8_t> TextVJust{0x173};  // byte
+inline constexpr DwgRecordField<DwgPoint3> TextAlign{0x174};     // alignment point
 // Block start.
-inline constexpr DwgRecordField<std::int16_t> BlockFlags{0x50};   // int16
+inline constexpr DwgRecordField<std::int16_t> BlockFlags{0x50};  // int16
 inline constexpr DwgTextField BlockName{0x58, kDwgTextFieldSize};
-inline constexpr DwgTextField BlockText{0x158, kDwgTextFieldSize};   // external reference path, else description
+inline constexpr DwgTextField BlockText{0x158, kDwgTextFieldSize};  // external reference path, else description
 // Insert.
 inline constexpr DwgRecordField<std::int32_t> InsertBlock{0x50};  // int32 block index, -1 when unusable
 inline constexpr DwgRecordField<double> InsertScaleX{0x54};
@@ -127,7 +127,7 @@ inline constexpr DwgRecordField<std::int16_t> InsertColumns{0x74};
 inline constexpr DwgRecordField<std::int16_t> InsertRows{0x76};
 inline constexpr DwgRecordField<double> InsertColumnSpacing{0x78};
 inline constexpr DwgRecordField<double> InsertRowSpacing{0x80};
-inline constexpr DwgRecordField<std::int16_t> InsertAttribs{0x88}; // int16: attributes follow
+inline constexpr DwgRecordField<std::int16_t> InsertAttribs{0x88};  // int16: attributes follow
 // Attribute.
 inline constexpr DwgRecordField<double> AttribHeight{0x50};
 inline constexpr DwgTextField AttribValue{0x58, kDwgTextFieldSize};
@@ -146,14 +146,14 @@ inline constexpr DwgRecordField<std::uint8_t> AttdefFlags{0x358};  // byte
 inline constexpr DwgRecordField<double> AttdefRotation{0x35c};
 inline constexpr DwgRecordField<std::uint8_t> AttdefHJust{0x376};  // byte
 inline constexpr DwgRecordField<std::uint8_t> AttdefVJust{0x377};  // byte
-inline constexpr DwgRecordField<DwgPoint3> AttdefAlign{0x378};  // ends at 0x390 = 912
+inline constexpr DwgRecordField<DwgPoint3> AttdefAlign{0x378};     // ends at 0x390 = 912
 // Polyline.
-inline constexpr DwgRecordField<std::int16_t> PolylineFlags{0x50};  // int16: 1 closed, 64 polyface mesh
-inline constexpr DwgRecordField<std::int16_t> PolylineCountM{0x52}; // int16
-inline constexpr DwgRecordField<std::int16_t> PolylineCountN{0x54}; // int16
+inline constexpr DwgRecordField<std::int16_t> PolylineFlags{0x50};   // int16: 1 closed, 64 polyface mesh
+inline constexpr DwgRecordField<std::int16_t> PolylineCountM{0x52};  // int16
+inline constexpr DwgRecordField<std::int16_t> PolylineCountN{0x54};  // int16
 // Vertex.
-inline constexpr DwgRecordField<std::uint8_t> VertexFlags{0x50};    // byte: 128 with 64 clear = face record
-inline constexpr DwgRecordField<std::int16_t> VertexFace1{0x52};    // int16 vertex numbers of a face record
+inline constexpr DwgRecordField<std::uint8_t> VertexFlags{0x50};  // byte: 128 with 64 clear = face record
+inline constexpr DwgRecordField<std::int16_t> VertexFace1{0x52};  // int16 vertex numbers of a face record
 inline constexpr DwgRecordField<std::int16_t> VertexFace2{0x54};
 inline constexpr DwgRecordField<std::int16_t> VertexFace3{0x56};
 inline constexpr DwgRecordField<std::int16_t> VertexFace4{0x58};
@@ -164,7 +164,7 @@ inline constexpr DwgRecordField<double> VertexEndWidth{0x72};
 // new loop).
 inline constexpr DwgRecordField<std::uint16_t> VertexLoop{0x7a};
 // Hatch.
-inline constexpr DwgRecordField<std::int16_t> HatchFlags{0x50};   // int16: 1 solid fill
+inline constexpr DwgRecordField<std::int16_t> HatchFlags{0x50};  // int16: 1 solid fill
 }  // namespace DwgField
 
 // Bounded access to the bytes of a fixed-size record: a value that would lie outside
@@ -175,34 +175,45 @@ struct DwgBytes {
 
 protected:
     template <class T>
-    T Load(std::size_t offset) const {
+    T Load(std::size_t offset) const
+    {
         T v{};
-        if (offset <= N && N - offset >= sizeof(T)) std::memcpy(&v, bytes + offset, sizeof(T));
+        if (offset <= N && N - offset >= sizeof(T))
+            std::memcpy(&v, bytes + offset, sizeof(T));
         return v;
     }
     template <class T>
-    void Store(std::size_t offset, T v) {
-        if (offset <= N && N - offset >= sizeof(T)) std::memcpy(bytes + offset, &v, sizeof(T));
+    void Store(std::size_t offset, T v)
+    {
+        if (offset <= N && N - offset >= sizeof(T))
+            std::memcpy(bytes + offset, &v, sizeof(T));
     }
-    DwgPoint3 LoadPoint(std::size_t offset) const {
+    DwgPoint3 LoadPoint(std::size_t offset) const
+    {
         return {Load<double>(offset), Load<double>(offset + 8), Load<double>(offset + 16)};
     }
-    void StorePoint(std::size_t offset, const DwgPoint3& p) {
+    void StorePoint(std::size_t offset, const DwgPoint3& p)
+    {
         Store(offset, p.x);
         Store(offset + 8, p.y);
         Store(offset + 16, p.z);
     }
     // A NUL-terminated text of at most size - 1 bytes.
-    std::string LoadText(std::size_t offset, std::size_t size) const {
-        if (offset >= N) return {};
+    std::string LoadText(std::size_t offset, std::size_t size) const
+    {
+        if (offset >= N)
+            return {};
         std::size_t limit = std::min(size, N - offset);
         const char* p = reinterpret_cast<const char*>(bytes + offset);
         std::size_t len = 0;
-        while (len < limit && p[len] != '\0') ++len;
+        while (len < limit && p[len] != '\0')
+            ++len;
         return std::string(p, len);
     }
-    void StoreText(std::size_t offset, std::size_t size, std::string_view text) {
-        if (offset >= N || size == 0) return;
+    void StoreText(std::size_t offset, std::size_t size, std::string_view text)
+    {
+        if (offset >= N || size == 0)
+            return;
         std::size_t limit = std::min(size, N - offset);
         std::size_t len = std::min(text.size(), limit - 1);
         std::memcpy(bytes + offset, text.data(), len);
@@ -215,9 +226,12 @@ protected:
 template <std::size_t N>
 struct DwgRecord : DwgBytes<N> {
     template <class T>
-    T Get(DwgRecordField<T> f) const { return this->template Load<T>(f.offset); }
+    T Get(DwgRecordField<T> f) const
+    {
+        return this->template Load<T>(f.offset);
+    }
     template <class T, class V>
-        requires std::same_as<T, V>
+    requires std::same_as<T, V>
     void Put(DwgRecordField<T> f, V v) { this->Store(f.offset, v); }
     DwgPoint3 GetPoint(DwgRecordField<DwgPoint3> f) const { return this->LoadPoint(f.offset); }
     void PutPoint(DwgRecordField<DwgPoint3> f, const DwgPoint3& p) { this->StorePoint(f.offset, p); }
@@ -229,9 +243,15 @@ struct DwgRecord : DwgBytes<N> {
 // NUL-terminated string at the start of the buffer, as the variable's name says.
 struct DwgHeaderBuffer : DwgBytes<264> {
     template <class T>
-    T Get(std::size_t offset) const { return Load<T>(offset); }
+    T Get(std::size_t offset) const
+    {
+        return Load<T>(offset);
+    }
     template <class T>
-    void Put(std::size_t offset, T v) { Store(offset, v); }
+    void Put(std::size_t offset, T v)
+    {
+        Store(offset, v);
+    }
     DwgPoint3 GetPoint(std::size_t offset) const { return LoadPoint(offset); }
     void PutPoint(std::size_t offset, const DwgPoint3& p) { StorePoint(offset, p); }
     std::string GetText(std::size_t offset, std::size_t size) const { return LoadText(offset, size); }
@@ -241,15 +261,14 @@ struct DwgHeaderBuffer : DwgBytes<264> {
 using DwgLayerRecord = DwgRecord<kDwgLayerRecordSize>;
 using DwgEntityRecord = DwgRecord<kDwgEntityRecordSize>;
 
-
 // Extended-data item codes: each item is a code byte followed by its value.
 namespace DwgEed {
-inline constexpr std::uint8_t String = 0;    // length byte, then bytes
-inline constexpr std::uint8_t AppId = 1;     // int16 registered-application id
-inline constexpr std::uint8_t Control = 2;   // one byte: 0 '{', 1 '}'
-inline constexpr std::uint8_t Layer = 3;     // int16 layer index (-1 unknown layer)
-inline constexpr std::uint8_t Chunk = 4;     // length byte, then bytes
-inline constexpr std::uint8_t Handle = 5;    // 8 bytes
+inline constexpr std::uint8_t String = 0;                       // length byte, then bytes
+inline constexpr std::uint8_t AppId = 1;                        // int16 registered-application id
+inline constexpr std::uint8_t Control = 2;                      // one byte: 0 '{', 1 '}'
+inline constexpr std::uint8_t Layer = 3;                        // int16 layer index (-1 unknown layer)
+inline constexpr std::uint8_t Chunk = 4;                        // length byte, then bytes
+inline constexpr std::uint8_t Handle = 5;                       // 8 bytes
 inline constexpr std::uint8_t PointFirst = 10, PointLast = 13;  // 3 doubles
 inline constexpr std::uint8_t RealFirst = 40, RealLast = 42;    // double
 inline constexpr std::uint8_t Int16 = 70;

@@ -10,55 +10,74 @@
 #include <unordered_map>
 
 #include "readers/autocad/dxf_group_reader.h"
-#include "readers/autocad/dxf_ocs.h"
 #include "readers/autocad/dxf_hatch.h"
+#include "readers/autocad/dxf_ocs.h"
 
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperAscii(std::string_view s)
+{
     std::string out(s);
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
     return out;
 }
 
-std::int16_t ClampInt16(std::int64_t v) {
+std::int16_t ClampInt16(std::int64_t v)
+{
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
-std::int32_t ClampInt32(std::int64_t v) {
+std::int32_t ClampInt32(std::int64_t v)
+{
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // The columns and rows of an insert's array (70 and 71), each at least 1.
-std::int32_t InsertColumns(const CDxfEntity& e) { return std::clamp<std::int32_t>(e.flags, 1, INT16_MAX); }
-std::int32_t InsertRows(const CDxfEntity& e) { return std::max<std::int32_t>(e.int71, 1); }
+std::int32_t InsertColumns(const CDxfEntity& e)
+{
+    return std::clamp<std::int32_t>(e.flags, 1, INT16_MAX);
+}
+std::int32_t InsertRows(const CDxfEntity& e)
+{
+    return std::max<std::int32_t>(e.int71, 1);
+}
 std::uint64_t InsertCells(const CDxfEntity& e)
 {
     return static_cast<std::uint64_t>(InsertColumns(e)) * static_cast<std::uint64_t>(InsertRows(e));
 }
 
 // A handle in hexadecimal digits, up to the first other character (0 for none).
-std::uint64_t ParseHandle(std::string_view text) {
+std::uint64_t ParseHandle(std::string_view text)
+{
     std::uint64_t handle = 0;
     for (char c : text) {
-        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (v < 0) break;
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
+        if (v < 0)
+            break;
         handle = (handle << 4) | static_cast<std::uint64_t>(v);
     }
     return handle;
 }
 
-bool Finite(const DwgPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const DwgPoint3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The special codes of texts: %%d degree, %%p plus-minus, %%c diameter, %%% percent,
 // %%nnn a character by number; the toggles %%u, %%o and %%k are dropped.
-std::string ExpandTextCodes(const std::string& s) {
-    if (s.find("%%") == std::string::npos) return s;
+std::string ExpandTextCodes(const std::string& s)
+{
+    if (s.find("%%") == std::string::npos)
+        return s;
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -68,18 +87,38 @@ std::string ExpandTextCodes(const std::string& s) {
         }
         char c = s[i + 2];
         switch (c) {
-        case 'd': case 'D': out.push_back('\xB0'); i += 2; continue;
-        case 'p': case 'P': out.push_back('\xB1'); i += 2; continue;
-        case 'c': case 'C': out.push_back('\xD8'); i += 2; continue;
-        case '%': out.push_back('%'); i += 2; continue;
-        case 'u': case 'U': case 'o': case 'O': case 'k': case 'K': i += 2; continue;
+        case 'd':
+        case 'D':
+            out.push_back('\xB0');
+            i += 2;
+            continue;
+        case 'p':
+        case 'P':
+            out.push_back('\xB1');
+            i += 2;
+            continue;
+        case 'c':
+        case 'C':
+            out.push_back('\xD8');
+            i += 2;
+            continue;
+        case '%':
+            out.push_back('%');
+            i += 2;
+            continue;
+        case 'u':
+        case 'U':
+        case 'o':
+        case 'O':
+        case 'k':
+        case 'K': i += 2; continue;
         default: break;
         }
         if (i + 4 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 2])) &&
-            std::isdigit(static_cast<unsigned char>(s[i + 3])) &&
-            std::isdigit(static_cast<unsigned char>(s[i + 4]))) {
+            std::isdigit(static_cast<unsigned char>(s[i + 3])) && std::isdigit(static_cast<unsigned char>(s[i + 4]))) {
             int n = (s[i + 2] - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0');
-            if (n > 0 && n < 256) out.push_back(static_cast<char>(n));
+            if (n > 0 && n < 256)
+                out.push_back(static_cast<char>(n));
             i += 4;
             continue;
         }
@@ -97,26 +136,30 @@ struct ParsedEntity : CDxfEntity {
 struct Object {
     std::string_view type;
     std::vector<CDxfGroup> groups;
-    std::size_t where = 0;              // where its 0 group starts
-    const char* malformed = nullptr;    // why the first malformed value of it was not read
+    std::size_t where = 0;            // where its 0 group starts
+    const char* malformed = nullptr;  // why the first malformed value of it was not read
     std::size_t malformedWhere = 0;
-    bool cut = false;                   // the data end (or stop reading) inside it
+    bool cut = false;  // the data end (or stop reading) inside it
 };
 
 // The sections a drawing may hold; the reader skips the ones it has no use for.
 bool KnownSection(std::string_view name)
 {
-    for (std::string_view known : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS",
-                                   "THUMBNAILIMAGE", "ACDSDATA"}) {
-        if (name == known) return true;
+    for (std::string_view known :
+         {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS", "THUMBNAILIMAGE", "ACDSDATA"}) {
+        if (name == known)
+            return true;
     }
     return false;
 }
 
-std::string_view TextOf(const Object& o, int code) {
+std::string_view TextOf(const Object& o, int code)
+{
     for (const CDxfGroup& g : o.groups) {
-        if (g.code == 1001) break;
-        if (g.code == code) return g.text;
+        if (g.code == 1001)
+            break;
+        if (g.code == code)
+            return g.text;
     }
     return {};
 }
@@ -133,14 +176,18 @@ private:
         std::vector<std::uint32_t>* indices = nullptr;
         enum { None, Vertices, Attributes } open = None;
         std::uint16_t layer = 0;
-        std::int16_t color = 256;   // the open polyline's colour
-        CDxfOcs vertexOcs;   // the object system of an open 2D polyline's vertices
+        std::int16_t color = 256;  // the open polyline's colour
+        CDxfOcs vertexOcs;         // the object system of an open 2D polyline's vertices
     };
 
     // Reads the next object (the one put back first); false at the end of the data or
     // where reading stops.
     bool ReadObject(Object& o);
-    void PutBack(Object&& o) { pending_ = std::move(o); havePending_ = true; }
+    void PutBack(Object&& o)
+    {
+        pending_ = std::move(o);
+        havePending_ = true;
+    }
     void Warn(std::string reason, std::size_t where);
     // True when o ends the section being read: ENDSEC (noting a section name that
     // follows it without its "0 SECTION"), or a SECTION or EOF that comes before the
@@ -167,8 +214,7 @@ private:
     void AddEntity(Sequence& seq, const Object& o, bool modelSpace);
     void Append(Sequence& seq, ParsedEntity&& e);
     void CloseOpen(Sequence& seq);
-    void ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign,
-                     std::size_t& xdataStart);
+    void ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign, std::size_t& xdataStart);
     void EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e);
     void AddLwPolyline(Sequence& seq, const Object& o);
     void AddHatch(Sequence& seq, const Object& o);
@@ -183,7 +229,9 @@ private:
     std::unordered_map<std::string, std::int16_t> appByName_;
     std::vector<std::pair<std::uint32_t, std::string>> insertBlockNames_;  // insert index, block name
     // Work areas reused from entity to entity.
-    struct LwVertex { double x = 0, y = 0, w0 = 0, w1 = 0, bulge = 0; };
+    struct LwVertex {
+        double x = 0, y = 0, w0 = 0, w1 = 0, bulge = 0;
+    };
     std::vector<LwVertex> lwVertices_;
     std::vector<std::uint8_t> xdata_;
     Object pending_;
@@ -192,13 +240,14 @@ private:
     // it stands for the section's start.
     Object straySection_;
     bool haveStraySection_ = false;
-    bool stopReported_ = false;   // the end of reading has its warning
+    bool stopReported_ = false;  // the end of reading has its warning
     std::size_t dataSize_ = 0;
     CDxfHatchBoundary hatch_;
-    std::uint64_t curveBudget_ = kDxfMaxCurvePoints;   // see ReadHatchBoundary
+    std::uint64_t curveBudget_ = kDxfMaxCurvePoints;  // see ReadHatchBoundary
 };
 
-bool Decoder::ReadObject(Object& o) {
+bool Decoder::ReadObject(Object& o)
+{
     if (havePending_) {
         o = std::move(pending_);
         havePending_ = false;
@@ -210,8 +259,10 @@ bool Decoder::ReadObject(Object& o) {
     o.cut = false;
     CDxfGroup g;
     while (true) {
-        if (!reader_.Next(g)) return false;
-        if (g.code == 0) break;
+        if (!reader_.Next(g))
+            return false;
+        if (g.code == 0)
+            break;
         // A group outside an object (or a comment) is skipped.
     }
     o.type = g.text;
@@ -221,7 +272,8 @@ bool Decoder::ReadObject(Object& o) {
             reader_.PushBack();
             return true;
         }
-        if (g.code == 999) continue;
+        if (g.code == 999)
+            continue;
         if (g.malformed && !o.malformed) {
             o.malformed = g.malformed;
             o.malformedWhere = reader_.Where();
@@ -232,7 +284,8 @@ bool Decoder::ReadObject(Object& o) {
     return true;
 }
 
-void Decoder::Warn(std::string reason, std::size_t where) {
+void Decoder::Warn(std::string reason, std::size_t where)
+{
     if (d_.warnings.size() >= CDxfDrawing::kMaxWarnings) {
         ++d_.warningsLeftOut;
         return;
@@ -240,7 +293,8 @@ void Decoder::Warn(std::string reason, std::size_t where) {
     d_.warnings.push_back(CDxfWarning{std::move(reason), where, reader_.IsBinary()});
 }
 
-bool Decoder::EndsSection(Object& o, std::string_view section) {
+bool Decoder::EndsSection(Object& o, std::string_view section)
+{
     if (o.type == "ENDSEC") {
         for (const CDxfGroup& g : o.groups) {
             if (g.code == 2 && KnownSection(g.text)) {
@@ -259,7 +313,8 @@ bool Decoder::EndsSection(Object& o, std::string_view section) {
     return false;
 }
 
-void Decoder::SectionCut(std::string_view section) {
+void Decoder::SectionCut(std::string_view section)
+{
     stopReported_ = true;
     if (reader_.Failed()) {
         Warn("reading stops inside the " + std::string(section) + " section: " + reader_.ErrorReason(),
@@ -269,7 +324,8 @@ void Decoder::SectionCut(std::string_view section) {
     }
 }
 
-bool Decoder::LeftOut(const Object& o) {
+bool Decoder::LeftOut(const Object& o)
+{
     if (o.malformed) {
         Warn(std::string(o.type) + " left out: a value " + o.malformed, o.malformedWhere);
         return true;
@@ -281,20 +337,25 @@ bool Decoder::LeftOut(const Object& o) {
     return false;
 }
 
-void Decoder::ReadHeader(const Object& section) {
+void Decoder::ReadHeader(const Object& section)
+{
     std::string_view var;
     for (const CDxfGroup& g : section.groups) {
         if (g.code == 9) {
             var = g.text;
-            if (var == "$EXTMIN") d_.hasExtMin = true;
-            if (var == "$EXTMAX") d_.hasExtMax = true;
+            if (var == "$EXTMIN")
+                d_.hasExtMin = true;
+            if (var == "$EXTMAX")
+                d_.hasExtMax = true;
             continue;
         }
         if (g.malformed) {
             // The variable is left unset; unset extents come from the entities.
             Warn("header variable " + std::string(var) + " left out: a value " + g.malformed, 0);
-            if (var == "$EXTMIN") d_.hasExtMin = false;
-            if (var == "$EXTMAX") d_.hasExtMax = false;
+            if (var == "$EXTMIN")
+                d_.hasExtMin = false;
+            if (var == "$EXTMAX")
+                d_.hasExtMax = false;
             var = {};
             continue;
         }
@@ -303,9 +364,12 @@ void Decoder::ReadHeader(const Object& section) {
             utf8_ = d_.acadVersion >= "AC1021";
         } else if (var == "$EXTMIN" || var == "$EXTMAX") {
             DwgPoint3& p = var == "$EXTMIN" ? d_.extMin : d_.extMax;
-            if (g.code == 10) p.x = g.real;
-            if (g.code == 20) p.y = g.real;
-            if (g.code == 30) p.z = g.real;
+            if (g.code == 10)
+                p.x = g.real;
+            if (g.code == 20)
+                p.y = g.real;
+            if (g.code == 30)
+                p.z = g.real;
         } else if (var == "$ANGDIR" && g.code == 70) {
             d_.angDir = ClampInt16(g.integer);
         } else if (var == "$AUNITS" && g.code == 70) {
@@ -316,13 +380,17 @@ void Decoder::ReadHeader(const Object& section) {
     }
 }
 
-std::uint16_t Decoder::LayerIndex(std::string_view name) {
-    if (name.empty()) name = "0";
+std::uint16_t Decoder::LayerIndex(std::string_view name)
+{
+    if (name.empty())
+        name = "0";
     std::string key = UpperAscii(name);
     auto it = layerByName_.find(key);
-    if (it != layerByName_.end()) return it->second;
+    if (it != layerByName_.end())
+        return it->second;
     // An entity on a layer the table lacks: the layer exists with the defaults.
-    if (d_.layers.size() >= 65535) return 0;
+    if (d_.layers.size() >= 65535)
+        return 0;
     CDxfLayer layer;
     layer.name = Ansi(name);
     d_.layers.push_back(std::move(layer));
@@ -331,28 +399,34 @@ std::uint16_t Decoder::LayerIndex(std::string_view name) {
     return index;
 }
 
-std::int16_t Decoder::FindLayer(std::string_view name) const {
+std::int16_t Decoder::FindLayer(std::string_view name) const
+{
     auto it = layerByName_.find(UpperAscii(name));
     return it == layerByName_.end() ? std::int16_t{-1} : static_cast<std::int16_t>(it->second);
 }
 
-std::int16_t Decoder::AppIndex(std::string_view name) {
+std::int16_t Decoder::AppIndex(std::string_view name)
+{
     std::string key = UpperAscii(name);
     auto it = appByName_.find(key);
-    if (it != appByName_.end()) return it->second;
+    if (it != appByName_.end())
+        return it->second;
     // Extended data of an application the table lacks register it.
-    if (d_.appids.size() >= 32767) return -1;
+    if (d_.appids.size() >= 32767)
+        return -1;
     d_.appids.push_back(Ansi(name));
     auto id = static_cast<std::int16_t>(d_.appids.size() - 1);
     appByName_.emplace(std::move(key), id);
     return id;
 }
 
-void Decoder::ReadTables() {
+void Decoder::ReadTables()
+{
     Object o;
     std::string_view table;
     while (ReadObject(o)) {
-        if (EndsSection(o, "TABLES")) return;
+        if (EndsSection(o, "TABLES"))
+            return;
         if (o.type == "LAYER" && table == "LAYER" && o.malformed) {
             Warn("layer " + Ansi(TextOf(o, 2)) + " left out of the layer table: a value " + o.malformed,
                  o.malformedWhere);
@@ -365,29 +439,36 @@ void Decoder::ReadTables() {
         } else if (o.type == "LAYER" && table == "LAYER") {
             std::string_view name = TextOf(o, 2);
             std::string key = UpperAscii(name);
-            if (layerByName_.count(key) || d_.layers.size() >= 65535) continue;
+            if (layerByName_.count(key) || d_.layers.size() >= 65535)
+                continue;
             CDxfLayer layer;
             layer.name = Ansi(name);
             for (const CDxfGroup& g : o.groups) {
-                if (g.code == 1001) break;
-                if (g.code == 70) layer.flags = static_cast<std::uint8_t>(g.integer & 0xFF);
-                if (g.code == 62) layer.color = ClampInt16(g.integer);
+                if (g.code == 1001)
+                    break;
+                if (g.code == 70)
+                    layer.flags = static_cast<std::uint8_t>(g.integer & 0xFF);
+                if (g.code == 62)
+                    layer.color = ClampInt16(g.integer);
             }
             d_.layers.push_back(std::move(layer));
             layerByName_.emplace(std::move(key), static_cast<std::uint16_t>(d_.layers.size() - 1));
         } else if (o.type == "APPID" && table == "APPID") {
             std::string_view name = TextOf(o, 2);
-            if (!name.empty()) AppIndex(name);
+            if (!name.empty())
+                AppIndex(name);
         }
     }
     SectionCut("TABLES");
 }
 
-std::size_t Decoder::SkipSection(std::string_view section) {
+std::size_t Decoder::SkipSection(std::string_view section)
+{
     Object o;
     std::size_t skipped = 0;
     while (ReadObject(o)) {
-        if (EndsSection(o, section)) return skipped;
+        if (EndsSection(o, section))
+            return skipped;
         ++skipped;
     }
     SectionCut(section);
@@ -395,7 +476,8 @@ std::size_t Decoder::SkipSection(std::string_view section) {
 }
 
 void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign,
-                          std::size_t& xdataStart) {
+                          std::size_t& xdataStart)
+{
     xdataStart = o.groups.size();
     bool embedded = false;
     std::string_view layerName;
@@ -405,17 +487,38 @@ void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion
             xdataStart = i;
             break;
         }
-        if (g.code == 101) embedded = true;   // an embedded object's groups follow
-        if (embedded) continue;
+        if (g.code == 101)
+            embedded = true;  // an embedded object's groups follow
+        if (embedded)
+            continue;
         switch (g.code) {
         case 5: e.handle = ParseHandle(g.text); break;
         case 8: layerName = g.text; break;
         case 62: e.color = ClampInt16(g.integer); break;
-        case 67: if (g.integer != 0) e.word |= 1; break;
-        case 60: if (g.integer != 0) e.word |= 2; break;
-        case 10: case 11: case 12: case 13: e.p[g.code - 10].x = g.real; if (g.code == 11) hasAlign = true; break;
-        case 20: case 21: case 22: case 23: e.p[g.code - 20].y = g.real; break;
-        case 30: case 31: case 32: case 33: e.p[g.code - 30].z = g.real; break;
+        case 67:
+            if (g.integer != 0)
+                e.word |= 1;
+            break;
+        case 60:
+            if (g.integer != 0)
+                e.word |= 2;
+            break;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+            e.p[g.code - 10].x = g.real;
+            if (g.code == 11)
+                hasAlign = true;
+            break;
+        case 20:
+        case 21:
+        case 22:
+        case 23: e.p[g.code - 20].y = g.real; break;
+        case 30:
+        case 31:
+        case 32:
+        case 33: e.p[g.code - 30].z = g.real; break;
         case 40: e.real40 = g.real; break;
         case 41: e.real41 = g.real; break;
         case 42: e.real42 = g.real; break;
@@ -442,8 +545,10 @@ void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion
     e.layer = LayerIndex(layerName);
 }
 
-void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
-    if (start >= o.groups.size()) return;
+void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e)
+{
+    if (start >= o.groups.size())
+        return;
     std::vector<std::uint8_t>& out = xdata_;
     out.clear();
     auto put16 = [&](std::int64_t v) {
@@ -453,12 +558,14 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
     };
     auto put32 = [&](std::int64_t v) {
         auto u = static_cast<std::uint32_t>(ClampInt32(v));
-        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
     };
     auto putReal = [&](double v) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+        for (int k = 0; k < 8; ++k)
+            out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
     };
     auto putBytes = [&](std::string_view s) {
         std::size_t n = std::min<std::size_t>(s.size(), 255);
@@ -483,7 +590,8 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
             out.push_back(DwgEed::String);
             putBytes(Ansi(g.text));
         } else if (g.code == 1002) {
-            if (g.text != "{" && g.text != "}") continue;
+            if (g.text != "{" && g.text != "}")
+                continue;
             out.push_back(DwgEed::Control);
             out.push_back(g.text == "{" ? 0 : 1);
         } else if (g.code == 1003) {
@@ -495,14 +603,18 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
         } else if (g.code == 1005) {
             const std::uint64_t handle = ParseHandle(g.text);
             out.push_back(DwgEed::Handle);
-            for (int k = 0; k < 8; ++k) out.push_back(static_cast<std::uint8_t>(handle >> (8 * k)));
+            for (int k = 0; k < 8; ++k)
+                out.push_back(static_cast<std::uint8_t>(handle >> (8 * k)));
         } else if (g.code >= 1010 && g.code <= 1013) {
             DwgPoint3 p{g.real, 0.0, 0.0};
             // The y and z groups follow the x group.
             for (std::size_t k = i + 1; k < o.groups.size() && k <= i + 2; ++k) {
-                if (o.groups[k].code == g.code + 10) p.y = o.groups[k].real;
-                else if (o.groups[k].code == g.code + 20) p.z = o.groups[k].real;
-                else break;
+                if (o.groups[k].code == g.code + 10)
+                    p.y = o.groups[k].real;
+                else if (o.groups[k].code == g.code + 20)
+                    p.z = o.groups[k].real;
+                else
+                    break;
                 i = k;
             }
             out.push_back(static_cast<std::uint8_t>(g.code - 1000));
@@ -519,19 +631,22 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e) {
             out.push_back(DwgEed::Int32);
             put32(g.integer);
         }
-        if (out.size() > 65535) {   // the length field holds 16 bits
+        if (out.size() > 65535) {  // the length field holds 16 bits
             out.resize(before);
             break;
         }
     }
-    if (out.empty() || d_.eedPool.size() > UINT32_MAX - out.size()) return;
+    if (out.empty() || d_.eedPool.size() > UINT32_MAX - out.size())
+        return;
     e.eedOffset = static_cast<std::uint32_t>(d_.eedPool.size());
     e.eedLength = static_cast<std::uint16_t>(out.size());
     d_.eedPool.insert(d_.eedPool.end(), out.begin(), out.end());
 }
 
-void Decoder::Append(Sequence& seq, ParsedEntity&& e) {
-    if (d_.entities.size() >= UINT32_MAX - 1) return;
+void Decoder::Append(Sequence& seq, ParsedEntity&& e)
+{
+    if (d_.entities.size() >= UINT32_MAX - 1)
+        return;
     e.text = d_.PoolText(e.textS);
     e.tag = d_.PoolText(e.tagS);
     e.prompt = d_.PoolText(e.promptS);
@@ -539,8 +654,10 @@ void Decoder::Append(Sequence& seq, ParsedEntity&& e) {
     d_.entities.push_back(std::move(static_cast<CDxfEntity&>(e)));
 }
 
-void Decoder::CloseOpen(Sequence& seq) {
-    if (seq.open == Sequence::None) return;
+void Decoder::CloseOpen(Sequence& seq)
+{
+    if (seq.open == Sequence::None)
+        return;
     ParsedEntity end;
     end.type = DwgType::SequenceEnd;
     end.layer = seq.layer;
@@ -548,22 +665,30 @@ void Decoder::CloseOpen(Sequence& seq) {
     seq.open = Sequence::None;
 }
 
-void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
-    static const std::unordered_map<std::string_view, std::uint8_t> kTypes = {
-        {"LINE", DwgType::Line},       {"POINT", DwgType::Point},
-        {"CIRCLE", DwgType::Circle},   {"TEXT", DwgType::Text},
-        {"ARC", DwgType::Arc},         {"TRACE", DwgType::Trace},
-        {"SOLID", DwgType::Solid},     {"INSERT", DwgType::Insert},
-        {"ATTDEF", DwgType::AttributeDef}, {"ATTRIB", DwgType::Attribute},
-        {"SEQEND", DwgType::SequenceEnd},  {"POLYLINE", DwgType::Polyline},
-        {"VERTEX", DwgType::Vertex},   {"3DFACE", DwgType::Face3D}};
+void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
+{
+    static const std::unordered_map<std::string_view, std::uint8_t> kTypes = {{"LINE", DwgType::Line},
+                                                                              {"POINT", DwgType::Point},
+                                                                              {"CIRCLE", DwgType::Circle},
+                                                                              {"TEXT", DwgType::Text},
+                                                                              {"ARC", DwgType::Arc},
+                                                                              {"TRACE", DwgType::Trace},
+                                                                              {"SOLID", DwgType::Solid},
+                                                                              {"INSERT", DwgType::Insert},
+                                                                              {"ATTDEF", DwgType::AttributeDef},
+                                                                              {"ATTRIB", DwgType::Attribute},
+                                                                              {"SEQEND", DwgType::SequenceEnd},
+                                                                              {"POLYLINE", DwgType::Polyline},
+                                                                              {"VERTEX", DwgType::Vertex},
+                                                                              {"3DFACE", DwgType::Face3D}};
 
     if (LeftOut(o)) {
         // A vertex or attribute left out leaves its run open; anything else ends it, so
         // that the vertices or attributes of an entity left out go with it.
         const bool inRun = (seq.open == Sequence::Vertices && o.type == "VERTEX") ||
                            (seq.open == Sequence::Attributes && o.type == "ATTRIB");
-        if (!inRun) CloseOpen(seq);
+        if (!inRun)
+            CloseOpen(seq);
         return;
     }
     // Lightweight polylines and hatches are outside the entity table of the drawing
@@ -572,8 +697,10 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
     if (o.type == "LWPOLYLINE" || o.type == "HATCH") {
         if (modelSpace) {
             for (const CDxfGroup& g : o.groups) {
-                if (g.code == 1001) break;
-                if (g.code == 67 && g.integer != 0) return;
+                if (g.code == 1001)
+                    break;
+                if (g.code == 67 && g.integer != 0)
+                    return;
             }
         }
         CloseOpen(seq);
@@ -600,7 +727,8 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
         }
         CloseOpen(seq);
     }
-    if (type == 0) return;
+    if (type == 0)
+        return;
     // Vertices, attributes and sequence ends outside their runs are dropped.
     if (seq.open == Sequence::None &&
         (type == DwgType::Vertex || type == DwgType::Attribute || type == DwgType::SequenceEnd)) {
@@ -609,24 +737,26 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
 
     ParsedEntity e;
     e.type = type;
-    if (type == DwgType::Insert) e.real41 = e.real42 = e.real43 = 1.0;
-    if (type == DwgType::Text || type == DwgType::Attribute || type == DwgType::AttributeDef) e.real41 = 1.0;
+    if (type == DwgType::Insert)
+        e.real41 = e.real42 = e.real43 = 1.0;
+    if (type == DwgType::Text || type == DwgType::Attribute || type == DwgType::AttributeDef)
+        e.real41 = 1.0;
     DwgPoint3 extrusion{0, 0, 1};
     bool hasAlign = false;
     std::size_t xdataStart = 0;
     ParseCommon(o, e, extrusion, hasAlign, xdataStart);
-    if (modelSpace && (e.word & 1) != 0) return;   // paper space is not part of the map
+    if (modelSpace && (e.word & 1) != 0)
+        return;  // paper space is not part of the map
 
     CDxfOcs ocs = CDxfOcs::Of(extrusion);
     switch (type) {
-    case DwgType::Circle:
-        e.p[0] = ocs.ToWorld(e.p[0]);
-        break;
+    case DwgType::Circle: e.p[0] = ocs.ToWorld(e.p[0]); break;
     case DwgType::Arc: {
         e.p[0] = ocs.ToWorld(e.p[0]);
         double a0 = ocs.AngleToWorld(e.angle50), a1 = ocs.AngleToWorld(e.angle51);
         // Seen from the other side, the counterclockwise arc runs the other way.
-        if (ocs.Mirrored()) std::swap(a0, a1);
+        if (ocs.Mirrored())
+            std::swap(a0, a1);
         e.angle50 = a0;
         e.angle51 = a1;
         break;
@@ -634,13 +764,13 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
     case DwgType::Text:
     case DwgType::Attribute:
     case DwgType::AttributeDef:
-        if (!hasAlign) e.p[1] = e.p[0];
+        if (!hasAlign)
+            e.p[1] = e.p[0];
         e.p[0] = ocs.ToWorld(e.p[0]);
         e.p[1] = ocs.ToWorld(e.p[1]);
         e.angle50 = ocs.AngleToWorld(e.angle50);
         e.hjust = static_cast<std::uint8_t>(std::clamp<int>(e.int72, 0, 255));
-        e.vjust = static_cast<std::uint8_t>(
-            std::clamp<int>(type == DwgType::Text ? e.int73 : e.int74, 0, 255));
+        e.vjust = static_cast<std::uint8_t>(std::clamp<int>(type == DwgType::Text ? e.int73 : e.int74, 0, 255));
         e.textS = ExpandTextCodes(e.textS);
         break;
     case DwgType::Trace:
@@ -648,11 +778,14 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
     case DwgType::Face3D: {
         bool hasFourth = false;
         for (std::size_t i = 0; i < xdataStart; ++i) {
-            if (o.groups[i].code == 13) hasFourth = true;
+            if (o.groups[i].code == 13)
+                hasFourth = true;
         }
-        if (!hasFourth) e.p[3] = e.p[2];   // three corners: the fourth repeats the third
+        if (!hasFourth)
+            e.p[3] = e.p[2];  // three corners: the fourth repeats the third
         if (type != DwgType::Face3D) {
-            for (DwgPoint3& p : e.p) p = ocs.ToWorld(p);
+            for (DwgPoint3& p : e.p)
+                p = ocs.ToWorld(p);
         }
         break;
     }
@@ -668,25 +801,25 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
             }
         }
         break;
-    case DwgType::Polyline:
-        seq.vertexOcs = (e.flags & (8 | 16 | 64)) != 0 ? CDxfOcs{} : ocs;
-        break;
+    case DwgType::Polyline: seq.vertexOcs = (e.flags & (8 | 16 | 64)) != 0 ? CDxfOcs{} : ocs; break;
     case DwgType::Vertex:
         // A vertex takes its polyline's colour unless it has one of its own, as in
         // the drawing database (and as lightweight polylines deliver theirs).
-        if (e.color == 256) e.color = seq.color;
+        if (e.color == 256)
+            e.color = seq.color;
         if ((e.flags & 128) == 0 || (e.flags & 64) != 0) {
             e.p[0] = seq.vertexOcs.ToWorld(e.p[0]);
-            if (seq.vertexOcs.Mirrored()) e.real42 = -e.real42;
+            if (seq.vertexOcs.Mirrored())
+                e.real42 = -e.real42;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     EncodeXdata(o, xdataStart, e);
 
     std::string blockName = type == DwgType::Insert ? e.tagS : std::string();
-    if (type == DwgType::Insert) e.tagS.clear();
+    if (type == DwgType::Insert)
+        e.tagS.clear();
     std::uint16_t layer = e.layer;
     std::int16_t color = e.color;
     bool opensVertices = type == DwgType::Polyline;
@@ -703,7 +836,8 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace) {
 }
 
 // A lightweight polyline becomes a polyline, its vertices and a sequence end.
-void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
+void Decoder::AddLwPolyline(Sequence& seq, const Object& o)
+{
     ParsedEntity pl;
     pl.type = DwgType::Polyline;
     DwgPoint3 extrusion{0, 0, 1};
@@ -718,10 +852,22 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
         switch (g.code) {
         case 38: elevation = g.real; break;
         case 10: vertices.push_back(LwVertex{g.real}); break;
-        case 20: if (!vertices.empty()) vertices.back().y = g.real; break;
-        case 40: if (!vertices.empty()) vertices.back().w0 = g.real; break;
-        case 41: if (!vertices.empty()) vertices.back().w1 = g.real; break;
-        case 42: if (!vertices.empty()) vertices.back().bulge = g.real; break;
+        case 20:
+            if (!vertices.empty())
+                vertices.back().y = g.real;
+            break;
+        case 40:
+            if (!vertices.empty())
+                vertices.back().w0 = g.real;
+            break;
+        case 41:
+            if (!vertices.empty())
+                vertices.back().w1 = g.real;
+            break;
+        case 42:
+            if (!vertices.empty())
+                vertices.back().bulge = g.real;
+            break;
         default: break;
         }
     }
@@ -759,7 +905,8 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o) {
 
 // A hatch becomes a hatch record, the vertices of its boundary loops in world
 // coordinates and a sequence end.
-void Decoder::AddHatch(Sequence& seq, const Object& o) {
+void Decoder::AddHatch(Sequence& seq, const Object& o)
+{
     ParsedEntity h;
     h.type = DwgType::Hatch;
     DwgPoint3 extrusion{0, 0, 1};
@@ -796,13 +943,15 @@ void Decoder::AddHatch(Sequence& seq, const Object& o) {
     CloseOpen(seq);
 }
 
-void Decoder::ReadBlocks() {
+void Decoder::ReadBlocks()
+{
     Object o;
     Sequence seq;
     bool open = false;
-    bool skipping = false;   // inside a block left out
+    bool skipping = false;  // inside a block left out
     auto endBlock = [&]() {
-        if (!open) return;
+        if (!open)
+            return;
         CloseOpen(seq);
         ParsedEntity end;
         end.type = DwgType::BlockEnd;
@@ -818,7 +967,8 @@ void Decoder::ReadBlocks() {
         if (o.type == "BLOCK") {
             endBlock();
             skipping = false;
-            if (d_.blocks.size() >= INT32_MAX) continue;
+            if (d_.blocks.size() >= INT32_MAX)
+                continue;
             if (o.malformed) {
                 // Its inserts are delivered without it.
                 Warn("block " + Ansi(TextOf(o, 2)) + " left out: a value " + o.malformed, o.malformedWhere);
@@ -833,7 +983,8 @@ void Decoder::ReadBlocks() {
             ParseCommon(o, start, extrusion, hasAlign, xdataStart);
             CDxfBlock block;
             block.name = start.tagS;
-            if (block.name.empty()) block.name = start.promptS;   // group 3 repeats the name
+            if (block.name.empty())
+                block.name = start.promptS;  // group 3 repeats the name
             block.base = start.p[0];
             // The block-start record: name, and as second text the external
             // reference path (group 1), else the description (group 4).
@@ -858,7 +1009,8 @@ void Decoder::ReadBlocks() {
     SectionCut("BLOCKS");
 }
 
-void Decoder::ReadEntities() {
+void Decoder::ReadEntities()
+{
     Object o;
     Sequence seq;
     seq.indices = &d_.modelSpace;
@@ -877,13 +1029,15 @@ void Decoder::ReadEntities() {
 // nest deeper than kDxfMaxBlockDepth, make its block stand for more than
 // kDxfMaxBlockExpansion entities or the drawing for more than it may place (by its
 // size, at most kDxfMaxDrawingExpansion) loses its block (index -1), with a warning.
-void Decoder::ResolveBlocks() {
+void Decoder::ResolveBlocks()
+{
     std::unordered_map<std::string, std::int32_t> byName;
     for (std::size_t k = 0; k < d_.blocks.size(); ++k) {
         byName.emplace(UpperAscii(d_.blocks[k].name), static_cast<std::int32_t>(k));
     }
     for (const auto& [index, name] : insertBlockNames_) {
-        if (index >= d_.entities.size() || d_.entities[index].type != DwgType::Insert) continue;
+        if (index >= d_.entities.size() || d_.entities[index].type != DwgType::Insert)
+            continue;
         auto it = byName.find(UpperAscii(name));
         d_.entities[index].block = it == byName.end() ? -1 : it->second;
     }
@@ -894,11 +1048,15 @@ void Decoder::ResolveBlocks() {
     std::vector<std::uint8_t> colour(n, White);
     std::vector<int> depth(n, 1);
     std::vector<std::uint64_t> size(n, 0);
-    struct Frame { std::size_t block; std::size_t next; };
+    struct Frame {
+        std::size_t block;
+        std::size_t next;
+    };
     std::vector<Frame> stack;
     std::size_t cycles = 0, tooLarge = 0, overBudget = 0;
     for (std::size_t root = 0; root < n; ++root) {
-        if (colour[root] != White) continue;
+        if (colour[root] != White)
+            continue;
         colour[root] = Grey;
         stack.push_back({root, 0});
         while (!stack.empty()) {
@@ -906,18 +1064,19 @@ void Decoder::ResolveBlocks() {
             const std::vector<std::uint32_t>& seqIdx = d_.blocks[f.block].sequence;
             if (f.next < seqIdx.size()) {
                 CDxfEntity& e = d_.entities[seqIdx[f.next++]];
-                if (e.type != DwgType::Insert || e.block < 0) continue;
+                if (e.type != DwgType::Insert || e.block < 0)
+                    continue;
                 auto child = static_cast<std::size_t>(e.block);
                 if (colour[child] == Grey) {
-                    e.block = -1;          // a cycle
+                    e.block = -1;  // a cycle
                     ++cycles;
                 } else if (colour[child] == White) {
-                    --f.next;              // visit the child, then look at this insert again
+                    --f.next;  // visit the child, then look at this insert again
                     colour[child] = Grey;
                     stack.push_back({child, 0});
                 } else if (depth[child] + 1 > kDxfMaxBlockDepth ||
                            size[child] * InsertCells(e) > kDxfMaxBlockExpansion - size[f.block]) {
-                    e.block = -1;          // too deep or too large
+                    e.block = -1;  // too deep or too large
                     ++tooLarge;
                 } else {
                     depth[f.block] = std::max(depth[f.block], depth[child] + 1);
@@ -940,7 +1099,8 @@ void Decoder::ResolveBlocks() {
     std::uint64_t total = 0;
     for (std::uint32_t idx : d_.modelSpace) {
         CDxfEntity& e = d_.entities[idx];
-        if (e.type != DwgType::Insert || e.block < 0) continue;
+        if (e.type != DwgType::Insert || e.block < 0)
+            continue;
         const std::uint64_t cost = size[static_cast<std::size_t>(e.block)] * InsertCells(e);
         if (cost > budget - std::min(budget, total)) {
             e.block = -1;
@@ -965,8 +1125,10 @@ void Decoder::ResolveBlocks() {
 struct Box {
     bool empty = true;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    void Add(double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
+    void Add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
         if (empty) {
             minX = maxX = x;
             minY = maxY = y;
@@ -980,8 +1142,9 @@ struct Box {
     }
 };
 
-void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
-                  const std::vector<CDxfBlock>& blocks, Box& box) {
+void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes, const std::vector<CDxfBlock>& blocks,
+                  Box& box)
+{
     switch (e.type) {
     case DwgType::Line:
         box.Add(e.p[0].x, e.p[0].y);
@@ -989,7 +1152,8 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
         break;
     case DwgType::Point:
     case DwgType::Vertex:
-        if (e.type == DwgType::Vertex && (e.flags & 128) != 0 && (e.flags & 64) == 0) break;
+        if (e.type == DwgType::Vertex && (e.flags & 128) != 0 && (e.flags & 64) == 0)
+            break;
         box.Add(e.p[0].x, e.p[0].y);
         break;
     case DwgType::Circle: {
@@ -1002,13 +1166,16 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
         // The ends, and the axis points that the counterclockwise sweep passes.
         const double r = std::fabs(e.real40), twoPi = 2.0 * std::numbers::pi;
         const double a0 = e.angle50, a1 = e.angle51;
-        if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(r)) break;
+        if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(r))
+            break;
         box.Add(e.p[0].x + r * std::cos(a0), e.p[0].y + r * std::sin(a0));
         box.Add(e.p[0].x + r * std::cos(a1), e.p[0].y + r * std::sin(a1));
         double start = std::fmod(a0, twoPi);
-        if (start < 0) start += twoPi;
+        if (start < 0)
+            start += twoPi;
         double sweep = std::fmod(a1 - a0, twoPi);
-        if (sweep <= 0) sweep += twoPi;
+        if (sweep <= 0)
+            sweep += twoPi;
         for (int k = 0; k < 8; ++k) {
             const double axis = k * std::numbers::pi / 2;
             if (axis > start && axis < start + sweep)
@@ -1020,12 +1187,14 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
     case DwgType::Attribute:
     case DwgType::AttributeDef:
         box.Add(e.p[0].x, e.p[0].y);
-        if (e.hjust != 0 || e.vjust != 0) box.Add(e.p[1].x, e.p[1].y);
+        if (e.hjust != 0 || e.vjust != 0)
+            box.Add(e.p[1].x, e.p[1].y);
         break;
     case DwgType::Trace:
     case DwgType::Solid:
     case DwgType::Face3D:
-        for (const DwgPoint3& p : e.p) box.Add(p.x, p.y);
+        for (const DwgPoint3& p : e.p)
+            box.Add(p.x, p.y);
         break;
     case DwgType::Insert: {
         if (e.block < 0 || static_cast<std::size_t>(e.block) >= blockBoxes.size() ||
@@ -1053,21 +1222,25 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes,
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void Decoder::ComputeExtents() {
+void Decoder::ComputeExtents()
+{
     // Block extents, children first: a block's inserts refer only to blocks whose
     // extents are known once the walk below has handled them (cycles were cut).
     const std::size_t n = d_.blocks.size();
     std::vector<Box> boxes(n);
     std::vector<std::uint8_t> done(n, 0);
-    struct Frame { std::size_t block; std::size_t next; };
+    struct Frame {
+        std::size_t block;
+        std::size_t next;
+    };
     std::vector<Frame> stack;
     for (std::size_t root = 0; root < n; ++root) {
-        if (done[root]) continue;
+        if (done[root])
+            continue;
         stack.push_back({root, 0});
         while (!stack.empty()) {
             Frame& f = stack.back();
@@ -1082,10 +1255,12 @@ void Decoder::ComputeExtents() {
             }
             std::size_t k = f.block;
             stack.pop_back();
-            if (done[k]) continue;
+            if (done[k])
+                continue;
             for (std::uint32_t idx : seqIdx) {
                 const CDxfEntity& e = d_.entities[idx];
-                if (e.type == DwgType::BlockStart) continue;
+                if (e.type == DwgType::BlockStart)
+                    continue;
                 AddEntityBox(e, boxes, d_.blocks, boxes[k]);
             }
             done[k] = 1;
@@ -1093,7 +1268,8 @@ void Decoder::ComputeExtents() {
     }
 
     Box model;
-    for (std::uint32_t idx : d_.modelSpace) AddEntityBox(d_.entities[idx], boxes, d_.blocks, model);
+    for (std::uint32_t idx : d_.modelSpace)
+        AddEntityBox(d_.entities[idx], boxes, d_.blocks, model);
 
     auto valid = [](const DwgPoint3& p) { return Finite(p) && std::fabs(p.x) < 1e20 && std::fabs(p.y) < 1e20; };
     bool headerSet = d_.hasExtMin && d_.hasExtMax && valid(d_.extMin) && valid(d_.extMax) &&
@@ -1114,10 +1290,11 @@ void Decoder::ComputeExtents() {
     }
 }
 
-bool Decoder::Run(std::string& error) {
+bool Decoder::Run(std::string& error)
+{
     Object o;
     bool sawSection = false;
-    bool outside = false;   // within a run of objects outside any section
+    bool outside = false;  // within a run of objects outside any section
     while (true) {
         std::string_view name;
         if (haveStraySection_) {
@@ -1138,13 +1315,17 @@ bool Decoder::Run(std::string& error) {
                     Warn("the file ends without EOF", reader_.Where());
                 break;
             }
-            if (o.type == "EOF") break;
+            if (o.type == "EOF")
+                break;
             if (o.type != "SECTION") {
                 if (!sawSection) {
                     error = "not a DXF drawing";
                     return false;
                 }
-                if (!outside) Warn(std::string(o.type) + " outside any section left out (and what follows it up to the next section)", o.where);
+                if (!outside)
+                    Warn(std::string(o.type) +
+                             " outside any section left out (and what follows it up to the next section)",
+                         o.where);
                 outside = true;
                 continue;
             }
@@ -1178,7 +1359,8 @@ bool Decoder::Run(std::string& error) {
     }
     if (reader_.Failed() && !stopReported_)
         Warn("reading stops: " + reader_.ErrorReason(), reader_.Where());
-    if (d_.layers.empty()) LayerIndex("0");
+    if (d_.layers.empty())
+        LayerIndex("0");
     ResolveBlocks();
     ComputeExtents();
     return true;
@@ -1186,8 +1368,10 @@ bool Decoder::Run(std::string& error) {
 
 }  // namespace
 
-bool LooksLikeDwg(std::string_view data) {
-    if (data.size() < 6) return false;
+bool LooksLikeDwg(std::string_view data)
+{
+    if (data.size() < 6)
+        return false;
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (data.substr(0, 2) == "AC") {
         // "AC1015" and the other release marks, and the early "AC1.50", "AC2.10".
@@ -1197,7 +1381,8 @@ bool LooksLikeDwg(std::string_view data) {
     return data.substr(0, 5) == "MC0.0";
 }
 
-bool DecodeDxf(std::string_view data, CDxfDrawing& drawing, std::string& error) {
+bool DecodeDxf(std::string_view data, CDxfDrawing& drawing, std::string& error)
+{
     drawing = CDxfDrawing{};
     if (LooksLikeDwg(data)) {
         error = "is a DWG drawing";

@@ -14,8 +14,8 @@
 
 struct CDxfLayer {
     std::string name;
-    std::uint8_t flags = 0;   // 1 frozen, 2 frozen in new viewports, 4 locked
-    std::int16_t color = 7;   // negative: off
+    std::uint8_t flags = 0;  // 1 frozen, 2 frozen in new viewports, 4 locked
+    std::int16_t color = 7;  // negative: off
 };
 
 // A text of an entity, held in the drawing's text pool.
@@ -28,27 +28,27 @@ struct CDxfTextRef {
 struct CDxfEntity {
     std::uint8_t type = 0;
     std::uint16_t layer = 0;
-    std::int16_t color = 256;   // 0 by block, 256 by layer
-    std::uint16_t word = 0;     // 1 paper space, 2 invisible
-    std::uint16_t loop = 0;     // hatch vertex: its boundary loop, from 1
-    std::uint64_t handle = 0;   // group 5, 0 when not given
-    DwgPoint3 p[4];             // points 10 to 13
-    double real40 = 0.0;        // radius, text height, vertex start width
-    double real41 = 0.0;        // insert x scale, text width factor, vertex end width
-    double real42 = 0.0;        // insert y scale, vertex bulge
-    double real43 = 0.0;        // insert z scale
-    double angle50 = 0.0;       // arc start, rotation
-    double angle51 = 0.0;       // arc end
-    std::int32_t flags = 0;     // 70
+    std::int16_t color = 256;                                 // 0 by block, 256 by layer
+    std::uint16_t word = 0;                                   // 1 paper space, 2 invisible
+    std::uint16_t loop = 0;                                   // hatch vertex: its boundary loop, from 1
+    std::uint64_t handle = 0;                                 // group 5, 0 when not given
+    DwgPoint3 p[4];                                           // points 10 to 13
+    double real40 = 0.0;                                      // radius, text height, vertex start width
+    double real41 = 0.0;                                      // insert x scale, text width factor, vertex end width
+    double real42 = 0.0;                                      // insert y scale, vertex bulge
+    double real43 = 0.0;                                      // insert z scale
+    double angle50 = 0.0;                                     // arc start, rotation
+    double angle51 = 0.0;                                     // arc end
+    std::int32_t flags = 0;                                   // 70
     std::int16_t int71 = 0, int72 = 0, int73 = 0, int74 = 0;  // face numbers, mesh counts
     std::uint8_t hjust = 0, vjust = 0;
     std::int16_t attribsFollow = 0;
-    double columnSpacing = 0.0; // insert: spacing of the columns (44) and rows (45) of an array
+    double columnSpacing = 0.0;  // insert: spacing of the columns (44) and rows (45) of an array
     double rowSpacing = 0.0;
-    std::int32_t block = -1;    // insert: block index; -1 missing, cyclic or too deep
-    CDxfTextRef text;           // text value, attribute value, default value
-    CDxfTextRef tag;            // attribute tag; block name of a block start
-    CDxfTextRef prompt;         // attribute prompt; second text of a block start
+    std::int32_t block = -1;  // insert: block index; -1 missing, cyclic or too deep
+    CDxfTextRef text;         // text value, attribute value, default value
+    CDxfTextRef tag;          // attribute tag; block name of a block start
+    CDxfTextRef prompt;       // attribute prompt; second text of a block start
     std::uint32_t eedOffset = 0;
     std::uint16_t eedLength = 0;
 };
@@ -78,18 +78,18 @@ private:
 struct CDxfBlock {
     std::string name;
     DwgPoint3 base;
-    std::vector<std::uint32_t> sequence;   // entity indices: block start ... block end
+    std::vector<std::uint32_t> sequence;  // entity indices: block start ... block end
 };
 
 using CDxfWarning = DwgWarning;
 
 struct CDxfDrawing {
-    std::string acadVersion;     // $ACADVER, e.g. "AC1009"
+    std::string acadVersion;  // $ACADVER, e.g. "AC1009"
     bool hasExtMin = false, hasExtMax = false;
-    DwgPoint3 extMin, extMax;    // header values
-    std::int16_t angDir = 0;     // $ANGDIR
-    std::int16_t aUnits = 0;     // $AUNITS
-    double angBase = 0.0;        // $ANGBASE, radians
+    DwgPoint3 extMin, extMax;  // header values
+    std::int16_t angDir = 0;   // $ANGDIR
+    std::int16_t aUnits = 0;   // $AUNITS
+    double angBase = 0.0;      // $ANGBASE, radians
 
     DwgPoint3 extentsMin, extentsMax;  // what dwgGetExtents reports
 

@@ -9,26 +9,38 @@
 
 namespace {
 
-bool InRange(int code, int lo, int hi) { return code >= lo && code <= hi; }
+bool InRange(int code, int lo, int hi)
+{
+    return code >= lo && code <= hi;
+}
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
-bool ParseInteger(std::string_view s, std::int64_t& out) {
+bool ParseInteger(std::string_view s, std::int64_t& out)
+{
     s = Trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool ParseReal(std::string_view s, double& out) {
+bool ParseReal(std::string_view s, double& out)
+{
     s = Trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         // Overflow or underflow: keep the sign and the rough size.
@@ -38,53 +50,68 @@ bool ParseReal(std::string_view s, double& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-std::int64_t TruncateToInteger(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= 9.2e18) return INT64_MAX;
-    if (v <= -9.2e18) return INT64_MIN;
+std::int64_t TruncateToInteger(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    if (v >= 9.2e18)
+        return INT64_MAX;
+    if (v <= -9.2e18)
+        return INT64_MIN;
     return static_cast<std::int64_t>(v);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // The byte of the ANSI code page for a character, or '?' when it has none (the
 // platform's Windows-1252 table).
-char AnsiOf(std::uint32_t cp) {
+char AnsiOf(std::uint32_t cp)
+{
     const wchar_t wide = static_cast<wchar_t>(cp);
     return WideToAnsi(std::wstring_view(&wide, 1))[0];
 }
 
 }  // namespace
 
-DxfValueKind DxfKindOfCode(int code) {
-    if (code == 1004 || InRange(code, 310, 319)) return DxfValueKind::Bytes;
-    if (InRange(code, 10, 59) || InRange(code, 110, 149) || InRange(code, 210, 239) ||
-        InRange(code, 460, 469) || InRange(code, 1010, 1059)) {
+DxfValueKind DxfKindOfCode(int code)
+{
+    if (code == 1004 || InRange(code, 310, 319))
+        return DxfValueKind::Bytes;
+    if (InRange(code, 10, 59) || InRange(code, 110, 149) || InRange(code, 210, 239) || InRange(code, 460, 469) ||
+        InRange(code, 1010, 1059)) {
         return DxfValueKind::Real;
     }
-    if (InRange(code, 60, 79) || InRange(code, 90, 99) || InRange(code, 160, 179) ||
-        InRange(code, 270, 299) || InRange(code, 370, 389) || InRange(code, 400, 409) ||
-        InRange(code, 420, 429) || InRange(code, 440, 459) || InRange(code, 1060, 1071)) {
+    if (InRange(code, 60, 79) || InRange(code, 90, 99) || InRange(code, 160, 179) || InRange(code, 270, 299) ||
+        InRange(code, 370, 389) || InRange(code, 400, 409) || InRange(code, 420, 429) || InRange(code, 440, 459) ||
+        InRange(code, 1060, 1071)) {
         return DxfValueKind::Integer;
     }
     return DxfValueKind::String;
 }
 
-int DxfBinaryIntegerWidth(int code) {
-    if (InRange(code, 290, 299)) return 1;
+int DxfBinaryIntegerWidth(int code)
+{
+    if (InRange(code, 290, 299))
+        return 1;
     if (InRange(code, 90, 99) || InRange(code, 420, 429) || InRange(code, 440, 459) || code == 1071) {
         return 4;
     }
-    if (InRange(code, 160, 169)) return 8;
+    if (InRange(code, 160, 169))
+        return 8;
     return 2;
 }
 
-CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data) {
+CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data)
+{
     if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
         binary_ = true;
         binaryData_ = CByteCursor(data_.data(), data_.size());
@@ -96,60 +123,71 @@ CDxfGroupReader::CDxfGroupReader(std::string_view data) : data_(data) {
         const std::uint8_t b1 = first.ReadU8();
         wideCodes_ = !(first.Ok() && b0 == 0 && b1 != 0);
     } else if (data_.substr(0, 3) == "\xEF\xBB\xBF") {
-        pos_ = 3;   // a UTF-8 byte order mark some writers put first
+        pos_ = 3;  // a UTF-8 byte order mark some writers put first
     }
 }
 
-bool CDxfGroupReader::Fail(const std::string& what) {
+bool CDxfGroupReader::Fail(const std::string& what)
+{
     errorReason_ = what;
     error_ = what + (binary_ ? " at byte " : " at line ") + std::to_string(where_);
     return false;
 }
 
-bool CDxfGroupReader::Next(CDxfGroup& g) {
+bool CDxfGroupReader::Next(CDxfGroup& g)
+{
     if (pushedBack_) {
         pushedBack_ = false;
         g = last_;
         return true;
     }
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     bool ok = binary_ ? NextBinary(g) : NextAscii(g);
-    if (ok) last_ = g;
+    if (ok)
+        last_ = g;
     return ok;
 }
 
-bool CDxfGroupReader::ReadLine(std::string_view& line) {
-    if (pos_ >= data_.size()) return false;
+bool CDxfGroupReader::ReadLine(std::string_view& line)
+{
+    if (pos_ >= data_.size())
+        return false;
     std::size_t end = data_.find('\n', pos_);
-    if (end == std::string_view::npos) end = data_.size();
+    if (end == std::string_view::npos)
+        end = data_.size();
     line = data_.substr(pos_, end - pos_);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
     pos_ = end < data_.size() ? end + 1 : end;
     ++line_;
     return true;
 }
 
-bool CDxfGroupReader::NextAscii(CDxfGroup& g) {
+bool CDxfGroupReader::NextAscii(CDxfGroup& g)
+{
     std::string_view codeLine;
     // Blank lines between groups are tolerated at the end of the file only.
-    if (!ReadLine(codeLine)) return false;
+    if (!ReadLine(codeLine))
+        return false;
     where_ = line_;
     std::int64_t code = 0;
     if (!ParseInteger(codeLine, code)) {
-        if (Trim(codeLine).empty() && pos_ >= data_.size()) return false;
+        if (Trim(codeLine).empty() && pos_ >= data_.size())
+            return false;
         return Fail("not a group code");
     }
-    if (code < -32768 || code > 32767) return Fail("group code out of range");
+    if (code < -32768 || code > 32767)
+        return Fail("group code out of range");
     std::string_view value;
-    if (!ReadLine(value)) return Fail("group without a value");
+    if (!ReadLine(value))
+        return Fail("group without a value");
 
     g = CDxfGroup{};
     g.code = static_cast<int>(code);
     g.kind = DxfKindOfCode(g.code);
     switch (g.kind) {
-    case DxfValueKind::String:
-        g.text = value;
-        break;
+    case DxfValueKind::String: g.text = value; break;
     case DxfValueKind::Real:
         if (!ParseReal(value, g.real)) {
             g.real = 0.0;
@@ -191,9 +229,11 @@ bool CDxfGroupReader::NextAscii(CDxfGroup& g) {
     return true;
 }
 
-bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
+bool CDxfGroupReader::NextBinary(CDxfGroup& g)
+{
     CByteCursor& in = binaryData_;
-    if (in.Remaining() == 0) return false;
+    if (in.Remaining() == 0)
+        return false;
     where_ = in.Offset();
 
     int code = 0;
@@ -202,9 +242,11 @@ bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
     } else {
         // One byte, or 255 and the code in the two bytes after it.
         code = in.ReadU8();
-        if (code == 255) code = in.ReadI16();
+        if (code == 255)
+            code = in.ReadI16();
     }
-    if (in.HasError()) return Fail("group code cut short");
+    if (in.HasError())
+        return Fail("group code cut short");
 
     g = CDxfGroup{};
     g.code = code;
@@ -212,11 +254,13 @@ bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
     switch (g.kind) {
     case DxfValueKind::String:
         g.text = in.ReadUntil(0);
-        if (in.HasError()) return Fail("string without its end");
+        if (in.HasError())
+            return Fail("string without its end");
         break;
     case DxfValueKind::Real:
         g.real = in.ReadDouble();
-        if (in.HasError()) return Fail("real cut short");
+        if (in.HasError())
+            return Fail("real cut short");
         g.integer = TruncateToInteger(g.real);
         break;
     case DxfValueKind::Integer:
@@ -226,13 +270,15 @@ bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
         case 4: g.integer = in.ReadI32(); break;
         default: g.integer = in.ReadI64(); break;
         }
-        if (in.HasError()) return Fail("integer cut short");
+        if (in.HasError())
+            return Fail("integer cut short");
         g.real = static_cast<double>(g.integer);
         break;
     case DxfValueKind::Bytes: {
         const std::size_t n = in.ReadU8();
         const std::span<const std::uint8_t> chunk = in.ReadSpan(n);
-        if (in.HasError()) return Fail("chunk cut short");
+        if (in.HasError())
+            return Fail("chunk cut short");
         g.bytes.assign(chunk.begin(), chunk.end());
         break;
     }
@@ -240,19 +286,23 @@ bool CDxfGroupReader::NextBinary(CDxfGroup& g) {
     return true;
 }
 
-std::string DxfToAnsi(std::string_view text, bool utf8) {
+std::string DxfToAnsi(std::string_view text, bool utf8)
+{
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         // \U+XXXX: a Unicode character in a drawing of an 8-bit code page.
-        if (text[i] == '\\' && text.size() - i >= 7 &&
-            (text[i + 1] == 'U' || text[i + 1] == 'u') && text[i + 2] == '+') {
+        if (text[i] == '\\' && text.size() - i >= 7 && (text[i + 1] == 'U' || text[i + 1] == 'u') &&
+            text[i + 2] == '+') {
             std::uint32_t cp = 0;
             bool ok = true;
             for (std::size_t k = 3; k < 7; ++k) {
                 int d = HexDigit(text[i + k]);
-                if (d < 0) { ok = false; break; }
+                if (d < 0) {
+                    ok = false;
+                    break;
+                }
                 cp = cp * 16 + static_cast<std::uint32_t>(d);
             }
             if (ok) {
@@ -273,7 +323,8 @@ std::string DxfToAnsi(std::string_view text, bool utf8) {
         bool ok = len != 0 && text.size() - i >= static_cast<std::size_t>(len);
         for (int k = 1; ok && k < len; ++k) {
             unsigned char cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
+            if ((cc & 0xC0) != 0x80)
+                ok = false;
             cp = (cp << 6) | (cc & 0x3Fu);
         }
         if (!ok) {

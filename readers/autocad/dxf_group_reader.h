@@ -26,10 +26,10 @@ int DxfBinaryIntegerWidth(int code);
 struct CDxfGroup {
     int code = 0;
     DxfValueKind kind = DxfValueKind::String;
-    std::string_view text;    // String: the value, without its line end
-    std::string bytes;        // Bytes: the decoded chunk
-    double real = 0.0;        // Real: the value; Integer: the value as a double
-    std::int64_t integer = 0; // Integer: the value; Real: the value truncated when finite
+    std::string_view text;     // String: the value, without its line end
+    std::string bytes;         // Bytes: the decoded chunk
+    double real = 0.0;         // Real: the value; Integer: the value as a double
+    std::int64_t integer = 0;  // Integer: the value; Real: the value truncated when finite
     // Why the value could not be read ("not a number", ...; its value then reads as 0),
     // null when it was read. The groups that follow are read on as usual.
     const char* malformed = nullptr;
@@ -69,12 +69,12 @@ private:
     bool Fail(const std::string& what);
 
     std::string_view data_;
-    std::size_t pos_ = 0;       // ASCII: the start of the next line
-    CByteCursor binaryData_;    // binary: the data, at the next group
-    std::size_t line_ = 0;      // lines read so far (ASCII)
+    std::size_t pos_ = 0;     // ASCII: the start of the next line
+    CByteCursor binaryData_;  // binary: the data, at the next group
+    std::size_t line_ = 0;    // lines read so far (ASCII)
     std::size_t where_ = 0;
     bool binary_ = false;
-    bool wideCodes_ = true;     // binary: two-byte group codes
+    bool wideCodes_ = true;  // binary: two-byte group codes
     bool pushedBack_ = false;
     CDxfGroup last_;
     std::string error_;

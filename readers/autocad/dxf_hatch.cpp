@@ -16,16 +16,17 @@ struct Point2 {
 };
 
 struct Loop {
-    std::int64_t flags = 0;   // 1 external, 2 polyline, 16 outermost
+    std::int64_t flags = 0;  // 1 external, 2 polyline, 16 outermost
     std::vector<Point2> points;
 };
 
 class BoundaryReader {
 public:
     BoundaryReader(const std::vector<CDxfGroup>& groups, std::size_t end, std::uint64_t& budget)
-        : g_(groups), end_(std::min(end, groups.size())), budget_(budget)
-    {
-    }
+        : g_(groups),
+          end_(std::min(end, groups.size())),
+          budget_(budget)
+    {}
 
     void Read(CDxfHatchBoundary& out);
 
@@ -107,7 +108,7 @@ void BoundaryReader::Sweep(Loop& loop, double t0, double sweep, Curve c)
     steps = std::clamp(steps, 1.0, 72.0);
     auto n = static_cast<std::uint64_t>(steps);
     if (n - 1 > budget_)
-        n = 1;   // the drawing's allowance is spent: the chord
+        n = 1;  // the drawing's allowance is spent: the chord
     budget_ -= n - 1;
     for (std::uint64_t k = 0; k <= n; ++k)
         Add(loop, c(t0 + sweep * static_cast<double>(k) / static_cast<double>(n)));
@@ -127,9 +128,9 @@ double SweepBetween(double start, double end, bool counterclockwise)
 bool BoundaryReader::PolylineLoop(Loop& loop)
 {
     if (Is(72))
-        ++i_;   // has bulges
+        ++i_;  // has bulges
     if (Is(73))
-        ++i_;   // closed: a hatch loop always is
+        ++i_;  // closed: a hatch loop always is
     const std::int64_t count = Integer(93);
     struct Vertex {
         Point2 p;
@@ -171,12 +172,12 @@ void BoundaryReader::Spline(Loop& loop)
         if (Is(code))
             ++i_;
     while (Is(40))
-        ++i_;   // knots
+        ++i_;  // knots
     std::vector<Point2> control;
     while (ok_ && Is(10)) {
         control.push_back(Pair(10));
         if (Is(42))
-            ++i_;   // weight
+            ++i_;  // weight
     }
     std::vector<Point2> fit;
     // Releases from 2010 on write the fit points' count (group 97) even when it is 0;
@@ -213,8 +214,9 @@ bool BoundaryReader::EdgeLoop(Loop& loop)
             double start = 0, end = 0;
             const bool ccw = EdgeAngles(start, end);
             if (ok_)
-                Sweep(loop, start, SweepBetween(start, end, ccw),
-                      [&](double t) { return Point2{c.x + r * std::cos(t), c.y + r * std::sin(t)}; });
+                Sweep(loop, start, SweepBetween(start, end, ccw), [&](double t) {
+                    return Point2{c.x + r * std::cos(t), c.y + r * std::sin(t)};
+                });
             break;
         }
         case 3: {
@@ -231,12 +233,8 @@ bool BoundaryReader::EdgeLoop(Loop& loop)
                 });
             break;
         }
-        case 4:
-            Spline(loop);
-            break;
-        default:
-            ok_ = false;
-            break;
+        case 4: Spline(loop); break;
+        default: ok_ = false; break;
         }
     }
     return ok_;
@@ -286,8 +284,8 @@ void BoundaryReader::Read(CDxfHatchBoundary& out)
         }
     }
     const std::int64_t keep = style == 1 ? (1 | 16) : style == 2 ? 1 : 0;
-    const bool filter = keep != 0 && std::any_of(loops.begin(), loops.end(),
-                                                 [&](const Loop& l) { return (l.flags & keep) != 0; });
+    const bool filter =
+        keep != 0 && std::any_of(loops.begin(), loops.end(), [&](const Loop& l) { return (l.flags & keep) != 0; });
     for (const Loop& loop : loops) {
         if (filter && (loop.flags & keep) == 0)
             continue;

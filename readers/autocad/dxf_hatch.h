@@ -12,14 +12,14 @@
 
 struct CDxfHatchPoint {
     double x = 0.0, y = 0.0;
-    std::uint16_t loop = 0;   // from 1, in the order of the kept loops
+    std::uint16_t loop = 0;  // from 1, in the order of the kept loops
 };
 
 struct CDxfHatchBoundary {
-    bool solid = false;        // group 70: solid fill (else a pattern)
-    double elevation = 0.0;    // z of the elevation point (group 30)
+    bool solid = false;      // group 70: solid fill (else a pattern)
+    double elevation = 0.0;  // z of the elevation point (group 30)
     std::vector<CDxfHatchPoint> points;
-    std::uint16_t loops = 0;   // loops kept
+    std::uint16_t loops = 0;  // loops kept
 };
 
 // Points that flattening curves may add to a drawing beyond the points its groups

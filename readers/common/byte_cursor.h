@@ -27,10 +27,7 @@ public:
         return c;
     }
     explicit CByteCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    CByteCursor(const void* data, std::size_t size)
-        : bytes_(static_cast<const std::uint8_t*>(data), size)
-    {
-    }
+    CByteCursor(const void* data, std::size_t size) : bytes_(static_cast<const std::uint8_t*>(data), size) {}
 
     std::size_t Offset() const { return offset_; }
     std::size_t Size() const { return bytes_.size(); }
@@ -38,10 +35,7 @@ public:
     bool Ok() const { return !error_; }
     bool HasError() const { return error_; }
     // Clears the error so that the cursor can be used again (the offset is kept).
-    void ClearError()
-    {
-        error_ = false;
-    }
+    void ClearError() { error_ = false; }
     std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
     // True when `count` bytes are available at `offset` (no overflow).

@@ -62,8 +62,7 @@ std::string OpenFailure(IBindCtx* bindContext, IMoniker& moniker)
 }
 
 template <class Buffer>
-bool LoadFromMoniker(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, Buffer& bytes,
-                     std::string& reason)
+bool LoadFromMoniker(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, Buffer& bytes, std::string& reason)
 {
     bytes.clear();
     ComPtr<IStream> stream;
@@ -98,8 +97,7 @@ bool LoadDataFile(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes
     return LoadFromMoniker(bindContext, moniker, maxBytes, bytes, reason);
 }
 
-bool LoadDataFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
-                  std::string& reason)
+bool LoadDataFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, std::string& reason)
 {
     return LoadFromPath(path, maxBytes, bytes, reason);
 }

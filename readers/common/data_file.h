@@ -26,6 +26,5 @@ inline constexpr const char* kNotARegularFile = "is not a regular file (a pipe, 
 bool LoadDataFile(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                   std::string& reason);
 // The same for the file at `path` (as written: no search for another letter case).
-bool LoadDataFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
-                  std::string& reason);
+bool LoadDataFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, std::string& reason);
 bool LoadDataFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& reason);

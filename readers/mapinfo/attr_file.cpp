@@ -68,7 +68,8 @@ std::int32_t CAttrFile::RecordsPresent() const
 {
     if (recordCount <= 0 || recordLength <= 0 || static_cast<std::size_t>(headerLength) > file_.size())
         return 0;
-    std::size_t whole = (file_.size() - static_cast<std::size_t>(headerLength)) / static_cast<std::size_t>(recordLength);
+    std::size_t whole =
+        (file_.size() - static_cast<std::size_t>(headerLength)) / static_cast<std::size_t>(recordLength);
     return whole < static_cast<std::size_t>(recordCount) ? static_cast<std::int32_t>(whole) : recordCount;
 }
 
@@ -106,14 +107,9 @@ bool CDbfAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) con
     std::string text(UpToNul(bytes));
     switch (fieldType) {
     case ftInteger:
-    case ftSmallint:
-        out.integer = static_cast<std::int32_t>(LeadingLong(text));
-        break;
-    case ftFloat:
-        out.real = std::atof(text.c_str());
-        break;
-    default:
-        out.text = std::move(text);
+    case ftSmallint: out.integer = static_cast<std::int32_t>(LeadingLong(text)); break;
+    case ftFloat: out.real = std::atof(text.c_str()); break;
+    default: out.text = std::move(text);
     }
     return true;
 }
@@ -130,17 +126,10 @@ bool CDatAttrFile::GetFieldValue(int index, int fieldType, CFieldValue& out) con
         std::memcpy(raw, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
     CByteCursor number(raw, sizeof raw);
     switch (fieldType) {
-    case ftInteger:
-        out.integer = number.ReadI32();
-        break;
-    case ftSmallint:
-        out.integer = number.ReadI16();
-        break;
-    case ftFloat:
-        out.real = number.ReadDouble();
-        break;
-    default:
-        out.text.assign(UpToNul(bytes));
+    case ftInteger: out.integer = number.ReadI32(); break;
+    case ftSmallint: out.integer = number.ReadI16(); break;
+    case ftFloat: out.real = number.ReadDouble(); break;
+    default: out.text.assign(UpToNul(bytes));
     }
     return true;
 }

@@ -10,15 +10,15 @@
 
 struct CAttrField {
     std::int16_t width = 0;
-    std::int32_t offset = 0;   // position in the record; byte 0 is the deletion flag
+    std::int32_t offset = 0;  // position in the record; byte 0 is the deletion flag
     std::string name;
 };
 
 // A converted field value.
 struct CFieldValue {
-    std::int32_t integer = 0;   // Integer and Smallint
-    double real = 0.0;          // Float
-    std::string text;           // every other type
+    std::int32_t integer = 0;  // Integer and Smallint
+    double real = 0.0;         // Float
+    std::string text;          // every other type
 };
 
 class CAttrFile {
@@ -60,7 +60,7 @@ private:
     std::int32_t recordLength = 0;
     std::int32_t headerLength = 0;
     std::vector<CAttrField> fields;
-    const std::uint8_t* record_ = nullptr;   // the loaded record inside file_, or null
+    const std::uint8_t* record_ = nullptr;  // the loaded record inside file_, or null
 };
 
 // dBase: every value is stored as text.

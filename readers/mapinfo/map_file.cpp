@@ -30,12 +30,11 @@ std::int32_t Saturate(std::int64_t v)
 // other type leaves no way to find the object after it.
 bool IsKnownType(int t)
 {
-    constexpr std::uint64_t kKnown = (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 5) | (1ull << 7) | (1ull << 8) |
-                                     (1ull << 10) | (1ull << 11) | (1ull << 13) | (1ull << 14) | (1ull << 16) |
-                                     (1ull << 17) | (1ull << 19) | (1ull << 20) | (1ull << 22) | (1ull << 23) |
-                                     (1ull << 25) | (1ull << 26) | (1ull << 37) | (1ull << 38) | (1ull << 40) |
-                                     (1ull << 41) | (1ull << 43) | (1ull << 44) | (1ull << 52) | (1ull << 53) |
-                                     (1ull << 55) | (1ull << 56);
+    constexpr std::uint64_t kKnown =
+        (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 5) | (1ull << 7) | (1ull << 8) | (1ull << 10) |
+        (1ull << 11) | (1ull << 13) | (1ull << 14) | (1ull << 16) | (1ull << 17) | (1ull << 19) | (1ull << 20) |
+        (1ull << 22) | (1ull << 23) | (1ull << 25) | (1ull << 26) | (1ull << 37) | (1ull << 38) | (1ull << 40) |
+        (1ull << 41) | (1ull << 43) | (1ull << 44) | (1ull << 52) | (1ull << 53) | (1ull << 55) | (1ull << 56);
     return t >= 0 && t < 64 && ((kKnown >> t) & 1) != 0;
 }
 
@@ -51,7 +50,7 @@ std::unique_ptr<T> NewObject()
 
 // The fields of one object record, uncompressed: centres added, int16 sizes widened.
 struct CMapFile::Record {
-    int type = 0;                 // the uncompressed type
+    int type = 0;  // the uncompressed type
     bool compressed = false;
     std::int64_t x = 0, y = 0;    // point, or first point of a line
     std::int64_t x2 = 0, y2 = 0;  // second point of a line
@@ -59,7 +58,7 @@ struct CMapFile::Record {
     std::int64_t cx = 0, cy = 0;  // the centre compressed coordinates are relative to
     std::int64_t coordOffset = 0;
     std::int64_t coordSize = 0;
-    bool smooth = false;          // drawn smoothed by MapInfo; read as its vertices
+    bool smooth = false;  // drawn smoothed by MapInfo; read as its vertices
     int sections = 0;
     int pen = 0, brush = 0, symbol = 0, font = 0;
     int startAngle = 0, endAngle = 0, angle = 0;
@@ -79,7 +78,7 @@ inline std::int64_t ReadCoord(CByteCursor& c, bool compressed, std::int64_t cent
 }
 
 inline void ReadPoint(CByteCursor& c, bool compressed, std::int64_t cx, std::int64_t cy, std::int64_t& x,
-               std::int64_t& y)
+                      std::int64_t& y)
 {
     x = ReadCoord(c, compressed, cx);
     y = ReadCoord(c, compressed, cy);
@@ -222,7 +221,7 @@ inline bool DecodeCustomSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_
 inline bool DecodeMultiPointRecord(CByteCursor c, CMapFile::Record& r)
 {
     r.coordOffset = c.ReadI32();
-    r.sections = c.ReadI32();   // the points
+    r.sections = c.ReadI32();  // the points
     c.Skip(15);
     r.symbol = c.ReadU8();
     c.Skip(1);
@@ -443,8 +442,9 @@ bool CMapFile::NextDataBlock()
         CByteCursor c = file.Sub(offset, blockSize_);
         if (link < 0 || c.HasError()) {
             if (link >= 0 && offset > file_.size() - std::min(file_.size(), blockSize_))
-                Warn("coordinates of a data block lie beyond the end of the file (it is cut short); reading ended there",
-                     dataBlockAt);
+                Warn(
+                    "coordinates of a data block lie beyond the end of the file (it is cut short); reading ended there",
+                    dataBlockAt);
             else
                 Warn("the coordinate blocks of a data block are damaged; reading ended there", dataBlockAt);
             chain_.clear();
@@ -646,13 +646,13 @@ bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
     case 14: return DecodeSectionedRecord(c, true, r);
     case 38: return DecodeSectionedRecord(c, false, r);
     case 17: return DecodeTextRecord(c, bx, by, r);
-    case 20: case 26: return DecodeBoxRecord(c, bx, by, r);
+    case 20:
+    case 26: return DecodeBoxRecord(c, bx, by, r);
     case 23: return DecodeRoundRectRecord(c, bx, by, r);
     case 41: return DecodeFontSymbolRecord(c, bx, by, r);
     case 44: return DecodeCustomSymbolRecord(c, bx, by, r);
     case 53: return DecodeMultiPointRecord(c, r);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -661,8 +661,7 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     // The bounds as the record gives them (regions, lines and texts make their own).
     auto mbr = [&] { return MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]); };
     switch (r.type) {
-    case 2:
-        return MakeSymbol(r);
+    case 2: return MakeSymbol(r);
     case 5: {
         auto line = NewObject<CMapPolyline>();
         line->points = {MapPoint(r.x, r.y), MapPoint(r.x2, r.y2)};
@@ -682,21 +681,18 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
         line->points.resize(count);
         POINT* out = line->points.data();
         if (r.compressed)
-            c.ReadPairs<std::int16_t>(count, [&](std::int16_t dx, std::int16_t dy) { *out++ = MapPoint(r.cx + dx, r.cy + dy); });
+            c.ReadPairs<std::int16_t>(
+                count, [&](std::int16_t dx, std::int16_t dy) { *out++ = MapPoint(r.cx + dx, r.cy + dy); });
         else
             c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = MapPoint(x, y); });
         line->SetBounds(mbr());
         line->attrs = MakeStyle(r.pen, 0);
         return line;
     }
-    case 11:
-        return MakeArc(r);
-    case 14:
-        return MakeSectioned(r, true);
-    case 38:
-        return MakeSectioned(r, false);
-    case 17:
-        return MakeText(r);
+    case 11: return MakeArc(r);
+    case 14: return MakeSectioned(r, true);
+    case 38: return MakeSectioned(r, false);
+    case 17: return MakeText(r);
     case 20: {
         auto rect = std::make_unique<CMapRect>(mbr());
         rect->attrs = MakeStyle(r.pen, r.brush);
@@ -712,10 +708,8 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
         ellipse->attrs = MakeStyle(r.pen, r.brush);
         return ellipse;
     }
-    case 41:
-        return MakeFontSymbol(r);
-    case 53:
-        return MakeMultiPoint(r);
+    case 41: return MakeFontSymbol(r);
+    case 53: return MakeMultiPoint(r);
     case 44:
         // The bitmap a custom symbol names is not drawn: it shows as the default
         // symbol, in the size and colour of its symbol definition.
@@ -775,8 +769,7 @@ bool CMapFile::CollectSections(const CByteCursor& data, std::size_t n, bool regi
     return true;
 }
 
-bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool region, CByteCursor& data,
-                                         bool& deltas)
+bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool region, CByteCursor& data, bool& deltas)
 {
     // The vertex counts of the compressed section headers give the bytes stored: 16 per
     // header and 4 per vertex, whatever the size field holds.
@@ -814,7 +807,8 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
             continue;
         header.Seek(16 * s + 12);
         const std::int64_t at = static_cast<std::int64_t>(header.ReadI32()) - static_cast<std::int64_t>(24 * n);
-        direct = at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
+        direct =
+            at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
         if (direct)
             sections_.push_back({16 * n + 4 * static_cast<std::size_t>(at / 8), count});
     }
@@ -836,7 +830,7 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     CByteCursor source(buf, dataSize);
     source.Seek(from);
     for (std::size_t s = 0; s < n; ++s) {
-        const std::uint32_t head = source.ReadU32();   // vertex count and its neighbour, kept as stored
+        const std::uint32_t head = source.ReadU32();  // vertex count and its neighbour, kept as stored
         std::int16_t mbr[4];
         for (std::int16_t& m : mbr)
             m = source.ReadI16();
@@ -903,8 +897,8 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
     return object;
 }
 
-std::unique_ptr<CMapObject> CMapFile::SymbolObject(POINT at, int character, std::int32_t pointSize,
-                                                   std::int32_t color, std::string face, int angle)
+std::unique_ptr<CMapObject> CMapFile::SymbolObject(POINT at, int character, std::int32_t pointSize, std::int32_t color,
+                                                   std::string face, int angle)
 {
     auto symbol = std::make_unique<CMapSymbolText>();
     symbol->x = at.x;

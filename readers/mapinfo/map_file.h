@@ -28,9 +28,18 @@ public:
     static constexpr std::size_t kMinBlockSize = 512;
     static constexpr std::int32_t kMagic = 42424242;
 
-    struct PenDef { std::uint8_t width, pattern; std::int32_t color; };
-    struct BrushDef { std::uint8_t pattern, transparency; std::int32_t foreground, background; };
-    struct SymbolDef { std::int16_t number, size; std::int32_t color; };
+    struct PenDef {
+        std::uint8_t width, pattern;
+        std::int32_t color;
+    };
+    struct BrushDef {
+        std::uint8_t pattern, transparency;
+        std::int32_t foreground, background;
+    };
+    struct SymbolDef {
+        std::int16_t number, size;
+        std::int32_t color;
+    };
 
     // The fields of one object record, as its decoder reads them.
     struct Record;
@@ -69,8 +78,8 @@ public:
     // in data units with the axes as drawn. A null pen or brush is the default one.
     static CAttrList StyleOf(const PenDef* pen, const BrushDef* brush);
     // A point symbol: one character of `face`, `pointSize` points high, centred on `at`.
-    static std::unique_ptr<CMapObject> SymbolObject(POINT at, int character, std::int32_t pointSize,
-                                                    std::int32_t color, std::string face, int angle);
+    static std::unique_ptr<CMapObject> SymbolObject(POINT at, int character, std::int32_t pointSize, std::int32_t color,
+                                                    std::string face, int angle);
     // The arc of the ellipse in `bounds` (radii rx, ry) from one angle to the other,
     // counterclockwise, in degrees.
     static std::unique_ptr<CMapObject> ArcObject(const RECT& bounds, double rx, double ry, double startDegrees,
@@ -79,9 +88,8 @@ public:
     static std::unique_ptr<CMapObject> EllipseObject(const RECT& bounds, std::int64_t width, std::int64_t height);
     // A label `height` data units high with its box `bounds`, turned by `angle` tenths of
     // a degree; `scaleRatio` is the X scale over the Y scale.
-    static std::unique_ptr<CMapObject> TextObject(std::string text, const RECT& bounds, std::int32_t height,
-                                                  int angle, std::int32_t color, std::string face,
-                                                  double scaleRatio);
+    static std::unique_ptr<CMapObject> TextObject(std::string text, const RECT& bounds, std::int32_t height, int angle,
+                                                  std::int32_t color, std::string face, double scaleRatio);
 
     const RECT& Bounds() const { return bounds_; }
     const CCoordSys& CoordSys() const { return coordSys_; }
@@ -105,8 +113,8 @@ public:
 
 private:
     struct ChainBlock {
-        std::size_t offset;     // file offset of the block
-        std::size_t dataEnd;    // 8 + used bytes
+        std::size_t offset;   // file offset of the block
+        std::size_t dataEnd;  // 8 + used bytes
     };
 
     void ReadToolChain(std::size_t first);
@@ -143,8 +151,8 @@ private:
     // sections_ (from the stored bytes, or from their expansion into coordBuf_), then
     // one emitter turns them into points.
     struct Section {
-        std::size_t first;         // offset of the first vertex in the section data
-        std::int16_t count;        // vertices: int16 offsets from the centre, or int32 pairs
+        std::size_t first;   // offset of the first vertex in the section data
+        std::int16_t count;  // vertices: int16 offsets from the centre, or int32 pairs
     };
     std::unique_ptr<CMapObject> MakeSectioned(const Record& r, bool region);
     static bool AcceptsSection(std::int16_t count, std::size_t sections, bool region);
@@ -172,7 +180,7 @@ private:
     std::vector<std::uint8_t> file_;
     std::string failure_;
     std::vector<CReadWarning> warnings_;
-    bool noObjects_ = false;   // the header counts no objects and no data block was found
+    bool noObjects_ = false;  // the header counts no objects and no data block was found
     bool latLong_ = false;
     std::uint8_t quadrant_ = 1;
     bool negateX_ = false;
@@ -182,17 +190,17 @@ private:
     int lengthCount_ = 0;
     RECT bounds_ = kEmptyRect;
     std::size_t blockSize_ = kMinBlockSize;
-    std::int64_t maxCoordSize_ = 0;   // 0 = no limit beyond the data present
+    std::int64_t maxCoordSize_ = 0;  // 0 = no limit beyond the data present
     std::size_t nextBlockPos_ = kMinBlockSize;
-    std::int32_t objectPos_ = -1;     // -1 = no current data block
-    CByteCursor dataBlock_;           // the current data block
+    std::int32_t objectPos_ = -1;  // -1 = no current data block
+    CByteCursor dataBlock_;        // the current data block
     std::int32_t dataUsed_ = 0;
     std::int32_t centerX_ = 0;
     std::int32_t centerY_ = 0;
     std::vector<ChainBlock> chain_;
-    std::vector<std::size_t> chainSuffix_;   // bytes available from chain block i onward
+    std::vector<std::size_t> chainSuffix_;  // bytes available from chain block i onward
     std::size_t lastChainHit_ = 0;
-    std::vector<std::uint32_t> chainVisit_;   // per block: stamp of the last chain that used it
+    std::vector<std::uint32_t> chainVisit_;  // per block: stamp of the last chain that used it
     std::uint32_t chainStamp_ = 0;
     std::vector<std::uint8_t> coordBuf_;
     std::vector<Section> sections_;
@@ -200,7 +208,7 @@ private:
     std::vector<BrushDef> brushes_;
     std::vector<SymbolDef> symbols_;
     std::vector<std::string> fonts_;
-    std::array<int, 4> defLimits_{0, 0, 0, 0};   // header counts: pens, brushes, symbols, fonts
+    std::array<int, 4> defLimits_{0, 0, 0, 0};  // header counts: pens, brushes, symbols, fonts
     CCoordSys coordSys_;
     // Styles made, by pen and brush number (the definitions never change once read),
     // and the last one asked for.

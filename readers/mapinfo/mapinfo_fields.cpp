@@ -17,22 +17,14 @@ namespace {
 FieldType TypeOf(std::int32_t code)
 {
     switch (code) {
-    case ftChar:
-        return FieldType::Char;
-    case ftDecimal:
-        return FieldType::Decimal;
-    case ftInteger:
-        return FieldType::Integer;
-    case ftSmallint:
-        return FieldType::Smallint;
-    case ftDate:
-        return FieldType::Date;
-    case ftLogical:
-        return FieldType::Logical;
-    case ftFloat:
-        return FieldType::Float;
-    default:
-        return FieldType::Other;
+    case ftChar: return FieldType::Char;
+    case ftDecimal: return FieldType::Decimal;
+    case ftInteger: return FieldType::Integer;
+    case ftSmallint: return FieldType::Smallint;
+    case ftDate: return FieldType::Date;
+    case ftLogical: return FieldType::Logical;
+    case ftFloat: return FieldType::Float;
+    default: return FieldType::Other;
     }
 }
 
@@ -111,12 +103,9 @@ std::string MapInfoFieldText(const CAttrFile& file, bool dbf, int index, const C
         raw[i] = static_cast<std::uint8_t>(bytes[i]);
     CByteCursor number(raw, sizeof raw);
     switch (def.type) {
-    case ftInteger:
-        return std::to_string(number.ReadI32());
-    case ftSmallint:
-        return std::to_string(number.ReadI16());
-    case ftFloat:
-        return ShortestDouble(number.ReadDouble());
+    case ftInteger: return std::to_string(number.ReadI32());
+    case ftSmallint: return std::to_string(number.ReadI16());
+    case ftFloat: return ShortestDouble(number.ReadDouble());
     case ftDate: {
         const int year = number.ReadI16();
         const int month = number.ReadU8();
@@ -124,10 +113,8 @@ std::string MapInfoFieldText(const CAttrFile& file, bool dbf, int index, const C
         return DateText(year, month, day);
     }
     case ftDecimal:
-    case ftLogical:
-        return Trimmed(UpToNul(bytes));
-    default:
-        return {};
+    case ftLogical: return Trimmed(UpToNul(bytes));
+    default: return {};
     }
 }
 

@@ -39,7 +39,7 @@ public:
         bool dbf = false;
         std::string charset;
         std::vector<CFieldDef> fields;
-        std::int32_t fieldCount = 0;   // as the header declares it
+        std::int32_t fieldCount = 0;  // as the header declares it
         std::size_t fileSize = 0;
         std::int32_t recordCount = 0;
         std::size_t firstFeature = 0;

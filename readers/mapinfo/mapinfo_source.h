@@ -29,6 +29,6 @@ private:
     // Opens the interchange file at `path` as one more layer, or notes why not.
     void OpenInterchange(const std::string& path);
 
-    std::vector<std::pair<std::string, std::string>> failures;   // path, reason
+    std::vector<std::pair<std::string, std::string>> failures;  // path, reason
     std::size_t tablesNamed = 0;
 };

@@ -256,9 +256,7 @@ int CMapInfoTable::ParseHeader(std::string_view text)
                 }
             }
             break;
-        case hkCompressedPoints:
-            kind = tkCompressedPoints;
-            return kind;
+        case hkCompressedPoints: kind = tkCompressedPoints; return kind;
         case hkOpenTable: {
             COpenTableRef ref;
             ref.file = NextToken(line);
@@ -269,9 +267,7 @@ int CMapInfoTable::ParseHeader(std::string_view text)
             openTables.push_back(std::move(ref));
             break;
         }
-        case hkFile:
-            viewFlag = -1;
-            break;
+        case hkFile: viewFlag = -1; break;
         default:
             if (StartsWithNoCase(line, "!charset")) {
                 line.erase(0, 8);
@@ -412,23 +408,17 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
         if (!std::filesystem::exists(tablePath, ec))
             failure = "no such file";
         else
-            failure = why == kNotARegularFile ? std::string("the table ") + kNotARegularFile : "the file could not be read";
+            failure =
+                why == kNotARegularFile ? std::string("the table ") + kNotARegularFile : "the file could not be read";
         return 0;
     }
     int parsed = ParseHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     if (parsed != 0) {
         switch (kind) {
-        case tkView:
-            failure = "the view's member tables could not be joined";
-            break;
-        case tkCompressedPoints:
-            failure = "compressed-points tables are not supported";
-            break;
-        case tkRaster:
-            failure = "raster tables are not supported";
-            break;
-        default:
-            failure = "not a MapInfo table header (it must begin with \"!Table\" and name a NATIVE or DBF table)";
+        case tkView: failure = "the view's member tables could not be joined"; break;
+        case tkCompressedPoints: failure = "compressed-points tables are not supported"; break;
+        case tkRaster: failure = "raster tables are not supported"; break;
+        default: failure = "not a MapInfo table header (it must begin with \"!Table\" and name a NATIVE or DBF table)";
         }
         return 0;
     }
@@ -449,8 +439,9 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
     if (!loaded || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
         attrFile.reset();
         kind = tkNoAttrFile;
-        failure = why == kNotARegularFile ? "the attribute file " + std::string(kNotARegularFile) + ": \"" + attrPath + "\""
-                                          : "attribute file missing or unreadable: \"" + attrPath + "\"";
+        failure = why == kNotARegularFile
+                      ? "the attribute file " + std::string(kNotARegularFile) + ": \"" + attrPath + "\""
+                      : "attribute file missing or unreadable: \"" + attrPath + "\"";
         return 0;
     }
     if (kind == tkSeamless)
@@ -537,9 +528,7 @@ bool CMapInfoTable::FieldName(std::int32_t record, int field, std::string& name)
         return false;
     char digits[16];
     switch (type) {
-    case ftChar:
-        name = std::move(value.text);
-        break;
+    case ftChar: name = std::move(value.text); break;
     case ftInteger:
         std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value.integer));
         name = digits;
@@ -548,8 +537,7 @@ bool CMapInfoTable::FieldName(std::int32_t record, int field, std::string& name)
         std::snprintf(digits, sizeof digits, "%d", static_cast<int>(static_cast<std::int16_t>(value.integer)));
         name = digits;
         break;
-    default:
-        break;
+    default: break;
     }
     TrimTrailingSpace(name);
     ConvertTableName(name, charset);
@@ -660,8 +648,8 @@ void CMapInfoTable::WarnMissingRecords(const char* what)
     const std::int32_t counted = attrFile->RecordCount();
     if (present >= counted)
         return;
-    warnings.push_back({"the attribute file holds " + std::to_string(present) + " of the " +
-                            std::to_string(counted) + " records its header counts (it is cut short); " + what,
+    warnings.push_back({"the attribute file holds " + std::to_string(present) + " of the " + std::to_string(counted) +
+                            " records its header counts (it is cut short); " + what,
                         attrPath, attrFile->RecordOffset(present + 1), -1});
 }
 
@@ -702,9 +690,9 @@ bool CMapInfoTable::ReadSeamless(CMapLayer& layer)
     if (!attrFile || nameField < 0)
         return false;
     if (seamlessDepth >= kMaxSeamlessDepth) {
-        warnings.push_back({"seamless tables nested more than " + std::to_string(kMaxSeamlessDepth) +
-                                " deep were left out",
-                            tablePath, -1, -1});
+        warnings.push_back(
+            {"seamless tables nested more than " + std::to_string(kMaxSeamlessDepth) + " deep were left out", tablePath,
+             -1, -1});
         return false;
     }
     // The outermost seamless table starts the walk and is its first file.

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/coord_sys.h"
@@ -24,21 +24,21 @@ class CMapInfoFieldValues;
 
 // One "Open Table" line of a view.
 struct COpenTableRef {
-    std::string file;         // the table name as written
-    std::string alias;        // the word after "As", empty if none
-    std::string joinColumn;   // set by the "Where" clause
+    std::string file;        // the table name as written
+    std::string alias;       // the word after "As", empty if none
+    std::string joinColumn;  // set by the "Where" clause
 };
 
 // The kind of a table (CMapInfoTable::kind).
 enum : std::int32_t {
-    tkTable = 0,              // native or dBase table with a map file
-    tkView = 1,               // view over two tables
-    tkSeamless = 2,           // its records name component tables
-    tkCompressedPoints = 3,   // rejected
-    tkRaster = 4,             // rejected
-    tkRejected = -1,          // header rejected
-    tkNoAttrFile = -2,        // attribute file missing or its header unreadable
-    tkNoMapFile = -3,         // data-only table: usable as the data side of a view
+    tkTable = 0,             // native or dBase table with a map file
+    tkView = 1,              // view over two tables
+    tkSeamless = 2,          // its records name component tables
+    tkCompressedPoints = 3,  // rejected
+    tkRaster = 4,            // rejected
+    tkRejected = -1,         // header rejected
+    tkNoAttrFile = -2,       // attribute file missing or its header unreadable
+    tkNoMapFile = -3,        // data-only table: usable as the data side of a view
 };
 
 // Feature names of a view's data table by join key.
@@ -107,8 +107,8 @@ public:
     std::unique_ptr<CMapInfoTable> dataTable;
     std::unique_ptr<CAttrFile> attrFile;
     std::unique_ptr<CMapFile> mapFile;
-    std::string tablePath;   // resolved path of the .tab file
-    std::string attrPath;    // the attribute and map files found beside it
+    std::string tablePath;  // resolved path of the .tab file
+    std::string attrPath;   // the attribute and map files found beside it
     std::string mapPath;
     const CTabKeywords* keywords = nullptr;
     std::string dataExtension = ".dat";

@@ -76,8 +76,8 @@ struct NamedUnit {
     std::int16_t code;
 };
 constexpr NamedUnit kUnits[] = {
-    {"mi", 0},  {"km", 1},  {"in", 2},  {"ft", 3},  {"yd", 4},   {"mm", 5},  {"cm", 6},
-    {"m", 7},   {"survey ft", 8}, {"nmi", 9}, {"li", 30}, {"ch", 31}, {"rd", 32}, {"degree", 13},
+    {"mi", 0}, {"km", 1},        {"in", 2},  {"ft", 3},  {"yd", 4},  {"mm", 5},  {"cm", 6},
+    {"m", 7},  {"survey ft", 8}, {"nmi", 9}, {"li", 30}, {"ch", 31}, {"rd", 32}, {"degree", 13},
 };
 
 std::int16_t UnitCode(std::string_view name)
@@ -552,10 +552,18 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"None", Kind::None},       {"Point", Kind::Point},         {"Line", Kind::Line},
-    {"Pline", Kind::Pline},     {"Region", Kind::Region},       {"Arc", Kind::Arc},
-    {"Text", Kind::Text},       {"Rect", Kind::Rect},           {"Roundrect", Kind::RoundRect},
-    {"Ellipse", Kind::Ellipse}, {"Multipoint", Kind::MultiPoint}, {"Collection", Kind::Collection},
+    {"None", Kind::None},
+    {"Point", Kind::Point},
+    {"Line", Kind::Line},
+    {"Pline", Kind::Pline},
+    {"Region", Kind::Region},
+    {"Arc", Kind::Arc},
+    {"Text", Kind::Text},
+    {"Rect", Kind::Rect},
+    {"Roundrect", Kind::RoundRect},
+    {"Ellipse", Kind::Ellipse},
+    {"Multipoint", Kind::MultiPoint},
+    {"Collection", Kind::Collection},
 };
 
 // The pen and brush a native table gets for an object whose text names none.
@@ -645,14 +653,14 @@ std::string ValueText(std::string raw, FieldType type, std::string_view charset)
     TrimLeadingSpace(raw);
     char digits[32];
     switch (type) {
-    case FieldType::Char:
-        break;
+    case FieldType::Char: break;
     case FieldType::Integer:
     case FieldType::Smallint: {
         if (raw.empty())
             return {};
         const long v = LeadingLong(raw);
-        const long kept = type == FieldType::Smallint ? static_cast<std::int16_t>(v) : ClampInt32(static_cast<double>(v));
+        const long kept =
+            type == FieldType::Smallint ? static_cast<std::int16_t>(v) : ClampInt32(static_cast<double>(v));
         std::snprintf(digits, sizeof digits, "%ld", kept);
         return digits;
     }
@@ -665,10 +673,8 @@ std::string ValueText(std::string raw, FieldType type, std::string_view charset)
     }
     case FieldType::Decimal:
     case FieldType::Date:
-    case FieldType::Logical:
-        return raw;
-    case FieldType::Other:
-        return {};
+    case FieldType::Logical: return raw;
+    case FieldType::Other: return {};
     }
     ConvertTableName(raw, charset);
     return raw;
@@ -680,12 +686,12 @@ std::string ValueText(std::string raw, FieldType type, std::string_view charset)
 class CMidValueReader : public CFieldValueReader {
 public:
     std::string path;
-    std::shared_ptr<const std::string> text;   // when there is no path
-    std::size_t size = 0;                      // of the text the layer was read from
+    std::shared_ptr<const std::string> text;  // when there is no path
+    std::size_t size = 0;                     // of the text the layer was read from
     char delimiter = '\t';
     std::string charset;
     std::vector<CLayerField> fields;
-    std::vector<std::int64_t> rowOfFeature;    // -1: no row
+    std::vector<std::int64_t> rowOfFeature;  // -1: no row
 
     bool ReadColumn(const CLayerField& field, std::size_t featureCount, std::vector<std::string>& values,
                     std::string& why) const override
@@ -748,9 +754,11 @@ struct CMifFile::DataReader {
     CAttrList cachedStyle;
 
     DataReader(CMifFile& f, CMapLayer& l)
-        : file(f), in(std::string_view(f.mif_).substr(f.dataStart_), f.dataLine_), layer(l), rows(f.mid_)
-    {
-    }
+        : file(f),
+          in(std::string_view(f.mif_).substr(f.dataStart_), f.dataLine_),
+          layer(l),
+          rows(f.mid_)
+    {}
 
     void Note(int line, std::string text) { file.Note(line, std::move(text)); }
 
@@ -787,7 +795,8 @@ struct CMifFile::DataReader {
 
     std::int32_t ToInt(double v, int axis) const
     {
-        double t = (v * file.transform_[axis] + file.transform_[axis + 2]) * file.scale_[axis] + file.displacement_[axis];
+        double t =
+            (v * file.transform_[axis] + file.transform_[axis + 2]) * file.scale_[axis] + file.displacement_[axis];
         return RoundHalfAway(std::clamp(t, -kIntRange, kIntRange));
     }
 
@@ -1065,9 +1074,9 @@ struct CMifFile::DataReader {
                 height = solved;
         }
         const std::int32_t intHeight = ClampInt32(height * file.scale_[1]);
-        return CMapFile::TextObject(std::move(chars), bounds, intHeight, RoundHalfAway(style.angle * 10), style.fontColor,
-                                    style.font, file.coordSys_.yScale != 0 ? file.coordSys_.xScale / file.coordSys_.yScale
-                                                                           : 1.0);
+        return CMapFile::TextObject(std::move(chars), bounds, intHeight, RoundHalfAway(style.angle * 10),
+                                    style.fontColor, style.font,
+                                    file.coordSys_.yScale != 0 ? file.coordSys_.xScale / file.coordSys_.yScale : 1.0);
     }
 
     std::unique_ptr<CMapObject> PointObject(int line)
@@ -1090,8 +1099,7 @@ struct CMifFile::DataReader {
         case ObjectStyle::Symbol::Custom:
             // The bitmap a custom symbol names is not drawn, as in native tables.
             return CMapFile::SymbolObject(p, 24, style.symbolSize, style.symbolColor, "MapInfo Symbols", 0);
-        case ObjectStyle::Symbol::Standard:
-            break;
+        case ObjectStyle::Symbol::Standard: break;
         }
         return CMapFile::SymbolObject(p, (style.shape + 1) & 0xFF, style.symbolSize, style.symbolColor,
                                       "MapInfo Symbols", 0);
@@ -1138,18 +1146,14 @@ struct CMifFile::DataReader {
         Clauses(style);
         std::unique_ptr<CMapObject> object;
         switch (kind) {
-        case Kind::Rect:
-            object = std::make_unique<CMapRect>(bounds);
-            break;
+        case Kind::Rect: object = std::make_unique<CMapRect>(bounds); break;
         case Kind::RoundRect: {
             const double corner = std::fabs(extra[0]);
             object = std::make_unique<CMapRoundRect>(bounds, ClampInt32(corner * file.transform_[0] * file.scale_[0]),
                                                      ClampInt32(corner * file.transform_[1] * file.scale_[1]));
             break;
         }
-        case Kind::Ellipse:
-            object = CMapFile::EllipseObject(bounds, width, height);
-            break;
+        case Kind::Ellipse: object = CMapFile::EllipseObject(bounds, width, height); break;
         case Kind::Arc: {
             // Angles are kept in tenths of a degree, as native tables store them.
             const double start = RoundHalfAway(extra[0] * 10) / 10.0;
@@ -1159,8 +1163,7 @@ struct CMifFile::DataReader {
             object->attrs = StyleOf(style, false);
             return object;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
         }
         object->attrs = StyleOf(style, true);
         return object;

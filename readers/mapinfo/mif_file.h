@@ -67,12 +67,12 @@ private:
     void SetScale();
     void Note(int line, std::string text);
 
-    std::string path_;       // of the .mif, empty for texts given by Read
-    std::string midPath_;    // of the .mid, empty when there is none or for Read
+    std::string path_;     // of the .mif, empty for texts given by Read
+    std::string midPath_;  // of the .mid, empty when there is none or for Read
     std::string mif_;
     std::string mid_;
-    std::size_t dataStart_ = 0;   // offset of the first byte after the "Data" line
-    int dataLine_ = 0;            // line number of that byte
+    std::size_t dataStart_ = 0;  // offset of the first byte after the "Data" line
+    int dataLine_ = 0;           // line number of that byte
     bool haveMid_ = true;
     std::string failure_;
     std::vector<CReadWarning> warnings_;

@@ -11,7 +11,9 @@ constexpr std::string_view kFieldTypes[] = {
     "", "Char", "Decimal", "Integer", "Smallint", "Date", "Logical", "Float",
 };
 constexpr std::string_view kMetadata[] = {
-    "end_metadata", "\\IsSeamless", "\\IsCompressedPoints",
+    "end_metadata",
+    "\\IsSeamless",
+    "\\IsCompressedPoints",
 };
 
 // A leading decimal value kept to the 0..255 range of the byte fields.

@@ -30,8 +30,8 @@ struct Fixture {
     }
     static void Fill(CSpatialDataSource& s)
     {
-        for (const auto& [layerName, names] : {std::pair<const char*, std::vector<const char*>>{"Areas", {"A", "B"}},
-                                               {"Roads", {"R"}}}) {
+        for (const auto& [layerName, names] :
+             {std::pair<const char*, std::vector<const char*>>{"Areas", {"A", "B"}}, {"Roads", {"R"}}}) {
             CMapLayer layer(layerName);
             for (const char* n : names) {
                 auto point = std::make_unique<CMapPoint>();
@@ -96,8 +96,8 @@ TEST(AutomationInvoke, ConvertsEachArgumentToItsDeclaredType)
     std::int16_t shortValue = 3;
     const Case cases[] = {
         {VARIANT(std::int32_t{7}), S_OK, 7},
-        {VARIANT(6.5), S_OK, 6},            // banker's rounding
-        {VARIANT(" 9 "), S_OK, 9},          // text with blanks around the number
+        {VARIANT(6.5), S_OK, 6},    // banker's rounding
+        {VARIANT(" 9 "), S_OK, 9},  // text with blanks around the number
         {VARIANT::I2(4), S_OK, 4},
         {VARIANT::ByRef(&shortValue), S_OK, 3},
         {VARIANT::Bool(true), DISP_E_EXCEPTION, 3},  // -1: refused by the control
@@ -164,7 +164,7 @@ TEST(AutomationInvoke, KindsOfAccessCountsAndErrors)
     o = Call(map, dispidCenter, DISPATCH_PROPERTYPUT, {VARIANT(std::int32_t{1})});
     EXPECT_EQ(o.hr, DISP_E_TYPEMISMATCH);  // a number where an object belongs
     o = Call(map, dispidCenter, DISPATCH_PROPERTYPUT, {VARIANT::Dispatch(bins.Get())});
-    EXPECT_EQ(o.hr, DISP_E_EXCEPTION);     // an object of the wrong kind
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION);  // an object of the wrong kind
     EXPECT_EQ(o.scode, DISP_E_TYPEMISMATCH);
     // AboutBox asks the container; a site without a window shows nothing, and that is
     // no error.
@@ -204,10 +204,14 @@ TEST(AutomationInvoke, DefaultMembersAndLookups)
         SCODE scode;
     };
     const Case cases[] = {
-        {VARIANT(std::int32_t{0}), DISP_E_BADINDEX},   {VARIANT(std::int32_t{3}), DISP_E_BADINDEX},
-        {VARIANT("areas"), DISP_E_BADINDEX},           {VARIANT("Nowhere"), DISP_E_BADINDEX},
-        {VARIANT::Bool(true), E_INVALIDARG},           {VARIANT::Null(), E_INVALIDARG},
-        {VARIANT(), E_INVALIDARG},                     {VARIANT(3e10), DISP_E_BADINDEX},
+        {VARIANT(std::int32_t{0}), DISP_E_BADINDEX},
+        {VARIANT(std::int32_t{3}), DISP_E_BADINDEX},
+        {VARIANT("areas"), DISP_E_BADINDEX},
+        {VARIANT("Nowhere"), DISP_E_BADINDEX},
+        {VARIANT::Bool(true), E_INVALIDARG},
+        {VARIANT::Null(), E_INVALIDARG},
+        {VARIANT(), E_INVALIDARG},
+        {VARIANT(3e10), DISP_E_BADINDEX},
     };
     for (const Case& c : cases) {
         const Outcome o = Call(layers.Get(), 3, DISPATCH_METHOD, {c.index});
@@ -266,13 +270,14 @@ TEST(AutomationStaleObjects, EveryObjectOutlivingTheControlAnswersObjectRequired
     f.control.reset();
 
     const std::pair<IDispatch*, DISPID> calls[] = {
-        {map, dispidBinCount}, {bins.Get(), 1}, {bin.Get(), 1},     {layers.Get(), 1},
+        {map, dispidBinCount}, {bins.Get(), 1},     {bin.Get(), 1},     {layers.Get(), 1},
         {layer.Get(), 1},      {features.Get(), 1}, {feature.Get(), 2}, {picked.Get(), 1},
     };
     for (const auto& [object, dispid] : calls) {
         for (WORD flags : {WORD(DISPATCH_PROPERTYGET), WORD(DISPATCH_PROPERTYPUT)}) {
-            const Outcome o = Call(object, dispid, flags, flags == DISPATCH_PROPERTYPUT ? std::vector<VARIANT>{VARIANT("x")}
-                                                                                          : std::vector<VARIANT>{});
+            const Outcome o =
+                Call(object, dispid, flags,
+                     flags == DISPATCH_PROPERTYPUT ? std::vector<VARIANT>{VARIANT("x")} : std::vector<VARIANT>{});
             EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << dispid;
             EXPECT_EQ(o.scode, kStale) << dispid;
             EXPECT_EQ(o.description, "Object required") << dispid;

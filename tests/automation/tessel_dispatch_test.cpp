@@ -40,7 +40,8 @@ SCODE PutError(CTesselCtrl& c, const char* name, const VARIANT& v, std::string* 
     try {
         PutTesselProperty(c, name, v);
     } catch (const CDispatchException& e) {
-        if (description) *description = e.Description();
+        if (description)
+            *description = e.Description();
         return e.Scode();
     }
     return S_OK;

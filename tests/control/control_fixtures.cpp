@@ -34,8 +34,10 @@ std::size_t CountDeep(const GdiRecordList& records, GdiOp op)
 {
     std::size_t n = 0;
     for (const GdiRecord& r : records) {
-        if (r.op == op) ++n;
-        if (r.sourceRecords) n += CountDeep(*r.sourceRecords, op);
+        if (r.op == op)
+            ++n;
+        if (r.sourceRecords)
+            n += CountDeep(*r.sourceRecords, op);
     }
     return n;
 }
@@ -45,4 +47,7 @@ std::size_t CountAreas(const GdiRecordList& records)
     return CountDeep(records, GdiOp::Polygon) + CountDeep(records, GdiOp::PolyPolygon);
 }
 
-std::string SourceDir() { return TINTARA_SOURCE_DIR; }
+std::string SourceDir()
+{
+    return TINTARA_SOURCE_DIR;
+}

@@ -42,7 +42,8 @@ std::string ErrorOf(F&& put, SCODE* scode = nullptr)
     try {
         put();
     } catch (const CDispatchException& e) {
-        if (scode) *scode = e.Scode();
+        if (scode)
+            *scode = e.Scode();
         return e.Description();
     }
     return {};

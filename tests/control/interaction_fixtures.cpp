@@ -22,6 +22,7 @@ InteractiveControl::InteractiveControl()
 std::vector<short> InteractiveControl::ChangeReasons() const
 {
     std::vector<short> out;
-    for (const CHeadlessSite::Event* e : site.EventsOf(eventidChange)) out.push_back(e->args[0].iVal);
+    for (const CHeadlessSite::Event* e : site.EventsOf(eventidChange))
+        out.push_back(e->args[0].iVal);
     return out;
 }

@@ -13,10 +13,7 @@ inline constexpr OLE_COLOR kInteractionBack = 0x00D0E0F0;
 
 struct InteractiveControl : ControlInSite {
     InteractiveControl();
-    void Send(UINT message, UINT flags, int x, int y)
-    {
-        control.WindowProc(message, flags, MakePointLParam(x, y));
-    }
+    void Send(UINT message, UINT flags, int x, int y) { control.WindowProc(message, flags, MakePointLParam(x, y)); }
     void Key(UINT key) { control.WindowProc(WM_KEYDOWN, key, 1); }
     // Paints the control into the site's window as the container would.
     void Paint() { site.Paint(control); }

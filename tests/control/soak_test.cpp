@@ -41,7 +41,7 @@ long ResidentKiB()
 
 struct Source {
     const char* type;
-    const char* path;   // under the source tree
+    const char* path;  // under the source tree
 };
 
 // Opens, paints at 120 x 90 and closes one source with a new control; the count of
@@ -92,7 +92,6 @@ TEST(Soak, OpeningPaintingAndClosingEveryKindOfSourceHoldsMemoryFlat)
     RecordProperty("resident_kib_after_warm_up", std::to_string(afterWarmUp));
     RecordProperty("resident_kib_highest_after", std::to_string(highest));
     ASSERT_GT(afterWarmUp, 0);
-    EXPECT_LE(highest, afterWarmUp + afterWarmUp / 20)
-        << "resident " << afterWarmUp << " KiB after " << kWarmUp << " rounds, up to " << highest << " KiB after "
-        << kRounds;
+    EXPECT_LE(highest, afterWarmUp + afterWarmUp / 20) << "resident " << afterWarmUp << " KiB after " << kWarmUp
+                                                       << " rounds, up to " << highest << " KiB after " << kRounds;
 }

@@ -30,7 +30,8 @@ Rows RowsOf(const CTesselCtrl& c)
 std::vector<std::string> NamesOf(const CBoundColumnList& columns)
 {
     std::vector<std::string> out;
-    for (const CBoundColumn& c : columns) out.push_back(c.name);
+    for (const CBoundColumn& c : columns)
+        out.push_back(c.name);
     return out;
 }
 
@@ -95,7 +96,8 @@ TEST_F(BoundControl, EveryRowArrivesOnceAcrossBatchBoundaries)
         Bind(data);
         const Rows rows = RowsOf(control);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)].first, "N" + std::to_string(i));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(rows[static_cast<std::size_t>(i)].first, "N" + std::to_string(i));
         EXPECT_GE(control.Thematic().UserData().Capacity(), static_cast<std::size_t>(n));
     }
 }

@@ -27,17 +27,21 @@ STGMEDIUM Read(CMemoryClipboard& clipboard, CLIPFORMAT cf, DWORD tymed)
 const CBitmap* AsBitmap(const STGMEDIUM& m)
 {
     return m.hBitmap && m.hBitmap->Type() == GdiObjectType::Bitmap ? static_cast<const CBitmap*>(m.hBitmap.get())
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 std::vector<std::string> FormatNames(const CMemoryClipboard& clipboard)
 {
     std::vector<std::string> names;
-    for (CLIPFORMAT cf : clipboard.Formats()) names.push_back(GetClipboardFormatName(cf));
+    for (CLIPFORMAT cf : clipboard.Formats())
+        names.push_back(GetClipboardFormatName(cf));
     return names;
 }
 
-std::string RowsText(const CTesselCtrl& c) { return WriteUserDataText(c.Thematic().UserData()); }
+std::string RowsText(const CTesselCtrl& c)
+{
+    return WriteUserDataText(c.Thematic().UserData());
+}
 
 TEST(TesselClipboardTest, CopyOffersTheFormatsInOrderAndRendersNothingYet)
 {
@@ -50,7 +54,8 @@ TEST(TesselClipboardTest, CopyOffersTheFormatsInOrderAndRendersNothingYet)
     // CF_TEXT is the one format a container may set.
     const auto settable = t.control.GetDataObject()->EnumFormatEtc(DATADIR_SET);
     std::vector<std::string> names;
-    for (const FORMATETC& f : settable) names.push_back(GetClipboardFormatName(f.cfFormat));
+    for (const FORMATETC& f : settable)
+        names.push_back(GetClipboardFormatName(f.cfFormat));
     EXPECT_EQ(names, (std::vector<std::string>{"PersistPropset", "CF_TEXT"}));
 }
 
@@ -118,7 +123,8 @@ TEST(TesselClipboardTest, CopyWithNoDataOpenOffersTheBackgroundAndTheUserData)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Width(), 150);
     EXPECT_EQ(b->Height(), 100);
-    for (POINT p : {POINT{0, 0}, POINT{75, 50}, POINT{149, 99}}) EXPECT_EQ(b->GetPixel(p.x, p.y), COLORREF{0x00336699});
+    for (POINT p : {POINT{0, 0}, POINT{75, 50}, POINT{149, 99}})
+        EXPECT_EQ(b->GetPixel(p.x, p.y), COLORREF{0x00336699});
 }
 
 TEST(TesselClipboardTest, BitmapShowsTheViewAtTheTimeOfReading)

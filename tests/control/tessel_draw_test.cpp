@@ -25,9 +25,12 @@ struct TwoSquares : ControlInSite {
 void CollectAreaBrushes(const GdiRecordList& records, std::set<COLORREF>& out, COLORREF& current)
 {
     for (const GdiRecord& r : records) {
-        if (r.op == GdiOp::SelectBrush && r.Brush()) current = r.Brush()->Color() & 0x00FFFFFFu;
-        if (r.op == GdiOp::Polygon || r.op == GdiOp::PolyPolygon) out.insert(current);
-        if (r.sourceRecords) CollectAreaBrushes(*r.sourceRecords, out, current);
+        if (r.op == GdiOp::SelectBrush && r.Brush())
+            current = r.Brush()->Color() & 0x00FFFFFFu;
+        if (r.op == GdiOp::Polygon || r.op == GdiOp::PolyPolygon)
+            out.insert(current);
+        if (r.sourceRecords)
+            CollectAreaBrushes(*r.sourceRecords, out, current);
     }
 }
 
@@ -68,7 +71,11 @@ TEST(TesselDrawTest, WhatMakesThePictureStale)
         {"same size elsewhere", [](TwoSquares&) {}, RECT{10, 10, 210, 110}, false},
         {"refresh", [](TwoSquares& t) { t.control.Refresh(); }, kBounds, false},
         {"scale", [](TwoSquares& t) { t.control.SetScaleFactor(2); }, kBounds, true},
-        {"centre", [](TwoSquares& t) { t.control.SetCenter({1, 1}); }, kBounds, true},
+        {"centre",
+         [](TwoSquares& t) {
+             t.control.SetCenter({1, 1});
+         },
+         kBounds, true},
         {"keep aspect", [](TwoSquares& t) { t.control.SetKeepAspect(true); }, kBounds, true},
         {"back colour", [](TwoSquares& t) { t.control.SetBackColor(0xFF); }, kBounds, true},
         {"bin count", [](TwoSquares& t) { t.control.SetBinCount(2); }, kBounds, true},
@@ -99,7 +106,8 @@ TEST(TesselDrawTest, WithoutDataOnlyTheBackground)
     ASSERT_TRUE(blit->sourceRecords);
     std::vector<const GdiRecord*> fills;
     for (const GdiRecord& r : *blit->sourceRecords)
-        if (r.op == GdiOp::FillRect) fills.push_back(&r);
+        if (r.op == GdiOp::FillRect)
+            fills.push_back(&r);
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0]->args, (std::vector<int>{0, 0, 200, 100}));
     EXPECT_EQ(fills[0]->Brush()->Color() & 0xFFFFFF, 0x00336699u);

@@ -29,25 +29,32 @@ TEST(TesselPaletteTest, HoldsTheFixedEntries)
         {233, 0xA50021}, {234, 0x5F5F5F}, {239, 0xB2B2B2}, {245, 0xF8F8F8}, {246, 0xFFFBF0}, {247, 0xA0A0A4},
         {248, 0x808080}, {249, 0xFF0000}, {252, 0x0000FF}, {255, 0xFFFFFF},
     };
-    for (const Fixed& f : fixed) EXPECT_EQ(Rgb(log.palPalEntry[f.index]), f.rgb) << "entry " << f.index;
-    for (const PALETTEENTRY& e : log.palPalEntry) EXPECT_EQ(e.peFlags, 0);
+    for (const Fixed& f : fixed)
+        EXPECT_EQ(Rgb(log.palPalEntry[f.index]), f.rgb) << "entry " << f.index;
+    for (const PALETTEENTRY& e : log.palPalEntry)
+        EXPECT_EQ(e.peFlags, 0);
 
     // Entries 29 to 232 are cube colours; with the corners among the system entries, all
     // but four of the 216 cube colours are present.
     std::set<std::uint32_t> all;
-    for (const PALETTEENTRY& e : log.palPalEntry) all.insert(Rgb(e));
+    for (const PALETTEENTRY& e : log.palPalEntry)
+        all.insert(Rgb(e));
     auto isCube = [](std::uint32_t c) {
         for (int shift : {0, 8, 16})
-            if (((c >> shift) & 0xFF) % 0x33 != 0) return false;
+            if (((c >> shift) & 0xFF) % 0x33 != 0)
+                return false;
         return true;
     };
-    for (int i = 29; i <= 232; ++i) EXPECT_TRUE(isCube(Rgb(log.palPalEntry[i]))) << "entry " << i;
+    for (int i = 29; i <= 232; ++i)
+        EXPECT_TRUE(isCube(Rgb(log.palPalEntry[i]))) << "entry " << i;
     int cubePresent = 0;
     for (int r = 0; r <= 0xFF; r += 0x33)
         for (int g = 0; g <= 0xFF; g += 0x33)
-            for (int b = 0; b <= 0xFF; b += 0x33) cubePresent += all.count((r << 16) | (g << 8) | b) ? 1 : 0;
+            for (int b = 0; b <= 0xFF; b += 0x33)
+                cubePresent += all.count((r << 16) | (g << 8) | b) ? 1 : 0;
     EXPECT_EQ(cubePresent, 212);
-    for (std::uint32_t missing : {0x0033FFu, 0x00FF33u, 0x3300FFu, 0x33FF00u}) EXPECT_EQ(all.count(missing), 0u);
+    for (std::uint32_t missing : {0x0033FFu, 0x00FF33u, 0x3300FFu, 0x33FF00u})
+        EXPECT_EQ(all.count(missing), 0u);
 
     CTesselCtrl control;
     ASSERT_NE(control.Palette(), nullptr);
@@ -64,9 +71,9 @@ TEST(TesselFrameTest, NewControlState)
     control.GetControlSize(&w, &h);
     EXPECT_EQ(w, 150);
     EXPECT_EQ(h, 100);
-    EXPECT_EQ(control.GetControlFlags(), static_cast<DWORD>(COleControl::noFlickerActivate |
-                                                             COleControl::windowlessActivate |
-                                                             COleControl::canOptimizeDraw));
+    EXPECT_EQ(control.GetControlFlags(),
+              static_cast<DWORD>(COleControl::noFlickerActivate | COleControl::windowlessActivate |
+                                 COleControl::canOptimizeDraw));
     EXPECT_TRUE(control.NeedsRedraw());
     EXPECT_EQ(control.PendingChange(), 0);
     EXPECT_EQ(control.GetScaleFactor(), 1.0);
@@ -123,8 +130,16 @@ TEST(TesselFrameTest, GeneralPutsValidate)
         {"colour 7", [](CTesselCtrl& c) { c.SetColorAlgorithm(7); }, ""},
         {"colour 8", [](CTesselCtrl& c) { c.SetColorAlgorithm(8); }, "Value must be between 0 and 7!"},
         {"colour -1", [](CTesselCtrl& c) { c.SetColorAlgorithm(-1); }, "Value must be between 0 and 7!"},
-        {"centre NaN", [nan](CTesselCtrl& c) { c.SetCenter({nan, 0}); }, "Invalid property value"},
-        {"region inf", [inf](CTesselCtrl& c) { c.SetRegionOfInterest({0, 0, inf, 1}); }, "Invalid property value"},
+        {"centre NaN",
+         [nan](CTesselCtrl& c) {
+             c.SetCenter({nan, 0});
+         },
+         "Invalid property value"},
+        {"region inf",
+         [inf](CTesselCtrl& c) {
+             c.SetRegionOfInterest({0, 0, inf, 1});
+         },
+         "Invalid property value"},
     };
     for (const GeneralPut& gp : cases) {
         SCOPED_TRACE(gp.what);
@@ -133,7 +148,8 @@ TEST(TesselFrameTest, GeneralPutsValidate)
         t.control.SaveProperties(before);
         SCODE scode = S_OK;
         EXPECT_EQ(ErrorOf([&] { gp.put(t.control); }, &scode), gp.error);
-        if (*gp.error == '\0') continue;
+        if (*gp.error == '\0')
+            continue;
         EXPECT_EQ(scode, CTL_E_INVALIDPROPERTYVALUE);
         // A put that fails changes nothing.
         CPropertyBag after;
@@ -193,10 +209,24 @@ TEST(TesselFrameTest, ChangeReportsTheLastReasonOnce)
         short reason;  // of the next paint; 0: no Change
     };
     const Step steps[] = {
-        {"scale then centre", [](ControlInSite& s) { s.control.SetScaleFactor(2.0); s.control.SetCenter({10, 10}); }, 1},
-        {"centre then scale", [](ControlInSite& s) { s.control.SetCenter({20, 20}); s.control.SetScaleFactor(3.0); }, 2},
+        {"scale then centre",
+         [](ControlInSite& s) {
+             s.control.SetScaleFactor(2.0);
+             s.control.SetCenter({10, 10});
+         },
+         1},
+        {"centre then scale",
+         [](ControlInSite& s) {
+             s.control.SetCenter({20, 20});
+             s.control.SetScaleFactor(3.0);
+         },
+         2},
         {"restore", [](ControlInSite& s) { s.control.RestoreDefaultView(); }, 3},
-        {"region", [](ControlInSite& s) { s.control.SetRegionOfInterest({0, 0, 50, 50}); }, 3},
+        {"region",
+         [](ControlInSite& s) {
+             s.control.SetRegionOfInterest({0, 0, 50, 50});
+         },
+         3},
         {"paste after zoom",
          [](ControlInSite& s) {
              s.control.SetScaleFactor(5.0);
@@ -204,7 +234,8 @@ TEST(TesselFrameTest, ChangeReportsTheLastReasonOnce)
              EXPECT_TRUE(s.control.Paste());
          },
          4},
-        {"zoom amount, keep aspect, bins", [](ControlInSite& s) {
+        {"zoom amount, keep aspect, bins",
+         [](ControlInSite& s) {
              s.control.SetZoomAmount(4.0);
              s.control.SetKeepAspect(true);
              s.control.SetBinCount(3);
@@ -276,7 +307,8 @@ TEST(TesselFrameTest, BinCountResizesKeepingTheFirstBins)
     t.control.SetColorAlgorithm(caManual);
     const auto& bins = t.control.Thematic().Bins();
     ASSERT_EQ(bins.size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) t.control.SetBin(i, CBinRecord(VARIANT(10.0 * (i + 1)), 0x00010101u * (i + 1)));
+    for (std::size_t i = 0; i < 5; ++i)
+        t.control.SetBin(i, CBinRecord(VARIANT(10.0 * (i + 1)), 0x00010101u * (i + 1)));
     t.site.ClearRecords();
     t.control.SetBinCount(7);
     ASSERT_EQ(t.control.GetBinCount(), 7);
@@ -313,7 +345,9 @@ TEST(TesselFrameTest, ThematicPutsRecomputeEveryTime)
     };
     const Case cases[] = {
         {"bin algorithm", [](CTesselCtrl& c) { c.SetBinAlgorithm(c.GetBinAlgorithm()); }, {dispidBinAlgorithm}},
-        {"colour algorithm", [](CTesselCtrl& c) { c.SetColorAlgorithm(c.GetColorAlgorithm()); }, {dispidColorAlgorithm}},
+        {"colour algorithm",
+         [](CTesselCtrl& c) { c.SetColorAlgorithm(c.GetColorAlgorithm()); },
+         {dispidColorAlgorithm}},
         {"reverse order", [](CTesselCtrl& c) { c.SetReverseColorOrder(c.GetReverseColorOrder()); }, {}},
         {"bin count", [](CTesselCtrl& c) { c.SetBinCount(c.GetBinCount()); }, {dispidBinCount}},
         {"flush rows", [](CTesselCtrl& c) { c.FlushUserData(); }, {}},

@@ -14,7 +14,10 @@ namespace {
 
 using Fixture = InteractiveControl;
 
-std::vector<std::uint32_t> Pixels(const CBitmap& b) { return {b.Bits(), b.Bits() + std::size_t(b.Width()) * b.Height()}; }
+std::vector<std::uint32_t> Pixels(const CBitmap& b)
+{
+    return {b.Bits(), b.Bits() + std::size_t(b.Width()) * b.Height()};
+}
 
 TEST(TesselMouseTest, ButtonDownFlagsChooseTheDrag)
 {
@@ -289,10 +292,17 @@ TEST(TesselMouseTest, RightClickShowsMenu204WithItsEnablingRules)
     EXPECT_EQ(shown.flags & TPM_RIGHTBUTTON, TPM_RIGHTBUTTON);
     // No text on the clipboard: Paste is greyed.
     using Seen = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(MenuSeen(t.site), (Seen{{"Copy", true}, {"Paste", false}, {"-", true}, {"Recenter", true},
-                                      {"Zoom In", true}, {"Zoom Out", true}, {"-", true}, {"Reset", true}}));
+    EXPECT_EQ(MenuSeen(t.site), (Seen{{"Copy", true},
+                                      {"Paste", false},
+                                      {"-", true},
+                                      {"Recenter", true},
+                                      {"Zoom In", true},
+                                      {"Zoom Out", true},
+                                      {"-", true},
+                                      {"Reset", true}}));
     std::vector<UINT> ids;
-    for (const CMenuItem& item : shown.menu.items) ids.push_back(item.id);
+    for (const CMenuItem& item : shown.menu.items)
+        ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<UINT>{32775, 32777, 0, 32768, 32773, 32774, 0, 32772}));
     EXPECT_EQ(t.control.AnchorPoint(), (POINT{30, 40}));
     // The events of the click came first.
@@ -304,8 +314,14 @@ TEST(TesselMouseTest, RightClickShowsMenu204WithItsEnablingRules)
     ControlInSite empty;
     empty.site.clipboard.SetText("A\t1\n");
     empty.control.WindowProc(WM_CONTEXTMENU, 0, MakePointLParam(5, 5));
-    EXPECT_EQ(MenuSeen(empty.site), (Seen{{"Copy", false}, {"Paste", true}, {"-", true}, {"Recenter", false},
-                                          {"Zoom In", false}, {"Zoom Out", false}, {"-", true}, {"Reset", false}}));
+    EXPECT_EQ(MenuSeen(empty.site), (Seen{{"Copy", false},
+                                          {"Paste", true},
+                                          {"-", true},
+                                          {"Recenter", false},
+                                          {"Zoom In", false},
+                                          {"Zoom Out", false},
+                                          {"-", true},
+                                          {"Reset", false}}));
 }
 
 TEST(TesselMouseTest, EnableContextMenuFalseShowsNoMenuButTheEventsFire)
@@ -403,7 +419,8 @@ TEST(TesselResourcesTest, CursorsAndMenu)
         EXPECT_EQ(c->small.hotSpotY, 7);
         for (const CursorImage* image : {&c->large, &c->small}) {
             EXPECT_EQ(image->rows.size(), std::size_t(image->height));
-            for (std::string_view row : image->rows) EXPECT_EQ(row.size(), std::size_t(image->width));
+            for (std::string_view row : image->rows)
+                EXPECT_EQ(row.size(), std::size_t(image->width));
             EXPECT_EQ(image->AndMask().size(), std::size_t(image->width / 8 * image->height));
             // The hot spot is the centre of the sign inside the glass.
             EXPECT_EQ(image->Pixel(image->hotSpotX, image->hotSpotY), '#');

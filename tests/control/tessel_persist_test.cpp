@@ -14,7 +14,8 @@ namespace {
 std::vector<std::string> Names(const CPropertyBag& bag)
 {
     std::vector<std::string> names;
-    for (const auto& [name, value] : bag.Entries()) names.push_back(name);
+    for (const auto& [name, value] : bag.Entries())
+        names.push_back(name);
     return names;
 }
 
@@ -27,14 +28,16 @@ std::string Value(const CPropertyBag& bag, const std::string& name)
 void SetRows(CTesselCtrl& c, const std::vector<std::vector<std::string>>& rows)
 {
     CUserDataTable table;
-    for (const auto& fields : rows) table.Append(CUserDataRow(fields));
+    for (const auto& fields : rows)
+        table.Append(CUserDataRow(fields));
     c.SetUserData(std::move(table));
 }
 
 std::vector<std::vector<std::string>> Rows(const CTesselCtrl& c)
 {
     std::vector<std::vector<std::string>> out;
-    for (const CUserDataRow& row : c.Thematic().UserData().Rows()) out.push_back(row.Fields());
+    for (const CUserDataRow& row : c.Thematic().UserData().Rows())
+        out.push_back(row.Fields());
     return out;
 }
 
@@ -42,8 +45,10 @@ std::vector<std::vector<std::string>> Rows(const CTesselCtrl& c)
 CPropertyBag Edited(CPropertyBag bag, const std::vector<std::pair<std::string, std::string>>& writes,
                     const std::vector<std::string>& removes = {})
 {
-    for (const auto& [n, v] : writes) bag.Write(n, v);
-    for (const auto& n : removes) bag.Remove(n);
+    for (const auto& [n, v] : writes)
+        bag.Write(n, v);
+    for (const auto& n : removes)
+        bag.Remove(n);
     return bag;
 }
 
@@ -67,11 +72,13 @@ TEST(TesselPersistTest, NamesInExchangeOrder)
     CPropertyBag bag;
     t.control.SaveProperties(bag);
     const std::vector<std::string> expected = {
-        "_Version",  "BackColor",  "SpatialDataType", "SpatialDataName", "ScaleFactor",   "ZoomAmount",
-        "CenterX",   "CenterY",    "Rows",            "Columns",         "Data[0]",       "Data[1]",
-        "Data[2]",   "NameField",  "DataField",       "BinCount",        "BinAlgorithm",  "ColorAlgorithm",
-        "ReverseColorOrder",       "Bins[0].Value",   "Bins[0].Color",   "Bins[1].Value", "Bins[1].Color",
-        "Aliases",   "Alias[0]",   "Alias[1]",        "EnableContextMenu",
+        "_Version",      "BackColor",      "SpatialDataType",   "SpatialDataName",
+        "ScaleFactor",   "ZoomAmount",     "CenterX",           "CenterY",
+        "Rows",          "Columns",        "Data[0]",           "Data[1]",
+        "Data[2]",       "NameField",      "DataField",         "BinCount",
+        "BinAlgorithm",  "ColorAlgorithm", "ReverseColorOrder", "Bins[0].Value",
+        "Bins[0].Color", "Bins[1].Value",  "Bins[1].Color",     "Aliases",
+        "Alias[0]",      "Alias[1]",       "EnableContextMenu",
     };
     EXPECT_EQ(Names(bag), expected);
     EXPECT_EQ(Value(bag, "Rows"), "3");
@@ -172,11 +179,17 @@ TEST(TesselPersistTest, LoadingUserDataRows)
 {
     const CPropertyBag base = DefaultBag();
     const RowsCase cases[] = {
-        {"three rows", {{"Rows", "3"}, {"Columns", "2"}, {"Data[0]", "A\t1"}, {"Data[1]", "B\t2"}, {"Data[2]", "C\tx"}},
-         {}, {{"A", "1"}, {"B", "2"}, {"C", "x"}}},
+        {"three rows",
+         {{"Rows", "3"}, {"Columns", "2"}, {"Data[0]", "A\t1"}, {"Data[1]", "B\t2"}, {"Data[2]", "C\tx"}},
+         {},
+         {{"A", "1"}, {"B", "2"}, {"C", "x"}}},
         {"a missing row ends the rows",
-         {{"Rows", "3"}, {"Columns", "2"}, {"Data[0]", "A\t1"}, {"Data[2]", "C\t3"}}, {}, {{"A", "1"}, {}, {}}},
-        {"an empty row ends the rows", {{"Rows", "2"}, {"Columns", "2"}, {"Data[0]", ""}, {"Data[1]", "B\t2"}}, {},
+         {{"Rows", "3"}, {"Columns", "2"}, {"Data[0]", "A\t1"}, {"Data[2]", "C\t3"}},
+         {},
+         {{"A", "1"}, {}, {}}},
+        {"an empty row ends the rows",
+         {{"Rows", "2"}, {"Columns", "2"}, {"Data[0]", ""}, {"Data[1]", "B\t2"}},
+         {},
          {{}, {}}},
         {"extra fields are dropped", {{"Rows", "1"}, {"Columns", "2"}, {"Data[0]", "A\t1\textra"}}, {}, {{"A", "1"}}},
         {"missing fields stay empty", {{"Rows", "1"}, {"Columns", "3"}, {"Data[0]", "A"}}, {}, {{"A", "", ""}}},
@@ -200,14 +213,16 @@ TEST(TesselPersistTest, LoadingUserDataRows)
             EXPECT_LE(rows[0].size(), 8u);
             EXPECT_EQ(rows[0][0], "A");
             EXPECT_EQ(rows[0][1], "1");
-            for (std::size_t k = 2; k < rows[0].size(); ++k) EXPECT_EQ(rows[0][k], "");
+            for (std::size_t k = 2; k < rows[0].size(); ++k)
+                EXPECT_EQ(rows[0][k], "");
             continue;
         }
         if (std::string(c.what) == "huge rows") {
             ASSERT_FALSE(rows.empty());
             EXPECT_LE(rows.size(), base.Size() + c.writes.size());
             EXPECT_EQ(rows[0], (std::vector<std::string>{"A", "1"}));
-            for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_TRUE(rows[i].empty());
+            for (std::size_t i = 1; i < rows.size(); ++i)
+                EXPECT_TRUE(rows[i].empty());
             continue;
         }
         EXPECT_EQ(rows, c.rows);
@@ -225,7 +240,7 @@ TEST(TesselPersistTest, LoadingAliases)
                                            {"Alias[3]", ""},
                                            {"Alias[4]", "Spain\tES"}}));
     const CThematicState& th = t.control.Thematic();
-    ASSERT_EQ(th.AliasByName().size(), 1u);  // the empty entry ends the reading
+    ASSERT_EQ(th.AliasByName().size(), 1u);          // the empty entry ends the reading
     EXPECT_EQ(th.AliasByName().at("France"), "FR");  // a name keeps its first alias
     EXPECT_EQ(th.NamesByAlias().count("FR"), 2u);    // and its pair goes in once more
     EXPECT_EQ(th.NamesByAlias().count("Republique"), 0u);
@@ -286,8 +301,8 @@ TEST(TesselPersistTest, StoredValuesAreTakenWithoutValidation)
     ControlInSite t;
     OpenSynthetic(t.control, {{"A", {0, 0, 100, 100}}});
     t.control.SetScaleFactor(5.0);
-    CPropertyBag bag = Edited(DefaultBag(), {{"BinCount", "20"}, {"BinAlgorithm", "9"}, {"ZoomAmount", "0.5"},
-                                             {"ScaleFactor", "-2"}});
+    CPropertyBag bag =
+        Edited(DefaultBag(), {{"BinCount", "20"}, {"BinAlgorithm", "9"}, {"ZoomAmount", "0.5"}, {"ScaleFactor", "-2"}});
     t.control.LoadProperties(bag);
     EXPECT_EQ(t.control.GetBinCount(), 20);
     EXPECT_EQ(t.control.GetBinAlgorithm(), 9);
@@ -314,12 +329,17 @@ void Signature(const GdiRecordList& records, std::vector<std::string>& out)
 {
     for (const GdiRecord& r : records) {
         std::string s = GdiOpName(r.op);
-        for (int a : r.args) s += " " + std::to_string(a);
-        for (const POINT& p : r.points) s += " " + std::to_string(p.x) + "," + std::to_string(p.y);
-        if (const CBrush* b = r.Brush()) s += " brush " + std::to_string(b->Color());
-        if (const CPen* p = r.Pen()) s += " pen " + std::to_string(p->Color());
+        for (int a : r.args)
+            s += " " + std::to_string(a);
+        for (const POINT& p : r.points)
+            s += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        if (const CBrush* b = r.Brush())
+            s += " brush " + std::to_string(b->Color());
+        if (const CPen* p = r.Pen())
+            s += " pen " + std::to_string(p->Color());
         out.push_back(s);
-        if (r.sourceRecords) Signature(*r.sourceRecords, out);
+        if (r.sourceRecords)
+            Signature(*r.sourceRecords, out);
     }
 }
 
@@ -336,7 +356,8 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
 {
     ControlInSite t;
     t.control.SetSpatialDataName(SourceDir() + "/samples/world.tab");
-    if (!t.control.CurrentSource().IsOpen()) GTEST_SKIP() << "the MapInfo reader does not open the sample";
+    if (!t.control.CurrentSource().IsOpen())
+        GTEST_SKIP() << "the MapInfo reader does not open the sample";
     ASSERT_FALSE(t.control.CurrentSource().Layers().empty());
     const std::string layer = t.control.CurrentSource().Layers()[0].name;
     t.control.CurrentSource().EditLayer(0).shadable = FALSE;
@@ -373,8 +394,10 @@ TEST(TesselPersistTest, WorldSampleRoundTripsInBothForms)
     for (int form = 0; form < 2; ++form) {
         SCOPED_TRACE(form == 0 ? "text" : "stream");
         ControlInSite u;
-        if (form == 0) u.control.LoadPropertiesText(text);
-        else ASSERT_TRUE(u.control.LoadPropertiesStream(stream.data(), stream.size()));
+        if (form == 0)
+            u.control.LoadPropertiesText(text);
+        else
+            ASSERT_TRUE(u.control.LoadPropertiesStream(stream.data(), stream.size()));
         ASSERT_TRUE(u.control.CurrentSource().IsOpen());
         EXPECT_FALSE(u.control.CurrentSource().Layers()[0].shadable);
         CPropertyBag again;
@@ -417,14 +440,16 @@ TEST(TesselPersistTest, HostileStoredStateLoadsSafely)
     // Random bytes through the text form and the stream form.
     std::uint32_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
-    const char* names[] = {"Rows", "Columns", "Data[0]", "Data[1]", "BinCount", "BinAlgorithm", "ColorAlgorithm",
-                           "Bins[0].Value", "Bins[0].Color", "Aliases", "Alias[0]", "ScaleFactor", "_Version"};
+    const char* names[] = {"Rows",         "Columns",        "Data[0]",       "Data[1]",       "BinCount",
+                           "BinAlgorithm", "ColorAlgorithm", "Bins[0].Value", "Bins[0].Color", "Aliases",
+                           "Alias[0]",     "ScaleFactor",    "_Version"};
     for (int round = 0; round < 200; ++round) {
         std::string text;
         for (int line = 0; line < 8; ++line) {
             text += names[next() % std::size(names)];
             text += '=';
-            for (std::uint32_t n = next() % 12; n > 0; --n) text += static_cast<char>(next());
+            for (std::uint32_t n = next() % 12; n > 0; --n)
+                text += static_cast<char>(next());
             text += '\n';
         }
         ControlInSite t;
@@ -432,7 +457,8 @@ TEST(TesselPersistTest, HostileStoredStateLoadsSafely)
         CMetaFileDC dc(SIZE{32, 32});
         t.control.OnDraw(&dc, RECT{0, 0, 32, 32});
         std::vector<std::uint8_t> stream = t.control.SavePropertiesStream();
-        for (std::size_t i = 0; i < stream.size(); i += 1 + next() % 7) stream[i] = static_cast<std::uint8_t>(next());
+        for (std::size_t i = 0; i < stream.size(); i += 1 + next() % 7)
+            stream[i] = static_cast<std::uint8_t>(next());
         ControlInSite u;
         u.control.LoadPropertiesStream(stream.data(), stream.size());
         u.control.OnDraw(&dc, RECT{0, 0, 32, 32});

@@ -66,9 +66,9 @@ TEST(TesselViewTest, SpatialDataTypeChoosesTheSource)
         int source;  // 0 MapInfo, 1 AtlasGIS, 2 AutoCAD
     };
     const Case cases[] = {
-        {"MapInfo", 0},         {"", 0},
-        {"AtlasGIS", 1},        {"atlasgis", 0},  // case-sensitive
-        {"AutoCAD", 2},         {"AtlasGIS AutoCAD", 2},
+        {"MapInfo", 0},          {"", 0},
+        {"AtlasGIS", 1},         {"atlasgis", 0},  // case-sensitive
+        {"AutoCAD", 2},          {"AtlasGIS AutoCAD", 2},
         {"My AtlasGIS data", 1}, {"Autocad", 0},
     };
     for (const Case& c : cases) {
@@ -202,7 +202,8 @@ TEST(TesselViewTest, RegionOfInterestPut)
         EXPECT_EQ(t.site.propertyChanges, std::vector<DISPID>{dispidScaleFactor});
         t.Paint();
         const CDataRect roi = t.control.GetRegionOfInterest();
-        for (double v : {roi.minX, roi.minY, roi.maxX, roi.maxY}) EXPECT_TRUE(std::isfinite(v));
+        for (double v : {roi.minX, roi.minY, roi.maxX, roi.maxY})
+            EXPECT_TRUE(std::isfinite(v));
     }
 
     // Without data open the extent is empty: nothing to scale to, the scale stays.
@@ -270,7 +271,8 @@ TEST(TesselViewTest, KeepAspectOfUnequalScalesFromARealTable)
     ControlInSite t;
     t.control.SetSpatialDataName(SourceDir() + "/tests/fixtures/control/utm31-square-1km.tab");
     const CSpatialDataSource& s = t.control.CurrentSource();
-    if (!s.IsOpen()) GTEST_SKIP() << "the MapInfo reader does not open the fixture";
+    if (!s.IsOpen())
+        GTEST_SKIP() << "the MapInfo reader does not open the fixture";
     const RECT& e = s.extent;
     const double w = static_cast<double>(e.right) - e.left;
     const double h = static_cast<double>(e.bottom) - e.top;
@@ -293,7 +295,8 @@ TEST(TesselViewTest, ExtremeScalesKeepTheViewFinite)
         t.control.SetScaleFactor(scale);
         t.Paint();
         const CDataRect roi = t.control.GetRegionOfInterest();
-        for (double v : {roi.minX, roi.minY, roi.maxX, roi.maxY}) EXPECT_TRUE(std::isfinite(v));
+        for (double v : {roi.minX, roi.minY, roi.maxX, roi.maxY})
+            EXPECT_TRUE(std::isfinite(v));
         const CPointD c = t.control.GetCenter();
         EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
         t.control.SetRegionOfInterest({0, 0, 100, 50});

@@ -26,9 +26,11 @@ bool InteriorPoint(const CTesselCtrl& c, const std::string& name, POINT& out)
 {
     for (const CMapLayer& layer : c.CurrentSource().Layers())
         for (const CFeatureEntry& f : layer.features) {
-            if (f.name != name || f.object == nullptr) continue;
+            if (f.name != name || f.object == nullptr)
+                continue;
             const auto* region = dynamic_cast<const CMapRegion*>(f.object.get());
-            if (region == nullptr) return false;
+            if (region == nullptr)
+                return false;
             // No part counts: all points form one part.
             std::size_t start = 0, best = 0, bestCount = region->partCounts.empty() ? region->points.size() : 0;
             for (std::size_t p = 0; p < region->partCounts.size(); ++p) {
@@ -39,9 +41,11 @@ bool InteriorPoint(const CTesselCtrl& c, const std::string& name, POINT& out)
                 }
                 start += n;
             }
-            if (bestCount == 0 || best + bestCount > region->points.size()) return false;
+            if (bestCount == 0 || best + bestCount > region->points.size())
+                return false;
             RECT box = kEmptyRect;
-            for (std::size_t i = best; i < best + bestCount; ++i) GrowRect(box, region->points[i].x, region->points[i].y);
+            for (std::size_t i = best; i < best + bestCount; ++i)
+                GrowRect(box, region->points[i].x, region->points[i].y);
             out = POINT{static_cast<std::int32_t>((static_cast<std::int64_t>(box.left) + box.right) / 2),
                         static_cast<std::int32_t>((static_cast<std::int64_t>(box.top) + box.bottom) / 2)};
             return true;
@@ -160,7 +164,8 @@ TEST(WorldRenderTest, ARebuiltPictureReplacesEveryPixel)
     t.control.SetScaleFactor(0.25);  // the map shrinks: its old pixels must go
     t.control.SetBackColor(0x0000FF00);
     t.control.OnDraw(&dc, RECT{0, 0, 40, 20});
-    for (int x : {0, 2, 37, 39}) EXPECT_EQ(dc.GetPixel(x, 1) & 0xFFFFFF, 0x0000FF00u) << x;
+    for (int x : {0, 2, 37, 39})
+        EXPECT_EQ(dc.GetPixel(x, 1) & 0xFFFFFF, 0x0000FF00u) << x;
 }
 
 }  // namespace

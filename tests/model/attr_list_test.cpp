@@ -96,13 +96,38 @@ TEST(AttrList, EveryWayOfCopyingLeavesTheOtherListAsItWas)
         std::int32_t sourceColour, copyColour;
     };
     const Case cases[] = {
-        {"the source changed after a copy", [](CAttrList& s, CAttrList& c) { c = s; s.SetColor(AttrKey::FillColor, 7); }, 7, 2},
-        {"a copy cleared", [](CAttrList& s, CAttrList& c) { c = s; c.Clear(); }, 2, -99},
+        {"the source changed after a copy",
+         [](CAttrList& s, CAttrList& c) {
+             c = s;
+             s.SetColor(AttrKey::FillColor, 7);
+         },
+         7, 2},
+        {"a copy cleared",
+         [](CAttrList& s, CAttrList& c) {
+             c = s;
+             c.Clear();
+         },
+         2, -99},
         {"assigned into a list with entries of its own, then changed",
-         [](CAttrList& s, CAttrList& c) { c.SetColor(AttrKey::PenColor, 1); c = s; c.SetColor(AttrKey::FillColor, 9); }, 2, 9},
-        {"an empty list assigned into one with entries", [](CAttrList&, CAttrList& c) { c.SetColor(AttrKey::FillColor, 4); c = CAttrList(); }, 2, -99},
+         [](CAttrList& s, CAttrList& c) {
+             c.SetColor(AttrKey::PenColor, 1);
+             c = s;
+             c.SetColor(AttrKey::FillColor, 9);
+         },
+         2, 9},
+        {"an empty list assigned into one with entries",
+         [](CAttrList&, CAttrList& c) {
+             c.SetColor(AttrKey::FillColor, 4);
+             c = CAttrList();
+         },
+         2, -99},
         {"copied twice, the middle one changed",
-         [](CAttrList& s, CAttrList& c) { CAttrList m = s; c = m; m.SetColor(AttrKey::FillColor, 3); }, 2, 2},
+         [](CAttrList& s, CAttrList& c) {
+             CAttrList m = s;
+             c = m;
+             m.SetColor(AttrKey::FillColor, 3);
+         },
+         2, 2},
     };
     for (const Case& c : cases) {
         CAttrList s = source;

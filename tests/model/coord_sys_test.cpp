@@ -26,7 +26,7 @@ std::vector<std::uint8_t> MapHeader(std::int8_t projection, std::int8_t unit = 7
 {
     std::vector<std::uint8_t> h(512, 0);
     h[0x16D] = static_cast<std::uint8_t>(projection);
-    h[0x16E] = 33;   // ellipsoid: not read
+    h[0x16E] = 33;  // ellipsoid: not read
     h[0x16F] = static_cast<std::uint8_t>(unit);
     PutDouble(h, 0x170, 2.0);
     PutDouble(h, 0x178, 3.0);
@@ -53,8 +53,8 @@ Params ParamsOf(const CCoordSys& c)
 
 std::ostream& operator<<(std::ostream& os, const Params& p)
 {
-    return os << p.lon << " " << p.lat << " " << p.sp1 << " " << p.sp2 << " " << p.fe << " " << p.fn << " "
-              << p.scale << " " << p.azimuth;
+    return os << p.lon << " " << p.lat << " " << p.sp1 << " " << p.sp2 << " " << p.fe << " " << p.fn << " " << p.scale
+              << " " << p.azimuth;
 }
 
 TEST(CoordSysFromMapHeader, ParametersByProjectionCode)
@@ -64,20 +64,11 @@ TEST(CoordSysFromMapHeader, ParametersByProjectionCode)
         Params expected;
     };
     const Case cases[] = {
-        {0, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {1, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {2, {10, 11, 0, 0, 0, 0, 0, 0}},
-        {3, {10, 11, 12, 13, 14, 15, 0, 0}},
-        {19, {10, 11, 12, 13, 14, 15, 0, 0}},
-        {4, {10, 11, 0, 0, 0, 0, 0, 12}},
-        {7, {10, 11, 0, 0, 14, 15, 13, 12}},
-        {8, {10, 11, 0, 0, 13, 14, 12, 0}},
-        {24, {10, 11, 0, 0, 13, 14, 12, 0}},
-        {10, {10, 0, 0, 0, 0, 0, 0, 0}},
-        {17, {10, 0, 0, 0, 0, 0, 0, 0}},
-        {18, {10, 11, 0, 0, 12, 13, 0, 0}},
-        {25, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {-3, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},       {1, {0, 0, 0, 0, 0, 0, 0, 0}},        {2, {10, 11, 0, 0, 0, 0, 0, 0}},
+        {3, {10, 11, 12, 13, 14, 15, 0, 0}}, {19, {10, 11, 12, 13, 14, 15, 0, 0}}, {4, {10, 11, 0, 0, 0, 0, 0, 12}},
+        {7, {10, 11, 0, 0, 14, 15, 13, 12}}, {8, {10, 11, 0, 0, 13, 14, 12, 0}},   {24, {10, 11, 0, 0, 13, 14, 12, 0}},
+        {10, {10, 0, 0, 0, 0, 0, 0, 0}},     {17, {10, 0, 0, 0, 0, 0, 0, 0}},      {18, {10, 11, 0, 0, 12, 13, 0, 0}},
+        {25, {0, 0, 0, 0, 0, 0, 0, 0}},      {-3, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         CCoordSys cs;

@@ -33,8 +33,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #endif
 
 namespace {
@@ -118,7 +124,7 @@ TEST(DrawAllocation, RedrawingALayerAllocatesNothing)
         else
             layer.DrawLayer(surface, {0, 0, 100, 100}, &styles);
     };
-    paint(false);   // the first paint creates the surface's objects and buffers
+    paint(false);  // the first paint creates the surface's objects and buffers
     paint(true);
     for (const bool resolved : {false, true}) {
         const long before = allocations.load();

@@ -9,12 +9,12 @@
 #include "model/map_object.h"
 
 struct SurfaceCall {
-    std::string op;                 // the operation's name
-    std::vector<POINT> points;      // points, or the corners of a rectangle
+    std::string op;             // the operation's name
+    std::vector<POINT> points;  // points, or the corners of a rectangle
     std::vector<std::int32_t> counts;
     std::string text;
-    CAttrList style;                // SelectStyle's list
-    CFontSpec font;                 // the font record handed to a font selection
+    CAttrList style;  // SelectStyle's list
+    CFontSpec font;   // the font record handed to a font selection
 };
 
 class CFakeSurface : public CDrawSurface {

@@ -160,8 +160,12 @@ TEST(FileStream, ReadAndSeek)
         std::uint64_t position;
     };
     const Case seeks[] = {
-        {4, STREAM_SEEK_SET, S_OK, 4},  {2, STREAM_SEEK_CUR, S_OK, 6},   {-3, STREAM_SEEK_END, S_OK, 7},
-        {0, 3, STG_E_INVALIDFUNCTION, 7}, {-1, STREAM_SEEK_SET, STG_E_SEEKERROR, 7}, {20, STREAM_SEEK_SET, S_OK, 20},
+        {4, STREAM_SEEK_SET, S_OK, 4},
+        {2, STREAM_SEEK_CUR, S_OK, 6},
+        {-3, STREAM_SEEK_END, S_OK, 7},
+        {0, 3, STG_E_INVALIDFUNCTION, 7},
+        {-1, STREAM_SEEK_SET, STG_E_SEEKERROR, 7},
+        {20, STREAM_SEEK_SET, S_OK, 20},
     };
     std::uint64_t expectedPosition = 0;
     for (const Case& c : seeks) {

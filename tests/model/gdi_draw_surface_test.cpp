@@ -80,8 +80,14 @@ std::vector<std::string> Ops(const CMetaFileDC& dc)
 }
 
 // The pen and brush that the context holds after the records so far.
-const CPen* CurrentPen(const CMetaFileDC& dc) { return dc.GetCurrentPen().get(); }
-const CBrush* CurrentBrush(const CMetaFileDC& dc) { return dc.GetCurrentBrush().get(); }
+const CPen* CurrentPen(const CMetaFileDC& dc)
+{
+    return dc.GetCurrentPen().get();
+}
+const CBrush* CurrentBrush(const CMetaFileDC& dc)
+{
+    return dc.GetCurrentBrush().get();
+}
 
 // ---- view mapping
 
@@ -155,7 +161,7 @@ TEST(SurfaceMapping, ConversionsBackAndNormalisedRectangles)
     RECT d{0, 0, 1000, 500};
     s.DataToDeviceRect(d);
     EXPECT_EQ(d, (RECT{0, 0, 200, 100}));
-    RECT small{3, 3, 9, 9};   // (0.6, 98.8) .. (1.8, 99.4): each corner truncated
+    RECT small{3, 3, 9, 9};  // (0.6, 98.8) .. (1.8, 99.4): each corner truncated
     s.DataToDeviceRect(small);
     EXPECT_EQ(small, (RECT{0, 98, 1, 99}));
 }
@@ -215,7 +221,7 @@ TEST(SurfaceMapping, DegenerateExtentsStillShowTheData)
         EXPECT_EQ(back, c.data) << c.name;
         s.Zoom(2.0);
         EXPECT_EQ(ToDevice(s, {c.extent.left + (c.extent.right - c.extent.left) / 2,
-                                c.extent.top + (c.extent.bottom - c.extent.top) / 2}),
+                               c.extent.top + (c.extent.bottom - c.extent.top) / 2}),
                   (POINT{100, 50}))
             << c.name << ": the data centre stays in the device centre";
     }
@@ -236,7 +242,7 @@ TEST(SurfaceStyle, BeginResetsTheDeviceState)
     CMetaFileDC dc;
     s.Begin(&dc);
     EXPECT_EQ(Ops(dc), (std::vector<std::string>{"SelectStockObject", "SelectStockObject", "SelectPen", "SelectBrush",
-                                             "SelectStockObject", "SetBkMode", "SetTextColor"}));
+                                                 "SelectStockObject", "SetBkMode", "SetTextColor"}));
     const auto stock = dc.RecordsOf(GdiOp::SelectStockObject);
     ASSERT_EQ(stock.size(), 3u);
     EXPECT_EQ(stock[0]->args[0], NULL_PEN);
@@ -348,7 +354,7 @@ TEST(SurfaceStyle, HatchStylesOutOfRangeStayHatched)
 {
     for (const std::int32_t style : {-1, 6, 1000}) {
         Mapped m;
-        m.s.SelectStyle(Colors(0x0000FF, -999));   // a solid brush of the hatch colour is held
+        m.s.SelectStyle(Colors(0x0000FF, -999));  // a solid brush of the hatch colour is held
         CAttrList l;
         l.Set(AttrKey::Hatch, CAttrValue::MakeHatch({style, 0x0000FF, 0, -1}));
         m.s.SelectStyle(l);
@@ -390,7 +396,7 @@ TEST(SurfaceText, TextsUnderEightDeviceUnitsAreNotDrawn)
     };
     const Case cases[] = {{7, false}, {8, true}, {-8, true}, {0, false}, {100, true}};
     for (const Case& c : cases) {
-        Mapped m({0, 0, 100, 100}, {0, 0, 100, 100});   // one device unit per data unit
+        Mapped m({0, 0, 100, 100}, {0, 0, 100, 100});  // one device unit per data unit
         ScaledText(c.dataHeight).Draw(m.s, nullptr);
         EXPECT_EQ(m.dc.Count(GdiOp::TextOut), c.drawn ? 1u : 0u) << c.dataHeight;
         if (c.drawn) {
@@ -406,7 +412,7 @@ TEST(SurfaceText, SymbolTextsTakeTheirSizeInPoints)
     struct Case {
         std::int32_t points;
         int logPixels;
-        std::int32_t height;   // 0: not drawn
+        std::int32_t height;  // 0: not drawn
     };
     const Case cases[] = {{6, 96, 8}, {5, 96, 0}, {12, 96, 16}, {8, 72, 8}, {7, 72, 0}};
     for (const Case& c : cases) {
@@ -491,8 +497,8 @@ TEST(SurfaceText, AlignmentFlags)
         UINT flags;
     };
     const Case cases[] = {
-        {vaBaseline, haLeft, TA_BASELINE | TA_LEFT}, {vaBottom, haRight, TA_BOTTOM | TA_RIGHT},
-        {vaTop, haCenter, TA_TOP | TA_CENTER},       {vaMiddle, haLeft, TA_TOP | TA_LEFT},
+        {vaBaseline, haLeft, TA_BASELINE | TA_LEFT},     {vaBottom, haRight, TA_BOTTOM | TA_RIGHT},
+        {vaTop, haCenter, TA_TOP | TA_CENTER},           {vaMiddle, haLeft, TA_TOP | TA_LEFT},
         {vaBaseline, haCenter, TA_BASELINE | TA_CENTER},
     };
     for (const Case& c : cases) {
@@ -508,14 +514,24 @@ TEST(SurfaceText, MiddleAlignmentMovesTowardTheTopOfTheText)
     struct Case {
         std::int32_t angle;
         std::int32_t height;
-        POINT expected;   // the anchor maps to (50, 50)
+        POINT expected;  // the anchor maps to (50, 50)
     };
     const Case cases[] = {
-        {0, 20, {50, 40}},     {900, 20, {40, 50}},   {1800, 20, {50, 60}},  {2700, 20, {60, 50}},
-        {3500, 20, {50, 40}},  {450, 20, {40, 50}},   {1350, 20, {40, 50}},  {2250, 20, {50, 60}},
-        {0, -20, {50, 40}},    {900, -21, {40, 50}},
+        {0, 20, {50, 40}},
+        {900, 20, {40, 50}},
+        {1800, 20, {50, 60}},
+        {2700, 20, {60, 50}},
+        {3500, 20, {50, 40}},
+        {450, 20, {40, 50}},
+        {1350, 20, {40, 50}},
+        {2250, 20, {50, 60}},
+        {0, -20, {50, 40}},
+        {900, -21, {40, 50}},
         // Angles beyond a full turn, as placed blocks turn them, face as their reduction.
-        {-900, 20, {60, 50}},  {-1800, 20, {50, 60}}, {4500, 20, {40, 50}},  {-2700, 20, {40, 50}},
+        {-900, 20, {60, 50}},
+        {-1800, 20, {50, 60}},
+        {4500, 20, {40, 50}},
+        {-2700, 20, {40, 50}},
     };
     for (const Case& c : cases) {
         Mapped m({0, 0, 100, 100}, {0, 0, 100, 100});
@@ -538,7 +554,7 @@ TEST(SurfaceText, MiddleAlignmentMovesTowardTheTopOfTheText)
 
 TEST(SurfacePrimitives, ShapesGoToTheDeviceMapped)
 {
-    Mapped m({0, 0, 200, 100}, {0, 0, 200, 100});   // x' = x, y' = 100 - y
+    Mapped m({0, 0, 200, 100}, {0, 0, 200, 100});  // x' = x, y' = 100 - y
     m.s.DrawRectangle({10, 10, 20, 30});
     m.s.DrawCircle({50, 50}, 3);
     m.s.DrawRoundRect({0, 0, 100, 50}, 10, 20);
@@ -561,7 +577,7 @@ TEST(SurfacePrimitives, EllipsesAreOutlinesOnly)
     m.s.DrawEllipse({0, 0, 10, 10});
     m.s.DrawEllipseOutline({0, 0, 10, 10});
     EXPECT_EQ(Ops(m.dc), (std::vector<std::string>{"SelectStockObject", "Ellipse", "SelectBrush", "SelectStockObject",
-                                             "Ellipse", "SelectBrush"}));
+                                                   "Ellipse", "SelectBrush"}));
     EXPECT_EQ(m.dc.RecordsOf(GdiOp::SelectStockObject)[0]->args[0], NULL_BRUSH);
     EXPECT_EQ(m.dc.GetCurrentBrush(), fill) << "the fill brush is selected again";
 }
@@ -595,7 +611,7 @@ TEST(SurfacePrimitives, PartCountsThatDoNotFitAreCut)
     struct Case {
         const char* name;
         std::vector<std::int32_t> parts;
-        std::vector<int> sent;   // empty: nothing drawn
+        std::vector<int> sent;  // empty: nothing drawn
     };
     const Case cases[] = {
         {"fitting", {1, 2}, {1, 2}},
@@ -628,8 +644,8 @@ TEST(SurfacePrimitives, ArcFallsBackToASegmentWhereGdiWouldNot)
         POINT start, end;
         GdiOp op;
     };
-    const RECT unit{0, 0, 200, 100};       // x' = x, y' = 100 - y
-    const RECT tenth{0, 0, 2000, 1000};    // a tenth of a unit per data unit
+    const RECT unit{0, 0, 200, 100};     // x' = x, y' = 100 - y
+    const RECT tenth{0, 0, 2000, 1000};  // a tenth of a unit per data unit
     const Case cases[] = {
         {"ordinary arc", unit, {0, 0, 100, 100}, {100, 50}, {50, 100}, GdiOp::Arc},
         {"box two units wide", unit, {10, 10, 12, 50}, {12, 30}, {10, 30}, GdiOp::Polyline},
@@ -665,29 +681,92 @@ TEST(SurfacePrimitives, SixteenBitGuardWhenZoomedIn)
         bool drawnAtZoom200;
     };
     const Case cases[] = {
-        {"small rectangle", [](CGdiDrawSurface& s) { s.DrawRectangle({99, 49, 101, 51}); }, true},
-        {"rectangle across 40000 units", [](CGdiDrawSurface& s) { s.DrawRectangle({0, 49, 200, 51}); }, false},
-        {"rectangle across 32000 units", [](CGdiDrawSurface& s) { s.DrawRectangle({20, 49, 180, 51}); }, true},
-        {"small rectangle far out: the sum counts", [](CGdiDrawSurface& s) { s.DrawRectangle({250, 49, 251, 51}); },
+        {"small rectangle",
+         [](CGdiDrawSurface& s) {
+             s.DrawRectangle({99, 49, 101, 51});
+         },
+         true},
+        {"rectangle across 40000 units",
+         [](CGdiDrawSurface& s) {
+             s.DrawRectangle({0, 49, 200, 51});
+         },
          false},
-        {"ellipse across 40000 units", [](CGdiDrawSurface& s) { s.DrawEllipse({0, 49, 200, 51}); }, false},
-        {"polyline to 32700", [](CGdiDrawSurface& s) { s.DrawPolyline(std::vector<POINT>{{99, 50}, {263, 50}}); }, true},
-        {"polyline to 32900", [](CGdiDrawSurface& s) { s.DrawPolyline(std::vector<POINT>{{99, 50}, {264, 50}}); },
+        {"rectangle across 32000 units",
+         [](CGdiDrawSurface& s) {
+             s.DrawRectangle({20, 49, 180, 51});
+         },
+         true},
+        {"small rectangle far out: the sum counts",
+         [](CGdiDrawSurface& s) {
+             s.DrawRectangle({250, 49, 251, 51});
+         },
          false},
-        {"polygon to -32900", [](CGdiDrawSurface& s) { s.DrawPolygon(std::vector<POINT>{{99, 50}, {100, 215}, {98, 50}}); },
+        {"ellipse across 40000 units",
+         [](CGdiDrawSurface& s) {
+             s.DrawEllipse({0, 49, 200, 51});
+         },
          false},
-        {"two-part polyline", [](CGdiDrawSurface& s) {
+        {"polyline to 32700",
+         [](CGdiDrawSurface& s) {
+             s.DrawPolyline(std::vector<POINT>{{99, 50}, {263, 50}});
+         },
+         true},
+        {"polyline to 32900",
+         [](CGdiDrawSurface& s) {
+             s.DrawPolyline(std::vector<POINT>{{99, 50}, {264, 50}});
+         },
+         false},
+        {"polygon to -32900",
+         [](CGdiDrawSurface& s) {
+             s.DrawPolygon(std::vector<POINT>{{99, 50}, {100, 215}, {98, 50}});
+         },
+         false},
+        {"two-part polyline",
+         [](CGdiDrawSurface& s) {
              s.DrawPolyPolyline(std::vector<POINT>{{99, 50}, {100, 50}, {264, 50}, {100, 51}},
                                 std::vector<std::int32_t>{2, 2});
-         }, false},
-        {"text far out", [](CGdiDrawSurface& s) { s.DrawText({264, 50}, "x"); }, false},
-        {"text near", [](CGdiDrawSurface& s) { s.DrawText({101, 50}, "x"); }, true},
-        {"circle of radius 16383 (box sum 32766)", [](CGdiDrawSurface& s) { s.DrawCircle({100, 50}, 16383); }, true},
-        {"circle of radius 16384", [](CGdiDrawSurface& s) { s.DrawCircle({100, 50}, 16384); }, false},
-        {"round rect with huge corners", [](CGdiDrawSurface& s) { s.DrawRoundRect({99, 49, 101, 51}, 200, 1); }, false},
-        {"round rect with small corners", [](CGdiDrawSurface& s) { s.DrawRoundRect({99, 49, 101, 51}, 1, 1); }, true},
-        {"arc whose start is far", [](CGdiDrawSurface& s) { s.DrawArc({95, 45, 105, 55}, {264, 50}, {100, 55}); }, false},
-        {"arc inside", [](CGdiDrawSurface& s) { s.DrawArc({95, 45, 105, 55}, {105, 50}, {100, 55}); }, true},
+         },
+         false},
+        {"text far out",
+         [](CGdiDrawSurface& s) {
+             s.DrawText({264, 50}, "x");
+         },
+         false},
+        {"text near",
+         [](CGdiDrawSurface& s) {
+             s.DrawText({101, 50}, "x");
+         },
+         true},
+        {"circle of radius 16383 (box sum 32766)",
+         [](CGdiDrawSurface& s) {
+             s.DrawCircle({100, 50}, 16383);
+         },
+         true},
+        {"circle of radius 16384",
+         [](CGdiDrawSurface& s) {
+             s.DrawCircle({100, 50}, 16384);
+         },
+         false},
+        {"round rect with huge corners",
+         [](CGdiDrawSurface& s) {
+             s.DrawRoundRect({99, 49, 101, 51}, 200, 1);
+         },
+         false},
+        {"round rect with small corners",
+         [](CGdiDrawSurface& s) {
+             s.DrawRoundRect({99, 49, 101, 51}, 1, 1);
+         },
+         true},
+        {"arc whose start is far",
+         [](CGdiDrawSurface& s) {
+             s.DrawArc({95, 45, 105, 55}, {264, 50}, {100, 55});
+         },
+         false},
+        {"arc inside",
+         [](CGdiDrawSurface& s) {
+             s.DrawArc({95, 45, 105, 55}, {105, 50}, {100, 55});
+         },
+         true},
     };
     struct Setting {
         const char* name;
@@ -756,7 +835,7 @@ TEST(SurfacePrimitives, WithoutAContextNothingHappens)
 
 TEST(SurfacePrimitives, ExtremeCoordinatesSaturate)
 {
-    Mapped m({0, 0, 1, 1}, {0, 0, 200, 100});   // 200 device units per data unit
+    Mapped m({0, 0, 1, 1}, {0, 0, 200, 100});  // 200 device units per data unit
     m.s.Zoom(1e6);
     m.s.DrawPolyline(std::vector<POINT>{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}});
     const GdiRecord* r = LastOf(m.dc, GdiOp::Polyline);

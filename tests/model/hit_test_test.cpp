@@ -16,7 +16,10 @@ T WithPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts = {})
 }
 
 // A pick square of half width 3 around (x, y).
-RECT PickAt(std::int32_t x, std::int32_t y) { return {x - 3, y - 3, x + 3, y + 3}; }
+RECT PickAt(std::int32_t x, std::int32_t y)
+{
+    return {x - 3, y - 3, x + 3, y + 3};
+}
 
 TEST(Ccw, OrientationAndCollinearOrder)
 {
@@ -84,7 +87,8 @@ TEST(AnySegment, SkipsTheJumpsBetweenParts)
 TEST(AnySegment, BadPartCountsStayWithinThePoints)
 {
     const std::vector<POINT> pts = {{0, 0}, {1, 0}, {2, 0}};
-    const std::vector<std::vector<std::int32_t>> bad = {{100}, {-5, 2}, {0, 0, 0}, {1, 1, 1, 1, 1}, {INT32_MAX, INT32_MAX}};
+    const std::vector<std::vector<std::int32_t>> bad = {
+        {100}, {-5, 2}, {0, 0, 0}, {1, 1, 1, 1, 1}, {INT32_MAX, INT32_MAX}};
     for (const auto& parts : bad) {
         int visited = 0;
         AnySegment(pts, parts, true, [&](const POINT&, const POINT&) {
@@ -128,11 +132,8 @@ TEST(HitTest, EllipseNearItsOutlineOnly)
         bool hit;
     };
     const Case cases[] = {
-        {{97, -3, 103, 3}, true},
-        {{-3, -3, 3, 3}, false},
-        {{-3, 97, 3, 103}, true},
-        {{50, -3, 56, 3}, false},
-        {{110, -3, 116, 3}, false},
+        {{97, -3, 103, 3}, true}, {{-3, -3, 3, 3}, false},    {{-3, 97, 3, 103}, true},
+        {{50, -3, 56, 3}, false}, {{110, -3, 116, 3}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(e.HitTest(c.r), c.hit) << c.r.left << "," << c.r.top;
@@ -176,11 +177,8 @@ TEST(HitTest, PolylineCrossingAndSkippedSegments)
         bool hit;
     };
     const Case cases[] = {
-        {"segment 0-1", 5, true},
-        {"skipped 1-2", 15, false},
-        {"segment 3-4", 35, true},
-        {"skipped 6-7", 65, false},
-        {"segment 7-8", 75, true},
+        {"segment 0-1", 5, true},   {"skipped 1-2", 15, false}, {"segment 3-4", 35, true},
+        {"skipped 6-7", 65, false}, {"segment 7-8", 75, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(line.HitTest(PickAt(c.x, 0)), c.hit) << c.name;
@@ -210,9 +208,8 @@ TEST(HitTest, RegionParityAndClosingEdges)
         EXPECT_EQ(WithPoints<CMapRegion>(ring, c.parts).HitTest(c.r), c.hit) << c.name;
 
     // A ring with a hole, each ring repeating its first point.
-    const auto holed = WithPoints<CMapRegion>({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {40, 40}, {60, 40},
-                                               {60, 60}, {40, 60}, {40, 40}},
-                                              {5, 5});
+    const auto holed = WithPoints<CMapRegion>(
+        {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}, {5, 5});
     EXPECT_TRUE(holed.HitTest(PickAt(20, 20)));
     EXPECT_FALSE(holed.HitTest({48, 48, 52, 52})) << "inside the hole";
 

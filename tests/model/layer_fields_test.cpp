@@ -36,8 +36,8 @@ CMapLayer TableLayer(const std::string& table, std::shared_ptr<const CFieldValue
     CMapLayer layer("name");
     layer.nameField = "name";
     layer.tableName = table;
-    layer.fields = {{"name", FieldType::Char, 40, 0}, {"iso_a3", FieldType::Char, 3, 0},
-                    {"pop_est", FieldType::Float, 0, 0}};
+    layer.fields = {
+        {"name", FieldType::Char, 40, 0}, {"iso_a3", FieldType::Char, 3, 0}, {"pop_est", FieldType::Float, 0, 0}};
     layer.fieldValues = std::move(values);
     layer.AddFeature(nullptr, "France");
     layer.AddFeature(nullptr, "Spain");
@@ -51,10 +51,10 @@ TEST(LayerFields, TypeNamesAndNumericTypes)
         const char* name;
         bool numeric;
     } cases[] = {
-        {FieldType::Char, "Char", false},       {FieldType::Integer, "Integer", true},
+        {FieldType::Char, "Char", false},        {FieldType::Integer, "Integer", true},
         {FieldType::Smallint, "Smallint", true}, {FieldType::Decimal, "Decimal", true},
-        {FieldType::Float, "Float", true},      {FieldType::Date, "Date", false},
-        {FieldType::Logical, "Logical", false}, {FieldType::Other, "Other", false},
+        {FieldType::Float, "Float", true},       {FieldType::Date, "Date", false},
+        {FieldType::Logical, "Logical", false},  {FieldType::Other, "Other", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FieldTypeName(c.type), c.name);
@@ -97,7 +97,7 @@ TEST(LayerFields, NamingFeaturesByAFieldRenamesThemAndALayerNamedAfterTheOldFiel
     const CMapLayer& layer = source.Layers()[0];
     EXPECT_EQ(layer.features[0].name, "iso_a3:0");
     EXPECT_EQ(layer.features[1].name, "iso_a3:1");
-    EXPECT_EQ(layer.name, "iso_a3");   // the field's own spelling
+    EXPECT_EQ(layer.name, "iso_a3");  // the field's own spelling
     EXPECT_EQ(layer.nameField, "iso_a3");
     EXPECT_NE(source.Generation(), before);
 
@@ -125,7 +125,7 @@ TEST(LayerFields, LayersSharingANameAreNamedAfterTheirTables)
     CHandFilledSource source;
     source.AddLayer(TableLayer("world", nullptr));
     source.AddLayer(TableLayer("europe", nullptr));
-    CMapLayer drawing("NAME");   // shares the name without regard to case, knows no table
+    CMapLayer drawing("NAME");  // shares the name without regard to case, knows no table
     source.AddLayer(std::move(drawing));
     CMapLayer alone("rivers");
     alone.tableName = "rivers_table";

@@ -60,7 +60,7 @@ TEST(MapLayer, DrawLayerCullsInclusively)
     for (const Case& c : cases) {
         CMapLayer layer("L");
         if (c.bounds == kEmptyRect) {
-            auto none = std::make_unique<CMapRegion>();   // no points: empty bounds
+            auto none = std::make_unique<CMapRegion>();  // no points: empty bounds
             none->ComputeBounds();
             layer.AddFeature(std::move(none), "f");
         } else {

@@ -94,16 +94,37 @@ std::vector<GeometricCase> GeometricCases()
 {
     return {
         {"point", [] { return std::make_unique<CMapPoint>(5, 6); }, AttrKey::FillColor, "DrawCircle"},
-        {"rect", [] { return std::make_unique<CMapRect>(RECT{0, 0, 10, 10}); }, AttrKey::FillColor, "DrawRectangle"},
-        {"round rect", [] { return std::make_unique<CMapRoundRect>(RECT{0, 0, 10, 10}, 2, 3); }, AttrKey::FillColor,
-         "DrawRoundRect"},
+        {"rect",
+         [] {
+             return std::make_unique<CMapRect>(RECT{0, 0, 10, 10});
+         },
+         AttrKey::FillColor, "DrawRectangle"},
+        {"round rect",
+         [] {
+             return std::make_unique<CMapRoundRect>(RECT{0, 0, 10, 10}, 2, 3);
+         },
+         AttrKey::FillColor, "DrawRoundRect"},
         {"ellipse", [] { return Ellipse(0, 0, 5, 3); }, AttrKey::FillColor, "DrawEllipse"},
         {"arc", [] { return Arc(10, 0, kPi / 2); }, AttrKey::PenColor, "DrawArc"},
-        {"polyline", [] { return WithPoints<CMapPolyline>({{0, 0}, {5, 5}}); }, AttrKey::PenColor, "DrawPolyline"},
-        {"polyline parts", [] { return WithPoints<CMapPolyline>({{0, 0}, {5, 5}, {6, 6}, {7, 0}}, {2, 2}); },
+        {"polyline",
+         [] {
+             return WithPoints<CMapPolyline>({{0, 0}, {5, 5}});
+         },
+         AttrKey::PenColor, "DrawPolyline"},
+        {"polyline parts",
+         [] {
+             return WithPoints<CMapPolyline>({{0, 0}, {5, 5}, {6, 6}, {7, 0}}, {2, 2});
+         },
          AttrKey::PenColor, "DrawPolyPolyline"},
-        {"region", [] { return WithPoints<CMapRegion>({{0, 0}, {5, 0}, {5, 5}}); }, AttrKey::FillColor, "DrawPolygon"},
-        {"region parts", [] { return WithPoints<CMapRegion>({{0, 0}, {5, 0}, {5, 5}, {1, 1}, {2, 1}, {2, 2}}, {3, 3}); },
+        {"region",
+         [] {
+             return WithPoints<CMapRegion>({{0, 0}, {5, 0}, {5, 5}});
+         },
+         AttrKey::FillColor, "DrawPolygon"},
+        {"region parts",
+         [] {
+             return WithPoints<CMapRegion>({{0, 0}, {5, 0}, {5, 5}, {1, 1}, {2, 1}, {2, 2}}, {3, 3});
+         },
          AttrKey::FillColor, "DrawPolyPolygon"},
     };
 }
@@ -249,7 +270,8 @@ TEST(MapObject, ComputeBoundsFollowsTheGeometry)
         {"empty polyline", WithPoints<CMapPolyline>({}), kEmptyRect},
         {"empty region", WithPoints<CMapRegion>({}), kEmptyRect},
         {"text is its anchor", Text(7, 8, 1000), {7, 8, 7, 8}},
-        {"extreme ellipse saturates", Ellipse(INT32_MAX, INT32_MIN, 10, 10),
+        {"extreme ellipse saturates",
+         Ellipse(INT32_MAX, INT32_MIN, 10, 10),
          {INT32_MAX - 10, INT32_MIN, INT32_MAX, INT32_MIN + 10}},
     };
     for (Case& c : cases) {
@@ -326,8 +348,8 @@ TEST(MapObjectTransformed, ArcEndPointsFollowTheNewAngles)
     EXPECT_EQ(a.radius, 20);
     EXPECT_EQ(a.centerX, 100);
     EXPECT_EQ(a.centerY, 50);
-    EXPECT_EQ((POINT{a.startX, a.startY}), (POINT{100, 70}));   // angle pi/2
-    EXPECT_EQ((POINT{a.endX, a.endY}), (POINT{80, 50}));        // angle pi
+    EXPECT_EQ((POINT{a.startX, a.startY}), (POINT{100, 70}));  // angle pi/2
+    EXPECT_EQ((POINT{a.endX, a.endY}), (POINT{80, 50}));       // angle pi
     EXPECT_EQ(a.GetBounds(), (RECT{80, 30, 120, 70}));
 }
 
@@ -373,7 +395,7 @@ TEST(MapGroup, AddChildGrowsByTheChildsCurrentBounds)
     CMapGroup g;
     EXPECT_EQ(g.GetBounds(), kEmptyRect);
     auto p = std::make_unique<CMapPoint>(1, 1);
-    p->x = 50;   // not recomputed: the group takes the bounds as they are
+    p->x = 50;  // not recomputed: the group takes the bounds as they are
     g.AddChild(std::move(p));
     g.AddChild(nullptr);
     g.AddChild(std::make_unique<CMapRect>(RECT{-5, 0, 0, 3}));
@@ -553,7 +575,7 @@ TEST(MapBlockRef, DrawUsesThePlacedContentWithTheShade)
     EXPECT_EQ(s.calls[1].points[0], (POINT{11, 10}));
     EXPECT_EQ(ColorOf(s.calls[2].style, AttrKey::PenColor), 0x00FF00);
 
-    CMapBlockRef empty;   // no block: only its own children
+    CMapBlockRef empty;  // no block: only its own children
     CFakeSurface none;
     empty.Draw(none, nullptr);
     EXPECT_TRUE(none.calls.empty());
@@ -561,7 +583,7 @@ TEST(MapBlockRef, DrawUsesThePlacedContentWithTheShade)
 
 TEST(MapBlockRef, ComputeBoundsGrowsByThePlacedBlockBox)
 {
-    BlockFixture f;   // content box (0, 0, 2, 1)
+    BlockFixture f;  // content box (0, 0, 2, 1)
     struct Case {
         const char* name;
         double sx, sy, rotation;
@@ -583,7 +605,7 @@ TEST(MapBlockRef, ComputeBoundsGrowsByThePlacedBlockBox)
         ref.SetBlock(&f.block);
         ref.SetInsertionPoint({100, 50});
         ref.SetScaleRotation(c.sx, c.sy, c.rotation);
-        ref.ComputeBounds();   // grows the empty bounds of a new reference
+        ref.ComputeBounds();  // grows the empty bounds of a new reference
         EXPECT_EQ(ref.GetBounds(), c.expected) << c.name;
     }
     CMapBlockRef missing;

@@ -32,7 +32,10 @@ constexpr const char* kPageClsids[] = {
     "{3C488DAE-5B3E-47C0-A763-A34A06008EC9}", "{43965E49-B683-4354-A36B-914D1D5A6707}",
     "{43133674-0FE0-48F7-A552-74E1B77FE356}", "{17B78A74-B849-49B8-B143-25770346DA96}"};
 
-GUID Guid(const char* text) { return GuidFromString(text).value(); }
+GUID Guid(const char* text)
+{
+    return GuidFromString(text).value();
+}
 
 struct Module {
     void* handle = nullptr;
@@ -48,7 +51,8 @@ const Module& TheModule()
     static const Module module = [] {
         Module m;
         m.handle = ::dlopen(TINTARA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (m.handle == nullptr) return m;
+        if (m.handle == nullptr)
+            return m;
         m.getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(m.handle, "DllGetClassObject"));
         m.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(m.handle, "DllCanUnloadNow"));
         m.registerServer = reinterpret_cast<DllRegisterServerFn>(::dlsym(m.handle, "DllRegisterServer"));
@@ -73,7 +77,8 @@ std::vector<std::string> TemporaryFiles(const fs::path& root)
     std::vector<std::string> found;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
+        if (it->path().filename().string().find(".tmp.") != std::string::npos)
+            found.push_back(it->path().string());
     return found;
 }
 
@@ -98,7 +103,8 @@ protected:
         std::error_code ec;
         fs::permissions(base, fs::perms::owner_all, fs::perm_options::add, ec);
         for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_directory()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            if (it->is_directory())
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(base, ec);
     }
 
@@ -119,9 +125,13 @@ TEST_F(ModuleTest, RegisteringTwiceSucceedsAndWritesTheControlClassOnce)
                                  "\n"
                                  "(default)=Orvel Tintara Control\n"
                                  "ProgID=Tintrix.TintrixCtrl.1\n"
-                                 "InprocServer32=" + module + "\n"
+                                 "InprocServer32=" +
+                                 module +
+                                 "\n"
                                  "InprocServer32\\ThreadingModel=Apartment\n"
-                                 "ToolboxBitmap32=" + module + ", 1\n"
+                                 "ToolboxBitmap32=" +
+                                 module +
+                                 ", 1\n"
                                  "MiscStatus=0\n"
                                  "MiscStatus\\1=131473\n"
                                  "TypeLib={6C1B7E00-4F0D-4A3C-9E51-2B7A10C43D00}\n"
@@ -134,10 +144,12 @@ TEST_F(ModuleTest, RegisteringTwiceSucceedsAndWritesTheControlClassOnce)
 
     const std::string scripting = ReadText(CategoryFile(kScriptingCatid));
     EXPECT_NE(scripting.find("409=Controls that are safely scriptable\n"), std::string::npos) << scripting;
-    EXPECT_EQ(scripting.find(std::string("Class\\") + kControlClsid), scripting.rfind(std::string("Class\\") + kControlClsid));
+    EXPECT_EQ(scripting.find(std::string("Class\\") + kControlClsid),
+              scripting.rfind(std::string("Class\\") + kControlClsid));
     EXPECT_NE(scripting.find(std::string("Class\\") + kControlClsid + "=\n"), std::string::npos);
-    EXPECT_NE(ReadText(CategoryFile(kInitializingCatid)).find("409=Controls safely initializable from persistent data\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadText(CategoryFile(kInitializingCatid)).find("409=Controls safely initializable from persistent data\n"),
+        std::string::npos);
 
     const std::string typeLib = ReadText(registry / "TypeLib" / kLibraryId);
     EXPECT_NE(typeLib.find("1.1=TintaraLib\n"), std::string::npos) << typeLib;
@@ -159,7 +171,8 @@ TEST_F(ModuleTest, UnregisteringRemovesTheClassesAndKeepsTheCategories)
     EXPECT_EQ(TheModule().unregisterServer(), S_OK);
 
     EXPECT_FALSE(fs::exists(ClassFile(kControlClsid)));
-    for (const char* page : kPageClsids) EXPECT_FALSE(fs::exists(ClassFile(page)));
+    for (const char* page : kPageClsids)
+        EXPECT_FALSE(fs::exists(ClassFile(page)));
     EXPECT_FALSE(fs::exists(registry / "TypeLib" / kLibraryId));
     for (const char* catid : {kScriptingCatid, kInitializingCatid}) {
         const std::string category = ReadText(CategoryFile(catid));
@@ -216,8 +229,9 @@ TEST_F(ModuleTest, CreatesTheControlByProgIdAndByClsidThroughTheRegistry)
 
     for (const GUID& id : {clsid, Guid(kControlClsid)}) {
         ComPtr<IDispatch> map;
-        ASSERT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, Guid(kControlIid), map.ReleaseAndGetVoidAddress()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, Guid(kControlIid), map.ReleaseAndGetVoidAddress()),
+            S_OK);
         DISPID dispid = DISPID_UNKNOWN;
         ASSERT_EQ(map->GetIDsOfNames("bincount", &dispid), S_OK);
         EXPECT_EQ(dispid, 11);
@@ -253,8 +267,9 @@ TEST_F(ModuleTest, CreatesTheControlByProgIdAndByClsidThroughTheRegistry)
     CLSID page;
     ASSERT_EQ(CLSIDFromProgID("Tessel.CLayersPropPage", &page), S_OK);
     ComPtr<IUnknown> pageObject;
-    EXPECT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, pageObject.ReleaseAndGetVoidAddress()),
-              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(
+        CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, pageObject.ReleaseAndGetVoidAddress()),
+        CLASS_E_CLASSNOTAVAILABLE);
 }
 
 // Ways the registry can refuse writes, and the failure each gives: the type library is
@@ -276,7 +291,8 @@ TEST_P(BlockedRegistryTest, FailsWithTheOrderedCodeAndWritesNoClass)
         fs::create_directories(blocked.parent_path());
         std::ofstream(blocked) << "not a folder\n";
     } else {
-        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "permissions do not stop root";
         fs::create_directories(blocked);
         fs::permissions(blocked, fs::perms::owner_read | fs::perms::owner_exec);
     }
@@ -299,9 +315,11 @@ template <class Body>
 int InChild(Body body)
 {
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
+    if (pid == 0)
+        ::_exit(body());
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
@@ -309,11 +327,13 @@ TEST_F(ModuleTest, TwoRegistrationsAtOnceLeaveAConsistentRegistry)
 {
     auto registerMany = [] {
         for (int i = 0; i < 25; ++i)
-            if (TheModule().registerServer() != S_OK) return 1;
+            if (TheModule().registerServer() != S_OK)
+                return 1;
         return 0;
     };
     const pid_t first = ::fork();
-    if (first == 0) ::_exit(registerMany());
+    if (first == 0)
+        ::_exit(registerMany());
     const int second = registerMany();
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);
@@ -330,7 +350,8 @@ TEST_F(ModuleTest, TwoRegistrationsAtOnceLeaveAConsistentRegistry)
     for (const char* catid : {kScriptingCatid, kInitializingCatid}) {
         const std::optional<CRegKey> category = reg.Get(CRegistry::kCategories, Guid(catid));
         ASSERT_TRUE(category.has_value());
-        EXPECT_EQ(category->NamesWithPrefix("Class\\"), std::vector<std::string>{std::string("Class\\") + kControlClsid});
+        EXPECT_EQ(category->NamesWithPrefix("Class\\"),
+                  std::vector<std::string>{std::string("Class\\") + kControlClsid});
     }
     EXPECT_TRUE(TemporaryFiles(registry).empty());
 }
@@ -342,12 +363,16 @@ TEST(ModuleHelpPath, IsBesideTheModuleWhateverTheCurrentDirectory)
     // A fresh process loads the module by a path relative to its folder, then moves
     // elsewhere before asking.
     const int status = InChild([&] {
-        if (::chdir(module.parent_path().c_str()) != 0) return 2;
+        if (::chdir(module.parent_path().c_str()) != 0)
+            return 2;
         void* handle = ::dlopen(("./" + module.filename().string()).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return 3;
-        if (::chdir("/") != 0) return 4;
+        if (handle == nullptr)
+            return 3;
+        if (::chdir("/") != 0)
+            return 4;
         auto help = reinterpret_cast<const char* (*)()>(::dlsym(handle, "TintaraHelpFilePath"));
-        if (help == nullptr) return 5;
+        if (help == nullptr)
+            return 5;
         return expected == help() ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
@@ -359,8 +384,8 @@ TEST(ModuleVersion, NamesTheVersionResourceFields)
     auto value = reinterpret_cast<const char* (*)(const char*)>(::dlsym(TheModule().handle, "TintaraVersionValue"));
     ASSERT_NE(value, nullptr);
     const std::pair<const char*, const char*> fields[] = {
-        {"FileDescription", "Tintara Control"}, {"FileVersion", "1.1.0.73"},      {"ProductVersion", "1.1.0.73"},
-        {"FixedFileVersion", "1,1,0,73"},       {"InternalName", "Tintara"},       {"ProductName", "Tintara"},
+        {"FileDescription", "Tintara Control"}, {"FileVersion", "1.1.0.73"}, {"ProductVersion", "1.1.0.73"},
+        {"FixedFileVersion", "1,1,0,73"},       {"InternalName", "Tintara"}, {"ProductName", "Tintara"},
         {"OriginalFilename", "Tintrix.OCX"},    {"OLESelfRegister", ""},
     };
     for (const auto& [name, expected] : fields) {

@@ -1,15 +1,15 @@
 // The binning algorithms on plain values, with figures worked out by hand.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <map>
 #include <locale.h>
-#include <random>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,16 +46,14 @@ TEST_P(NiceRoundTest, RoundsToOneSignificantDigit)
     EXPECT_EQ(NiceRound(c.x, c.down), c.expected) << c.x << (c.down ? " down" : " up");
 }
 
-INSTANTIATE_TEST_SUITE_P(Figures, NiceRoundTest,
-                         testing::Values(NiceRoundCase{237, true, 200}, NiceRoundCase{237, false, 300},
-                                         NiceRoundCase{-5.5, true, -6}, NiceRoundCase{-5.5, false, -5},
-                                         NiceRoundCase{0.3, true, 0.2}, NiceRoundCase{0.3, false, 0.1 * 3},
-                                         NiceRoundCase{0, true, 0}, NiceRoundCase{0, false, 0},
-                                         NiceRoundCase{3, true, 3}, NiceRoundCase{1020, false, 2000},
-                                         NiceRoundCase{2.25, false, 3}, NiceRoundCase{0.5, true, 0.5},
-                                         NiceRoundCase{1000, true, 1000}, NiceRoundCase{1000, false, 1000},
-                                         NiceRoundCase{-1234.5, false, -1234},
-                                         NiceRoundCase{1.5e308, false, INFINITY}));
+INSTANTIATE_TEST_SUITE_P(
+    Figures, NiceRoundTest,
+    testing::Values(NiceRoundCase{237, true, 200}, NiceRoundCase{237, false, 300}, NiceRoundCase{-5.5, true, -6},
+                    NiceRoundCase{-5.5, false, -5}, NiceRoundCase{0.3, true, 0.2}, NiceRoundCase{0.3, false, 0.1 * 3},
+                    NiceRoundCase{0, true, 0}, NiceRoundCase{0, false, 0}, NiceRoundCase{3, true, 3},
+                    NiceRoundCase{1020, false, 2000}, NiceRoundCase{2.25, false, 3}, NiceRoundCase{0.5, true, 0.5},
+                    NiceRoundCase{1000, true, 1000}, NiceRoundCase{1000, false, 1000},
+                    NiceRoundCase{-1234.5, false, -1234}, NiceRoundCase{1.5e308, false, INFINITY}));
 
 TEST(NiceRound, PowersOfTenBeyondTheDoublesGiveNaN)
 {
@@ -80,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     Figures, DistributeEvenlyTest,
     testing::Values(DistributeCase{4, 1000, 0, {0, 250, 500, 750, 1000}},
                     DistributeCase{5, 7, 10, {10, 11, 13, 14, 16, 17}},
-                    DistributeCase{5, 1997, 3, {3, 402, 802, 1201, 1601, 2000}},
-                    DistributeCase{1, 0, 0, {0, 0}},
+                    DistributeCase{5, 1997, 3, {3, 402, 802, 1201, 1601, 2000}}, DistributeCase{1, 0, 0, {0, 0}},
                     DistributeCase{2, 4294967295, 4294967296, {4294967296, 6442450944, 8589934591}},
                     DistributeCase{0, 5, 0, {}}, DistributeCase{3, -1, 0, {}}));
 
@@ -122,20 +119,23 @@ TEST_P(ParseUserNumberTest, ConvertsLikeStrtodInTheCLocale)
     EXPECT_EQ(ParseUserNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseUserNumberTest,
-    testing::Values(ParseCase{"12.5", 12.5}, ParseCase{"  7", 7.0}, ParseCase{"\t12", 12.0},
-                    ParseCase{"-3e2", -300.0}, ParseCase{"+.5", 0.5}, ParseCase{"0x10", 16.0},
-                    ParseCase{"12 ", std::nullopt}, ParseCase{"12abc", std::nullopt},
-                    ParseCase{"12,5", std::nullopt}, ParseCase{"", std::nullopt}, ParseCase{" ", std::nullopt},
-                    ParseCase{"abc", std::nullopt}, ParseCase{"inf", std::nullopt},
-                    ParseCase{"-Infinity", std::nullopt}, ParseCase{"nan", std::nullopt},
-                    ParseCase{"1e309", std::nullopt}, ParseCase{"-1e309", std::nullopt},
-                    ParseCase{"1e-400", 0.0}, ParseCase{"4.9e-324", 4.9e-324}));
+INSTANTIATE_TEST_SUITE_P(Texts, ParseUserNumberTest,
+                         testing::Values(ParseCase{"12.5", 12.5}, ParseCase{"  7", 7.0}, ParseCase{"\t12", 12.0},
+                                         ParseCase{"-3e2", -300.0}, ParseCase{"+.5", 0.5}, ParseCase{"0x10", 16.0},
+                                         ParseCase{"12 ", std::nullopt}, ParseCase{"12abc", std::nullopt},
+                                         ParseCase{"12,5", std::nullopt}, ParseCase{"", std::nullopt},
+                                         ParseCase{" ", std::nullopt}, ParseCase{"abc", std::nullopt},
+                                         ParseCase{"inf", std::nullopt}, ParseCase{"-Infinity", std::nullopt},
+                                         ParseCase{"nan", std::nullopt}, ParseCase{"1e309", std::nullopt},
+                                         ParseCase{"-1e309", std::nullopt}, ParseCase{"1e-400", 0.0},
+                                         ParseCase{"4.9e-324", 4.9e-324}));
 
 TEST(ParseUserNumber, StopsAtAnEmbeddedNul)
 {
-    EXPECT_EQ(ParseUserNumber(std::string("12\0" "3", 4)), std::nullopt);
+    EXPECT_EQ(ParseUserNumber(std::string("12\0"
+                                          "3",
+                                          4)),
+              std::nullopt);
 }
 
 TEST(CollectBinWorkingSets, CountsValuesAndTextsInOnePass)
@@ -169,8 +169,7 @@ TEST(CollectBinWorkingSets, GathersOnlyWhatIsNeeded)
 
 TEST(CollectBinWorkingSets, KeepsTheFirstOfZeroAndNegativeZero)
 {
-    for (const auto& [first, second, negative] :
-         {std::tuple{"-0", "0", true}, std::tuple{"0", "-0.0", false}}) {
+    for (const auto& [first, second, negative] : {std::tuple{"-0", "0", true}, std::tuple{"0", "-0.0", false}}) {
         const CBinWorkingSets sets = CollectBinWorkingSets(TableOfValues({"1", first, second}));
         ASSERT_EQ(sets.valueCounts.size(), 2u);
         EXPECT_EQ(std::signbit(sets.valueCounts[0].first), negative) << first;
@@ -193,7 +192,10 @@ struct RangeCase {
     Range expected;
 };
 
-std::string ValuesName(const testing::TestParamInfo<RangeCase>& info) { return info.param.name; }
+std::string ValuesName(const testing::TestParamInfo<RangeCase>& info)
+{
+    return info.param.name;
+}
 
 CUserDataTable TableOf(const std::vector<const char*>& values)
 {
@@ -213,23 +215,22 @@ TEST_P(DefaultBinsTest, GivesTheBreakpoints)
 
 INSTANTIATE_TEST_SUITE_P(
     Figures, DefaultBinsTest,
-    testing::Values(
-        RangeCase{"Integers", {"3", "47", "1020"}, 5, {402, 802, 1201, 1601, 2000}},
-        RangeCase{"FewerStepsThanBins", {"1", "2", "3"}, 5, {2, 3, 3, std::nullopt, std::nullopt}},
-        RangeCase{"TwoDecimals", {"0.5", "0.75", "2.25"}, 4, {1.13, 1.75, 2.38, 3}},
-        RangeCase{"AllEqual", {"7", "7", "7"}, 3, {std::nullopt, std::nullopt, std::nullopt}},
-        RangeCase{"NoValues", {}, 2, {std::nullopt, std::nullopt}},
-        RangeCase{"NegativeToPositive", {"-5.5", "237"}, 3, {96, 198, 300}},
-        RangeCase{"SpanTooLarge", {"0", "5000000000"}, 2, {std::nullopt, std::nullopt}},
-        // scale 100 would make the span exceed 32 bits: the scale drops to 1
-        RangeCase{"ScaleDropped", {"0.01", "90000000"}, 2, {45000000, 89999999}},
-        // below a whole step (decimals 0): one bin at the top of nothing
-        RangeCase{"TinyValues", {"1e-7", "2e-7"}, 3, {0, 0, std::nullopt}},
-        RangeCase{"OneBin", {"3", "47", "1020"}, 1, {2000}},
-        // start below the range an int64 can hold: nothing
-        RangeCase{"FarFromZero", {"-1e20", "-99999999999999983616"}, 2, {std::nullopt, std::nullopt}},
-        // 10^310 overflows, so NiceRound of a value this small is NaN: no bins
-        RangeCase{"SubnormalEnd", {"1e-310", "1"}, 2, {std::nullopt, std::nullopt}}),
+    testing::Values(RangeCase{"Integers", {"3", "47", "1020"}, 5, {402, 802, 1201, 1601, 2000}},
+                    RangeCase{"FewerStepsThanBins", {"1", "2", "3"}, 5, {2, 3, 3, std::nullopt, std::nullopt}},
+                    RangeCase{"TwoDecimals", {"0.5", "0.75", "2.25"}, 4, {1.13, 1.75, 2.38, 3}},
+                    RangeCase{"AllEqual", {"7", "7", "7"}, 3, {std::nullopt, std::nullopt, std::nullopt}},
+                    RangeCase{"NoValues", {}, 2, {std::nullopt, std::nullopt}},
+                    RangeCase{"NegativeToPositive", {"-5.5", "237"}, 3, {96, 198, 300}},
+                    RangeCase{"SpanTooLarge", {"0", "5000000000"}, 2, {std::nullopt, std::nullopt}},
+                    // scale 100 would make the span exceed 32 bits: the scale drops to 1
+                    RangeCase{"ScaleDropped", {"0.01", "90000000"}, 2, {45000000, 89999999}},
+                    // below a whole step (decimals 0): one bin at the top of nothing
+                    RangeCase{"TinyValues", {"1e-7", "2e-7"}, 3, {0, 0, std::nullopt}},
+                    RangeCase{"OneBin", {"3", "47", "1020"}, 1, {2000}},
+                    // start below the range an int64 can hold: nothing
+                    RangeCase{"FarFromZero", {"-1e20", "-99999999999999983616"}, 2, {std::nullopt, std::nullopt}},
+                    // 10^310 overflows, so NiceRound of a value this small is NaN: no bins
+                    RangeCase{"SubnormalEnd", {"1e-310", "1"}, 2, {std::nullopt, std::nullopt}}),
     ValuesName);
 
 class EqualIntervalBinsTest : public testing::TestWithParam<RangeCase> {};
@@ -242,24 +243,24 @@ TEST_P(EqualIntervalBinsTest, GivesTheBreakpoints)
 
 INSTANTIATE_TEST_SUITE_P(
     Figures, EqualIntervalBinsTest,
-    testing::Values(RangeCase{"Integers", {"3", "47", "1020"}, 5, {206, 410, 613, 817, 1020}},
-                    RangeCase{"AllEqual", {"4", "4"}, 2, {std::nullopt, std::nullopt}},
-                    RangeCase{"NoNumbers", {"a", "b"}, 2, {std::nullopt, std::nullopt}},
-                    // span 2.5 at scale 10 is 25 steps; start = trunc(-1.2 * 10) = -12
-                    RangeCase{"NegativeStartTruncatesTowardZero", {"-1.2", "1.3"}, 5, {-0.7, -0.2, 0.3, 0.8, 1.3}},
-                    RangeCase{"ThreeOfFiveSteps", {"0", "0.5"}, 3, {0.2, 0.3, 0.5}},
-                    // 10 x 500000001.5 exceeds 32 bits, so the scale drops to 1: start =
-                    // trunc(-1.5) = -1 (not floor's -2), span = ceil(500000001.5)
-                    RangeCase{"ScaleDroppedStartTruncated", {"-1.5", "500000000"}, 2, {250000000, 500000001}},
-                    // one decimal; the span 0.30000000000000004 at scale 10 rounds up to 4 steps
-                    RangeCase{"CeilingOfTheSpan", {"0", "0.30000000000000004"}, 3, {0.1, 0.3, 0.4}},
-                    // starts beyond 2^62 still give 64-bit breakpoints; 5e18 + 512 rounds to 5e18
-                    RangeCase{"LargeStart", {"5e18", "5000000000000001024"}, 2, {5e18, 5000000000000001024.0}},
-                    RangeCase{"LargeNegativeStart", {"-5e18", "-4999999999999998976"}, 2,
-                              {-5e18, -4999999999999998976.0}},
-                    // a start this close to 2^63 leaves no room for the walk: nothing
-                    RangeCase{"StartAtTheInt64Limit", {"9223372036854774784", "9223372036854775808"}, 2,
-                              {std::nullopt, std::nullopt}}),
+    testing::Values(
+        RangeCase{"Integers", {"3", "47", "1020"}, 5, {206, 410, 613, 817, 1020}},
+        RangeCase{"AllEqual", {"4", "4"}, 2, {std::nullopt, std::nullopt}},
+        RangeCase{"NoNumbers", {"a", "b"}, 2, {std::nullopt, std::nullopt}},
+        // span 2.5 at scale 10 is 25 steps; start = trunc(-1.2 * 10) = -12
+        RangeCase{"NegativeStartTruncatesTowardZero", {"-1.2", "1.3"}, 5, {-0.7, -0.2, 0.3, 0.8, 1.3}},
+        RangeCase{"ThreeOfFiveSteps", {"0", "0.5"}, 3, {0.2, 0.3, 0.5}},
+        // 10 x 500000001.5 exceeds 32 bits, so the scale drops to 1: start =
+        // trunc(-1.5) = -1 (not floor's -2), span = ceil(500000001.5)
+        RangeCase{"ScaleDroppedStartTruncated", {"-1.5", "500000000"}, 2, {250000000, 500000001}},
+        // one decimal; the span 0.30000000000000004 at scale 10 rounds up to 4 steps
+        RangeCase{"CeilingOfTheSpan", {"0", "0.30000000000000004"}, 3, {0.1, 0.3, 0.4}},
+        // starts beyond 2^62 still give 64-bit breakpoints; 5e18 + 512 rounds to 5e18
+        RangeCase{"LargeStart", {"5e18", "5000000000000001024"}, 2, {5e18, 5000000000000001024.0}},
+        RangeCase{"LargeNegativeStart", {"-5e18", "-4999999999999998976"}, 2, {-5e18, -4999999999999998976.0}},
+        // a start this close to 2^63 leaves no room for the walk: nothing
+        RangeCase{
+            "StartAtTheInt64Limit", {"9223372036854774784", "9223372036854775808"}, 2, {std::nullopt, std::nullopt}}),
     ValuesName);
 
 class EqualCountBinsTest : public testing::TestWithParam<RangeCase> {};

@@ -30,13 +30,15 @@ TEST_P(CompareTextNoCaseTest, FoldsAsciiLettersOnly)
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, CompareTextNoCaseTest,
-    testing::Values(CompareCase{"Ohio", "OHIO", 0}, CompareCase{"a", "B", -1}, CompareCase{"_", "a", -1},
-                    // '_' (0x5F) sorts before 'z' once 'Z' folds to 'z'
-                    CompareCase{"_", "Z", -1}, CompareCase{"ab", "abc", -1}, CompareCase{"", "", 0},
-                    CompareCase{"", "a", -1}, CompareCase{"\xC4", "\xE4", -1}, CompareCase{"\xC4", "z", 1},
-                    CompareCase{"a\0b"s, "A\0B"s, 0}, CompareCase{"a\0"s, "a"s, 1}, CompareCase{"{Empty}", "{EMPTY}", 0}));
+INSTANTIATE_TEST_SUITE_P(Pairs, CompareTextNoCaseTest,
+                         testing::Values(CompareCase{"Ohio", "OHIO", 0}, CompareCase{"a", "B", -1},
+                                         CompareCase{"_", "a", -1},
+                                         // '_' (0x5F) sorts before 'z' once 'Z' folds to 'z'
+                                         CompareCase{"_", "Z", -1}, CompareCase{"ab", "abc", -1},
+                                         CompareCase{"", "", 0}, CompareCase{"", "a", -1},
+                                         CompareCase{"\xC4", "\xE4", -1}, CompareCase{"\xC4", "z", 1},
+                                         CompareCase{"a\0b"s, "A\0B"s, 0}, CompareCase{"a\0"s, "a"s, 1},
+                                         CompareCase{"{Empty}", "{EMPTY}", 0}));
 
 TEST(NoCaseOrder, AgreesWithAStableSortByCompareTextNoCase)
 {
@@ -44,8 +46,8 @@ TEST(NoCaseOrder, AgreesWithAStableSortByCompareTextNoCase)
     // texts in other case, NUL and high bytes all occur; a large set is sorted in parts
     // on several threads, which must give the same order as one sort.
     const char alphabet[] = {'a', 'A', 'b', 'B', '_', '\0', '\xC4', '\xE4', 'z'};
-    for (const auto& [count, threads] : {std::pair{3000, "1"}, std::pair{150000, "1"}, std::pair{150000, "3"},
-                                         std::pair{150000, "16"}}) {
+    for (const auto& [count, threads] :
+         {std::pair{3000, "1"}, std::pair{150000, "1"}, std::pair{150000, "3"}, std::pair{150000, "16"}}) {
         SCOPED_TRACE(std::to_string(count) + " texts on " + threads + " threads");
         setenv("TINTARA_THREADS", threads, 1);
         std::mt19937 random(7);
@@ -90,8 +92,8 @@ std::vector<std::pair<std::string, std::int32_t>> Entries(const CStyleMap& map)
 
 TEST(CStyleMapBuilder, LeavesWhatStoringInTurnLeaves)
 {
-    const std::vector<std::pair<std::string, int>> assignments = {
-        {"Ohio", 1}, {"texas", 2}, {"OHIO", 3}, {"Erie", 1}, {"TEXAS", 1}, {"ohio", 2}, {"", 3}};
+    const std::vector<std::pair<std::string, int>> assignments = {{"Ohio", 1},  {"texas", 2}, {"OHIO", 3}, {"Erie", 1},
+                                                                  {"TEXAS", 1}, {"ohio", 2},  {"", 3}};
     CStyleMapBuilder builder;
     std::vector<std::size_t> lists;
     for (int color = 0; color < 4; ++color)

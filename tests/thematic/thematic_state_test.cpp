@@ -15,7 +15,7 @@ namespace {
 
 // Each case's bin Value: a double, a text, or "{Empty}".
 struct BinValue {
-    BinValue(double v) : number(v) {}  // NOLINT: tables read better without wrapping
+    BinValue(double v) : number(v) {}     // NOLINT: tables read better without wrapping
     BinValue(const char* t) : text(t) {}  // NOLINT
     std::optional<double> number;
     std::optional<std::string> text;
@@ -131,21 +131,28 @@ INSTANTIATE_TEST_SUITE_P(
         RecomputeCase{"DefaultFewSteps", {"1", "2", "3"}, 5, baDefault, {2, 3, 3, "{Empty}", "{Empty}"}, dtNumeric},
         RecomputeCase{"DefaultDecimals", {"0.5", "0.75", "2.25"}, 4, baDefault, {1.13, 1.75, 2.38, 3}, dtNumeric},
         RecomputeCase{"DefaultAllEqual", {"7", "7"}, 3, baDefault, {"{Empty}", "{Empty}", "{Empty}"}, dtNumeric},
-        RecomputeCase{"EqualIntervalIntegers", {"3", "47", "1020"}, 5, baEqualInterval, {206, 410, 613, 817, 1020},
-                      dtNumeric},
+        RecomputeCase{
+            "EqualIntervalIntegers", {"3", "47", "1020"}, 5, baEqualInterval, {206, 410, 613, 817, 1020}, dtNumeric},
         RecomputeCase{"EqualIntervalAllEqual", {"7", "7"}, 2, baEqualInterval, {"{Empty}", "{Empty}"}, dtNumeric},
-        RecomputeCase{"EqualCountHeavyValue", {"1", "2", "4", "3", "3", "3", "3", "3"}, 4, baEqualCount,
-                      {2, 3, 4, "{Empty}"}, dtNumeric},
+        RecomputeCase{"EqualCountHeavyValue",
+                      {"1", "2", "4", "3", "3", "3", "3", "3"},
+                      4,
+                      baEqualCount,
+                      {2, 3, 4, "{Empty}"},
+                      dtNumeric},
         RecomputeCase{"ExactMatchFirstSpelling", {"b", "A", "a", "c"}, 2, baExactMatch, {"A", "b"}, dtAlphaNumeric},
-        RecomputeCase{"ExactMatchOfNumbersKeepsTheirText", {"10", "9.50", "10"}, 3, baExactMatch,
-                      {"10", "9.50", "{Empty}"}, dtNumeric},
+        RecomputeCase{"ExactMatchOfNumbersKeepsTheirText",
+                      {"10", "9.50", "10"},
+                      3,
+                      baExactMatch,
+                      {"10", "9.50", "{Empty}"},
+                      dtNumeric},
         // One text among numbers: Default falls back to Exact Match over every text.
-        RecomputeCase{"DefaultOnAlphanumericData", {"3", "x", "47"}, 4, baDefault, {"3", "47", "x", "{Empty}"},
-                      dtAlphaNumeric},
+        RecomputeCase{
+            "DefaultOnAlphanumericData", {"3", "x", "47"}, 4, baDefault, {"3", "47", "x", "{Empty}"}, dtAlphaNumeric},
         // Equal Interval still bins the numbers.
         RecomputeCase{"EqualIntervalSkipsText", {"3", "x", "47"}, 2, baEqualInterval, {25, 47}, dtAlphaNumeric},
-        RecomputeCase{"EqualCountWithoutNumbers", {"x", "y"}, 2, baEqualCount, {"{Empty}", "{Empty}"},
-                      dtAlphaNumeric},
+        RecomputeCase{"EqualCountWithoutNumbers", {"x", "y"}, 2, baEqualCount, {"{Empty}", "{Empty}"}, dtAlphaNumeric},
         // Every value empty: nothing to bin, the data count as numeric.
         RecomputeCase{"DefaultOnEmptyValues", {"", ""}, 2, baDefault, {"{Empty}", "{Empty}"}, dtNumeric},
         // Infinities, NaN and overflowing values are texts.
@@ -351,26 +358,48 @@ INSTANTIATE_TEST_SUITE_P(
     Figures, TextToShadingTest,
     testing::Values(
         // Bins 2, 3, 3, "{Empty}", "{Empty}": 3 stops in bin 2, before the empty bins.
-        PipelineCase{"DefaultFewSteps", "a\t1\nb\t2\nc\t3\n", 5, baDefault, {{"a", 0}, {"b", 1}, {"c", 2}},
+        PipelineCase{"DefaultFewSteps", "a\t1\nb\t2\nc\t3\n", 5, baDefault, {{"a", 0}, {"b", 1}, {"c", 2}}, dtNumeric},
+        PipelineCase{"DefaultAllEqualShadesNothing", "a\t7\nb\t7\n", 3, baDefault, {{"a", -1}, {"b", -1}}, dtNumeric},
+        PipelineCase{"EqualIntervalAllEqualShadesNothing",
+                     "a\t7\nb\t7\n",
+                     3,
+                     baEqualInterval,
+                     {{"a", -1}, {"b", -1}},
                      dtNumeric},
-        PipelineCase{"DefaultAllEqualShadesNothing", "a\t7\nb\t7\n", 3, baDefault, {{"a", -1}, {"b", -1}},
-                     dtNumeric},
-        PipelineCase{"EqualIntervalAllEqualShadesNothing", "a\t7\nb\t7\n", 3, baEqualInterval,
-                     {{"a", -1}, {"b", -1}}, dtNumeric},
         // Bins "A" and "b": "a" joins "A", "c" is beyond the bins.
-        PipelineCase{"ExactMatchBeyondTheBins", "w\tb\nx\tA\ny\ta\nz\tc\n", 2, baExactMatch,
-                     {{"w", 1}, {"x", 0}, {"y", 0}, {"z", -1}}, dtAlphaNumeric},
-        PipelineCase{"EqualIntervalLeavesTextUnshaded", "a\t3\nb\tx\nc\t47\n", 2, baEqualInterval,
-                     {{"a", 0}, {"b", -1}, {"c", 1}}, dtAlphaNumeric},
+        PipelineCase{"ExactMatchBeyondTheBins",
+                     "w\tb\nx\tA\ny\ta\nz\tc\n",
+                     2,
+                     baExactMatch,
+                     {{"w", 1}, {"x", 0}, {"y", 0}, {"z", -1}},
+                     dtAlphaNumeric},
+        PipelineCase{"EqualIntervalLeavesTextUnshaded",
+                     "a\t3\nb\tx\nc\t47\n",
+                     2,
+                     baEqualInterval,
+                     {{"a", 0}, {"b", -1}, {"c", 1}},
+                     dtAlphaNumeric},
         // Bins 3 and 47; a Value is an exclusive upper bound, so 3 itself falls into bin 1.
-        PipelineCase{"EqualCountLeavesTextUnshaded", "a\t3\nb\tx\nc\t47\nd\t2\n", 2, baEqualCount,
-                     {{"a", 1}, {"b", -1}, {"c", 1}, {"d", 0}}, dtAlphaNumeric},
+        PipelineCase{"EqualCountLeavesTextUnshaded",
+                     "a\t3\nb\tx\nc\t47\nd\t2\n",
+                     2,
+                     baEqualCount,
+                     {{"a", 1}, {"b", -1}, {"c", 1}, {"d", 0}},
+                     dtAlphaNumeric},
         // The header row is data: its text makes Default match exactly ("3", "47", "Value").
-        PipelineCase{"HeaderMakesDefaultExact", "Name\tValue\nOhio\t3\nTexas\t47\n", 4, baDefault,
-                     {{"Name", 2}, {"Ohio", 0}, {"Texas", 1}}, dtAlphaNumeric},
+        PipelineCase{"HeaderMakesDefaultExact",
+                     "Name\tValue\nOhio\t3\nTexas\t47\n",
+                     4,
+                     baDefault,
+                     {{"Name", 2}, {"Ohio", 0}, {"Texas", 1}},
+                     dtAlphaNumeric},
         // Bins 11.3, 15.7, 20; a third field is ignored, a value after two TABs converts.
-        PipelineCase{"ExtraFieldAndLeadingTab", "Ohio\t12.5\tnote\r\nTexas\t\t7\r\nUtah\t20\r\n", 3, baDefault,
-                     {{"Ohio", 1}, {"Texas", 0}, {"Utah", 2}}, dtNumeric}),
+        PipelineCase{"ExtraFieldAndLeadingTab",
+                     "Ohio\t12.5\tnote\r\nTexas\t\t7\r\nUtah\t20\r\n",
+                     3,
+                     baDefault,
+                     {{"Ohio", 1}, {"Texas", 0}, {"Utah", 2}},
+                     dtNumeric}),
     [](const testing::TestParamInfo<PipelineCase>& info) { return std::string(info.param.name); });
 
 TEST(ApplyShading, DefaultMatchesExactlyOnAlphanumericData)
@@ -486,7 +515,7 @@ TEST(Aliases, SettingReplacingAndRemovingKeepBothMapsInStep)
     EXPECT_EQ(state.AliasOf("lake"), nullptr) << "feature names keep their case here";
     const std::vector<std::pair<std::string, std::string>> expected = {{"East", "Lake"}, {"North", "Erie"}};
     const std::vector<std::pair<std::string, std::string>> actual(state.NamesByAlias().begin(),
-                                                                   state.NamesByAlias().end());
+                                                                  state.NamesByAlias().end());
     EXPECT_EQ(actual, expected);
     state.SetAlias("Lake", "");
     EXPECT_EQ(state.AliasOf("Lake"), nullptr);

@@ -45,32 +45,37 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadUserDataTextTest,
-    testing::Values(
-        ReadCase{"ClipboardText", "Ohio\t12.5\r\nTexas\t7\r\n\0"s, {{"Ohio", "12.5"}, {"Texas", "7"}}},
-        ReadCase{"HeaderIsARow", "Name\tValue\nOhio\t1\n", {{"Name", "Value"}, {"Ohio", "1"}}},
-        ReadCase{"ThreeFields", "Ohio\t12\tnote\n", {{"Ohio", "12", "note"}}},
-        ReadCase{"QuotedField", "\"Ohio\"\t12\n", {{"Ohio", "12"}}},
-        ReadCase{"OpenQuoteLosesLastCharacter", "\"Ohio\t12\n", {{"Ohi", "12"}}},
-        ReadCase{"LoneQuote", "\"\t12\n", {{"", "12"}}},
-        ReadCase{"QuotesInsideKept", "O\"hi\"o\t\"1\"2\"\n", {{"O\"hi\"o", "1\"2"}}},
-        ReadCase{"TrailingTabDropped", "Ohio\t12\t\nTexas\t7\n", {{"Texas", "7"}}},
-        ReadCase{"DoubleTabEndsCutting", "Ohio\t\t12\n", {{"Ohio", "\t12"}}},
-        ReadCase{"DoubleTabKeepsLaterTabs", "a\tb\t\tc\td\n", {{"a", "b", "\tc\td"}}},
-        ReadCase{"LeadingTabDropped", "\tOhio\t12\nTexas\t7\n", {{"Texas", "7"}}},
-        ReadCase{"NoTabDropped", "Ohio\nTexas\t7\n", {{"Texas", "7"}}},
-        ReadCase{"EmptyLineEndsReading", "Ohio\t1\n\nTexas\t7\n", {{"Ohio", "1"}}},
-        ReadCase{"CrLfEmptyLineEndsReading", "Ohio\t1\r\n\r\nTexas\t7\r\n", {{"Ohio", "1"}}},
-        ReadCase{"NulEndsItsLine", "Ohio\t1\0junk\nTexas\t7\n"s, {{"Ohio", "1"}, {"Texas", "7"}}},
-        ReadCase{"NulCutsTheValue", "Ohio\t\0" "12\nTexas\t7\n"s, {{"Texas", "7"}}},
-        ReadCase{"NulThenJunkEndsReading", "Ohio\t1\n\0Texas\t7\n"s, {{"Ohio", "1"}}},
-        ReadCase{"LastLineWithoutTerminator", "Ohio\t1\nTexas\t7", {{"Ohio", "1"}, {"Texas", "7"}}},
-        ReadCase{"LoneCrEndsALine", "Ohio\t1\rTexas\t7\r", {{"Ohio", "1"}, {"Texas", "7"}}},
-        ReadCase{"CrCrLfIsAnEmptyLine", "Ohio\t1\r\r\nTexas\t7\n", {{"Ohio", "1"}}},
-        ReadCase{"Empty", "", {}},
-        ReadCase{"OnlyNul", "\0"s, {}},
-        ReadCase{"HighBytesPassThrough", "K\xF6ln\t\xA0" "3\n", {{"K\xF6ln", "\xA0" "3"}}},
-        ReadCase{"EmptyQuotedValueKept", "Ohio\t\"\"\n", {{"Ohio", ""}}},
-        ReadCase{"SpacesKept", " Ohio \t 12 \n", {{" Ohio ", " 12 "}}}),
+    testing::Values(ReadCase{"ClipboardText", "Ohio\t12.5\r\nTexas\t7\r\n\0"s, {{"Ohio", "12.5"}, {"Texas", "7"}}},
+                    ReadCase{"HeaderIsARow", "Name\tValue\nOhio\t1\n", {{"Name", "Value"}, {"Ohio", "1"}}},
+                    ReadCase{"ThreeFields", "Ohio\t12\tnote\n", {{"Ohio", "12", "note"}}},
+                    ReadCase{"QuotedField", "\"Ohio\"\t12\n", {{"Ohio", "12"}}},
+                    ReadCase{"OpenQuoteLosesLastCharacter", "\"Ohio\t12\n", {{"Ohi", "12"}}},
+                    ReadCase{"LoneQuote", "\"\t12\n", {{"", "12"}}},
+                    ReadCase{"QuotesInsideKept", "O\"hi\"o\t\"1\"2\"\n", {{"O\"hi\"o", "1\"2"}}},
+                    ReadCase{"TrailingTabDropped", "Ohio\t12\t\nTexas\t7\n", {{"Texas", "7"}}},
+                    ReadCase{"DoubleTabEndsCutting", "Ohio\t\t12\n", {{"Ohio", "\t12"}}},
+                    ReadCase{"DoubleTabKeepsLaterTabs", "a\tb\t\tc\td\n", {{"a", "b", "\tc\td"}}},
+                    ReadCase{"LeadingTabDropped", "\tOhio\t12\nTexas\t7\n", {{"Texas", "7"}}},
+                    ReadCase{"NoTabDropped", "Ohio\nTexas\t7\n", {{"Texas", "7"}}},
+                    ReadCase{"EmptyLineEndsReading", "Ohio\t1\n\nTexas\t7\n", {{"Ohio", "1"}}},
+                    ReadCase{"CrLfEmptyLineEndsReading", "Ohio\t1\r\n\r\nTexas\t7\r\n", {{"Ohio", "1"}}},
+                    ReadCase{"NulEndsItsLine", "Ohio\t1\0junk\nTexas\t7\n"s, {{"Ohio", "1"}, {"Texas", "7"}}},
+                    ReadCase{"NulCutsTheValue",
+                             "Ohio\t\0"
+                             "12\nTexas\t7\n"s,
+                             {{"Texas", "7"}}},
+                    ReadCase{"NulThenJunkEndsReading", "Ohio\t1\n\0Texas\t7\n"s, {{"Ohio", "1"}}},
+                    ReadCase{"LastLineWithoutTerminator", "Ohio\t1\nTexas\t7", {{"Ohio", "1"}, {"Texas", "7"}}},
+                    ReadCase{"LoneCrEndsALine", "Ohio\t1\rTexas\t7\r", {{"Ohio", "1"}, {"Texas", "7"}}},
+                    ReadCase{"CrCrLfIsAnEmptyLine", "Ohio\t1\r\r\nTexas\t7\n", {{"Ohio", "1"}}},
+                    ReadCase{"Empty", "", {}}, ReadCase{"OnlyNul", "\0"s, {}},
+                    ReadCase{"HighBytesPassThrough",
+                             "K\xF6ln\t\xA0"
+                             "3\n",
+                             {{"K\xF6ln", "\xA0"
+                                          "3"}}},
+                    ReadCase{"EmptyQuotedValueKept", "Ohio\t\"\"\n", {{"Ohio", ""}}},
+                    ReadCase{"SpacesKept", " Ohio \t 12 \n", {{" Ohio ", " 12 "}}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 struct UnquoteCase {
@@ -87,9 +92,9 @@ TEST_P(UnquoteFieldTest, DropsTheEndsOfAQuotedField)
 
 INSTANTIATE_TEST_SUITE_P(Fields, UnquoteFieldTest,
                          testing::Values(UnquoteCase{"\"Ohio\"", "Ohio"}, UnquoteCase{"\"Ohio", "Ohi"},
-                                         UnquoteCase{"\"", ""}, UnquoteCase{"\"\"", ""}, UnquoteCase{"Ohio\"", "Ohio\""},
-                                         UnquoteCase{"", ""}, UnquoteCase{"a\"b\"", "a\"b\""},
-                                         UnquoteCase{"\"\"\"", "\""}));
+                                         UnquoteCase{"\"", ""}, UnquoteCase{"\"\"", ""},
+                                         UnquoteCase{"Ohio\"", "Ohio\""}, UnquoteCase{"", ""},
+                                         UnquoteCase{"a\"b\"", "a\"b\""}, UnquoteCase{"\"\"\"", "\""}));
 
 TEST(WriteUserDataText, JoinsFieldsWithTabAndEndsLinesWithLf)
 {
@@ -175,8 +180,8 @@ TEST(ReadUserDataText, ArbitraryBytesGiveOnlyRowsTheRulesAllow)
         bool inexpressible = false;
         for (const CUserDataRow& row : table.Rows())
             for (const std::string& field : row.Fields())
-                inexpressible = inexpressible || field.empty() || field[0] == '"' ||
-                                field.find('\t') != std::string::npos;
+                inexpressible =
+                    inexpressible || field.empty() || field[0] == '"' || field.find('\t') != std::string::npos;
         if (inexpressible)
             continue;
         CUserDataTable again;

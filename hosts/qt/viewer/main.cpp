@@ -13,8 +13,9 @@ int main(int argc, char** argv)
     QStringList args = QApplication::arguments();
     args.removeFirst();
     if (!ParseViewerOptions(args, options, error)) {
-        std::fprintf(stderr, "tintara-viewer: %s\nusage: tintara-viewer [SPATIAL-DATA] [--type T] [--data TSV] "
-                             "[--properties FILE]\n",
+        std::fprintf(stderr,
+                     "tintara-viewer: %s\nusage: tintara-viewer [SPATIAL-DATA] [--type T] [--data TSV] "
+                     "[--properties FILE]\n",
                      error.toLocal8Bit().constData());
         return 2;
     }

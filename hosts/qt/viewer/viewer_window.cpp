@@ -28,9 +28,12 @@ bool ParseViewerOptions(const QStringList& args, ViewerOptions& options, QString
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         QString* target = nullptr;
-        if (arg == QLatin1String("--type")) target = &options.type;
-        else if (arg == QLatin1String("--data")) target = &options.dataFile;
-        else if (arg == QLatin1String("--properties")) target = &options.propertiesFile;
+        if (arg == QLatin1String("--type"))
+            target = &options.type;
+        else if (arg == QLatin1String("--data"))
+            target = &options.dataFile;
+        else if (arg == QLatin1String("--properties"))
+            target = &options.propertiesFile;
         if (target != nullptr) {
             if (i + 1 >= args.size()) {
                 error = QStringLiteral("%1 needs a value").arg(arg);
@@ -97,7 +100,8 @@ void ViewerWindow::buildMenus()
         showMessage(QStringLiteral("Map copied"));
     });
     edit->addAction(QStringLiteral("&Paste data"), QKeySequence(Qt::CTRL | Qt::Key_V), this, [this] {
-        if (!mapWidget->pasteData()) showMessage(QStringLiteral("The clipboard holds no text"));
+        if (!mapWidget->pasteData())
+            showMessage(QStringLiteral("The clipboard holds no text"));
         refreshBins();
     });
 
@@ -114,7 +118,10 @@ void ViewerWindow::buildMenus()
     help->addAction(QStringLiteral("&About"), this, [this] { ShowAboutBox(this); });
 }
 
-void ViewerWindow::showMessage(const QString& text) { statusBar()->showMessage(text, 8000); }
+void ViewerWindow::showMessage(const QString& text)
+{
+    statusBar()->showMessage(text, 8000);
+}
 
 QStringList ViewerWindow::openFilters()
 {
@@ -164,7 +171,8 @@ bool ViewerWindow::openDocument(const QString& path)
     }
     const QByteArray text = file.readAll();
     try {
-        mapWidget->control().LoadPropertiesText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        mapWidget->control().LoadPropertiesText(
+            std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     } catch (const CDispatchException& e) {
         showMessage(QStringLiteral("Could not load %1: %2").arg(path, QString::fromStdString(e.Description())));
         return false;
@@ -220,9 +228,12 @@ bool ViewerWindow::exportMap(const QString& path)
 bool ViewerWindow::apply(const ViewerOptions& options)
 {
     bool ok = true;
-    if (!options.propertiesFile.isEmpty()) ok = openDocument(options.propertiesFile) && ok;
-    if (!options.spatialData.isEmpty()) ok = openSpatialData(options.spatialData, options.type) && ok;
-    if (!options.dataFile.isEmpty()) ok = openDataFile(options.dataFile) && ok;
+    if (!options.propertiesFile.isEmpty())
+        ok = openDocument(options.propertiesFile) && ok;
+    if (!options.spatialData.isEmpty())
+        ok = openSpatialData(options.spatialData, options.type) && ok;
+    if (!options.dataFile.isEmpty())
+        ok = openDataFile(options.dataFile) && ok;
     return ok;
 }
 
@@ -238,7 +249,10 @@ void ViewerWindow::zoomOut()
     c.SetScaleFactor(c.GetScaleFactor() / c.GetZoomAmount());
 }
 
-void ViewerWindow::resetView() { mapWidget->control().RestoreDefaultView(); }
+void ViewerWindow::resetView()
+{
+    mapWidget->control().RestoreDefaultView();
+}
 
 void ViewerWindow::refreshBins()
 {
@@ -247,7 +261,8 @@ void ViewerWindow::refreshBins()
     bins->SetPalette(control.Palette());
     bins->SetBins(&records);
     bins->Reset();
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) bins->AddBin(i);
+    for (int i = 0; i < static_cast<int>(records.size()); ++i)
+        bins->AddBin(i);
 }
 
 void ViewerWindow::showProperties()
@@ -262,30 +277,36 @@ void ViewerWindow::openSpatialDataDialog()
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = openFilters();
     dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    openSpatialData(dialog.selectedFiles().front(), typeOfFilter(static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openSpatialData(dialog.selectedFiles().front(),
+                    typeOfFilter(static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))));
 }
 
 void ViewerWindow::openDocumentDialog()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open document"), QString(),
-                                                      QStringLiteral("Tintara documents (*.tintara *.txt);;All files (*)"));
-    if (!path.isEmpty()) openDocument(path);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open document"), QString(),
+                                     QStringLiteral("Tintara documents (*.tintara *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        openDocument(path);
 }
 
 void ViewerWindow::saveDocumentDialog()
 {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save document"), QString(),
                                                       QStringLiteral("Tintara documents (*.tintara)"));
-    if (!path.isEmpty()) saveDocument(path);
+    if (!path.isEmpty())
+        saveDocument(path);
 }
 
 void ViewerWindow::exportDialog()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export map"), QString(),
-        QStringLiteral("PNG images (*.png);;SVG drawings (*.svg);;PDF documents (*.pdf)"));
-    if (!path.isEmpty()) exportMap(path);
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export map"), QString(),
+                                     QStringLiteral("PNG images (*.png);;SVG drawings (*.svg);;PDF documents (*.pdf)"));
+    if (!path.isEmpty())
+        exportMap(path);
 }
 
 void ViewerWindow::filesDropped(const QStringList& files)
@@ -301,8 +322,9 @@ void ViewerWindow::filesDropped(const QStringList& files)
 void ViewerWindow::mouseMoved()
 {
     const CTesselCtrl& control = mapWidget->control();
-    coords->setText(QStringLiteral("X: %1  Y: %2")
-                        .arg(QString::number(control.GetCurDataX(), 'f', 0), QString::number(control.GetCurDataY(), 'f', 0)));
+    coords->setText(
+        QStringLiteral("X: %1  Y: %2")
+            .arg(QString::number(control.GetCurDataX(), 'f', 0), QString::number(control.GetCurDataY(), 'f', 0)));
 }
 
 QString ViewerWindow::pickedText() const
@@ -311,7 +333,8 @@ QString ViewerWindow::pickedText() const
     const CTesselCtrl& control = mapWidget->control();
     QStringList parts;
     for (const CPickedFeature& picked : control.PickedFeatures()) {
-        if (picked.feature == nullptr) continue;
+        if (picked.feature == nullptr)
+            continue;
         QString part = QStringLiteral("%1: %2").arg(QString::fromStdString(AnsiToUtf8(picked.layerName)),
                                                     QString::fromStdString(AnsiToUtf8(picked.feature->name)));
         if (const std::string* alias = control.Thematic().AliasOf(picked.feature->name))
@@ -324,5 +347,6 @@ QString ViewerWindow::pickedText() const
 void ViewerWindow::showPicked()
 {
     const QString text = pickedText();
-    if (!text.isEmpty()) statusBar()->showMessage(text);
+    if (!text.isEmpty())
+        statusBar()->showMessage(text);
 }

@@ -10,7 +10,8 @@ struct CMbtilesWriter::Db {
     {
         sqlite3_finalize(putTile);
         sqlite3_finalize(putMetadata);
-        if (db != nullptr) sqlite3_close(db);
+        if (db != nullptr)
+            sqlite3_close(db);
     }
 };
 
@@ -19,7 +20,8 @@ CMbtilesWriter::~CMbtilesWriter() = default;
 
 bool CMbtilesWriter::Fail(const std::string& what)
 {
-    if (error_.empty()) error_ = db_ && db_->db != nullptr ? what + ": " + sqlite3_errmsg(db_->db) : what;
+    if (error_.empty())
+        error_ = db_ && db_->db != nullptr ? what + ": " + sqlite3_errmsg(db_->db) : what;
     return false;
 }
 
@@ -47,7 +49,8 @@ bool CMbtilesWriter::Create(const std::string& path)
 
 bool CMbtilesWriter::PutMetadata(std::string_view name, std::string_view value)
 {
-    if (!db_ || db_->putMetadata == nullptr) return Fail("the tiles database is not open");
+    if (!db_ || db_->putMetadata == nullptr)
+        return Fail("the tiles database is not open");
     sqlite3_stmt* st = db_->putMetadata;
     sqlite3_reset(st);
     sqlite3_bind_text64(st, 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -57,7 +60,8 @@ bool CMbtilesWriter::PutMetadata(std::string_view name, std::string_view value)
 
 bool CMbtilesWriter::PutTile(int zoom, std::int64_t column, std::int64_t tmsRow, std::string_view data)
 {
-    if (!db_ || db_->putTile == nullptr) return Fail("the tiles database is not open");
+    if (!db_ || db_->putTile == nullptr)
+        return Fail("the tiles database is not open");
     sqlite3_stmt* st = db_->putTile;
     sqlite3_reset(st);
     sqlite3_bind_int(st, 1, zoom);
@@ -69,14 +73,16 @@ bool CMbtilesWriter::PutTile(int zoom, std::int64_t column, std::int64_t tmsRow,
 
 bool CMbtilesWriter::Finish()
 {
-    if (!db_ || db_->db == nullptr || !error_.empty()) return Fail("the tiles database is not open");
+    if (!db_ || db_->db == nullptr || !error_.empty())
+        return Fail("the tiles database is not open");
     sqlite3_finalize(db_->putTile);
     sqlite3_finalize(db_->putMetadata);
     db_->putTile = nullptr;
     db_->putMetadata = nullptr;
     if (sqlite3_exec(db_->db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Fail("cannot commit the tiles database");
-    if (sqlite3_close(db_->db) != SQLITE_OK) return Fail("cannot close the tiles database");
+    if (sqlite3_close(db_->db) != SQLITE_OK)
+        return Fail("cannot close the tiles database");
     db_->db = nullptr;
     db_.reset();
     return true;
@@ -88,7 +94,8 @@ struct CMbtilesReader::Db {
     ~Db()
     {
         sqlite3_finalize(readTile);
-        if (db != nullptr) sqlite3_close(db);
+        if (db != nullptr)
+            sqlite3_close(db);
     }
 };
 
@@ -97,7 +104,8 @@ CMbtilesReader::~CMbtilesReader() = default;
 
 bool CMbtilesReader::Fail(const std::string& what)
 {
-    if (error_.empty()) error_ = db_ && db_->db != nullptr ? what + ": " + sqlite3_errmsg(db_->db) : what;
+    if (error_.empty())
+        error_ = db_ && db_->db != nullptr ? what + ": " + sqlite3_errmsg(db_->db) : what;
     return false;
 }
 
@@ -126,7 +134,8 @@ bool CMbtilesReader::Open(const std::string& path)
 
 bool CMbtilesReader::ReadMetadata(std::vector<std::pair<std::string, std::string>>& rows)
 {
-    if (!db_ || db_->db == nullptr) return Fail("the tiles database is not open");
+    if (!db_ || db_->db == nullptr)
+        return Fail("the tiles database is not open");
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_->db, "SELECT name, value FROM metadata", -1, &st, nullptr) != SQLITE_OK)
         return Fail("cannot read the metadata");
@@ -146,7 +155,8 @@ bool CMbtilesReader::ReadMetadata(std::vector<std::pair<std::string, std::string
 bool CMbtilesReader::ForEachTile(
     const std::function<bool(int zoom, std::int64_t column, std::int64_t tmsRow, std::string_view data)>& visit)
 {
-    if (!db_ || db_->db == nullptr) return Fail("the tiles database is not open");
+    if (!db_ || db_->db == nullptr)
+        return Fail("the tiles database is not open");
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_->db,
                            "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles "
@@ -163,14 +173,16 @@ bool CMbtilesReader::ForEachTile(
         stopped = !visit(sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2), data);
     }
     sqlite3_finalize(st);
-    if (stopped) return false;
+    if (stopped)
+        return false;
     return rc == SQLITE_DONE || Fail("cannot read the tiles");
 }
 
 bool CMbtilesReader::ReadTile(int zoom, std::int64_t column, std::int64_t tmsRow, std::string& data, bool& found)
 {
     found = false;
-    if (!db_ || db_->db == nullptr) return Fail("the tiles database is not open");
+    if (!db_ || db_->db == nullptr)
+        return Fail("the tiles database is not open");
     if (db_->readTile == nullptr &&
         sqlite3_prepare_v2(db_->db,
                            "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3",
@@ -184,7 +196,8 @@ bool CMbtilesReader::ReadTile(int zoom, std::int64_t column, std::int64_t tmsRow
     if (rc == SQLITE_ROW) {
         const void* blob = sqlite3_column_blob(st, 0);
         const int size = sqlite3_column_bytes(st, 0);
-        data.assign(blob != nullptr ? static_cast<const char*>(blob) : "", blob != nullptr ? static_cast<std::size_t>(size) : 0);
+        data.assign(blob != nullptr ? static_cast<const char*>(blob) : "",
+                    blob != nullptr ? static_cast<std::size_t>(size) : 0);
         found = true;
     }
     sqlite3_reset(st);

@@ -13,7 +13,8 @@ namespace {
 bool IsAscii(const unsigned char* text, int length)
 {
     for (int i = 0; i < length; ++i)
-        if (text[i] >= 0x80) return false;
+        if (text[i] >= 0x80)
+            return false;
     return true;
 }
 
@@ -21,11 +22,15 @@ bool IsAscii(const unsigned char* text, int length)
 
 CSqliteShared::CSqliteShared() : point(MakeCom<CConnectionPoint>(IID_INotifyDBEvents)) {}
 
-CSqliteCursor::~CSqliteCursor() { sqlite3_finalize(stmt); }
+CSqliteCursor::~CSqliteCursor()
+{
+    sqlite3_finalize(stmt);
+}
 
 void CSqliteCursor::Restart()
 {
-    if (stmt != nullptr) sqlite3_reset(stmt);
+    if (stmt != nullptr)
+        sqlite3_reset(stmt);
     stepped = 0;
     holding = false;
     atEnd = false;
@@ -42,7 +47,8 @@ bool CSqliteCursor::Step(HRESULT& hr)
     holding = false;
     if (rc == SQLITE_DONE) {
         atEnd = true;
-        if (stmtGeneration == shared->generation) shared->knownCount = stepped;
+        if (stmtGeneration == shared->generation)
+            shared->knownCount = stepped;
         shared->lastCount = stepped;
     } else {
         shared->lastError = "the query failed: " + std::string(sqlite3_errmsg(shared->db));
@@ -64,8 +70,8 @@ bool CSqliteCursor::SeekRow(std::int64_t r, HRESULT& hr)
     if (stmt == nullptr || stmtGeneration != shared->generation) {
         sqlite3_finalize(stmt);
         stmt = nullptr;
-        if (sqlite3_prepare_v2(shared->db, shared->sql.c_str(), static_cast<int>(shared->sql.size()), &stmt,
-                               nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(shared->db, shared->sql.c_str(), static_cast<int>(shared->sql.size()), &stmt, nullptr) !=
+            SQLITE_OK) {
             shared->lastError = "the query does not compile: " + std::string(sqlite3_errmsg(shared->db));
             hr = E_FAIL;
             return false;
@@ -73,29 +79,37 @@ bool CSqliteCursor::SeekRow(std::int64_t r, HRESULT& hr)
         stmtGeneration = shared->generation;
         Restart();
     }
-    if (holding && stepped - 1 == r) return true;
-    if (r < stepped) Restart();
-    if (atEnd) return false;
+    if (holding && stepped - 1 == r)
+        return true;
+    if (r < stepped)
+        Restart();
+    if (atEnd)
+        return false;
     while (stepped <= r)
-        if (!Step(hr)) return false;
+        if (!Step(hr))
+            return false;
     return true;
 }
 
 std::int64_t CSqliteCursor::Total()
 {
-    if (shared->knownCount >= 0) return shared->knownCount;
+    if (shared->knownCount >= 0)
+        return shared->knownCount;
     HRESULT hr = S_OK;
     while (SeekRow(std::max<std::int64_t>(stepped, 0), hr)) {
     }
-    if (FAILED(hr)) return -1;
+    if (FAILED(hr))
+        return -1;
     return stepped;
 }
 
 HRESULT CSqliteCursor::GetColumnsCursor(REFIID riid, IUnknown** ppvColumnsCursor, ULONG* pcRows)
 {
-    if (ppvColumnsCursor == nullptr) return E_POINTER;
+    if (ppvColumnsCursor == nullptr)
+        return E_POINTER;
     *ppvColumnsCursor = nullptr;
-    if (shared->db == nullptr) return E_UNEXPECTED;
+    if (shared->db == nullptr)
+        return E_UNEXPECTED;
     auto meta = std::make_shared<CRowset>(std::vector<CRowsetColumn>{
         {DBCOLUMNID::FromNumber(DBCIDGUID, COLUMN_NAME_NUMBER), "Name", true},
         {DBCOLUMNID::FromNumber(DBCIDGUID, COLUMN_BINDABLE_NUMBER), "Bindable", true},
@@ -109,14 +123,16 @@ HRESULT CSqliteCursor::GetColumnsCursor(REFIID riid, IUnknown** ppvColumnsCursor
     }
     ComPtr<CRowsetCursor> columns = MakeCom<CRowsetCursor>(std::make_shared<CRowsetSource>(std::move(meta)));
     const HRESULT hr = columns->QueryInterface(riid, reinterpret_cast<void**>(ppvColumnsCursor));
-    if (SUCCEEDED(hr) && pcRows != nullptr) *pcRows = static_cast<ULONG>(shared->columns.size());
+    if (SUCCEEDED(hr) && pcRows != nullptr)
+        *pcRows = static_cast<ULONG>(shared->columns.size());
     return hr;
 }
 
 HRESULT CSqliteCursor::SetBindings(ULONG cCol, const DBCOLUMNBINDING* rgBoundColumns, ULONG cbRowLength, DWORD)
 {
     const HRESULT hr = CheckBindings(rgBoundColumns, cCol, cbRowLength, shared->columns);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     bindings.assign(rgBoundColumns, rgBoundColumns + cCol);
     rowLength = cbRowLength;
     return S_OK;
@@ -126,11 +142,13 @@ HRESULT CSqliteCursor::Fetch(std::int64_t start, DBFETCHROWS* fetch)
 {
     CFetchWriter writer(*fetch, rowLength);
     HRESULT hr = writer.Begin();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     std::vector<int> columnOf(bindings.size());
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         const std::int64_t c = FindColumn(shared->columns, bindings[i].columnID);
-        if (c < 0) return DB_E_BADCOLUMNID;
+        if (c < 0)
+            return DB_E_BADCOLUMNID;
         columnOf[i] = static_cast<int>(c);
     }
 
@@ -163,23 +181,28 @@ HRESULT CSqliteCursor::Fetch(std::int64_t start, DBFETCHROWS* fetch)
         }
         ++r;
     }
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     position = r;
     return writer.Finish();
 }
 
 HRESULT CSqliteCursor::GetNextRows(LARGE_INTEGER udlRowsToSkip, DBFETCHROWS* pFetchParams)
 {
-    if (pFetchParams == nullptr) return E_POINTER;
-    if (udlRowsToSkip.QuadPart < 0) return E_INVALIDARG;
+    if (pFetchParams == nullptr)
+        return E_POINTER;
+    if (udlRowsToSkip.QuadPart < 0)
+        return E_INVALIDARG;
     const std::int64_t from = std::max<std::int64_t>(position, 0);
-    const std::int64_t skip = std::min<std::int64_t>(udlRowsToSkip.QuadPart, std::numeric_limits<std::int64_t>::max() - from);
+    const std::int64_t skip =
+        std::min<std::int64_t>(udlRowsToSkip.QuadPart, std::numeric_limits<std::int64_t>::max() - from);
     return Fetch(from + skip, pFetchParams);
 }
 
 HRESULT CSqliteCursor::Requery()
 {
-    if (shared->db == nullptr) return E_UNEXPECTED;
+    if (shared->db == nullptr)
+        return E_UNEXPECTED;
     Restart();
     position = -1;
     return S_OK;
@@ -187,8 +210,10 @@ HRESULT CSqliteCursor::Requery()
 
 HRESULT CSqliteCursor::Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEGER dlOffset, DBFETCHROWS* pFetchParams)
 {
-    if (cbBookmark != 1 || pBookmark == nullptr) return DB_E_BADBOOKMARK;
-    if (shared->db == nullptr) return E_UNEXPECTED;
+    if (cbBookmark != 1 || pBookmark == nullptr)
+        return DB_E_BADBOOKMARK;
+    if (shared->db == nullptr)
+        return E_UNEXPECTED;
     constexpr std::int64_t kFar = std::int64_t{1} << 62;
     std::int64_t base = 0;
     switch (*static_cast<const BYTE*>(pBookmark)) {
@@ -196,7 +221,8 @@ HRESULT CSqliteCursor::Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEG
     case DBBMK_CURRENT: base = position; break;
     case DBBMK_END: {
         base = Total();
-        if (base < 0) return E_FAIL;
+        if (base < 0)
+            return E_FAIL;
         break;
     }
     default: return DB_E_BADBOOKMARK;
@@ -204,15 +230,18 @@ HRESULT CSqliteCursor::Move(ULONG cbBookmark, const void* pBookmark, LARGE_INTEG
     const std::int64_t offset = std::clamp<std::int64_t>(dlOffset.QuadPart, -kFar, kFar);
     std::int64_t target = std::max<std::int64_t>(base + offset, -1);
     // The end is known once some read got there; beyond it the cursor stands at the end.
-    if (shared->knownCount >= 0) target = std::min(target, shared->knownCount);
+    if (shared->knownCount >= 0)
+        target = std::min(target, shared->knownCount);
     position = target;
-    if (pFetchParams == nullptr) return target != base + offset ? DB_S_ENDOFCURSOR : S_OK;
+    if (pFetchParams == nullptr)
+        return target != base + offset ? DB_S_ENDOFCURSOR : S_OK;
     return Fetch(target, pFetchParams);
 }
 
 HRESULT CSqliteCursor::Clone(DWORD, REFIID riid, IUnknown** ppvClonedCursor)
 {
-    if (ppvClonedCursor == nullptr) return E_POINTER;
+    if (ppvClonedCursor == nullptr)
+        return E_POINTER;
     *ppvClonedCursor = nullptr;
     ComPtr<CSqliteCursor> clone = MakeCom<CSqliteCursor>(shared);
     return clone->QueryInterface(riid, reinterpret_cast<void**>(ppvClonedCursor));
@@ -220,18 +249,22 @@ HRESULT CSqliteCursor::Clone(DWORD, REFIID riid, IUnknown** ppvClonedCursor)
 
 HRESULT CSqliteCursor::GetApproximateCount(LARGE_INTEGER* pudlApproxCount, DWORD* pdwFullyPopulated)
 {
-    if (pudlApproxCount == nullptr) return E_POINTER;
+    if (pudlApproxCount == nullptr)
+        return E_POINTER;
     const bool exact = shared->knownCount >= 0;
     pudlApproxCount->QuadPart = exact ? shared->knownCount : shared->lastCount;
-    if (pdwFullyPopulated != nullptr) *pdwFullyPopulated = exact ? 0 : 1;
+    if (pdwFullyPopulated != nullptr)
+        *pdwFullyPopulated = exact ? 0 : 1;
     return S_OK;
 }
 
 HRESULT CSqliteCursor::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
 {
-    if (point == nullptr) return E_POINTER;
+    if (point == nullptr)
+        return E_POINTER;
     *point = nullptr;
-    if (iid != IID_INotifyDBEvents) return CONNECT_E_NOCONNECTION;
+    if (iid != IID_INotifyDBEvents)
+        return CONNECT_E_NOCONNECTION;
     *point = ComPtr<CConnectionPoint>(shared->point).Detach();
     return S_OK;
 }

@@ -36,11 +36,14 @@ bool OnlyBlanksAndComments(sqlite3* db, const char* tail)
     while (*tail != '\0') {
         sqlite3_stmt* next = nullptr;
         const char* rest = nullptr;
-        if (sqlite3_prepare_v2(db, tail, -1, &next, &rest) != SQLITE_OK) return false;
+        if (sqlite3_prepare_v2(db, tail, -1, &next, &rest) != SQLITE_OK)
+            return false;
         const bool statement = next != nullptr;
         sqlite3_finalize(next);
-        if (statement) return false;
-        if (rest == tail) break;
+        if (statement)
+            return false;
+        if (rest == tail)
+            break;
         tail = rest;
     }
     return true;
@@ -50,12 +53,16 @@ bool OnlyBlanksAndComments(sqlite3* db, const char* tail)
 
 CSqliteDataControl::CSqliteDataControl() = default;
 
-CSqliteDataControl::~CSqliteDataControl() { Close(); }
+CSqliteDataControl::~CSqliteDataControl()
+{
+    Close();
+}
 
 void CSqliteDataControl::Close()
 {
     // Cursors handed out may outlive the control: from now on they fail.
-    if (shared) shared->db = nullptr;
+    if (shared)
+        shared->db = nullptr;
     cursor = nullptr;
     shared.reset();
     sqlite3_finalize(query);
@@ -78,8 +85,10 @@ bool CSqliteDataControl::Open(const std::string& path, const std::string& sql, s
     };
 
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail("cannot open database '" + path + "': no such file");
-    if (!S_ISREG(st.st_mode)) return fail("cannot open database '" + path + "': not a file");
+    if (::stat(path.c_str(), &st) != 0)
+        return fail("cannot open database '" + path + "': no such file");
+    if (!S_ISREG(st.st_mode))
+        return fail("cannot open database '" + path + "': not a file");
 
     // Read-only, and no URI parameters: the name is a path and nothing else.
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -97,17 +106,23 @@ bool CSqliteDataControl::Open(const std::string& path, const std::string& sql, s
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &query, &tail) != SQLITE_OK)
         return fail("the query does not compile: " + std::string(sqlite3_errmsg(db)));
-    if (query == nullptr) return fail("the query is empty");
-    if (!OnlyBlanksAndComments(db, tail)) return fail("the query holds more than one statement; give one query");
-    if (!sqlite3_stmt_readonly(query)) return fail("the statement would change the database; give a query that only reads");
-    if (sqlite3_column_count(query) == 0) return fail("the statement returns no columns; give a query (SELECT ...)");
+    if (query == nullptr)
+        return fail("the query is empty");
+    if (!OnlyBlanksAndComments(db, tail))
+        return fail("the query holds more than one statement; give one query");
+    if (!sqlite3_stmt_readonly(query))
+        return fail("the statement would change the database; give a query that only reads");
+    if (sqlite3_column_count(query) == 0)
+        return fail("the statement returns no columns; give a query (SELECT ...)");
 
     if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersionQuery, nullptr) != SQLITE_OK)
         return fail("cannot read the data version: " + std::string(sqlite3_errmsg(db)));
-    if (!ReadDataVersion(dataVersion)) return fail(lastError);
+    if (!ReadDataVersion(dataVersion))
+        return fail(lastError);
 
     std::vector<CRowsetColumn> columns;
-    if (!ReadColumns(columns)) return fail(lastError);
+    if (!ReadColumns(columns))
+        return fail(lastError);
     shared = std::make_shared<CSqliteShared>();
     shared->db = db;
     shared->sql = sql;
@@ -121,8 +136,10 @@ bool CSqliteDataControl::ReadDataVersion(std::int64_t& version)
 {
     const int rc = sqlite3_step(dataVersionQuery);
     const bool ok = rc == SQLITE_ROW;
-    if (ok) version = sqlite3_column_int64(dataVersionQuery, 0);
-    else lastError = "cannot read the data version: " + std::string(sqlite3_errmsg(db));
+    if (ok)
+        version = sqlite3_column_int64(dataVersionQuery, 0);
+    else
+        lastError = "cannot read the data version: " + std::string(sqlite3_errmsg(db));
     sqlite3_reset(dataVersionQuery);
     return ok;
 }
@@ -132,7 +149,8 @@ bool CSqliteDataControl::ReadColumns(std::vector<CRowsetColumn>& columns)
     const int columnCount = sqlite3_column_count(query);
     const int rc = sqlite3_step(query);
     const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-    if (!ok) lastError = "the query failed: " + std::string(sqlite3_errmsg(db));
+    if (!ok)
+        lastError = "the query failed: " + std::string(sqlite3_errmsg(db));
     columns.clear();
     for (int c = 0; ok && c < columnCount; ++c) {
         const char* name = sqlite3_column_name(query, c);
@@ -160,9 +178,11 @@ std::vector<CRowsetColumn> CSqliteDataControl::Columns() const
 bool CSqliteDataControl::Poll()
 {
     lastPoll = std::chrono::steady_clock::now();
-    if (db == nullptr) return false;
+    if (db == nullptr)
+        return false;
     std::int64_t version = 0;
-    if (!ReadDataVersion(version) || version == dataVersion) return false;
+    if (!ReadDataVersion(version) || version == dataVersion)
+        return false;
     std::vector<CRowsetColumn> columns;
     if (!ReadColumns(columns)) {
         shared->lastError = lastError;
@@ -185,6 +205,7 @@ bool CSqliteDataControl::Poll()
 
 bool CSqliteDataControl::PollIfDue(std::chrono::steady_clock::time_point now)
 {
-    if (now - lastPoll < pollInterval) return false;
+    if (now - lastPoll < pollInterval)
+        return false;
     return Poll();
 }

@@ -58,7 +58,10 @@ public:
     bool PollIfDue(std::chrono::steady_clock::time_point now);
 
     // The last failure of the query or of a cursor's read.
-    const std::string& LastError() const { return shared && !shared->lastError.empty() ? shared->lastError : lastError; }
+    const std::string& LastError() const
+    {
+        return shared && !shared->lastError.empty() ? shared->lastError : lastError;
+    }
 
 private:
     // Runs the query's first step: the columns (bindable by declared type, else by the

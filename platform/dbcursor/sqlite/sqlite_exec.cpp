@@ -15,7 +15,8 @@ bool ExecSqlite(const std::string& path, const std::string& sql, std::string& er
     sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) error = message ? message : sqlite3_errstr(rc);
+    if (rc != SQLITE_OK)
+        error = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
     sqlite3_close(db);
     return rc == SQLITE_OK;

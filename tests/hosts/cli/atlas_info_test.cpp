@@ -31,8 +31,8 @@ std::vector<int> Ints(const QJsonValue& value)
 TEST(AtlasInfo, PrintsTheFileSetsInOneCoordinateSystem)
 {
     // world names another coordinate system and is left out.
-    const CliRun run = RunTintara({"info", "--type", "AtlasGIS",
-                                Quoted("states") + " " + Quoted("world") + " " + Quoted("counties")});
+    const CliRun run =
+        RunTintara({"info", "--type", "AtlasGIS", Quoted("states") + " " + Quoted("world") + " " + Quoted("counties")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);

@@ -117,14 +117,14 @@ TEST(AutoCadRender, ColourSevenIsBlackOnLightBackgroundsAndWhiteOnDarkOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.back);
         const QString out = dir.filePath("seven.png");
-        const CliRun run = RunTintara({"render", Drawing("gis-r2000.dxf"), "--back-color", c.back, "--size", "500x60",
-                                       "-o", out});
+        const CliRun run =
+            RunTintara({"render", Drawing("gis-r2000.dxf"), "--back-color", c.back, "--size", "500x60", "-o", out});
         ASSERT_EQ(0, run.exitCode) << run.err.toStdString();
         const QImage image(out);
         ASSERT_EQ(QSize(500, 60), image.size());
-        EXPECT_EQ(c.seven, image.pixel(160, 15) | 0xFF000000u);    // layer 0, by layer
-        EXPECT_EQ(c.seven, image.pixel(160, 50) | 0xFF000000u);    // colour 7 of its own
-        EXPECT_EQ(qRgb(0, 0, 255), image.pixel(10, 50) | 0xFF000000u);   // blue whatever the background
+        EXPECT_EQ(c.seven, image.pixel(160, 15) | 0xFF000000u);         // layer 0, by layer
+        EXPECT_EQ(c.seven, image.pixel(160, 50) | 0xFF000000u);         // colour 7 of its own
+        EXPECT_EQ(qRgb(0, 0, 255), image.pixel(10, 50) | 0xFF000000u);  // blue whatever the background
         EXPECT_EQ(c.background, image.pixel(100, 30) | 0xFF000000u);
     }
 }
@@ -177,9 +177,11 @@ TEST(AutoCadRender, NameFromChoosesHowTheDrawingsFeaturesAreNamed)
         SCOPED_TRACE(c.options.join(' ').toStdString());
         // The drawing named on the command line, and named by a property bag.
         for (const QStringList& source : {QStringList{Drawing("gis-r2000.dxf")}, QStringList{"--properties", form}}) {
-            const CliRun run = RunTintara(QStringList{"render"} + source + c.options + QStringList{"--data", data, "-o", out});
+            const CliRun run =
+                RunTintara(QStringList{"render"} + source + c.options + QStringList{"--data", data, "-o", out});
             ASSERT_EQ(0, run.exitCode) << run.err.toStdString();
-            EXPECT_EQ(std::string("tintara render: warning: ") + c.unmatched, UnmatchedLine(run.err)) << run.err.toStdString();
+            EXPECT_EQ(std::string("tintara render: warning: ") + c.unmatched, UnmatchedLine(run.err))
+                << run.err.toStdString();
         }
     }
     const CliRun bad = RunTintara({"render", Drawing("gis-r2000.dxf"), "--name-from", "colour", "-o", out});

@@ -119,9 +119,9 @@ TEST_F(BinsCommand, DefaultsToFiveCyanBinsUnderDefault)
     const QJsonObject doc = RunJson({Write("a.tsv", kThreeValues).string()});
     EXPECT_EQ(doc["dataFieldType"].toInt(), 1);
     EXPECT_EQ(doc["rows"].toInt(), 3);
-    const std::vector<std::string> expected = {
-        "402 0x02FFFFFA #FAFFFF", "802 0x02FFFF96 #96FFFF", "1201 0x02EDED00 #00EDED",
-        "1601 0x02A5A500 #00A5A5", "2000 0x025D5D00 #005D5D"};
+    const std::vector<std::string> expected = {"402 0x02FFFFFA #FAFFFF", "802 0x02FFFF96 #96FFFF",
+                                               "1201 0x02EDED00 #00EDED", "1601 0x02A5A500 #00A5A5",
+                                               "2000 0x025D5D00 #005D5D"};
     EXPECT_EQ(Bins(doc), expected);
     EXPECT_FALSE(doc.contains("shading"));
 }
@@ -209,14 +209,15 @@ TEST_F(BinsCommand, TextWithoutRowsGivesEmptyBins)
         const Result r = Run({"--raw", "--bins", "2", "--shading", file});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, text.starts_with("\n\n") ? "tintara bins: warning: " + file +
-                                                         ": reading stopped before the end, at line 1 (byte 0), where "
-                                                         "the control reads an empty line: 0 rows were read, 9 bytes "
-                                                         "from there on were not\n"
-                                                   : "");
+                                                        ": reading stopped before the end, at line 1 (byte 0), where "
+                                                        "the control reads an empty line: 0 rows were read, 9 bytes "
+                                                        "from there on were not\n"
+                                                  : "");
         const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
         EXPECT_EQ(doc["dataFieldType"].toInt(), 0);
         EXPECT_EQ(doc["rows"].toInt(), 0);
-        EXPECT_EQ(Bins(doc), (std::vector<std::string>{"'{Empty}' 0x02FFFFFA #FAFFFF", "'{Empty}' 0x025D5D00 #005D5D"}));
+        EXPECT_EQ(Bins(doc),
+                  (std::vector<std::string>{"'{Empty}' 0x02FFFFFA #FAFFFF", "'{Empty}' 0x025D5D00 #005D5D"}));
         EXPECT_TRUE(doc["shading"].toArray().isEmpty());
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 
 #include <fcntl.h>

@@ -19,8 +19,14 @@
 
 namespace {
 
-QString Sample(const char* name) { return SourcePath("samples/") + QLatin1String(name); }
-QString Gdal(const char* name) { return SourcePath("tests/fixtures/mapinfo/gdal/") + QLatin1String(name); }
+QString Sample(const char* name)
+{
+    return SourcePath("samples/") + QLatin1String(name);
+}
+QString Gdal(const char* name)
+{
+    return SourcePath("tests/fixtures/mapinfo/gdal/") + QLatin1String(name);
+}
 
 QStringList LayerNames(const QJsonObject& info)
 {
@@ -54,16 +60,15 @@ TEST(FieldsInfo, FieldsAsTextAndJson)
     // Integer (1): MapInfo's Char, Integer, Decimal, Float, Date.
     const CliRun text = RunTintara({"info", "--fields", Gdal("typed.tab")});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
-    EXPECT_EQ(text.out.toStdString(),
-              "layer 1 \"code\": 8 fields\n"
-              "  code     Char     2\n"
-              "  label    Char     20\n"
-              "  count    Integer  0\n"
-              "  small    Integer  0\n"
-              "  ratio    Decimal  10,3\n"
-              "  share    Float    0\n"
-              "  founded  Date     0\n"
-              "  member   Integer  0\n");
+    EXPECT_EQ(text.out.toStdString(), "layer 1 \"code\": 8 fields\n"
+                                      "  code     Char     2\n"
+                                      "  label    Char     20\n"
+                                      "  count    Integer  0\n"
+                                      "  small    Integer  0\n"
+                                      "  ratio    Decimal  10,3\n"
+                                      "  share    Float    0\n"
+                                      "  founded  Date     0\n"
+                                      "  member   Integer  0\n");
 
     const CliRun json = RunTintara({"info", "--summary", Gdal("typed.tab")});
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
@@ -120,16 +125,16 @@ TEST(FieldsInfo, TablesSharingANameFieldGiveLayersNamedAfterTheTables)
 TEST_F(FieldsCommand, ValueFieldGivesThePictureOfATsvOfTheSameValues)
 {
     // world-pop-est.tsv was written by ogr2ogr from the world sample's name and pop_est.
-    const QStringList common{"--bins", "5", "--bin-algorithm", "equal-count", "--color-algorithm", "reds",
-                             "--legend", "--size", "640x480"};
-    const CliRun field =
-        RunTintara(QStringList{"render", Sample("world.tab"), "--value-field", "pop_est", "-o", File("field.png")} + common);
+    const QStringList common{"--bins", "5",        "--bin-algorithm", "equal-count", "--color-algorithm",
+                             "reds",   "--legend", "--size",          "640x480"};
+    const CliRun field = RunTintara(
+        QStringList{"render", Sample("world.tab"), "--value-field", "pop_est", "-o", File("field.png")} + common);
     ASSERT_EQ(field.exitCode, 0) << field.err.toStdString();
     EXPECT_FALSE(field.err.contains("warning")) << field.err.toStdString();
-    const CliRun tsv = RunTintara(QStringList{"render", Sample("world.tab"), "--data",
-                                              SourcePath("tests/fixtures/text/world-pop-est.tsv"), "-o",
-                                              File("tsv.png")} +
-                                  common);
+    const CliRun tsv =
+        RunTintara(QStringList{"render", Sample("world.tab"), "--data",
+                               SourcePath("tests/fixtures/text/world-pop-est.tsv"), "-o", File("tsv.png")} +
+                   common);
     ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
     const CliRun none = RunTintara(QStringList{"render", Sample("world.tab"), "-o", File("none.png")} + common);
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
@@ -166,17 +171,22 @@ TEST_F(FieldsCommand, FieldsTheDataDoNotHaveAreRefused)
         const char* message;
     };
     const Case cases[] = {
-        {{"render", world, "--value-field", "pop"}, 2,
+        {{"render", world, "--value-field", "pop"},
+         2,
          "--value-field: no shadable layer has a field pop (numeric fields: pop_est, gdp_md_est)"},
-        {{"render", world, "--value-field", "name"}, 2,
+        {{"render", world, "--value-field", "name"},
+         2,
          "--value-field: name is a Char field, not a number (numeric fields: pop_est, gdp_md_est)"},
-        {{"render", world, "--feature-names", "iso"}, 2,
+        {{"render", world, "--feature-names", "iso"},
+         2,
          "--feature-names: the spatial data has no field iso (its fields: name, iso_a3, continent, pop_est, "
          "gdp_md_est)"},
-        {{"render", world, "--value-field", "pop_est", "--data", Sample("world-pop.tsv")}, 2,
+        {{"render", world, "--value-field", "pop_est", "--data", Sample("world-pop.tsv")},
+         2,
          "--value-field and --data both give the user data; give one of them"},
         {{"render", world, "--value-field", ""}, 2, "--value-field needs the name of a field"},
-        {{"render", SourcePath("tests/fixtures/autocad/sample-r12.dxf"), "--value-field", "pop"}, 2,
+        {{"render", SourcePath("tests/fixtures/autocad/sample-r12.dxf"), "--value-field", "pop"},
+         2,
          "(numeric fields: none)"},
         {{"info", "--feature-names", "iso", world}, 2, "--feature-names: the spatial data has no field iso"},
         {{"info", "--fields", "--summary", world}, 2, "--summary and --fields choose different outputs"},
@@ -202,10 +212,10 @@ TEST_F(FieldsCommand, TilesTakeTheFieldOptionsToo)
                                                 "--value-field", "pop_est", "-o", File("field")} +
                                     common);
     ASSERT_EQ(field.exitCode, 0) << field.err.toStdString();
-    const CliRun tsv = RunTintara(QStringList{"tiles", Sample("world.tab"), "--feature-names", "iso_a3", "--data",
-                                              SourcePath("tests/fixtures/text/world-pop-est-iso.tsv"), "-o",
-                                              File("tsv")} +
-                                  common);
+    const CliRun tsv =
+        RunTintara(QStringList{"tiles", Sample("world.tab"), "--feature-names", "iso_a3", "--data",
+                               SourcePath("tests/fixtures/text/world-pop-est-iso.tsv"), "-o", File("tsv")} +
+                   common);
     ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
     int compared = 0;
     QDirIterator it(File("tsv"), QDir::Files, QDirIterator::Subdirectories);
@@ -217,9 +227,8 @@ TEST_F(FieldsCommand, TilesTakeTheFieldOptionsToo)
         ++compared;
     }
     EXPECT_GT(compared, 2);
-    const CliRun refused = RunTintara(QStringList{"tiles", Sample("world.tab"), "--value-field", "name", "-o",
-                                                  File("refused")} +
-                                      common);
+    const CliRun refused =
+        RunTintara(QStringList{"tiles", Sample("world.tab"), "--value-field", "name", "-o", File("refused")} + common);
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_TRUE(refused.err.contains("name is a Char field, not a number")) << refused.err.toStdString();
 }

@@ -77,8 +77,8 @@ TEST(MapInfoInfo, WorldSampleWithUtf8NamesAndFranceEastOfTheUnitedStates)
 TEST(MapInfoInfo, SummaryLeavesOutTheFeatures)
 {
     const CliRun run = RunTintara({"info", "--summary", "--type", "MapInfo",
-                                "\"" + SourcePath("tests/fixtures/mapinfo/gdal/points.tab") + "\" \"" +
-                                    SourcePath("tests/fixtures/mapinfo/gdal/lines.tab") + "\""});
+                                   "\"" + SourcePath("tests/fixtures/mapinfo/gdal/points.tab") + "\" \"" +
+                                       SourcePath("tests/fixtures/mapinfo/gdal/lines.tab") + "\""});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonArray layers = ParseJson(run)["layers"].toArray();
     ASSERT_EQ(layers.size(), 2);
@@ -115,7 +115,10 @@ TEST(MapInfoInfo, ExitCodesAndTheErrorLine)
     const QString missing = SourcePath("tests/fixtures/mapinfo/none.tab");
     const Case cases[] = {
         {"missing file", {"info", missing}, 1, "could not open MapInfo data \""},
-        {"not a table header", {"info", SourcePath("tests/fixtures/mapinfo/gdal/points.dat")}, 1, "not a MapInfo table header"},
+        {"not a table header",
+         {"info", SourcePath("tests/fixtures/mapinfo/gdal/points.dat")},
+         1,
+         "not a MapInfo table header"},
         {"missing NAME", {"info"}, 2, "missing NAME"},
         {"unknown option", {"info", "--frobnicate", missing}, 2, "unknown option"},
         {"two NAME arguments", {"info", missing, missing}, 2, "expected one NAME"},

@@ -55,12 +55,12 @@ TEST(LegendFacts, CountsByNameWithCaseRepeatsAliasesAndUnshadedLayers)
 
     const tintara::cli::BinFacts facts = tintara::cli::ComputeBinFacts(state, {&shaded, &unshaded});
     ASSERT_EQ(facts.bins.size(), 3u);
-    EXPECT_EQ(facts.bins[0].rows, 4);  // a, x, ghost, f
-    EXPECT_EQ(facts.bins[1].rows, 2);  // b, Land
-    EXPECT_EQ(facts.bins[2].rows, 1);  // A
-    EXPECT_EQ(facts.bins[0].features, 0);  // "a" takes the later row "A"
-    EXPECT_EQ(facts.bins[1].features, 3);  // b, and c and d through the alias
-    EXPECT_EQ(facts.bins[2].features, 1);  // a
+    EXPECT_EQ(facts.bins[0].rows, 4);         // a, x, ghost, f
+    EXPECT_EQ(facts.bins[1].rows, 2);         // b, Land
+    EXPECT_EQ(facts.bins[2].rows, 1);         // A
+    EXPECT_EQ(facts.bins[0].features, 0);     // "a" takes the later row "A"
+    EXPECT_EQ(facts.bins[1].features, 3);     // b, and c and d through the alias
+    EXPECT_EQ(facts.bins[2].features, 1);     // a
     EXPECT_EQ(facts.featuresWithoutData, 1);  // e; f has no object, B is not shaded
     EXPECT_EQ(facts.unmatched, (std::vector<std::string>{"x", "ghost"}));
 

@@ -66,10 +66,13 @@ public:
     int Fsync(int fd) override { return Fail(Call::Fsync) ? -1 : FileOps::Fsync(fd); }
     int Close(int fd) override
     {
-        const int r = FileOps::Close(fd);   // closed either way, as close(2) does
+        const int r = FileOps::Close(fd);  // closed either way, as close(2) does
         return Fail(Call::Close) ? -1 : r;
     }
-    int Rename(const char* from, const char* to) override { return Fail(Call::Rename) ? -1 : FileOps::Rename(from, to); }
+    int Rename(const char* from, const char* to) override
+    {
+        return Fail(Call::Rename) ? -1 : FileOps::Rename(from, to);
+    }
 
 private:
     bool Fail(Call c)
@@ -236,7 +239,10 @@ TEST_F(OutputFiles, QtWritersThatFailMidWayFailTheFile)
 
 // --- the commands on a full file system ----------------------------------------------
 
-QString Sample(const char* name) { return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name); }
+QString Sample(const char* name)
+{
+    return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name);
+}
 
 // A tmpfs of 256 KiB mounted on a fresh folder, with "old" files and then filled up.
 class FullDisk : public testing::Test {
@@ -249,7 +255,8 @@ protected:
         mount = fs::path(tmp.path().toStdString()) / "full";
         fs::create_directory(mount);
         if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=256k") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the full-disk cases are not run";
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                         << "); the full-disk cases are not run";
         mounted = true;
         for (const char* name : {"map.png", "map.svg", "map.pdf", "saved.form"})
             WriteAll(mount / name, std::string("old ") + name);
@@ -328,8 +335,8 @@ TEST(RenderOutputName, AFifoIsNotReplaced)
     ASSERT_TRUE(tmp.isValid());
     const fs::path fifo = fs::path(tmp.path().toStdString()) / "out.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const CliRun run = RunTintara({"render", Sample("world.tab"), "--size", "200x100", "-o",
-                                   QString::fromStdString(fifo.string())});
+    const CliRun run =
+        RunTintara({"render", Sample("world.tab"), "--size", "200x100", "-o", QString::fromStdString(fifo.string())});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("not a regular file")) << run.err.toStdString();
     EXPECT_TRUE(fs::is_fifo(fifo));

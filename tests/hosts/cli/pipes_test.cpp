@@ -7,8 +7,8 @@
 #include "cli_run.h"
 #include "hosts/cli/files.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -37,7 +37,7 @@ TEST_F(Pipes, EveryReaderRefusesAFifoWithTheSameReason)
 {
     struct Case {
         const char* file;
-        const char* type;   // nullptr: chosen by the name or the first bytes
+        const char* type;  // nullptr: chosen by the name or the first bytes
     };
     for (const Case& c : {Case{"map.tab", nullptr}, Case{"set.agf", nullptr}, Case{"plan.dxf", nullptr},
                           Case{"noextension", nullptr}, Case{"plan2", "dxf"}, Case{"set2", "AtlasGIS"}}) {
@@ -60,7 +60,8 @@ TEST_F(Pipes, ATableWithAFifoForItsMapFileIsRefused)
     const QString map = Fifo("world.map");
     const CliRun run = RunTintara({"info", dir.filePath("world.tab")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(("the map file is not a regular file (a pipe, a device or a folder): \"" + map + "\"").toUtf8()))
+    EXPECT_TRUE(run.err.contains(
+        ("the map file is not a regular file (a pipe, a device or a folder): \"" + map + "\"").toUtf8()))
         << run.err.toStdString();
 }
 

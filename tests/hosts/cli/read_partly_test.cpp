@@ -90,8 +90,9 @@ TEST_F(ReadPartly, RawTextThatStopsEarlySaysWhere)
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     data.write("Chad\t1\r\r\nMali\t2\r\r\nPeru\t3\r\r\n");
     data.close();
-    const QStringList args{"render", SourcePath("samples/world.tab"), "--raw", "--data", File("crcrlf.tsv"),
-                           "--size", "64x48", "-o", File("c.png")};
+    const QStringList args{
+        "render",     SourcePath("samples/world.tab"), "--raw", "--data", File("crcrlf.tsv"), "--size", "64x48", "-o",
+        File("c.png")};
     const CliRun run = RunTintara(args);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray line = "tintara render: warning: " + File("crcrlf.tsv").toUtf8() +

@@ -20,8 +20,14 @@
 
 namespace {
 
-QString Fixture(const char* name) { return SourcePath("tests/fixtures/text/") + QString::fromUtf8(name); }
-QString Sample(const char* name) { return SourcePath("samples/") + QString::fromUtf8(name); }
+QString Fixture(const char* name)
+{
+    return SourcePath("tests/fixtures/text/") + QString::fromUtf8(name);
+}
+QString Sample(const char* name)
+{
+    return SourcePath("samples/") + QString::fromUtf8(name);
+}
 
 // Runs tintara in workDir with input on its standard input.
 CliRun RunIn(const QString& workDir, const QStringList& args, const QByteArray& input = {})
@@ -69,7 +75,9 @@ TEST(RealData, GdalTsvAndCsvWithByteOrderMarkReadAlike)
         for (const QJsonValue& v : doc["shading"].toArray())
             shaded << v["name"].toString();
         EXPECT_TRUE(shaded.contains(QString::fromUtf8("C\xC3\xB4te d'Ivoire"))) << file;
-        EXPECT_FALSE(shaded.contains(QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF" "name"))) << file;
+        EXPECT_FALSE(shaded.contains(QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF"
+                                                       "name")))
+            << file;
         // Each bin: its index, the previous bound as lower, and counts that add up.
         const QJsonArray bins = doc["bins"].toArray();
         int rows = 0;
@@ -121,15 +129,15 @@ protected:
 TEST_F(RenderRealData, LegendSwatchesAreDrawnInTheirBinColours)
 {
     const CliRun run = RunTintara({"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bin-algorithm",
-                                   "equal-count", "--color-algorithm", "reds", "--legend", "outside-right",
-                                   "--size", "400x300", "-o", File("legend.png")});
+                                   "equal-count", "--color-algorithm", "reds", "--legend", "outside-right", "--size",
+                                   "400x300", "-o", File("legend.png")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QImage image(File("legend.png"));
     ASSERT_GT(image.width(), 400);
     ASSERT_EQ(image.height(), 300);
     // The five reds of equal-count bins (the ramp's colours), each a swatch in the strip.
-    for (QRgb colour : {qRgb(0xFF, 0xFA, 0xFA), qRgb(0xFF, 0x96, 0x96), qRgb(0xED, 0, 0), qRgb(0xA5, 0, 0),
-                        qRgb(0x5D, 0, 0)}) {
+    for (QRgb colour :
+         {qRgb(0xFF, 0xFA, 0xFA), qRgb(0xFF, 0x96, 0x96), qRgb(0xED, 0, 0), qRgb(0xA5, 0, 0), qRgb(0x5D, 0, 0)}) {
         int pixels = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 400; x < image.width(); ++x)
@@ -140,8 +148,8 @@ TEST_F(RenderRealData, LegendSwatchesAreDrawnInTheirBinColours)
 
 TEST_F(RenderRealData, LegendIsTextAndVectorsInSvgAndPdf)
 {
-    const CliRun svg = RunTintara({"render", Sample("world.tab"), "--data", Fixture("population-gdal.tsv"),
-                                   "--legend", "top-right", "--title", "People", "-o", File("legend.svg")});
+    const CliRun svg = RunTintara({"render", Sample("world.tab"), "--data", Fixture("population-gdal.tsv"), "--legend",
+                                   "top-right", "--title", "People", "-o", File("legend.svg")});
     ASSERT_EQ(svg.exitCode, 0) << svg.err.toStdString();
     QFile file(File("legend.svg"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -168,7 +176,8 @@ TEST_F(RenderRealData, SpatialDataThatDoNotOpenFailWithTheReadersReason)
     };
     const Case cases[] = {
         {{"/nonexistent/world.tab"}, 1, "cannot open the spatial data /nonexistent/world.tab (as MapInfo): "},
-        {{Sample("world.tab"), "--set", "SpatialDataName=/nonexistent.tab"}, 1,
+        {{Sample("world.tab"), "--set", "SpatialDataName=/nonexistent.tab"},
+         1,
          "cannot open the spatial data /nonexistent.tab"},
         {{Sample("world.tab"), "--type", "shapefile"}, 2, "unknown --type 'shapefile'"},
         {{Sample("world.tab"), "--bins", "0"}, 2, "--bins needs a whole number from 1 to 16"},
@@ -192,8 +201,9 @@ TEST_F(RenderRealData, SpatialDataThatDoNotOpenFailWithTheReadersReason)
 TEST_F(RenderRealData, TypesAreFoundByNameCaseAndExtension)
 {
     const QString dxf = SourcePath("tests/fixtures/autocad/sample-r2000.dxf");
-    for (const QStringList& args : {QStringList{dxf}, QStringList{"--type", "dxf", dxf}, QStringList{"--type", "autocad", dxf},
-                                    QStringList{"--type", "MAPINFO", Sample("world.tab")}}) {
+    for (const QStringList& args :
+         {QStringList{dxf}, QStringList{"--type", "dxf", dxf}, QStringList{"--type", "autocad", dxf},
+          QStringList{"--type", "MAPINFO", Sample("world.tab")}}) {
         CliRun run = RunTintara(QStringList{"render"} << args << "-o" << File("t.png"));
         EXPECT_EQ(run.exitCode, 0) << args.join(' ').toStdString() << run.err.toStdString();
         run = RunTintara(QStringList{"info", "--summary"} << args);
@@ -241,8 +251,8 @@ TEST_F(RenderRealData, PropertyBagPathsAreRelativeToTheBag)
     ASSERT_TRUE(root.mkpath("project/maps"));
     for (const char* part : {"world.tab", "world.map", "world.dat", "world.id"})
         ASSERT_TRUE(QFile::copy(Sample(part), root.filePath(QString("project/maps/") + part)));
-    CliRun run = RunIn(dir.path(), {"render", "project/maps/world.tab", "--save-properties", "project/map.form", "-o",
-                                    "first.png"});
+    CliRun run = RunIn(
+        dir.path(), {"render", "project/maps/world.tab", "--save-properties", "project/map.form", "-o", "first.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QFile form(root.filePath("project/map.form"));
     ASSERT_TRUE(form.open(QIODevice::ReadOnly));

@@ -88,8 +88,9 @@ TEST(RegisterCommand, ContainersCreateTheRegisteredControlAndFallBackWithoutIt)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString registry = dir.filePath("registry");
-    const QStringList render = {"render", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"),
-                                "--size", "200x100", "-o"};
+    const QStringList render = {
+        "render", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"), "--size", "200x100",
+        "-o"};
 
     const CliRun linked = RunTintara(render + QStringList{dir.filePath("linked.png")});
     ASSERT_EQ(linked.exitCode, 0) << linked.err.toStdString();

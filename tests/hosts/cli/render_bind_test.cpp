@@ -22,7 +22,10 @@ using tintara::cli::ParseRenderOptions;
 using tintara::cli::ParseResult;
 using tintara::cli::RenderOptions;
 
-QString Sample(const char* name) { return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name); }
+QString Sample(const char* name)
+{
+    return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name);
+}
 
 struct Parsed {
     ParseResult result;
@@ -34,7 +37,8 @@ Parsed Parse(std::vector<std::string> args)
 {
     args.insert(args.begin(), "render");
     std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
+    for (std::string& s : args)
+        argv.push_back(s.data());
     Parsed p;
     p.result = ParseRenderOptions(int(argv.size()), argv.data(), p.options, p.error);
     return p;
@@ -67,7 +71,8 @@ TEST(RenderBindOptions, TakenAndCheckedTogether)
         EXPECT_NE(bad.error.find(c.message), std::string::npos) << bad.error;
     }
     const std::string usage = tintara::cli::RenderUsage();
-    for (const char* text : {"--bind DB.sqlite", "--query SQL", "--name-field F", "--data-field F", "samples/world.sqlite"})
+    for (const char* text :
+         {"--bind DB.sqlite", "--query SQL", "--name-field F", "--data-field F", "samples/world.sqlite"})
         EXPECT_NE(usage.find(text), std::string::npos) << text;
 }
 
@@ -78,8 +83,18 @@ protected:
 
     QImage Render(const QStringList& data, const char* out)
     {
-        QStringList args{"render", Sample("world.tab"), "--bins", "5", "--bin-algorithm", "equal-count",
-                         "--color-algorithm", "reds", "--size", "720x360", "-o", File(out)};
+        QStringList args{"render",
+                         Sample("world.tab"),
+                         "--bins",
+                         "5",
+                         "--bin-algorithm",
+                         "equal-count",
+                         "--color-algorithm",
+                         "reds",
+                         "--size",
+                         "720x360",
+                         "-o",
+                         File(out)};
         args << data;
         const CliRun run = RunTintara(args);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -124,19 +139,24 @@ TEST_F(RenderBind, BadBindingsExitWithOneClearLine)
     };
     const QString db = Sample("world.sqlite");
     const Case cases[] = {
-        {{"--bind", Sample("missing.sqlite"), "--query", "SELECT name, pop FROM countries"}, 1,
+        {{"--bind", Sample("missing.sqlite"), "--query", "SELECT name, pop FROM countries"},
+         1,
          "missing.sqlite': no such file"},
         {{"--bind", Sample("world-pop.tsv"), "--query", "SELECT 1"}, 1, "not a database"},
         {{"--bind", db, "--query", "SELECT nam, pop FROM countries"}, 1, "does not compile: no such column: nam"},
         {{"--bind", db, "--query", "SELEC name"}, 1, "near \"SELEC\": syntax error"},
         {{"--bind", db, "--query", "UPDATE countries SET pop = 0"}, 1, "would change the database"},
-        {{"--bind", db, "--query", "SELECT name, pop FROM countries; DELETE FROM countries"}, 1,
+        {{"--bind", db, "--query", "SELECT name, pop FROM countries; DELETE FROM countries"},
+         1,
          "more than one statement"},
-        {{"--bind", db, "--query", "SELECT name, pop, gdp FROM countries", "--name-field", "country"}, 1,
+        {{"--bind", db, "--query", "SELECT name, pop, gdp FROM countries", "--name-field", "country"},
+         1,
          "NameField 'country' names no column of the query; its columns are: name, pop, gdp"},
-        {{"--bind", db, "--query", "SELECT name, pop FROM countries", "--data-field", "gdp"}, 1,
+        {{"--bind", db, "--query", "SELECT name, pop FROM countries", "--data-field", "gdp"},
+         1,
          "DataField 'gdp' names no column"},
-        {{"--bind", db, "--query", "SELECT name, pop FROM countries", "--name-field", ""}, 2,
+        {{"--bind", db, "--query", "SELECT name, pop FROM countries", "--name-field", ""},
+         2,
          "--bind needs --name-field and --data-field"},
     };
     for (const Case& c : cases) {

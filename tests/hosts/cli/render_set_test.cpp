@@ -17,9 +17,10 @@ TEST(RenderSet, EnumConstantsByNameAndColoursAsText)
     ASSERT_TRUE(dir.isValid());
     const QString form = dir.filePath("p.txt");
     const QString png = dir.filePath("m.png");
-    const CliRun run = RunTintara({"render", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"),
-                                   "--set", "BinAlgorithm=baEqualCount", "--set", "colorALGORITHM=caGreens",
-                                   "--set", "BackColor=#FF0000", "--size", "40x30", "--save-properties", form, "-o", png});
+    const CliRun run =
+        RunTintara({"render", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"), "--set",
+                    "BinAlgorithm=baEqualCount", "--set", "colorALGORITHM=caGreens", "--set", "BackColor=#FF0000",
+                    "--size", "40x30", "--save-properties", form, "-o", png});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QFile saved(form);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -29,7 +30,8 @@ TEST(RenderSet, EnumConstantsByNameAndColoursAsText)
     // The sea corner is the background: red.
     EXPECT_EQ(QImage(png).pixelColor(0, 0), QColor(255, 0, 0));
 
-    const CliRun bad = RunTintara({"render", SourcePath("samples/world.tab"), "--set", "BinAlgorithm=baJenks", "-o", png});
+    const CliRun bad =
+        RunTintara({"render", SourcePath("samples/world.tab"), "--set", "BinAlgorithm=baJenks", "-o", png});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains("BinAlgorithm = baJenks: Type mismatch")) << bad.err.toStdString();
 }
@@ -49,8 +51,8 @@ TEST(RenderSet, UnknownNamesListTheCloseOnes)
         {"Zebra", "unknown property Zebra ('tintara render --list-properties' lists them all)"},
     };
     for (const Case& c : cases) {
-        const CliRun run = RunTintara({"render", SourcePath("samples/world.tab"), "--set", QString(c.name) + "=1",
-                                       "-o", "/nonexistent/never.png"});
+        const CliRun run = RunTintara({"render", SourcePath("samples/world.tab"), "--set", QString(c.name) + "=1", "-o",
+                                       "/nonexistent/never.png"});
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_TRUE(run.err.contains(c.says)) << c.name << ": " << run.err.toStdString();
     }

@@ -51,8 +51,8 @@ TEST(RenderOptions, DefaultsAndOutputFormats)
         const char* output;
         RenderFormat format;
     };
-    for (const Case& c : {Case{"a.png", RenderFormat::Png}, Case{"dir/B.SVG", RenderFormat::Svg},
-                          Case{"c.Pdf", RenderFormat::Pdf}}) {
+    for (const Case& c :
+         {Case{"a.png", RenderFormat::Png}, Case{"dir/B.SVG", RenderFormat::Svg}, Case{"c.Pdf", RenderFormat::Pdf}}) {
         Parsed p = Parse({"w.tab", "-o", c.output});
         ASSERT_EQ(p.result, ParseResult::Ok) << c.output << ": " << p.error;
         EXPECT_EQ(p.options.format, c.format) << c.output;
@@ -67,11 +67,34 @@ TEST(RenderOptions, DefaultsAndOutputFormats)
 
 TEST(RenderOptions, EveryOptionIsTaken)
 {
-    Parsed p = Parse({"--type", "AtlasGIS", "--data", "d.tsv", "--properties", "in.form", "--set",
-                      "ZoomAmount=3", "--bins", "7", "--bin-algorithm", "equal-count", "--color-algorithm",
-                      "caBlues", "--reverse", "--keep-aspect", "--back-color", "#336699", "--scale", "1.5",
-                      "--center", "-10.5,20", "--size", "320x200", "--save-properties", "out.form",
-                      "--output=x.svg", "\"a.tab\" \"b.tab\""});
+    Parsed p = Parse({"--type",
+                      "AtlasGIS",
+                      "--data",
+                      "d.tsv",
+                      "--properties",
+                      "in.form",
+                      "--set",
+                      "ZoomAmount=3",
+                      "--bins",
+                      "7",
+                      "--bin-algorithm",
+                      "equal-count",
+                      "--color-algorithm",
+                      "caBlues",
+                      "--reverse",
+                      "--keep-aspect",
+                      "--back-color",
+                      "#336699",
+                      "--scale",
+                      "1.5",
+                      "--center",
+                      "-10.5,20",
+                      "--size",
+                      "320x200",
+                      "--save-properties",
+                      "out.form",
+                      "--output=x.svg",
+                      "\"a.tab\" \"b.tab\""});
     ASSERT_EQ(p.result, ParseResult::Ok) << p.error;
     const RenderOptions& o = p.options;
     EXPECT_EQ(o.spatialDataType, "AtlasGIS");
@@ -87,10 +110,9 @@ TEST(RenderOptions, EveryOptionIsTaken)
     EXPECT_EQ(o.format, RenderFormat::Svg);
     // The shorthands become puts by automation name, in the order given; algorithm
     // names become their constants' values.
-    std::vector<PropertyPut> expected{{"ZoomAmount", "3"},         {"BinCount", "7"},
-                                      {"BinAlgorithm", "2"},       {"ColorAlgorithm", "1"},
-                                      {"ReverseColorOrder", "True"}, {"KeepAspect", "True"},
-                                      {"BackColor", "#336699"},    {"ScaleFactor", "1.5"}};
+    std::vector<PropertyPut> expected{
+        {"ZoomAmount", "3"},           {"BinCount", "7"},      {"BinAlgorithm", "2"},    {"ColorAlgorithm", "1"},
+        {"ReverseColorOrder", "True"}, {"KeepAspect", "True"}, {"BackColor", "#336699"}, {"ScaleFactor", "1.5"}};
     EXPECT_EQ(o.puts, expected);
 }
 
@@ -185,10 +207,27 @@ TEST(RenderOptions, HelpWinsAndDocumentsEveryOption)
     EXPECT_EQ(p.options.spatialDataName, "--odd-name.tab");
 
     std::string usage = tintara::cli::RenderUsage();
-    for (const char* option :
-         {"--type", "NAME", "--data", "--properties", "--set", "--bins", "--bin-algorithm", "--color-algorithm",
-          "--reverse", "--keep-aspect", "--back-color", "--scale", "--center", "--size", "--save-properties",
-          "-o", "--help", "800x600", ".png", ".svg", ".pdf"})
+    for (const char* option : {"--type",
+                               "NAME",
+                               "--data",
+                               "--properties",
+                               "--set",
+                               "--bins",
+                               "--bin-algorithm",
+                               "--color-algorithm",
+                               "--reverse",
+                               "--keep-aspect",
+                               "--back-color",
+                               "--scale",
+                               "--center",
+                               "--size",
+                               "--save-properties",
+                               "-o",
+                               "--help",
+                               "800x600",
+                               ".png",
+                               ".svg",
+                               ".pdf"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -206,9 +245,15 @@ CommandRun Tintara(const QStringList& args)
     return CommandRun{run.exitCode, run.out.toStdString(), run.err.toStdString()};
 }
 
-QString Sample(const char* name) { return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name); }
+QString Sample(const char* name)
+{
+    return QStringLiteral(TINTARA_SOURCE_DIR "/samples/") + QLatin1String(name);
+}
 
-QString Describe(QRgb c) { return QColor(c).name(); }
+QString Describe(QRgb c)
+{
+    return QColor(c).name();
+}
 
 // samples/world.tab spans 360 x 173.64513 degrees (-180..180, -90..83.64513; ogrinfo),
 // stored in millionths of a degree. Painted at 1600 x 1200 with KeepAspect the map is
@@ -242,9 +287,22 @@ protected:
     // The demo's picture: population in five bins of equal count, reds.
     QImage RenderWorld(bool keepAspect, const QStringList& more = {})
     {
-        QStringList args{"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bins", "5",
-                         "--bin-algorithm", "equal-count", "--color-algorithm", "reds", "--back-color", "#3366CC",
-                         "--size", "1600x1200", "-o", File("world.png")};
+        QStringList args{"render",
+                         Sample("world.tab"),
+                         "--data",
+                         Sample("world-pop.tsv"),
+                         "--bins",
+                         "5",
+                         "--bin-algorithm",
+                         "equal-count",
+                         "--color-algorithm",
+                         "reds",
+                         "--back-color",
+                         "#3366CC",
+                         "--size",
+                         "1600x1200",
+                         "-o",
+                         File("world.png")};
         if (keepAspect)
             args << "--keep-aspect";
         args << more;
@@ -270,10 +328,8 @@ TEST_F(RenderCommand, WorldShadedByPopulation)
         QRgb expected;
     };
     const Probe probes[] = {
-        {"France", 2.5, 46.5, kRedsHighest},
-        {"Greenland", -42.0, 72.0, kRedsLowest},
-        {"Iceland", -19.0, 64.8, kRedsLowest},
-        {"Pacific Ocean", -140.0, 0.0, kBack},
+        {"France", 2.5, 46.5, kRedsHighest},     {"Greenland", -42.0, 72.0, kRedsLowest},
+        {"Iceland", -19.0, 64.8, kRedsLowest},   {"Pacific Ocean", -140.0, 0.0, kBack},
         {"South Atlantic", -25.0, -30.0, kBack},
     };
     for (const Probe& p : probes)
@@ -321,13 +377,32 @@ TEST_F(RenderCommand, ViewPropertiesMoveTheView)
 TEST_F(RenderCommand, SavedPropertiesGiveTheSamePicture)
 {
     const QString form = File("saved.form");
-    CommandRun first = Tintara({"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bins", "4",
-                         "--bin-algorithm", "equal-interval", "--color-algorithm", "blues", "--reverse",
-                         "--back-color", "#102030", "--scale", "1.5", "--set", "ZoomAmount=3", "--size", "640x400",
-                         "--save-properties", form, "-o", File("first.png")});
+    CommandRun first = Tintara({"render",
+                                Sample("world.tab"),
+                                "--data",
+                                Sample("world-pop.tsv"),
+                                "--bins",
+                                "4",
+                                "--bin-algorithm",
+                                "equal-interval",
+                                "--color-algorithm",
+                                "blues",
+                                "--reverse",
+                                "--back-color",
+                                "#102030",
+                                "--scale",
+                                "1.5",
+                                "--set",
+                                "ZoomAmount=3",
+                                "--size",
+                                "640x400",
+                                "--save-properties",
+                                form,
+                                "-o",
+                                File("first.png")});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     CommandRun second = Tintara({"render", "--properties", form, "--size", "640x400", "--save-properties",
-                          File("again.form"), "-o", File("second.png")});
+                                 File("again.form"), "-o", File("second.png")});
     ASSERT_EQ(second.exitCode, 0) << second.err;
 
     QImage a(File("first.png")), b(File("second.png"));
@@ -354,7 +429,8 @@ TEST_F(RenderCommand, SavedPropertiesGiveTheSamePicture)
     EXPECT_TRUE(QImage(File("stream.png")) == a) << "the stream form paints another picture";
 
     // Options after --properties change what was loaded.
-    CommandRun third = Tintara({"render", "--properties", form, "--color-algorithm", "reds", "--size", "640x400", "-o", File("third.png")});
+    CommandRun third = Tintara(
+        {"render", "--properties", form, "--color-algorithm", "reds", "--size", "640x400", "-o", File("third.png")});
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_FALSE(QImage(File("third.png")) == a);
 }
@@ -402,7 +478,7 @@ TEST_F(RenderCommand, VectorOutputs)
     };
     for (const Case& c : cases) {
         CommandRun run = Tintara({"render", Sample("world.tab"), "--data", Sample("world-pop.tsv"), "--bin-algorithm",
-                           "equal-count", "--color-algorithm", "reds", "-o", File(c.file)});
+                                  "equal-count", "--color-algorithm", "reds", "-o", File(c.file)});
         ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.err;
         QFile file(File(c.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
@@ -482,7 +558,9 @@ TEST_F(RenderCommand, HostileInputsDoNotCrash)
     };
     for (const Case& c : cases) {
         QStringList args{"render"};
-        args << c.args << "--size" << "200x100" << "-o" << File("out.png");
+        args << c.args << "--size"
+             << "200x100"
+             << "-o" << File("out.png");
         CommandRun run = Tintara(args);
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << args.join(' ').toStdString() << "\n" << run.err;
     }

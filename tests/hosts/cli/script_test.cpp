@@ -48,7 +48,8 @@ TEST(ScriptCommand, HowAScriptEnds)
         {"JSON.parse('{')\n", 1, "tintara script: " + path + ":1: JSON.parse: Parse error\n"},
         {"print('before');\nhost.exit(7);\nprint('after');\n", 7, ""},
         {"try { host.exit(3); } catch (e) { print('caught'); }\nprint('after');\n", 3, ""},
-        {"map.onChange = function () { host.exit(4); };\nmap.ScaleFactor = 2;\nhost.paint();\nprint('after');\n", 4, ""},
+        {"map.onChange = function () { host.exit(4); };\nmap.ScaleFactor = 2;\nhost.paint();\nprint('after');\n", 4,
+         ""},
     };
     for (const Case& c : cases) {
         const CliRun run = RunScript(dir, c.script);
@@ -62,8 +63,8 @@ TEST(ScriptCommand, PrintsAndTakesArguments)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const CliRun run = RunScript(dir, "print(args.length, args.join('|'));\nprint('é', 0.5, null, [1, 2]);\n",
-                                 {"one", "two words"});
+    const CliRun run =
+        RunScript(dir, "print(args.length, args.join('|'));\nprint('é', 0.5, null, [1, 2]);\n", {"one", "two words"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), "2 one|two words\né 0.5 null 1,2\n");
 }
@@ -74,7 +75,8 @@ TEST(ScriptCommand, UsageAndUnreadableFiles)
     EXPECT_EQ(RunTintara({"script", "--frobnicate"}).exitCode, 2);
     const CliRun missing = RunTintara({"script", "/nonexistent/dir/t.js"});
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_TRUE(missing.err.startsWith("tintara script: cannot read /nonexistent/dir/t.js")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith("tintara script: cannot read /nonexistent/dir/t.js"))
+        << missing.err.toStdString();
     const CliRun help = RunTintara({"script", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("usage: tintara script FILE.js [ARG...]"));
@@ -113,7 +115,8 @@ TEST(ScriptCommand, ListsTheWholeSurface)
     int control = 0;
     for (const QString& l : lines) {
         EXPECT_FALSE(l.startsWith("Features\tParent\t")) << l.toStdString();
-        if (l.startsWith("_DTessel\t")) ++control;
+        if (l.startsWith("_DTessel\t"))
+            ++control;
     }
     EXPECT_EQ(control, 29);  // 23 properties and 6 methods
 }

@@ -48,14 +48,16 @@ public:
             process_.waitForReadyRead(200);
             out_ += process_.readAllStandardOutput();
             const QRegularExpressionMatch m = kUrl.match(QString::fromUtf8(out_));
-            if (m.hasMatch()) url_ = m.captured(1);
+            if (m.hasMatch())
+                url_ = m.captured(1);
         }
     }
     ~Server()
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
-            if (!process_.waitForFinished(60000)) process_.kill();
+            if (!process_.waitForFinished(60000))
+                process_.kill();
             process_.waitForFinished();
         }
     }
@@ -70,7 +72,8 @@ public:
         process_.terminate();
         const bool finished = process_.waitForFinished(60000);
         err = process_.readAllStandardError();
-        if (!finished) return -1;
+        if (!finished)
+            return -1;
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 
@@ -78,9 +81,11 @@ public:
     long StatusKb(const char* field) const
     {
         QFile status(QStringLiteral("/proc/%1/status").arg(Pid()));
-        if (!status.open(QIODevice::ReadOnly)) return -1;
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith(field)) return line.mid(static_cast<int>(strlen(field))).trimmed().split(' ')[0].toLong();
+            if (line.startsWith(field))
+                return line.mid(static_cast<int>(strlen(field))).trimmed().split(' ')[0].toLong();
         return -1;
     }
 
@@ -104,19 +109,21 @@ Http Fetch(const QString& url, const QStringList& extra = {})
     const QString body = dir.filePath(QStringLiteral("body"));
     const QString headers = dir.filePath(QStringLiteral("headers"));
     QProcess curl;
-    curl.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("--path-as-is"),
-                                                   QStringLiteral("--max-time"), QStringLiteral("120"),
-                                                   QStringLiteral("-o"), body, QStringLiteral("-D"), headers,
-                                                   QStringLiteral("-w"), QStringLiteral("%{http_code} %{content_type}")} +
-                                           extra + QStringList{url});
+    curl.start(QStringLiteral("curl"),
+               QStringList{QStringLiteral("-s"), QStringLiteral("--path-as-is"), QStringLiteral("--max-time"),
+                           QStringLiteral("120"), QStringLiteral("-o"), body, QStringLiteral("-D"), headers,
+                           QStringLiteral("-w"), QStringLiteral("%{http_code} %{content_type}")} +
+                   extra + QStringList{url});
     curl.waitForFinished(150000);
     Http http;
     const QList<QByteArray> w = curl.readAllStandardOutput().split(' ');
     http.status = w.value(0).toInt();
     http.type = w.mid(1).join(' ');
     QFile b(body), h(headers);
-    if (b.open(QIODevice::ReadOnly)) http.body = b.readAll();
-    if (h.open(QIODevice::ReadOnly)) http.headers = h.readAll().toLower();
+    if (b.open(QIODevice::ReadOnly))
+        http.body = b.readAll();
+    if (h.open(QIODevice::ReadOnly))
+        http.headers = h.readAll().toLower();
     return http;
 }
 
@@ -126,14 +133,18 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QImage Decode(const QByteArray& png) { return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32); }
+QImage Decode(const QByteArray& png)
+{
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
 
 // France's value in the sample's user data, read from the file.
 double FranceValue()
 {
     for (const QByteArray& line : ReadFile(SourcePath("samples/world-pop.tsv")).split('\n')) {
         const QList<QByteArray> f = line.split('\t');
-        if (f.size() >= 2 && f[0] == "France") return f[1].trimmed().toDouble();
+        if (f.size() >= 2 && f[0] == "France")
+            return f[1].trimmed().toDouble();
     }
     return -1;
 }
@@ -142,8 +153,7 @@ double FranceValue()
 constexpr int kFranceX = 2500000;
 constexpr int kFranceY = 46500000;
 
-#define START_SERVER(server)                                                   \
-    ASSERT_TRUE(server.Started()) << server.Why().toStdString()
+#define START_SERVER(server) ASSERT_TRUE(server.Started()) << server.Why().toStdString()
 
 TEST(Serve, PageLeafletTilesLegendAndBins)
 {
@@ -168,8 +178,9 @@ TEST(Serve, PageLeafletTilesLegendAndBins)
     // The served tiles are those of tintara tiles for the same map, pixel for pixel.
     QTemporaryDir dir;
     const QString pyramid = dir.filePath(QStringLiteral("pyramid"));
-    const CliRun tiles = RunTintara(QStringList{QStringLiteral("tiles")} + kWorld +
-                                    QStringList{QStringLiteral("--zoom"), QStringLiteral("2"), QStringLiteral("-o"), pyramid});
+    const CliRun tiles =
+        RunTintara(QStringList{QStringLiteral("tiles")} + kWorld +
+                   QStringList{QStringLiteral("--zoom"), QStringLiteral("2"), QStringLiteral("-o"), pyramid});
     ASSERT_EQ(tiles.exitCode, 0) << tiles.err.toStdString();
     int compared = 0;
     for (const QString& column : QDir(pyramid + QStringLiteral("/2")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -197,7 +208,7 @@ TEST(Serve, PageLeafletTilesLegendAndBins)
     EXPECT_EQ(bins.type, "application/json");
     const QJsonObject binsJson = QJsonDocument::fromJson(bins.body).object();
     const QJsonArray list = binsJson.value(QStringLiteral("bins")).toArray();
-    ASSERT_EQ(list.size(), 5) << bins.body.toStdString();   // the control's default bin count
+    ASSERT_EQ(list.size(), 5) << bins.body.toStdString();  // the control's default bin count
     for (const QJsonValue& bin : list)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^#[0-9A-F]{6}$"))
                         .match(bin.toObject().value(QStringLiteral("color")).toString())
@@ -210,7 +221,8 @@ TEST(Serve, PageLeafletTilesLegendAndBins)
         const QRgb color = QColor(bin.toObject().value(QStringLiteral("color")).toString()).rgb();
         bool found = false;
         for (int y = 0; y < legendImage.height() && !found; ++y)
-            for (int x = 0; x < legendImage.width() && !found; ++x) found = legendImage.pixel(x, y) == color;
+            for (int x = 0; x < legendImage.width() && !found; ++x)
+                found = legendImage.pixel(x, y) == color;
         EXPECT_TRUE(found) << bin.toObject().value(QStringLiteral("color")).toString().toStdString();
     }
 }
@@ -223,7 +235,8 @@ TEST(Serve, PickNamesTheFeaturesWithTheirValues)
     const Http france = Fetch(server.Url(QStringLiteral("pick?x=%1&y=%2&z=3").arg(kFranceX).arg(kFranceY)));
     ASSERT_EQ(france.status, 200);
     EXPECT_EQ(france.type, "application/json");
-    const QJsonArray features = QJsonDocument::fromJson(france.body).object().value(QStringLiteral("features")).toArray();
+    const QJsonArray features =
+        QJsonDocument::fromJson(france.body).object().value(QStringLiteral("features")).toArray();
     ASSERT_EQ(features.size(), 1) << france.body.toStdString();
     const QJsonObject f = features[0].toObject();
     EXPECT_EQ(f.value(QStringLiteral("name")).toString(), QStringLiteral("France"));
@@ -233,12 +246,15 @@ TEST(Serve, PickNamesTheFeaturesWithTheirValues)
 
     // Its colour is the one the legend's bins give its value.
     const QJsonArray bins = QJsonDocument::fromJson(Fetch(server.Url(QStringLiteral("bins.json"))).body)
-                                .object().value(QStringLiteral("bins")).toArray();
+                                .object()
+                                .value(QStringLiteral("bins"))
+                                .toArray();
     int bin = 0;
     while (bin + 1 < bins.size() && FranceValue() >= bins[bin].toObject().value(QStringLiteral("value")).toDouble())
         ++bin;
     EXPECT_EQ(f.value(QStringLiteral("bin")).toInt(), bin);
-    EXPECT_EQ(f.value(QStringLiteral("color")).toString(), bins[bin].toObject().value(QStringLiteral("color")).toString());
+    EXPECT_EQ(f.value(QStringLiteral("color")).toString(),
+              bins[bin].toObject().value(QStringLiteral("color")).toString());
 
     // The middle of the Atlantic holds nothing.
     const Http sea = Fetch(server.Url(QStringLiteral("pick?x=-30000000&y=0")));
@@ -273,7 +289,8 @@ TEST(Serve, PickGivesAliasesAndTheValuesOfTheirRows)
     for (const Case& c : cases) {
         const Http pick = Fetch(server.Url(QStringLiteral("pick?x=%1&y=%2").arg(c.x).arg(c.y)));
         ASSERT_EQ(pick.status, 200);
-        const QJsonArray features = QJsonDocument::fromJson(pick.body).object().value(QStringLiteral("features")).toArray();
+        const QJsonArray features =
+            QJsonDocument::fromJson(pick.body).object().value(QStringLiteral("features")).toArray();
         ASSERT_EQ(features.size(), 1) << pick.body.toStdString();
         const QJsonObject f = features[0].toObject();
         EXPECT_EQ(f.value(QStringLiteral("name")).toString(), QString::fromLatin1(c.name));
@@ -291,9 +308,9 @@ TEST(Serve, RefusesBadPathsAndParameters)
         int status;
     };
     const Case cases[] = {
-        {"tiles/13/0/0.png", 400},          // beyond the deepest zoom
-        {"tiles/0/2/0.png", 400},           // zoom 0 has columns 0 and 1
-        {"tiles/0/0/1.png", 400},           // and one row
+        {"tiles/13/0/0.png", 400},  // beyond the deepest zoom
+        {"tiles/0/2/0.png", 400},   // zoom 0 has columns 0 and 1
+        {"tiles/0/0/1.png", 400},   // and one row
         {"tiles/1/-1/0.png", 400},
         {"tiles/1/+1/0.png", 400},
         {"tiles/1/1/0", 400},
@@ -305,7 +322,7 @@ TEST(Serve, RefusesBadPathsAndParameters)
         {"tiles/../../../etc/passwd", 400},
         {"tiles/%2e%2e/0/0.png", 400},
         {"leaflet/../../../../etc/passwd", 400},
-        {"leaflet/leaflet.js.map", 400},     // a file of the package, not of the table
+        {"leaflet/leaflet.js.map", 400},  // a file of the package, not of the table
         {"leaflet/%2e%2e/%2e%2e/%2e%2e/etc/passwd", 400},
         {"pick", 400},
         {"pick?x=1", 400},
@@ -329,7 +346,8 @@ TEST(Serve, RefusesBadPathsAndParameters)
             EXPECT_TRUE(http.type.startsWith("text/plain")) << c.path;
         }
     }
-    const Http post = Fetch(server.Url(QStringLiteral("tiles/0/0/0.png")), {QStringLiteral("-X"), QStringLiteral("POST")});
+    const Http post =
+        Fetch(server.Url(QStringLiteral("tiles/0/0/0.png")), {QStringLiteral("-X"), QStringLiteral("POST")});
     EXPECT_EQ(post.status, 405);
 }
 
@@ -344,7 +362,8 @@ TEST(Serve, ListensOnLoopbackUnlessToldOtherwise)
     bool listening = false, elsewhere = false;
     for (const QByteArray& line : ReadFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 4 || f[3] != "0A" || !f[1].endsWith(local.mid(8))) continue;
+        if (f.size() < 4 || f[3] != "0A" || !f[1].endsWith(local.mid(8)))
+            continue;
         (f[1] == local ? listening : elsewhere) = true;
     }
     EXPECT_TRUE(listening);
@@ -371,7 +390,8 @@ TEST(Serve, ListensOnLoopbackUnlessToldOtherwise)
 TEST(Serve, ParallelBurstIsAnsweredWithinTheCacheBound)
 {
     Server server(kWorld + QStringList{QStringLiteral("--cache-mb"), QStringLiteral("1"), QStringLiteral("--jobs"),
-                                       QStringLiteral("4"), QStringLiteral("--tile-timeout"), QStringLiteral("120000")});
+                                       QStringLiteral("4"), QStringLiteral("--tile-timeout"),
+                                       QStringLiteral("120000")});
     START_SERVER(server);
     ASSERT_EQ(Fetch(server.Url(QStringLiteral("tiles/0/0/0.png"))).status, 200);
     [[maybe_unused]] const long before = server.StatusKb("VmRSS:");
@@ -383,16 +403,19 @@ TEST(Serve, ParallelBurstIsAnsweredWithinTheCacheBound)
     // Zoom 6, all 128 x 64 tiles: about 1.5 MB of PNG, more than the cache holds.
     for (int x = 0; x < 128; ++x)
         for (int y = 0; y < 64; ++y, ++requests)
-            config.write(QStringLiteral("url = %1\noutput = /dev/null\n").arg(server.Url(QStringLiteral("tiles/6/%1/%2.png").arg(x).arg(y))).toUtf8());
+            config.write(QStringLiteral("url = %1\noutput = /dev/null\n")
+                             .arg(server.Url(QStringLiteral("tiles/6/%1/%2.png").arg(x).arg(y)))
+                             .toUtf8());
     config.close();
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
-                                        QStringLiteral("24"), QStringLiteral("-w"), QStringLiteral("%{http_code}\\n"),
-                                        QStringLiteral("-K"), config.fileName()});
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--parallel"),
+                                        QStringLiteral("--parallel-max"), QStringLiteral("24"), QStringLiteral("-w"),
+                                        QStringLiteral("%{http_code}\\n"), QStringLiteral("-K"), config.fileName()});
     ASSERT_TRUE(curl.waitForFinished(600000));
     std::map<QByteArray, int> codes;
     for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty()) ++codes[line];
+        if (!line.isEmpty())
+            ++codes[line];
     EXPECT_EQ(codes[QByteArray("200")], requests) << "answers other than 200: " << codes.size() - 1;
 
     // Under AddressSanitizer freed memory is held in quarantine, so the process's size
@@ -434,9 +457,9 @@ TEST(Serve, SlowTileAnswers503AndIsKeptForLater)
     Server server(kWorld + QStringList{QStringLiteral("--tile-timeout"), QStringLiteral("1"), QStringLiteral("--jobs"),
                                        QStringLiteral("1")});
     START_SERVER(server);
-    QStringList args{QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
-                     QStringLiteral("10"), QStringLiteral("-w"),
-                     QStringLiteral("%{http_code} %{url_effective}\\n")};
+    QStringList args{
+        QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+        QStringLiteral("10"), QStringLiteral("-w"),         QStringLiteral("%{http_code} %{url_effective}\\n")};
     for (const char* tile : {"0/0/0", "0/1/0", "1/0/0", "1/1/0", "1/2/0", "1/3/0", "1/0/1", "1/1/1", "1/2/1", "1/3/1"})
         args << QStringLiteral("-o") << QStringLiteral("/dev/null")
              << server.Url(QStringLiteral("tiles/%1.png").arg(QLatin1String(tile)));
@@ -447,10 +470,13 @@ TEST(Serve, SlowTileAnswers503AndIsKeptForLater)
     int answered = 0;
     for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
-        if (f.size() != 2) continue;
+        if (f.size() != 2)
+            continue;
         ++answered;
-        if (f[0] == "503") late << QString::fromUtf8(f[1]);
-        else EXPECT_EQ(f[0], "200") << line.toStdString();
+        if (f[0] == "503")
+            late << QString::fromUtf8(f[1]);
+        else
+            EXPECT_EQ(f[0], "200") << line.toStdString();
     }
     EXPECT_EQ(answered, 10);
     ASSERT_FALSE(late.isEmpty()) << "no tile was late";
@@ -482,7 +508,8 @@ QByteArray SqliteValue(const QString& path, const char* sql, std::vector<std::in
     if (sqlite3_open_v2(path.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        for (std::size_t i = 0; i < binds.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), binds[i]);
+        for (std::size_t i = 0; i < binds.size(); ++i)
+            sqlite3_bind_int64(st, static_cast<int>(i + 1), binds[i]);
         if (st && sqlite3_step(st) == SQLITE_ROW)
             value = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
         sqlite3_finalize(st);
@@ -499,8 +526,9 @@ TEST(Serve, MbtilesOfTintaraTilesServedOnTheirGrid)
     const QString file = dir.filePath(QStringLiteral("world.mbtiles"));
     const QString pyramid = dir.filePath(QStringLiteral("pyramid"));
     for (const QString& out : {file, pyramid}) {
-        const CliRun run = RunTintara(QStringList{QStringLiteral("tiles")} + kWorld +
-                                      QStringList{QStringLiteral("--zoom"), QStringLiteral("0-3"), QStringLiteral("-o"), out});
+        const CliRun run =
+            RunTintara(QStringList{QStringLiteral("tiles")} + kWorld +
+                       QStringList{QStringLiteral("--zoom"), QStringLiteral("0-3"), QStringLiteral("-o"), out});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     }
     Server server({QStringLiteral("--mbtiles"), file, QStringLiteral("--title"), QStringLiteral("From the file")});
@@ -563,9 +591,11 @@ TEST(Serve, MbtilesWrittenByGdalServedAsWebTiles)
     EXPECT_EQ(Fetch(server.Url(QStringLiteral("legend.png"))).status, 404);
     EXPECT_EQ(Fetch(server.Url(QStringLiteral("bins.json"))).status, 404);
 
-    const CliRun withData = RunTintara(QStringList{QStringLiteral("serve"), QStringLiteral("--mbtiles"), file} + kWorld);
+    const CliRun withData =
+        RunTintara(QStringList{QStringLiteral("serve"), QStringLiteral("--mbtiles"), file} + kWorld);
     EXPECT_EQ(withData.exitCode, 2) << withData.err.toStdString();
-    const CliRun notTiles = RunTintara({QStringLiteral("serve"), QStringLiteral("--mbtiles"), SourcePath("samples/world.tab")});
+    const CliRun notTiles =
+        RunTintara({QStringLiteral("serve"), QStringLiteral("--mbtiles"), SourcePath("samples/world.tab")});
     EXPECT_EQ(notTiles.exitCode, 1) << notTiles.err.toStdString();
     EXPECT_TRUE(notTiles.err.contains("cannot read")) << notTiles.err.toStdString();
 }
@@ -616,17 +646,19 @@ bool Contains(const QImage& image, const QImage& part)
     for (int y = 0; y + part.height() <= image.height(); ++y) {
         for (int x = 0; x + part.width() <= image.width(); ++x) {
             int r = 0;
-            while (r < part.height() &&
-                   std::memcmp(reinterpret_cast<const QRgb*>(image.constScanLine(y + r)) + x, part.constScanLine(r), row) == 0)
+            while (r < part.height() && std::memcmp(reinterpret_cast<const QRgb*>(image.constScanLine(y + r)) + x,
+                                                    part.constScanLine(r), row) == 0)
                 ++r;
-            if (r == part.height()) return true;
+            if (r == part.height())
+                return true;
         }
     }
     return false;
 }
 
-#define SKIP_UNLESS_RAN(browser)                                                                \
-    if (!browser.ran) GTEST_SKIP() << "chromium could not start: " << browser.err.toStdString()
+#define SKIP_UNLESS_RAN(browser)                                                                                       \
+    if (!browser.ran)                                                                                                  \
+    GTEST_SKIP() << "chromium could not start: " << browser.err.toStdString()
 
 // The page opened at France, zoom 4 (one degree is about 5.7 pixels): the middle of the
 // screenshot is France in its bin's colour, and the legend picture is in the page.
@@ -646,15 +678,17 @@ TEST(ServeBrowser, ScreenshotShowsFranceInItsBinColourAndTheLegend)
 
     // France's colour by its value and the bins the server gives.
     const QJsonArray bins = QJsonDocument::fromJson(Fetch(server.Url(QStringLiteral("bins.json"))).body)
-                                .object().value(QStringLiteral("bins")).toArray();
+                                .object()
+                                .value(QStringLiteral("bins"))
+                                .toArray();
     ASSERT_EQ(bins.size(), 5);
     int bin = 0;
     while (bin + 1 < bins.size() && FranceValue() >= bins[bin].toObject().value(QStringLiteral("value")).toDouble())
         ++bin;
     const QRgb france = QColor(bins[bin].toObject().value(QStringLiteral("color")).toString()).rgb();
     for (const QPoint p : {QPoint(400, 300), QPoint(395, 295), QPoint(405, 305)})
-        EXPECT_EQ(image.pixel(p), france) << "at " << p.x() << "," << p.y() << ": " << std::hex << image.pixel(p)
-                                          << " for " << france;
+        EXPECT_EQ(image.pixel(p), france)
+            << "at " << p.x() << "," << p.y() << ": " << std::hex << image.pixel(p) << " for " << france;
 
     // The legend, as /legend.png draws it, stands somewhere in the picture.
     const QImage legend = Decode(Fetch(server.Url(QStringLiteral("legend.png"))).body);

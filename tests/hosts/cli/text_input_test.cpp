@@ -15,8 +15,7 @@ using tintara::cli::TextEncoding;
 using tintara::cli::TextInputOptions;
 using tintara::cli::TextInputResult;
 
-TextInputResult Adapt(const std::string& bytes, const TextInputOptions& options = {},
-                      const char* fileName = "data.tsv")
+TextInputResult Adapt(const std::string& bytes, const TextInputOptions& options = {}, const char* fileName = "data.tsv")
 {
     TextInputResult result;
     std::string error;
@@ -47,7 +46,11 @@ TEST(TextInput, AdaptsWhatSpreadsheetsAndToolsWrite)
     };
     const Case cases[] = {
         {"UTF-8 names become Windows-1252", "C\xC3\xB4te d'Ivoire\t5\n", {}, "C\xF4te d'Ivoire\t5\n"},
-        {"a byte-order mark is dropped", "\xEF\xBB\xBF" "Fiji\t1\r\nChad\t2\r\n", {}, "Fiji\t1\nChad\t2\n"},
+        {"a byte-order mark is dropped",
+         "\xEF\xBB\xBF"
+         "Fiji\t1\r\nChad\t2\r\n",
+         {},
+         "Fiji\t1\nChad\t2\n"},
         {"Windows-1252 stays as it is", "K\xF6ln\t3\n", {}, "K\xF6ln\t3\n"},
         {"a header row is dropped", "name\tpop\nFiji\t1\nChad\t2\n", {}, "Fiji\t1\nChad\t2\n"},
         {"missing values are left out", "a\t1\nb\tNA\nc\t\nd\tn/a\ne\tnull\nf\t-\ng\t.\nh\t2\n", {}, "a\t1\nh\t2\n"},

@@ -24,7 +24,7 @@
 
 namespace {
 
-using TileKey = std::tuple<int, int, int>;   // zoom, column, TMS row
+using TileKey = std::tuple<int, int, int>;  // zoom, column, TMS row
 
 // An MBTiles file opened read-only.
 class Mbtiles {
@@ -69,7 +69,10 @@ private:
     bool ok_ = false;
 };
 
-QImage Decode(const QByteArray& png) { return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32); }
+QImage Decode(const QByteArray& png)
+{
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
 
 // How many pixels differ, and where the first does.
 std::string Differences(const QImage& a, const QImage& b)
@@ -78,14 +81,16 @@ std::string Differences(const QImage& a, const QImage& b)
     std::string first;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
     return std::to_string(count) + " pixels differ, the first at " + first;
 }
 
 CliRun Tiles(const QStringList& extra)
 {
-    QStringList args{"tiles", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"),
-                     "--color-algorithm", "blues"};
+    QStringList args{
+        "tiles", SourcePath("samples/world.tab"), "--data", SourcePath("samples/world-pop.tsv"), "--color-algorithm",
+        "blues"};
     return RunTintara(args + extra);
 }
 
@@ -106,7 +111,7 @@ TEST(TilesCommand, TilesAreCutsOfOneLargePicture)
     ASSERT_TRUE(smallDb.ok() && largeDb.ok());
     for (int smallZoom = 2; smallZoom <= 5; ++smallZoom) {
         const int largeZoom = smallZoom - 2;
-        const int largeRows = 1 << largeZoom;   // TMS rows count from the bottom
+        const int largeRows = 1 << largeZoom;  // TMS rows count from the bottom
         const int smallRows = 4 * largeRows;
         const std::map<TileKey, QByteArray> tiles = smallDb.Tiles(smallZoom);
         const std::map<TileKey, QByteArray> pictures = largeDb.Tiles(largeZoom);
@@ -125,8 +130,8 @@ TEST(TilesCommand, TilesAreCutsOfOneLargePicture)
                     const int column = 4 * largeColumn + i % 4;
                     const int row = 4 * largeRow + i / 4;
                     const auto tile = tiles.find({smallZoom, column, smallRows - 1 - row});
-                    const std::string where = "zoom " + std::to_string(smallZoom) + " tile " +
-                                              std::to_string(column) + "/" + std::to_string(row);
+                    const std::string where = "zoom " + std::to_string(smallZoom) + " tile " + std::to_string(column) +
+                                              "/" + std::to_string(row);
                     if (picture.isNull()) {
                         EXPECT_EQ(tile, tiles.end()) << where << ": a tile where the large picture is empty";
                         continue;
@@ -137,7 +142,8 @@ TEST(TilesCommand, TilesAreCutsOfOneLargePicture)
                         const QRgb background = cut.pixel(0, 0);
                         bool plain = true;
                         for (int y = 0; y < 256 && plain; ++y)
-                            for (int x = 0; x < 256 && plain; ++x) plain = cut.pixel(x, y) == background;
+                            for (int x = 0; x < 256 && plain; ++x)
+                                plain = cut.pixel(x, y) == background;
                         EXPECT_TRUE(plain) << where << " left out although features show there";
                         ++absentChecked;
                         continue;
@@ -221,10 +227,8 @@ TEST(TilesCommand, WorkersAndDirectoryGiveTheSameTiles)
         EXPECT_EQ(files, static_cast<int>(tilesA.size())) << "zoom " << z;
         const int rows = 1 << z;
         for (const auto& [key, png] : tilesA) {
-            QFile file(dir.filePath(QString("tree/%1/%2/%3.png")
-                                        .arg(z)
-                                        .arg(std::get<1>(key))
-                                        .arg(rows - 1 - std::get<2>(key))));
+            QFile file(dir.filePath(
+                QString("tree/%1/%2/%3.png").arg(z).arg(std::get<1>(key)).arg(rows - 1 - std::get<2>(key))));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
             EXPECT_EQ(file.readAll(), png) << file.fileName().toStdString();
         }
@@ -249,9 +253,9 @@ TEST(TilesCommand, UserDataTextIsAdaptedAsRenderAdaptsIt)
 
     const CliRun fromAnsi = Tiles({"--zoom", "0-2", "-o", dir.filePath("ansi.mbtiles")});
     ASSERT_EQ(fromAnsi.exitCode, 0) << fromAnsi.err.toStdString();
-    const CliRun fromUtf8 = RunTintara({"tiles", SourcePath("samples/world.tab"), "--data", utf8.fileName(),
-                                        "--color-algorithm", "blues", "--zoom", "0-2", "-o",
-                                        dir.filePath("utf8.mbtiles")});
+    const CliRun fromUtf8 =
+        RunTintara({"tiles", SourcePath("samples/world.tab"), "--data", utf8.fileName(), "--color-algorithm", "blues",
+                    "--zoom", "0-2", "-o", dir.filePath("utf8.mbtiles")});
     ASSERT_EQ(fromUtf8.exitCode, 0) << fromUtf8.err.toStdString();
     Mbtiles a(dir.filePath("ansi.mbtiles")), b(dir.filePath("utf8.mbtiles"));
     for (int z = 0; z <= 2; ++z)
@@ -273,7 +277,8 @@ TEST(TilesCommand, MergedShardsEqualOneRun)
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         Mbtiles db(part);
         std::size_t count = 0;
-        for (int z = 0; z <= 3; ++z) count += db.Tiles(z).size();
+        for (int z = 0; z <= 3; ++z)
+            count += db.Tiles(z).size();
         EXPECT_GT(count, 0u) << "shard " << k;
         EXPECT_EQ(db.Metadata()["tintara_shard"], QString("%1/3").arg(k).toStdString());
         shardTiles += count;
@@ -354,7 +359,7 @@ TEST(TilePng, DecodesToTheSamePixels)
     struct Case {
         int colors;
         QImage::Format format;
-        int pngColorType;   // IHDR: 3 palette, 2 RGB, 6 RGBA
+        int pngColorType;  // IHDR: 3 palette, 2 RGB, 6 RGBA
     };
     for (const Case c : {Case{5, QImage::Format_RGB32, 3}, Case{256, QImage::Format_RGB32, 3},
                          Case{257, QImage::Format_RGB32, 2}, Case{3, QImage::Format_ARGB32, 3}}) {
@@ -362,16 +367,17 @@ TEST(TilePng, DecodesToTheSamePixels)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const unsigned k = static_cast<unsigned>((x * 7 + y * 13) % c.colors);
-                const QRgb alpha = c.format == QImage::Format_ARGB32 ? (k == 1 ? 0u : k == 2 ? 0x80000000u : 0xFF000000u)
-                                                                    : 0xFF000000u;
+                const QRgb alpha = c.format == QImage::Format_ARGB32 ? (k == 1   ? 0u
+                                                                        : k == 2 ? 0x80000000u
+                                                                                 : 0xFF000000u)
+                                                                     : 0xFF000000u;
                 // Colours that differ in their lowest bits only, and some far apart.
                 image.setPixel(x, y, alpha | (0x204060u + k) | ((k & 0x80u) << 16));
             }
         const std::string png = tintara::cli::TilePng(image);
         ASSERT_GT(png.size(), 26u);
         EXPECT_EQ(static_cast<unsigned char>(png[25]), c.pngColorType) << c.colors << " colours";
-        const QImage decoded =
-            QImage::fromData(QByteArray::fromStdString(png), "PNG").convertToFormat(c.format);
+        const QImage decoded = QImage::fromData(QByteArray::fromStdString(png), "PNG").convertToFormat(c.format);
         EXPECT_TRUE(decoded == image) << c.colors << " colours: " << Differences(decoded, image);
     }
 }
@@ -381,10 +387,15 @@ TEST(TilesCommand, BadZoomsAndSizesAreRefused)
     QTemporaryDir dir;
     const QString out = dir.filePath("x.mbtiles");
     const QStringList cases[] = {
-        {"--zoom", "3-1", "-o", out}, {"--zoom", "0-13", "-o", out}, {"--zoom", "-1", "-o", out},
-        {"--zoom", "a-b", "-o", out}, {"--zoom", "0-2", "--tile-size", "8", "-o", out},
-        {"--zoom", "0-2", "--tile-size", "4096", "-o", out}, {"--zoom", "0-2", "--tile-size", "256x", "-o", out},
-        {"--zoom", "0-2"},            {"-o", out},
+        {"--zoom", "3-1", "-o", out},
+        {"--zoom", "0-13", "-o", out},
+        {"--zoom", "-1", "-o", out},
+        {"--zoom", "a-b", "-o", out},
+        {"--zoom", "0-2", "--tile-size", "8", "-o", out},
+        {"--zoom", "0-2", "--tile-size", "4096", "-o", out},
+        {"--zoom", "0-2", "--tile-size", "256x", "-o", out},
+        {"--zoom", "0-2"},
+        {"-o", out},
     };
     for (const QStringList& args : cases) {
         const CliRun run = Tiles(args);

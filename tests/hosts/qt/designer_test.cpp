@@ -34,7 +34,8 @@ struct DesignerFixture : ::testing::Test {
     void SetUp() override
     {
         EnsureWidgetsApplication();
-        ASSERT_NE(Plugin(), nullptr) << QPluginLoader(QStringLiteral(TINTARA_DESIGNER_PLUGIN)).errorString().toStdString();
+        ASSERT_NE(Plugin(), nullptr)
+            << QPluginLoader(QStringLiteral(TINTARA_DESIGNER_PLUGIN)).errorString().toStdString();
     }
 };
 
@@ -68,9 +69,9 @@ TEST_F(DesignerPluginTest, TheWidgetsPropertiesGoThroughTheControlsAutomationPro
     std::unique_ptr<QWidget> widget(Plugin()->createWidget(nullptr));
     ASSERT_NE(widget, nullptr);
     EXPECT_STREQ(widget->metaObject()->className(), "TintaraWidget");
-    for (const char* name : {"SpatialDataName", "SpatialDataType", "BinCount", "BinAlgorithm", "ColorAlgorithm",
-                             "ReverseColorOrder", "BackColor", "KeepAspect", "ScaleFactor", "ZoomAmount",
-                             "EnableContextMenu"}) {
+    for (const char* name :
+         {"SpatialDataName", "SpatialDataType", "BinCount", "BinAlgorithm", "ColorAlgorithm", "ReverseColorOrder",
+          "BackColor", "KeepAspect", "ScaleFactor", "ZoomAmount", "EnableContextMenu"}) {
         const int index = widget->metaObject()->indexOfProperty(name);
         ASSERT_GE(index, 0) << name;
         const QMetaProperty p = widget->metaObject()->property(index);
@@ -119,7 +120,8 @@ TEST_F(DesignerPluginTest, TheTaskMenuOpensThePropertyPages)
         QWidget* frame = QApplication::activeModalWidget();
         ASSERT_NE(frame, nullptr);
         if (auto* tabWidget = frame->findChild<QTabWidget*>())
-            for (int i = 0; i < tabWidget->count(); ++i) tabs << tabWidget->tabText(i);
+            for (int i = 0; i < tabWidget->count(); ++i)
+                tabs << tabWidget->tabText(i);
         frame->close();
     });
     properties->trigger();

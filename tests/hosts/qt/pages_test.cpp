@@ -93,7 +93,8 @@ TEST_F(TesselPageTest, ApplyWritesANewCountAndTheListShowsTheRecomputedBins)
     CBinListBox* list = page.BinList();
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->BinOfRow(0), nullptr);
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(list->BinOfRow(row), &control.Thematic().Bins()[row - 1]) << row;
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(list->BinOfRow(row), &control.Thematic().Bins()[row - 1]) << row;
     EXPECT_FALSE(page.IsDirty());
 }
 
@@ -144,7 +145,8 @@ TEST_F(TesselPageTest, TheWritesFollowTheBindingOrder)
     Type(page.BinCountEdit(), "4");
     page.ReverseCheck()->setChecked(true);
     ASSERT_TRUE(page.Apply());
-    EXPECT_EQ(access.puts, (std::vector<std::string>{"ReverseColorOrder", "BinCount", "BinAlgorithm", "ColorAlgorithm"}));
+    EXPECT_EQ(access.puts,
+              (std::vector<std::string>{"ReverseColorOrder", "BinCount", "BinAlgorithm", "ColorAlgorithm"}));
     EXPECT_EQ(control.GetColorAlgorithm(), caBlues);
     EXPECT_EQ(control.GetBinAlgorithm(), baEqualInterval);
 }
@@ -161,8 +163,8 @@ TEST_F(ViewerPageTest, TheNameIsWrittenBeforeTheType)
     Type(page.ScaleEdit(), "2.5");
     Type(page.NameEdit(), QString::fromStdString(SamplePath("world.tab")));
     ASSERT_TRUE(page.Apply());
-    EXPECT_EQ(access.puts,
-              (std::vector<std::string>{"SpatialDataName", "ScaleFactor", "ZoomAmount", "SpatialDataType", "KeepAspect"}));
+    EXPECT_EQ(access.puts, (std::vector<std::string>{"SpatialDataName", "ScaleFactor", "ZoomAmount", "SpatialDataType",
+                                                     "KeepAspect"}));
     EXPECT_EQ(control.GetSpatialDataType(), "AtlasGIS");
     EXPECT_EQ(control.GetZoomAmount(), 3.0);
 }
@@ -176,10 +178,8 @@ TEST_F(ViewerPageTest, ScaleAndZoomOutsideTheirRangesAreRefused)
         const char* range;
     };
     const Case cases[] = {
-        {true, "0", "Scale Factor", "1e-07 to 10000"},
-        {true, "10000.5", "Scale Factor", "1e-07 to 10000"},
-        {true, "x", "Scale Factor", "1e-07 to 10000"},
-        {false, "0.5", "Zoom Amount", "1 to 1000"},
+        {true, "0", "Scale Factor", "1e-07 to 10000"},  {true, "10000.5", "Scale Factor", "1e-07 to 10000"},
+        {true, "x", "Scale Factor", "1e-07 to 10000"},  {false, "0.5", "Zoom Amount", "1 to 1000"},
         {false, "1000.01", "Zoom Amount", "1 to 1000"},
     };
     for (const Case& c : cases) {
@@ -236,7 +236,8 @@ TEST_F(ViewerPageTest, TheFileDialogTakesTheQuotedNameAndGivesTheChosenType)
     page.Browse();
     EXPECT_EQ(page.NameEdit()->text(), "/data/world.tab");
     EXPECT_EQ(page.TypeList()->currentText(), "MapInfo");
-    page.SetFileDialogRunner([](QWidget*, const QString&, const QStringList&, int) { return std::optional<CFileChoice>(); });
+    page.SetFileDialogRunner(
+        [](QWidget*, const QString&, const QStringList&, int) { return std::optional<CFileChoice>(); });
     page.Browse();
     EXPECT_EQ(page.NameEdit()->text(), "/data/world.tab");
 }
@@ -249,14 +250,16 @@ TEST(FirstQuotedNameTest, Cases)
         {"\"open", "open"},
         {"", ""},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(FirstQuotedName(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(FirstQuotedName(text), expected) << text;
 }
 
 using LayersPageTest = PageFixture;
 
 TEST_F(LayersPageTest, ThreeCheckedListsOfTheLayersCopiedBackOnApply)
 {
-    if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
+    if (!OpenWorld(control))
+        GTEST_SKIP() << "the world sample does not open";
     CLayersPropPage page(control, access);
     page.Load();
     const std::vector<CMapLayer>& layers = control.CurrentSource().Layers();
@@ -278,7 +281,8 @@ TEST_F(LayersPageTest, ThreeCheckedListsOfTheLayersCopiedBackOnApply)
 
 TEST_F(LayersPageTest, ApplyWithoutChangesStillMarksModifiedAndRedraws)
 {
-    if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
+    if (!OpenWorld(control))
+        GTEST_SKIP() << "the world sample does not open";
     CLayersPropPage page(control, access);
     page.Load();
     control.SetModifiedFlag(false);
@@ -291,7 +295,8 @@ TEST_F(LayersPageTest, ApplyWithoutChangesStillMarksModifiedAndRedraws)
 
 TEST_F(LayersPageTest, ApplyAfterTheDataChangedDoesNothing)
 {
-    if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
+    if (!OpenWorld(control))
+        GTEST_SKIP() << "the world sample does not open";
     CLayersPropPage page(control, access);
     page.Load();
     page.VisibleList()->item(0)->setCheckState(Qt::Unchecked);
@@ -301,14 +306,16 @@ TEST_F(LayersPageTest, ApplyAfterTheDataChangedDoesNothing)
     control.SetModifiedFlag(false);
     ASSERT_TRUE(page.Apply());
     EXPECT_FALSE(control.IsModified());
-    for (const CMapLayer& layer : control.CurrentSource().Layers()) EXPECT_TRUE(layer.visible);
+    for (const CMapLayer& layer : control.CurrentSource().Layers())
+        EXPECT_TRUE(layer.visible);
 }
 
 using AliasPageTest = PageFixture;
 
 TEST_F(AliasPageTest, TheFeatureListIsSortedAndTheAliasIsAppliedToTheSelectedFeature)
 {
-    if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
+    if (!OpenWorld(control))
+        GTEST_SKIP() << "the world sample does not open";
     CAliasPropPage page(control, access);
     page.Load();
     const std::vector<CMapLayer>& layers = control.CurrentSource().Layers();
@@ -347,7 +354,8 @@ TEST_F(AliasPageTest, TheFeatureListIsSortedAndTheAliasIsAppliedToTheSelectedFea
 
 TEST_F(AliasPageTest, AnUnappliedAliasIsDroppedWhenTheSelectionChanges)
 {
-    if (!OpenWorld(control)) GTEST_SKIP() << "the world sample does not open";
+    if (!OpenWorld(control))
+        GTEST_SKIP() << "the world sample does not open";
     control.SetFeatureAlias("Spain", "Espana");
     CAliasPropPage page(control, access);
     page.Load();
@@ -384,7 +392,8 @@ TEST_F(BinListTest, RowsShowTheValueAndTheColourThroughThePalette)
     list.SetPalette(control.Palette());
     list.SetBins(&bins);
     list.Reset();
-    for (int i = 0; i < static_cast<int>(bins.size()); ++i) list.AddBin(i);
+    for (int i = 0; i < static_cast<int>(bins.size()); ++i)
+        list.AddBin(i);
     EXPECT_EQ(CBinListBox::ValueText(bins[0]), "12.5");
     EXPECT_EQ(CBinListBox::ValueText(bins[2]), "{Empty}");
     EXPECT_EQ(list.SwatchColor(bins[0]), QColor(255, 0, 0));
@@ -401,7 +410,8 @@ TEST_F(BinListTest, TheHeaderCoversTheTopRowWhenScrolled)
     const std::vector<CBinRecord>& bins = control.Thematic().Bins();
     list.SetBins(&bins);
     list.Reset();
-    for (int i = 0; i < 16; ++i) list.AddBin(i);
+    for (int i = 0; i < 16; ++i)
+        list.AddBin(i);
     list.resize(200, list.RowHeight() * 5 + 4);
     list.show();
     QApplication::processEvents();
@@ -422,7 +432,8 @@ TEST_F(BinListTest, TheHeaderCoversTheTopRowWhenScrolled)
 TEST(PageListTest, TheOrderAndTheCaptions)
 {
     std::vector<std::string> captions;
-    for (const CPropPageInfo& info : TesselPropPages()) captions.emplace_back(info.caption);
+    for (const CPropPageInfo& info : TesselPropPages())
+        captions.emplace_back(info.caption);
     EXPECT_EQ(captions, (std::vector<std::string>{"General", "Layers", "Feature Alias", "Map Control", "Color"}));
     EXPECT_STREQ(TesselPropPages()[0].progId, "Corvane.SpatialTesselPropPage.1");
     EXPECT_EQ(TesselPropPages()[3].helpContext, 9004u);
@@ -436,11 +447,11 @@ TEST(PageListTest, PropertiesMapToTheirPages)
         TesselPage page;
     };
     const Case cases[] = {
-        {3, PageMapResult::Page, TesselPage::General},   {8, PageMapResult::Page, TesselPage::General},
-        {11, PageMapResult::Page, TesselPage::General},  {4, PageMapResult::Page, TesselPage::Viewer},
-        {19, PageMapResult::Page, TesselPage::Viewer},   {12, PageMapResult::Page, TesselPage::Layers},
-        {1, PageMapResult::NoPage, TesselPage::General}, {25, PageMapResult::NoPage, TesselPage::General},
-        {13, PageMapResult::NoPage, TesselPage::General}, {20, PageMapResult::Default, TesselPage::General},
+        {3, PageMapResult::Page, TesselPage::General},     {8, PageMapResult::Page, TesselPage::General},
+        {11, PageMapResult::Page, TesselPage::General},    {4, PageMapResult::Page, TesselPage::Viewer},
+        {19, PageMapResult::Page, TesselPage::Viewer},     {12, PageMapResult::Page, TesselPage::Layers},
+        {1, PageMapResult::NoPage, TesselPage::General},   {25, PageMapResult::NoPage, TesselPage::General},
+        {13, PageMapResult::NoPage, TesselPage::General},  {20, PageMapResult::Default, TesselPage::General},
         {26, PageMapResult::Default, TesselPage::General}, {-501, PageMapResult::Default, TesselPage::General},
     };
     for (const Case& c : cases) {
@@ -553,8 +564,8 @@ TEST_F(ColorPageTest, ASystemBackColorOpensTheSystemSetOnItsRow)
         OLE_COLOR backColor;
         const char* row;
     };
-    for (const Case c : {Case{0x80000005u, "Window Background"}, Case{0x80000018u, "ToolTip"},
-                         Case{0x80000000u, "Scroll Bars"}}) {
+    for (const Case c :
+         {Case{0x80000005u, "Window Background"}, Case{0x80000018u, "ToolTip"}, Case{0x80000000u, "Scroll Bars"}}) {
         control.SetBackColor(c.backColor);
         CColorPropPage page(control, access);
         page.Load();
@@ -562,7 +573,8 @@ TEST_F(ColorPageTest, ASystemBackColorOpensTheSystemSetOnItsRow)
         ASSERT_NE(page.SystemColorList()->currentItem(), nullptr) << c.row;
         EXPECT_EQ(page.SystemColorList()->currentItem()->text(), c.row);
         EXPECT_FALSE(page.IsDirty()) << c.row;
-        for (int i = 0; i < 16; ++i) EXPECT_FALSE(static_cast<QToolButton*>(page.Swatch(i))->isChecked()) << c.row;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FALSE(static_cast<QToolButton*>(page.Swatch(i))->isChecked()) << c.row;
     }
 }
 
@@ -582,7 +594,8 @@ TEST_F(FrameTest, ControlsSitAtTheirDialogUnitsWithMnemonics)
                          Case{"&Color Definition:", 209}, Case{"Ran&ges:", 221}}) {
         QLabel* found = nullptr;
         for (QLabel* label : page.findChildren<QLabel*>())
-            if (label->text() == c.label) found = label;
+            if (label->text() == c.label)
+                found = label;
         ASSERT_NE(found, nullptr) << c.label;
         EXPECT_EQ(found->buddy(), FindControl(&page, c.buddy)) << c.label;
     }

@@ -15,14 +15,18 @@
 
 inline void EnsureWidgetsApplication()
 {
-    if (QApplication::instance() != nullptr) return;
+    if (QApplication::instance() != nullptr)
+        return;
     static int argc = 1;
     static char name[] = "qt_host_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
 }
 
-inline std::string SamplePath(const char* name) { return std::string(TINTARA_SOURCE_DIR) + "/samples/" + name; }
+inline std::string SamplePath(const char* name)
+{
+    return std::string(TINTARA_SOURCE_DIR) + "/samples/" + name;
+}
 
 inline std::string ReadBytes(const std::string& path)
 {

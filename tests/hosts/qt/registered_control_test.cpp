@@ -53,7 +53,8 @@ struct RegisteredModule : ::testing::Test {
 QImage ShadedWorld(TintaraWidget& widget)
 {
     widget.resize(320, 200);
-    if (!OpenWorld(widget.control())) return QImage();
+    if (!OpenWorld(widget.control()))
+        return QImage();
     widget.dropText(QString::fromStdString(AnsiToUtf8(ReadBytes(SamplePath("world-pop.tsv")))));
     widget.show();
     return widget.grab().toImage();
@@ -77,7 +78,8 @@ TEST_F(RegisteredControlTest, TheViewersControlComesFromTheModuleAndDrawsAndCopi
     TintaraWidget byName(nullptr, CContainedControl::Creation::ByName);
     ASSERT_TRUE(byName.controlFromModule());
     const QImage fromModule = ShadedWorld(byName);
-    if (fromModule.isNull()) GTEST_SKIP() << "the world sample does not open";
+    if (fromModule.isNull())
+        GTEST_SKIP() << "the world sample does not open";
     TintaraWidget linked;
     EXPECT_FALSE(linked.controlFromModule());
     const QImage fromLinked = ShadedWorld(linked);

@@ -5,8 +5,8 @@
 
 #include <QClipboard>
 #include <QLabel>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -17,8 +17,8 @@
 #include "hosts/qt/viewer/viewer_window.h"
 #include "pages/about_box.h"
 #include "pages/bin_list.h"
-#include "pages/property_frame.h"
 #include "pages/prop_page.h"
+#include "pages/property_frame.h"
 #include "qt_host_support.h"
 
 namespace {
@@ -31,7 +31,8 @@ TEST(ViewerOptionsTest, Parsing)
 {
     ViewerOptions o;
     QString error;
-    ASSERT_TRUE(ParseViewerOptions({"world.tab", "--type", "MapInfo", "--data", "pop.tsv", "--properties", "doc"}, o, error));
+    ASSERT_TRUE(
+        ParseViewerOptions({"world.tab", "--type", "MapInfo", "--data", "pop.tsv", "--properties", "doc"}, o, error));
     EXPECT_EQ(o.spatialData, "world.tab");
     EXPECT_EQ(o.type, "MapInfo");
     EXPECT_EQ(o.dataFile, "pop.tsv");
@@ -51,7 +52,8 @@ TEST_F(ViewerTest, OpensTheWorldWithDataAndTheDockShowsTheBins)
     ViewerOptions options;
     options.spatialData = QString::fromStdString(SamplePath("world.tab"));
     options.dataFile = QString::fromStdString(SamplePath("world-pop.tsv"));
-    if (!window.apply(options)) GTEST_SKIP() << "the world sample does not open";
+    if (!window.apply(options))
+        GTEST_SKIP() << "the world sample does not open";
     window.show();
     QApplication::processEvents();
     CTesselCtrl& control = window.map()->control();
@@ -106,10 +108,12 @@ TEST_F(ViewerTest, MenusHoldTheirCommands)
 {
     ViewerWindow window;
     QStringList titles;
-    for (QAction* menu : window.menuBar()->actions()) titles << menu->text();
+    for (QAction* menu : window.menuBar()->actions())
+        titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Map", "&Help"}));
     QStringList edit;
-    for (QAction* a : window.menuBar()->actions()[1]->menu()->actions()) edit << a->text() + "|" + a->shortcut().toString();
+    for (QAction* a : window.menuBar()->actions()[1]->menu()->actions())
+        edit << a->text() + "|" + a->shortcut().toString();
     EXPECT_EQ(edit, (QStringList{"&Copy map|Ctrl+C", "&Paste data|Ctrl+V"}));
     EXPECT_EQ(ViewerWindow::openFilters().size(), 4);
     EXPECT_EQ(ViewerWindow::typeOfFilter(1), "AtlasGIS");
@@ -126,7 +130,8 @@ TEST_F(ViewerTest, DocumentsRoundTripAndExportsAreWritten)
         window.map()->control().SetZoomAmount(7.0);
         ASSERT_TRUE(window.saveDocument(dir.filePath("map.tintara")));
         window.map()->resize(200, 100);
-        for (const char* name : {"map.png", "map.svg", "map.pdf"}) EXPECT_TRUE(window.exportMap(dir.filePath(name))) << name;
+        for (const char* name : {"map.png", "map.svg", "map.pdf"})
+            EXPECT_TRUE(window.exportMap(dir.filePath(name))) << name;
         EXPECT_FALSE(window.exportMap(dir.filePath("map.bmp")));
     }
     ViewerWindow other;

@@ -5,24 +5,24 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
-#include "hosts/qt/qt_clipboard.h"
 #include "automation/tessel_dispatch.h"
+#include "hosts/qt/qt_clipboard.h"
 #include "hosts/qt/tintara_widget.h"
 #include "pages/about_box.h"
 #include "platform/com/bstr.h"
+#include "platform/olectl/window_messages.h"
 #include "qt_host_support.h"
+#include "resources/cursor_resources.h"
+#include "resources/string_table.h"
 #include "thematic/color_ramp.h"
 #include "thematic/thematic_state.h"
 #include "thematic/user_data_text.h"
-#include "resources/cursor_resources.h"
-#include "resources/string_table.h"
-#include "platform/olectl/window_messages.h"
 
 namespace {
 
@@ -56,9 +56,11 @@ bool FrancePixel(const CTesselCtrl& control, QPoint& out)
 {
     for (const CMapLayer& layer : control.CurrentSource().Layers())
         for (const CFeatureEntry& f : layer.features) {
-            if (f.name != "France" || f.object == nullptr) continue;
+            if (f.name != "France" || f.object == nullptr)
+                continue;
             const auto* region = dynamic_cast<const CMapRegion*>(f.object.get());
-            if (region == nullptr) return false;
+            if (region == nullptr)
+                return false;
             std::size_t start = 0, best = 0, bestCount = 0;
             for (std::int32_t n : region->partCounts) {
                 if (static_cast<std::size_t>(n) > bestCount) {
@@ -67,9 +69,11 @@ bool FrancePixel(const CTesselCtrl& control, QPoint& out)
                 }
                 start += static_cast<std::size_t>(n);
             }
-            if (bestCount == 0 || best + bestCount > region->points.size()) return false;
+            if (bestCount == 0 || best + bestCount > region->points.size())
+                return false;
             RECT box = kEmptyRect;
-            for (std::size_t i = best; i < best + bestCount; ++i) GrowRect(box, region->points[i].x, region->points[i].y);
+            for (std::size_t i = best; i < best + bestCount; ++i)
+                GrowRect(box, region->points[i].x, region->points[i].y);
             const POINT data{static_cast<std::int32_t>((static_cast<std::int64_t>(box.left) + box.right) / 2),
                              static_cast<std::int32_t>((static_cast<std::int64_t>(box.top) + box.bottom) / 2)};
             POINT device;
@@ -108,7 +112,8 @@ TEST_F(WidgetTest, PaintsTheShadedMapAndFollowsResizes)
 {
     TintaraWidget widget;
     widget.resize(640, 400);
-    if (!OpenWorld(widget.control())) GTEST_SKIP() << "the world sample does not open";
+    if (!OpenWorld(widget.control()))
+        GTEST_SKIP() << "the world sample does not open";
     ASSERT_TRUE(widget.dropText(QString::fromStdString(AnsiToUtf8(ReadBytes(SamplePath("world-pop.tsv"))))));
     EXPECT_FALSE(widget.control().Thematic().UserData().IsEmpty());
     widget.show();
@@ -217,7 +222,8 @@ TEST_F(WidgetTest, AboutBoxShowsTheAboutBoxOverTheWindowOneAtATime)
 TEST_F(WidgetTest, ACtrlDragPansWithTheFourHeadedArrow)
 {
     WorldWidget w;
-    if (!w.world) GTEST_SKIP() << "the world sample does not open";
+    if (!w.world)
+        GTEST_SKIP() << "the world sample does not open";
     TintaraWidget& widget = w.widget;
     QSignalSpy changes(&widget, &TintaraWidget::change);
     const CPointD before = widget.control().GetCenter();
@@ -245,7 +251,8 @@ TEST_F(WidgetTest, BandsZoomWithTheirCursorsInsideTheWidgetAndEscapeCancels)
     for (const Case c : {Case{Qt::ShiftModifier, IDC_ZOOM_IN_CURSOR, true},
                          Case{Qt::ShiftModifier | Qt::ControlModifier, IDC_ZOOM_OUT_CURSOR, false}}) {
         WorldWidget w;
-        if (!w.world) GTEST_SKIP() << "the world sample does not open";
+        if (!w.world)
+            GTEST_SKIP() << "the world sample does not open";
         TintaraWidget& widget = w.widget;
         const double scale = widget.control().GetScaleFactor();
         QTest::mousePress(&widget, Qt::LeftButton, c.keys, QPoint(200, 100));
@@ -287,7 +294,8 @@ TEST_F(WidgetTest, TheZoomCursorsComeFromTheResourcesWithTheirHotSpots)
 TEST_F(WidgetTest, TheContextMenuOpensFromTheRightButtonAndTheMenuKey)
 {
     WorldWidget w;
-    if (!w.world) GTEST_SKIP() << "the world sample does not open";
+    if (!w.world)
+        GTEST_SKIP() << "the world sample does not open";
     TintaraWidget& widget = w.widget;
     QApplication::clipboard()->clear();
     std::vector<CMenuItem> shown;
@@ -303,17 +311,20 @@ TEST_F(WidgetTest, TheContextMenuOpensFromTheRightButtonAndTheMenuKey)
     EXPECT_EQ(shownAt, widget.mapToGlobal(QPoint(120, 90)));
     QStringList texts;
     for (const CMenuItem& item : shown)
-        if (!item.separator) texts << QString::fromStdString(item.text) + (item.enabled ? "" : " (greyed)");
+        if (!item.separator)
+            texts << QString::fromStdString(item.text) + (item.enabled ? "" : " (greyed)");
     EXPECT_EQ(texts, (QStringList{"Copy", "Paste (greyed)", "Recenter", "Zoom In", "Zoom Out", "Reset"}));
     EXPECT_DOUBLE_EQ(widget.control().GetScaleFactor(), scale * widget.control().GetZoomAmount());
 
     // As a QMenu: the same items, greyed where the control greys them.
     CMenu menu;
-    for (const CMenuItem& item : shown) menu.items.push_back(item);
+    for (const CMenuItem& item : shown)
+        menu.items.push_back(item);
     std::unique_ptr<QMenu> qmenu(TintaraWidget::buildMenu(menu, &widget));
     QStringList actions;
     for (QAction* a : qmenu->actions())
-        if (!a->isSeparator()) actions << a->text() + (a->isEnabled() ? "" : " (greyed)");
+        if (!a->isSeparator())
+            actions << a->text() + (a->isEnabled() ? "" : " (greyed)");
     EXPECT_EQ(actions, texts);
 
     // The menu key opens it at the control's centre; Paste is offered once there is text.

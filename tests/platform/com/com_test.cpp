@@ -17,11 +17,16 @@ TEST(Hresult, NamedCodes)
         std::uint32_t value;
     };
     const Case cases[] = {
-        {CTL_E_INVALIDPROPERTYVALUE, 0x800A017Cu}, {CTL_E_SETNOTSUPPORTED, 0x800A017Fu},
-        {DISP_E_TYPEMISMATCH, 0x80020005u},        {DISP_E_BADINDEX, 0x8002000Bu},
-        {DISP_E_OVERFLOW, 0x8002000Au},            {DISP_E_EXCEPTION, 0x80020009u},
-        {E_INVALIDARG, 0x80070057u},               {E_NOTIMPL, 0x80004001u},
-        {STG_E_FILENOTFOUND, 0x80030002u},         {SELFREG_E_CLASS, 0x80040201u},
+        {CTL_E_INVALIDPROPERTYVALUE, 0x800A017Cu},
+        {CTL_E_SETNOTSUPPORTED, 0x800A017Fu},
+        {DISP_E_TYPEMISMATCH, 0x80020005u},
+        {DISP_E_BADINDEX, 0x8002000Bu},
+        {DISP_E_OVERFLOW, 0x8002000Au},
+        {DISP_E_EXCEPTION, 0x80020009u},
+        {E_INVALIDARG, 0x80070057u},
+        {E_NOTIMPL, 0x80004001u},
+        {STG_E_FILENOTFOUND, 0x80030002u},
+        {SELFREG_E_CLASS, 0x80040201u},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<std::uint32_t>(c.hr), c.value);
@@ -99,9 +104,10 @@ TEST(Bstr, CodePageConversions)
     EXPECT_EQ(AnsiToUtf8(ansi), "Z\xC3\xBCrich \xE2\x82\xAC \xC2\x81");
     EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(ansi)), ansi);
     EXPECT_EQ(WideToAnsi(AnsiToWide(ansi)), ansi);
-    EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");        // outside the code page
-    EXPECT_EQ(Utf8ToAnsi("a\xC3"), "a?");              // truncated sequence
-    EXPECT_EQ(Utf8ToAnsi("\xFF\xC3\x28"), "?" "?(");  // invalid bytes
+    EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");  // outside the code page
+    EXPECT_EQ(Utf8ToAnsi("a\xC3"), "a?");        // truncated sequence
+    EXPECT_EQ(Utf8ToAnsi("\xFF\xC3\x28"), "?"
+                                          "?(");  // invalid bytes
     EXPECT_EQ(SysStringLen(std::string("a\0b", 3)), 3u);
 }
 
@@ -111,19 +117,20 @@ TEST(CodePage, Utf8TextIsToldFromTheAnsiCodePage)
         const char* text;
         bool utf8;
     } cases[] = {
-        {"Plain", false},                    // nothing beyond ASCII: no evidence
+        {"Plain", false},  // nothing beyond ASCII: no evidence
         {"C\xC3\xB4te d'Ivoire", true},
         {"\xE2\x82\xAC 5", true},
         {"\xF0\x9F\x8C\x8D", true},
-        {"K\xF6ln", false},                 // Windows-1252
+        {"K\xF6ln", false},  // Windows-1252
         {"S\xE3o Tom\xE9", false},
-        {"\xC3", false},                    // cut short
-        {"\xC0\xAF", false},               // overlong
-        {"\xED\xA0\x80", false},          // surrogate
-        {"\xF4\x90\x80\x80", false},     // beyond U+10FFFF
+        {"\xC3", false},              // cut short
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
         {"\xC3\xB4\xFF", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsUtf8Text(c.text), c.utf8) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUtf8Text(c.text), c.utf8) << c.text;
 }
 
 TEST(DispatchException, FillsExceptionInfo)
@@ -141,7 +148,8 @@ TEST(DispatchException, FillsExceptionInfo)
 TEST(EnumVariant, NextSkipResetClone)
 {
     std::vector<VARIANT> items;
-    for (int i = 1; i <= 3; ++i) items.emplace_back(std::int32_t{i});
+    for (int i = 1; i <= 3; ++i)
+        items.emplace_back(std::int32_t{i});
     ComPtr<CEnumVariant> e = MakeCom<CEnumVariant>(std::move(items));
     VARIANT out[4];
     ULONG fetched = 0;

@@ -35,7 +35,8 @@ TEST(VarBstrFromR8, ShortestFormWithFifteenDigits)
         {1e100, "1E+100"},
         {2147483647.0, "2147483647"},
     };
-    for (const auto& c : cases) EXPECT_EQ(VarBstrFromR8(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(VarBstrFromR8(c.value), c.text) << c.value;
 }
 
 struct TextToR8Case {
@@ -75,8 +76,10 @@ TEST(VarR8FromStr, AcceptsNumbersWithBlanksRejectsText)
     for (const auto& c : cases) {
         double d = -99;
         EXPECT_EQ(VarR8FromStr(c.text, &d), c.hr) << '"' << c.text << '"';
-        if (c.hr == S_OK) EXPECT_DOUBLE_EQ(d, c.value) << '"' << c.text << '"';
-        else EXPECT_EQ(d, -99) << "output changed on failure for \"" << c.text << '"';
+        if (c.hr == S_OK)
+            EXPECT_DOUBLE_EQ(d, c.value) << '"' << c.text << '"';
+        else
+            EXPECT_EQ(d, -99) << "output changed on failure for \"" << c.text << '"';
     }
 }
 
@@ -145,8 +148,10 @@ TEST(VariantChangeType, ResultCodesBetweenTypes)
     for (const auto& c : cases) {
         VARIANT out;
         EXPECT_EQ(VariantChangeType(&out, &c.source, 0, c.to), c.hr) << c.name;
-        if (c.hr == S_OK) EXPECT_EQ(out.vt, c.to) << c.name;
-        else EXPECT_EQ(out.vt, VT_EMPTY) << c.name << ": output touched on failure";
+        if (c.hr == S_OK)
+            EXPECT_EQ(out.vt, c.to) << c.name;
+        else
+            EXPECT_EQ(out.vt, VT_EMPTY) << c.name << ": output touched on failure";
     }
 }
 
@@ -241,8 +246,10 @@ public:
     }
     HRESULT Invoke(DISPID dispid, WORD flags, DISPPARAMS&, VARIANT* result, EXCEPINFO*) override
     {
-        if (dispid != DISPID_VALUE || flags != DISPATCH_PROPERTYGET) return DISP_E_MEMBERNOTFOUND;
-        if (result) *result = VARIANT(12.5);
+        if (dispid != DISPID_VALUE || flags != DISPATCH_PROPERTYGET)
+            return DISP_E_MEMBERNOTFOUND;
+        if (result)
+            *result = VARIANT(12.5);
         return S_OK;
     }
 };
@@ -334,14 +341,10 @@ TEST(VariantChangeType, EveryByReferenceForm)
         const char* text;  // as VT_BSTR, or null when that conversion fails
     };
     const Case cases[] = {
-        {VARIANT::ByRef(&i2), VT_I2, "-7"},
-        {VARIANT::ByRef(&i4), VT_I4, "123456"},
-        {VARIANT::ByRef(&r4), VT_R4, "1.5"},
-        {VARIANT::ByRef(&r8), VT_R8, "2.38"},
-        {VARIANT::ByRef(&ui1), VT_UI1, "200"},
-        {VARIANT::ByRefBool(&b), VT_BOOL, "True"},
-        {VARIANT::ByRef(&s), VT_BSTR, " 42 "},
-        {VARIANT::ByRefError(&e), VT_ERROR, nullptr},
+        {VARIANT::ByRef(&i2), VT_I2, "-7"},    {VARIANT::ByRef(&i4), VT_I4, "123456"},
+        {VARIANT::ByRef(&r4), VT_R4, "1.5"},   {VARIANT::ByRef(&r8), VT_R8, "2.38"},
+        {VARIANT::ByRef(&ui1), VT_UI1, "200"}, {VARIANT::ByRefBool(&b), VT_BOOL, "True"},
+        {VARIANT::ByRef(&s), VT_BSTR, " 42 "}, {VARIANT::ByRefError(&e), VT_ERROR, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.ref.IsByRef());

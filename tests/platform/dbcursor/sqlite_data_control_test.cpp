@@ -59,15 +59,18 @@ std::size_t CountRows(CSqliteDataControl& control)
     if (!move || FAILED(move->Clone(0, IID_ICursorMove, reinterpret_cast<IUnknown**>(clone.ReleaseAndGetAddressOf()))))
         return 0;
     const auto b = TwoTextBindings(L"name", L"pop");
-    if (FAILED(clone->SetBindings(2, b.data(), 16, 0))) return 0;
+    if (FAILED(clone->SetBindings(2, b.data(), 16, 0)))
+        return 0;
     std::size_t n = 0;
     for (;;) {
         DBFETCHROWS f;
         f.cRowsRequested = 7;
-        if (FAILED(clone->GetNextRows(LARGE_INTEGER{0}, &f))) return n;
+        if (FAILED(clone->GetNextRows(LARGE_INTEGER{0}, &f)))
+            return n;
         n += f.cRowsReturned;
         FreeFetchedRows(f);
-        if (f.cRowsReturned != 7) return n;
+        if (f.cRowsReturned != 7)
+            return n;
     }
 }
 
@@ -86,7 +89,8 @@ struct SinkRecord : CComObject<INotifyDBEvents> {
     HRESULT DidEvent(DWORD what, ULONG n, const DBNOTIFYREASON* reasons) override
     {
         Call c{what, {}};
-        for (ULONG i = 0; i < n; ++i) c.reasons.push_back(reasons[i].dwReason);
+        for (ULONG i = 0; i < n; ++i)
+            c.reasons.push_back(reasons[i].dwReason);
         calls.push_back(c);
         return S_OK;
     }
@@ -174,9 +178,8 @@ TEST_F(SqliteDataControl, ColumnsAreBindableUnlessTheyHoldBytes)
         << lastError;
     const std::vector<CRowsetColumn> columns = control.Columns();
     ASSERT_EQ(columns.size(), 8u);
-    const std::pair<const char*, bool> expected[] = {{"name", true},  {"pop", true},  {"area", true},
-                                                     {"photo", false}, {"note", true}, {"raw", false},
-                                                     {"two", true},   {"blank", true}};
+    const std::pair<const char*, bool> expected[] = {{"name", true}, {"pop", true},  {"area", true}, {"photo", false},
+                                                     {"note", true}, {"raw", false}, {"two", true},  {"blank", true}};
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(columns[i].name, expected[i].first);
         EXPECT_EQ(columns[i].bindable, expected[i].second) << columns[i].name;
@@ -185,7 +188,9 @@ TEST_F(SqliteDataControl, ColumnsAreBindableUnlessTheyHoldBytes)
     // The columns cursor says the same, with each column's own id.
     ComPtr<ICursor> meta;
     ULONG count = 0;
-    ASSERT_EQ(control.Cursor()->GetColumnsCursor(IID_ICursor, reinterpret_cast<IUnknown**>(meta.ReleaseAndGetAddressOf()), &count), S_OK);
+    ASSERT_EQ(control.Cursor()->GetColumnsCursor(IID_ICursor,
+                                                 reinterpret_cast<IUnknown**>(meta.ReleaseAndGetAddressOf()), &count),
+              S_OK);
     EXPECT_EQ(count, 8u);
     std::vector<DBCOLUMNBINDING> b(3);
     b[0].columnID = DBCOLUMNID::FromNumber(DBCIDGUID, COLUMN_NAME_NUMBER);
@@ -266,7 +271,8 @@ TEST_F(SqliteDataControl, BatchesOfAHundredEndWithAShortOne)
         ComPtr<ICursorScroll> scroll = control.Cursor().As<ICursorScroll>();
 
         ComPtr<ICursorMove> clone;
-        ASSERT_EQ(scroll->Clone(0, IID_ICursorMove, reinterpret_cast<IUnknown**>(clone.ReleaseAndGetAddressOf())), S_OK);
+        ASSERT_EQ(scroll->Clone(0, IID_ICursorMove, reinterpret_cast<IUnknown**>(clone.ReleaseAndGetAddressOf())),
+                  S_OK);
         const auto b = TwoTextBindings(L"name", L"pop");
         ASSERT_EQ(clone->SetBindings(2, b.data(), 16, 0), S_OK);
         const BYTE beginning = DBBMK_BEGINNING, current = DBBMK_CURRENT;
@@ -284,7 +290,8 @@ TEST_F(SqliteDataControl, BatchesOfAHundredEndWithAShortOne)
                 ++next;
             }
             FreeFetchedRows(f);
-            if (f.cRowsReturned != 100) break;
+            if (f.cRowsReturned != 100)
+                break;
         }
         EXPECT_EQ(batches, c.batches) << c.rows << " rows";
         EXPECT_EQ(next, c.rows);
@@ -430,7 +437,8 @@ TEST_F(SqliteDataControl, MovesToTheEndsAndBackReadTheSameRows)
         f.cRowsRequested = rows;
         EXPECT_TRUE(SUCCEEDED(c->Move(1, &bookmark, LARGE_INTEGER{offset}, &f)));
         std::string names;
-        for (const auto& [name, value] : Cells(f)) names += name.text + " ";
+        for (const auto& [name, value] : Cells(f))
+            names += name.text + " ";
         FreeFetchedRows(f);
         return names;
     };

@@ -28,7 +28,8 @@ TEST(Colour, PartsAndPaletteForms)
         {PALETTEINDEX(1), RGB(250, 10, 10)},
         {PALETTEINDEX(9), RGB(0, 0, 0)},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveColor(c.in, palette.get()), c.out) << std::hex << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveColor(c.in, palette.get()), c.out) << std::hex << c.in;
     EXPECT_EQ(ResolveColor(PALETTEINDEX(1), nullptr), RGB(0, 0, 0));
     EXPECT_EQ(palette->GetNearestPaletteIndex(RGB(200, 0, 40)), 1u);
     EXPECT_EQ(palette->GetNearestPaletteIndex(RGB(0, 0, 200)), 2u);
@@ -61,7 +62,10 @@ TEST(GdiObjects, CreationNormalisesBadArguments)
         int wantStyle, wantWidth;
     };
     const PenCase pens[] = {
-        {PS_DOT, 0, PS_DOT, 1}, {PS_SOLID, -4, PS_SOLID, 1}, {42, 2, PS_SOLID, 2}, {PS_NULL, 1, PS_NULL, 1},
+        {PS_DOT, 0, PS_DOT, 1},
+        {PS_SOLID, -4, PS_SOLID, 1},
+        {42, 2, PS_SOLID, 2},
+        {PS_NULL, 1, PS_NULL, 1},
     };
     for (const PenCase& c : pens) {
         HPEN p = CreatePen(c.style, c.width, RGB(1, 2, 3));
@@ -122,7 +126,8 @@ TEST(AngleArc, EndPoints)
     const Case cases[] = {
         {0, 0, {110, 50}}, {0, 90, {100, 40}}, {0, 180, {90, 50}}, {90, -180, {100, 60}}, {45, 315, {110, 50}},
     };
-    for (const Case& c : cases) EXPECT_EQ(AngleArcEnd(100, 50, 10, c.start, c.sweep), c.end) << c.start << "+" << c.sweep;
+    for (const Case& c : cases)
+        EXPECT_EQ(AngleArcEnd(100, 50, 10, c.start, c.sweep), c.end) << c.start << "+" << c.sweep;
 }
 
 }  // namespace

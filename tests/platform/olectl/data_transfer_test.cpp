@@ -19,7 +19,8 @@ public:
 protected:
     bool OnRenderGlobalData(const FORMATETC& format, std::string& bytes) override
     {
-        if (format.cfFormat != CF_TEXT) return false;
+        if (format.cfFormat != CF_TEXT)
+            return false;
         ++renders;
         bytes = value;
         return true;
@@ -139,8 +140,8 @@ TEST(WindowProcTest, MessagesReachTheirHandlersAndARightReleaseAsksForTheMenu)
     control.WindowProc(WM_RBUTTONUP, 0, MakePointLParam(10, 20));
     control.WindowProc(WM_KEYDOWN, VK_ESCAPE, 1);
     control.WindowProc(WM_COMMAND, 32768, 0);
-    EXPECT_EQ(control.seen, (std::vector<std::string>{"ldown 5 -3,7", "rup 10,20", "menu 110,220", "key 27",
-                                                      "command 32768"}));
+    EXPECT_EQ(control.seen,
+              (std::vector<std::string>{"ldown 5 -3,7", "rup 10,20", "menu 110,220", "key 27", "command 32768"}));
     // The right release fired MouseUp and Click before the menu was asked for.
     ASSERT_EQ(site.EventsOf(DISPID_MOUSEUP).size(), 1u);
     EXPECT_EQ(site.EventsOf(DISPID_CLICK).size(), 1u);

@@ -17,7 +17,8 @@ const CDispatchMap<CThing>& ThingMap()
     static const CDispatchMap<CThing> map{
         {1, "Count", VT_I4, [](CThing& t) { return VARIANT(t.count); },
          [](CThing& t, const VARIANT& v) {
-             if (v.lVal < 0) throw CDispatchException(CTL_E_INVALIDPROPERTYVALUE, "Value must not be negative");
+             if (v.lVal < 0)
+                 throw CDispatchException(CTL_E_INVALIDPROPERTYVALUE, "Value must not be negative");
              t.count = v.lVal;
          },
          nullptr},
@@ -37,7 +38,8 @@ SCODE PutError(CThing& thing, const char* name, const VARIANT& value, std::strin
     try {
         ThingMap().PutProperty(thing, name, value);
     } catch (const CDispatchException& e) {
-        if (description) *description = e.Description();
+        if (description)
+            *description = e.Description();
         return e.Scode();
     }
     return S_OK;

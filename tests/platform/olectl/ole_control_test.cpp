@@ -50,21 +50,21 @@ HPALETTE ThreeEntryPalette()
 TEST(OleColorTest, TranslatesEveryForm)
 {
     const ColorCase cases[] = {
-        {0x00123456, false, S_OK, 0x00123456},             // plain RGB
+        {0x00123456, false, S_OK, 0x00123456},  // plain RGB
         {0x00123456, true, S_OK, 0x00123456},
-        {0x02123456, false, S_OK, 0x02123456},             // palette-relative stays as it is
-        {0x01000001, true, S_OK, RGB(0xAA, 0xBB, 0xCC)},   // palette index through the palette
+        {0x02123456, false, S_OK, 0x02123456},            // palette-relative stays as it is
+        {0x01000001, true, S_OK, RGB(0xAA, 0xBB, 0xCC)},  // palette index through the palette
         {0x01000002, true, S_OK, RGB(0xFF, 0x00, 0x80)},
-        {0x01000003, true, E_INVALIDARG, 0},               // beyond the palette
-        {0x01000001, false, E_INVALIDARG, 0},              // no palette to look in
-        {0x01010001, true, E_INVALIDARG, 0},               // stray bits in a palette index
-        {0x80000005, false, S_OK, RGB(255, 255, 255)},     // window
-        {0x80000008, false, S_OK, RGB(0, 0, 0)},           // window text
-        {0x8000000F, true, S_OK, RGB(192, 192, 192)},      // button face
-        {0x80000018, false, S_OK, RGB(255, 255, 225)},     // tooltip background, the last one
-        {0x80000019, false, E_INVALIDARG, 0},              // beyond the table
+        {0x01000003, true, E_INVALIDARG, 0},            // beyond the palette
+        {0x01000001, false, E_INVALIDARG, 0},           // no palette to look in
+        {0x01010001, true, E_INVALIDARG, 0},            // stray bits in a palette index
+        {0x80000005, false, S_OK, RGB(255, 255, 255)},  // window
+        {0x80000008, false, S_OK, RGB(0, 0, 0)},        // window text
+        {0x8000000F, true, S_OK, RGB(192, 192, 192)},   // button face
+        {0x80000018, false, S_OK, RGB(255, 255, 225)},  // tooltip background, the last one
+        {0x80000019, false, E_INVALIDARG, 0},           // beyond the table
         {0x80FFFFFF, false, E_INVALIDARG, 0},
-        {0x03123456, false, E_INVALIDARG, 0},              // no such form
+        {0x03123456, false, E_INVALIDARG, 0},  // no such form
         {0xFF000000, false, E_INVALIDARG, 0},
     };
     const HPALETTE palette = ThreeEntryPalette();
@@ -74,8 +74,10 @@ TEST(OleColorTest, TranslatesEveryForm)
         COLORREF out = 0xDEADBEEF;
         const CPalette* pal = c.withPalette ? palette.get() : nullptr;
         EXPECT_EQ(OleTranslateColor(c.color, pal, &out), c.hr);
-        if (SUCCEEDED(c.hr)) EXPECT_EQ(out, c.translated);
-        else EXPECT_EQ(out, 0xDEADBEEFu);
+        if (SUCCEEDED(c.hr))
+            EXPECT_EQ(out, c.translated);
+        else
+            EXPECT_EQ(out, 0xDEADBEEFu);
         EXPECT_EQ(control.TranslateColor(c.color, pal), c.translated);
     }
     EXPECT_EQ(GetSysColor(-1), 0u);
@@ -103,8 +105,10 @@ TEST(OleControlTest, ErrorsCarryTheirCodesAndDescriptions)
         SCODE thrown;
         SCODE expected;
     };
-    const Case cases[] = {{380, CTL_E_INVALIDPROPERTYVALUE}, {CTL_E_INVALIDPROPERTYVALUE, CTL_E_INVALIDPROPERTYVALUE},
-                          {DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH}, {383, CTL_E_SETNOTSUPPORTED}};
+    const Case cases[] = {{380, CTL_E_INVALIDPROPERTYVALUE},
+                          {CTL_E_INVALIDPROPERTYVALUE, CTL_E_INVALIDPROPERTYVALUE},
+                          {DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH},
+                          {383, CTL_E_SETNOTSUPPORTED}};
     for (const Case& c : cases) {
         try {
             control.ThrowError(c.thrown, "Value must be between 1 and 16!");
@@ -205,8 +209,10 @@ TEST(OleControlTest, ResetSaveAndLoadInEveryForm)
     for (int form = 0; form < 2; ++form) {
         CTestControl other;
         other.SetClientSite(&site);
-        if (form == 0) other.LoadPropertiesText(text);
-        else ASSERT_TRUE(other.LoadPropertiesStream(stream.data(), stream.size()));
+        if (form == 0)
+            other.LoadPropertiesText(text);
+        else
+            ASSERT_TRUE(other.LoadPropertiesStream(stream.data(), stream.size()));
         EXPECT_EQ(other.GetBackColor(), 0x80000008u);
         EXPECT_EQ(other.count, -5);
         EXPECT_EQ(other.title, "tab\there\nline\\");
@@ -273,27 +279,51 @@ TEST(OleControlTest, StockMouseEventsAndCapture)
     const POINT in{5, 5};
     const POINT out{500, 5};
     const MouseCase cases[] = {
-        {"click", [&](COleControl& c) { c.OnLButtonDown(MK_LBUTTON, in); c.OnLButtonUp(0, in); },
-         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK}, false},
-        {"released outside", [&](COleControl& c) { c.OnLButtonDown(MK_LBUTTON, in); c.OnLButtonUp(0, out); },
-         {DISPID_MOUSEDOWN, DISPID_MOUSEUP}, false},
-        {"right button clicks too", [&](COleControl& c) { c.OnRButtonDown(MK_RBUTTON, in); c.OnRButtonUp(0, in); },
-         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK}, false},
-        {"held", [&](COleControl& c) { c.OnLButtonDown(MK_LBUTTON, in); c.OnMouseMove(MK_LBUTTON, out); },
-         {DISPID_MOUSEDOWN, DISPID_MOUSEMOVE}, true},
-        {"two buttons", [&](COleControl& c) {
+        {"click",
+         [&](COleControl& c) {
+             c.OnLButtonDown(MK_LBUTTON, in);
+             c.OnLButtonUp(0, in);
+         },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK},
+         false},
+        {"released outside",
+         [&](COleControl& c) {
+             c.OnLButtonDown(MK_LBUTTON, in);
+             c.OnLButtonUp(0, out);
+         },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP},
+         false},
+        {"right button clicks too",
+         [&](COleControl& c) {
+             c.OnRButtonDown(MK_RBUTTON, in);
+             c.OnRButtonUp(0, in);
+         },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK},
+         false},
+        {"held",
+         [&](COleControl& c) {
+             c.OnLButtonDown(MK_LBUTTON, in);
+             c.OnMouseMove(MK_LBUTTON, out);
+         },
+         {DISPID_MOUSEDOWN, DISPID_MOUSEMOVE},
+         true},
+        {"two buttons",
+         [&](COleControl& c) {
              c.OnLButtonDown(MK_LBUTTON, in);
              c.OnRButtonDown(MK_LBUTTON | MK_RBUTTON, in);
              c.OnLButtonUp(MK_RBUTTON, in);
          },
-         {DISPID_MOUSEDOWN, DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK}, true},
-        {"double click", [&](COleControl& c) {
+         {DISPID_MOUSEDOWN, DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK},
+         true},
+        {"double click",
+         [&](COleControl& c) {
              c.OnLButtonDown(MK_LBUTTON, in);
              c.OnLButtonUp(0, in);
              c.OnLButtonDblClk(MK_LBUTTON, in);
              c.OnLButtonUp(0, in);
          },
-         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK, DISPID_MOUSEDOWN, DISPID_DBLCLICK, DISPID_MOUSEUP}, false},
+         {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK, DISPID_MOUSEDOWN, DISPID_DBLCLICK, DISPID_MOUSEUP},
+         false},
         {"stray release", [&](COleControl& c) { c.OnLButtonUp(0, in); }, {}, false},
     };
     for (const MouseCase& m : cases) {
@@ -304,7 +334,8 @@ TEST(OleControlTest, StockMouseEventsAndCapture)
         control.SetInitialSize(100, 50);
         m.messages(control);
         std::vector<DISPID> fired;
-        for (const auto& e : site.events) fired.push_back(e.dispid);
+        for (const auto& e : site.events)
+            fired.push_back(e.dispid);
         EXPECT_EQ(fired, m.events);
         EXPECT_EQ(site.captured, m.capturedAfter);
     }

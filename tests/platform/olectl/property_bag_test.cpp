@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(PropertyBagTest, WriteReplacesAndKeepsFirstOrder) {
+TEST(PropertyBagTest, WriteReplacesAndKeepsFirstOrder)
+{
     CPropertyBag bag;
     bag.Write("B", "1");
     bag.Write("A", "2");
@@ -29,7 +30,8 @@ struct EscapeCase {
     const char* escaped;
 };
 
-TEST(PropertyBagTest, EscapesOfTheTextForm) {
+TEST(PropertyBagTest, EscapesOfTheTextForm)
+{
     const EscapeCase cases[] = {
         {"A\tB", false, "A\\tB"},
         {"line1\nline2\r", false, "line1\\nline2\\r"},
@@ -47,7 +49,8 @@ TEST(PropertyBagTest, EscapesOfTheTextForm) {
     }
 }
 
-TEST(PropertyBagTest, TextFormRoundTripsDataRowsWithTabs) {
+TEST(PropertyBagTest, TextFormRoundTripsDataRowsWithTabs)
+{
     CPropertyBag bag;
     bag.Write("Rows", "2");
     bag.Write("Data[0]", "France\t67.1");
@@ -59,9 +62,10 @@ TEST(PropertyBagTest, TextFormRoundTripsDataRowsWithTabs) {
     EXPECT_EQ(CPropertyBag::FromText(text), bag);
 }
 
-TEST(PropertyBagTest, TextParsingIsLenient) {
-    const CPropertyBag bag = CPropertyBag::FromText(
-        "# comment\r\n\nNoSeparator\nA=1\r\nB=x=y\nA=2\nC=\\q\\x4\nD=trailing\\");
+TEST(PropertyBagTest, TextParsingIsLenient)
+{
+    const CPropertyBag bag =
+        CPropertyBag::FromText("# comment\r\n\nNoSeparator\nA=1\r\nB=x=y\nA=2\nC=\\q\\x4\nD=trailing\\");
     EXPECT_EQ(*bag.Read("A"), "2");
     EXPECT_EQ(*bag.Read("B"), "x=y");
     EXPECT_EQ(*bag.Read("C"), "qx4");
@@ -70,7 +74,8 @@ TEST(PropertyBagTest, TextParsingIsLenient) {
     EXPECT_EQ(bag.Size(), 4u);
 }
 
-TEST(PropertyBagTest, BlobRoundTrips) {
+TEST(PropertyBagTest, BlobRoundTrips)
+{
     CPropertyBag bag;
     bag.Write("Name", std::string("with\0nul", 8));
     bag.Write("Other", "");
@@ -80,7 +85,8 @@ TEST(PropertyBagTest, BlobRoundTrips) {
     EXPECT_EQ(back, bag);
 }
 
-TEST(PropertyBagTest, DamagedBlobsAreRefusedAndLeaveTheBag) {
+TEST(PropertyBagTest, DamagedBlobsAreRefusedAndLeaveTheBag)
+{
     CPropertyBag bag;
     bag.Write("Name", "value");
     const std::vector<std::uint8_t> good = bag.ToBlob();
@@ -108,7 +114,8 @@ TEST(PropertyBagTest, DamagedBlobsAreRefusedAndLeaveTheBag) {
     EXPECT_FALSE(CPropertyBag::FromBlob(nullptr, 0, kept));
 }
 
-TEST(PropExchangeTest, SaveLoadAndResetOfEveryType) {
+TEST(PropExchangeTest, SaveLoadAndResetOfEveryType)
+{
     std::string s = "text\tx";
     bool b = false;
     std::int16_t sh = -7;
@@ -162,9 +169,10 @@ TEST(PropExchangeTest, SaveLoadAndResetOfEveryType) {
     EXPECT_EQ(d2, 2.5);
 }
 
-TEST(PropExchangeTest, UnparsableOrMissingValuesTakeTheDefault) {
-    const CPropertyBag bag = CPropertyBag::FromText(
-        "Sh=40000\nL=12abc\nD=nan\nD2=inf\nB=maybe\nC=#GG0000\n_Version=0x00010000\n");
+TEST(PropExchangeTest, UnparsableOrMissingValuesTakeTheDefault)
+{
+    const CPropertyBag bag =
+        CPropertyBag::FromText("Sh=40000\nL=12abc\nD=nan\nD2=inf\nB=maybe\nC=#GG0000\n_Version=0x00010000\n");
     CPropExchange load = CPropExchange::ForLoad(bag);
     std::uint32_t v = 0;
     EXPECT_FALSE(load.ExchangeVersion(v, 0x00010001, false));  // older data, no conversion
@@ -195,11 +203,18 @@ struct ColorTextCase {
     std::uint32_t value;
 };
 
-TEST(PropExchangeTest, ColourTexts) {
+TEST(PropExchangeTest, ColourTexts)
+{
     const ColorTextCase cases[] = {
-        {"0x80000005", true, 0x80000005}, {"&H00FF0000&", true, 0x00FF0000}, {"#FF8000", true, 0x000080FF},
-        {"255", true, 255},               {"-1", true, 0xFFFFFFFF},         {"0x", false, 0},
-        {"0x123456789", false, 0},        {"#12345", false, 0},             {"red", false, 0},
+        {"0x80000005", true, 0x80000005},
+        {"&H00FF0000&", true, 0x00FF0000},
+        {"#FF8000", true, 0x000080FF},
+        {"255", true, 255},
+        {"-1", true, 0xFFFFFFFF},
+        {"0x", false, 0},
+        {"0x123456789", false, 0},
+        {"#12345", false, 0},
+        {"red", false, 0},
     };
     for (const auto& c : cases) {
         std::uint32_t out = 0;

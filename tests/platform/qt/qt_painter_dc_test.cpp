@@ -8,7 +8,10 @@
 
 namespace {
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+QRgb At(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFFu;
+}
 
 TEST(QtPainterDC, DrawsOnTheHostDeviceAndRestoresThePainter)
 {
@@ -71,7 +74,8 @@ TEST(QtText, AliasedUnlessAsked)
         dc.TextOut(5, 5, "Round");
         std::set<COLORREF> seen;
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 120; ++x) seen.insert(dc.GetPixel(x, y));
+            for (int x = 0; x < 120; ++x)
+                seen.insert(dc.GetPixel(x, y));
         return seen.size();
     };
     EXPECT_EQ(colours(PROOF_QUALITY, false), 2u);

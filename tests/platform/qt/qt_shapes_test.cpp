@@ -92,7 +92,8 @@ TEST(QtRasterDC, NoAntialiasingUnlessAsked)
         dc.LineTo(59, 23);
         std::set<COLORREF> seen;
         for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 60; ++x) seen.insert(dc.GetPixel(x, y));
+            for (int x = 0; x < 60; ++x)
+                seen.insert(dc.GetPixel(x, y));
         return seen.size();
     };
     EXPECT_EQ(colours(false), 2u);
@@ -129,9 +130,9 @@ TEST(QtRasterDC, PolyPolygonWithHole)
     EXPECT_EQ(dc.GetPixel(2, 2), kBlue);
     EXPECT_EQ(dc.GetPixel(10, 10), kWhite);
     EXPECT_EQ(dc.GetPixel(17, 17), kBlue);
-    EXPECT_EQ(dc.GetPixel(0, 0), kBlue);    // top-left edges are inside
+    EXPECT_EQ(dc.GetPixel(0, 0), kBlue);  // top-left edges are inside
     EXPECT_EQ(dc.GetPixel(19, 19), kBlue);
-    EXPECT_EQ(dc.GetPixel(20, 10), kWhite); // right and bottom edges are outside
+    EXPECT_EQ(dc.GetPixel(20, 10), kWhite);  // right and bottom edges are outside
     EXPECT_EQ(dc.GetPixel(10, 20), kWhite);
 }
 
@@ -225,7 +226,8 @@ TEST(QtRasterDC, WidePenCoversItsWidth)
     dc.MoveTo(10, 10);
     dc.LineTo(30, 10);
     std::string column;
-    for (int y = 5; y <= 15; ++y) column += dc.GetPixel(20, y) == kBlue ? '#' : '.';
+    for (int y = 5; y <= 15; ++y)
+        column += dc.GetPixel(20, y) == kBlue ? '#' : '.';
     EXPECT_EQ(column, "...#####...");
     EXPECT_EQ(dc.GetPixel(6, 10), kWhite);
     EXPECT_EQ(dc.GetPixel(8, 10), kBlue);  // round end
@@ -267,7 +269,8 @@ TEST(QtRasterDC, ArcRunsCounterclockwiseFromStartToEnd)
         auto inkNear = [&](int x, int y) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    if (dc.GetPixel(x + dx, y + dy) == kBlack) return true;
+                    if (dc.GetPixel(x + dx, y + dy) == kBlack)
+                        return true;
             return false;
         };
         EXPECT_EQ(inkNear(34, 6), c.upperRight) << c.name;
@@ -286,13 +289,14 @@ TEST(QtRasterDC, ArcOfAnEllipseEndsOnTheRadial)
     auto inkNear = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (dc.GetPixel(x + dx, y + dy) == kBlack) return true;
+                if (dc.GetPixel(x + dx, y + dy) == kBlack)
+                    return true;
         return false;
     };
-    EXPECT_TRUE(inkNear(60, 3));   // on the way
-    EXPECT_TRUE(inkNear(25, 2));   // just before the end radial
-    EXPECT_FALSE(inkNear(12, 6));  // past it (where the parameter 135 degrees lies)
-    EXPECT_FALSE(inkNear(40, 39)); // the lower half
+    EXPECT_TRUE(inkNear(60, 3));    // on the way
+    EXPECT_TRUE(inkNear(25, 2));    // just before the end radial
+    EXPECT_FALSE(inkNear(12, 6));   // past it (where the parameter 135 degrees lies)
+    EXPECT_FALSE(inkNear(40, 39));  // the lower half
 }
 
 struct CornerCase {
@@ -304,10 +308,9 @@ struct CornerCase {
 TEST(QtRasterDC, RoundRectCorners)
 {
     const CornerCase cases[] = {
-        {0, 0, {0, 0}, true},      {20, 20, {0, 0}, false}, {20, 20, {20, 0}, true},
-        {20, 20, {1, 1}, false},   {40, 4, {3, 0}, false},  {40, 4, {0, 3}, true},
-        {4, 40, {0, 3}, false},    {4, 40, {3, 0}, true},   {200, 200, {20, 0}, true},
-        {200, 200, {3, 3}, false},
+        {0, 0, {0, 0}, true},      {20, 20, {0, 0}, false},   {20, 20, {20, 0}, true}, {20, 20, {1, 1}, false},
+        {40, 4, {3, 0}, false},    {40, 4, {0, 3}, true},     {4, 40, {0, 3}, false},  {4, 40, {3, 0}, true},
+        {200, 200, {20, 0}, true}, {200, 200, {3, 3}, false},
     };
     for (const CornerCase& c : cases) {
         CQtBitmapDC dc(50, 50);

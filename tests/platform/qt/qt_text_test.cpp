@@ -87,9 +87,9 @@ TEST(QtText, EscapementRotatesCounterclockwiseAboutTheAnchor)
 {
     const EscapementCase cases[] = {
         {0, +1, 0},
-        {900, 0, -1},    // upward
-        {1800, -1, 0},   // right to left, upside down
-        {2700, 0, +1},   // downward
+        {900, 0, -1},   // upward
+        {1800, -1, 0},  // right to left, upside down
+        {2700, 0, +1},  // downward
     };
     for (const EscapementCase& c : cases) {
         CQtBitmapDC dc(200, 200);
@@ -159,7 +159,8 @@ TEST(QtText, ColourAndOpaqueCell)
     EXPECT_EQ(dc.GetPixel(11, 12), kYellow);  // inside the cell, between strokes
     bool red = false;
     for (int y = 10; y < 40; ++y)
-        for (int x = 10; x < 40; ++x) red |= dc.GetPixel(x, y) == kRed;
+        for (int x = 10; x < 40; ++x)
+            red |= dc.GetPixel(x, y) == kRed;
     EXPECT_TRUE(red);
     EXPECT_EQ(dc.GetPixel(5, 5), kWhite);
 

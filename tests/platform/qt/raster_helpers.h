@@ -47,6 +47,7 @@ inline std::vector<std::uint32_t> Snapshot(const CQtMemoryDC& dc)
     const QImage image = dc.Image();
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) pixels.push_back(image.pixel(x, y));
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y));
     return pixels;
 }

@@ -53,8 +53,8 @@ struct Outcome {
 
 struct HostileCase {
     const char* what;
-    std::function<void(FileSetPlan&)> change;      // on the description
-    std::function<void(FileSetBytes&)> corrupt;    // on the written bytes
+    std::function<void(FileSetPlan&)> change;    // on the description
+    std::function<void(FileSetBytes&)> corrupt;  // on the written bytes
     Outcome expected;
     std::function<void(const std::vector<CMapLayer>&)> check;
 };
@@ -77,80 +77,155 @@ TEST(AtlasBadInput, HostileHeadersRecordsAndBlocks)
 {
     const HostileCase cases[] = {
         {"valid", nullptr, nullptr, {true, CAtlasFile::kOpened, true, {1, 1, 1}}, nullptr},
-        {"wrong geographic magic", [](FileSetPlan& s) { s.agfMagic = 0x1232; }, nullptr,
-         {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"wrong index magic", [](FileSetPlan& s) { s.aifMagic = 0x1231; }, nullptr,
-         {false, CAtlasFile::kIndexMissing, false, {}}, nullptr},
-        {"index file shorter than its magic", nullptr, [](FileSetBytes& b) { b.aif.resize(0x73); },
-         {false, CAtlasFile::kIndexMissing, false, {}}, nullptr},
-        {"header block cut short", nullptr, [](FileSetBytes& b) { b.agf.resize(0xF0); },
-         {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"coordinate-system block outside the file", [](FileSetPlan& s) { s.coordSysOffset = 1 << 30; }, nullptr,
-         {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"coordinate-system block at a negative offset", [](FileSetPlan& s) { s.coordSysOffset = -8; }, nullptr,
-         {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
+        {"wrong geographic magic",
+         [](FileSetPlan& s) { s.agfMagic = 0x1232; },
+         nullptr,
+         {false, CAtlasFile::kNotOpened, false, {}},
+         nullptr},
+        {"wrong index magic",
+         [](FileSetPlan& s) { s.aifMagic = 0x1231; },
+         nullptr,
+         {false, CAtlasFile::kIndexMissing, false, {}},
+         nullptr},
+        {"index file shorter than its magic",
+         nullptr,
+         [](FileSetBytes& b) { b.aif.resize(0x73); },
+         {false, CAtlasFile::kIndexMissing, false, {}},
+         nullptr},
+        {"header block cut short",
+         nullptr,
+         [](FileSetBytes& b) { b.agf.resize(0xF0); },
+         {false, CAtlasFile::kNotOpened, false, {}},
+         nullptr},
+        {"coordinate-system block outside the file",
+         [](FileSetPlan& s) { s.coordSysOffset = 1 << 30; },
+         nullptr,
+         {false, CAtlasFile::kNotOpened, false, {}},
+         nullptr},
+        {"coordinate-system block at a negative offset",
+         [](FileSetPlan& s) { s.coordSysOffset = -8; },
+         nullptr,
+         {false, CAtlasFile::kNotOpened, false, {}},
+         nullptr},
         {"coordinate-system block running past the end",
-         nullptr, [](FileSetBytes& b) { StoreLE32(b.agf.data() + 0xCA, static_cast<uint32_t>(b.agf.size() - 100)); },
-         {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
-        {"layer table outside the file", [](FileSetPlan& s) { s.layerTableOffset = INT32_MAX; }, nullptr,
-         {false, CAtlasFile::kNotOpened, false, {}}, nullptr},
+         nullptr,
+         [](FileSetBytes& b) { StoreLE32(b.agf.data() + 0xCA, static_cast<uint32_t>(b.agf.size() - 100)); },
+         {false, CAtlasFile::kNotOpened, false, {}},
+         nullptr},
+        {"layer table outside the file",
+         [](FileSetPlan& s) { s.layerTableOffset = INT32_MAX; },
+         nullptr,
+         {false, CAtlasFile::kNotOpened, false, {}},
+         nullptr},
         {"no layer entries: the table offset is not used",
-         [](FileSetPlan& s) { s.layerCount = 0; s.layerTableOffset = -1; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {}}, nullptr},
-        {"negative layer count", [](FileSetPlan& s) { s.layerCount = -3; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {}}, nullptr},
-        {"record count far beyond the index file", [](FileSetPlan& s) { s.recordCount = INT32_MAX; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {1, 1, 1}}, nullptr},
-        {"negative record count", [](FileSetPlan& s) { s.recordCount = INT32_MIN; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {}}, nullptr},
-        {"all records counted as deleted", [](FileSetPlan& s) { s.deletedCount = 3; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {}}, nullptr},
+         [](FileSetPlan& s) {
+             s.layerCount = 0;
+             s.layerTableOffset = -1;
+         },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {}},
+         nullptr},
+        {"negative layer count",
+         [](FileSetPlan& s) { s.layerCount = -3; },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {}},
+         nullptr},
+        {"record count far beyond the index file",
+         [](FileSetPlan& s) { s.recordCount = INT32_MAX; },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {1, 1, 1}},
+         nullptr},
+        {"negative record count",
+         [](FileSetPlan& s) { s.recordCount = INT32_MIN; },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {}},
+         nullptr},
+        {"all records counted as deleted",
+         [](FileSetPlan& s) { s.deletedCount = 3; },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {}},
+         nullptr},
         {"entry claiming two billion features",
-         [](FileSetPlan& s) { s.layers[0].features = INT32_MAX; s.layers[0].deleted = INT32_MIN + 1; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {1, 1, 1}}, nullptr},
-        {"a last record cut short is skipped", nullptr, [](FileSetBytes& b) { b.aif.resize(b.aif.size() - 1); },
-         {true, CAtlasFile::kOpened, true, {1, 1, 0}}, nullptr},
-        {"record naming an entry beyond the table", [](FileSetPlan& s) { s.features[2].layer = 200; }, nullptr,
-         {true, CAtlasFile::kOpened, true, {1, 1, 0}}, nullptr},
-        {"name offset past the end", [](FileSetPlan& s) { s.features[0].nameOffset = INT32_MAX; }, nullptr,
+         [](FileSetPlan& s) {
+             s.layers[0].features = INT32_MAX;
+             s.layers[0].deleted = INT32_MIN + 1;
+         },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {1, 1, 1}},
+         nullptr},
+        {"a last record cut short is skipped",
+         nullptr,
+         [](FileSetBytes& b) { b.aif.resize(b.aif.size() - 1); },
+         {true, CAtlasFile::kOpened, true, {1, 1, 0}},
+         nullptr},
+        {"record naming an entry beyond the table",
+         [](FileSetPlan& s) { s.features[2].layer = 200; },
+         nullptr,
+         {true, CAtlasFile::kOpened, true, {1, 1, 0}},
+         nullptr},
+        {"name offset past the end",
+         [](FileSetPlan& s) { s.features[0].nameOffset = INT32_MAX; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 0).name, ""); }},
         {"negative name offset and length",
-         [](FileSetPlan& s) { s.features[0].nameOffset = -4; s.features[1].nameLength = -1; }, nullptr,
+         [](FileSetPlan& s) {
+             s.features[0].nameOffset = -4;
+             s.features[1].nameLength = -1;
+         },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) {
              EXPECT_EQ(Feature(l, 0).name, "");
              EXPECT_EQ(Feature(l, 1).name, "");
          }},
-        {"name read within its length", [](FileSetPlan& s) { s.features[0].nameLength = 2; }, nullptr,
+        {"name read within its length",
+         [](FileSetPlan& s) { s.features[0].nameLength = 2; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 0).name, "Ar"); }},
         {"name length past the end of the file",
-         [](FileSetPlan& s) { s.features[2].nameLength = INT16_MAX; }, nullptr,
+         [](FileSetPlan& s) { s.features[2].nameLength = INT16_MAX; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 2).name.substr(0, 4), "Town"); }},
-        {"geometry offset past the end", [](FileSetPlan& s) { s.features[0].geometryOffset = INT32_MAX; }, nullptr,
+        {"geometry offset past the end",
+         [](FileSetPlan& s) { s.features[0].geometryOffset = INT32_MAX; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) {
              EXPECT_EQ(PointCount(Feature(l, 0)), 0u);
              EXPECT_TRUE(IsEmptyRect(Feature(l, 0).object->GetBounds()));
          }},
-        {"negative geometry size", [](FileSetPlan& s) { s.features[1].geometrySize = -8; }, nullptr,
+        {"negative geometry size",
+         [](FileSetPlan& s) { s.features[1].geometrySize = -8; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 1)), 0u); }},
-        {"geometry block shorter than one item", [](FileSetPlan& s) { s.features[0].geometrySize = 7; }, nullptr,
+        {"geometry block shorter than one item",
+         [](FileSetPlan& s) { s.features[0].geometrySize = 7; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 0)), 0u); }},
-        {"geometry block of two items", [](FileSetPlan& s) { s.features[0].geometrySize = 16; }, nullptr,
+        {"geometry block of two items",
+         [](FileSetPlan& s) { s.features[0].geometrySize = 16; },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 0)), 2u); }},  // a vertex and its close
         {"geometry size past the end of the file",
          // The road's block is the last bytes of the file: 4 items are held.
-         [](FileSetPlan& s) { s.features[1].geometrySize = INT16_MAX; s.features[2].name.clear(); }, nullptr,
+         [](FileSetPlan& s) {
+             s.features[1].geometrySize = INT16_MAX;
+             s.features[2].name.clear();
+         },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) { EXPECT_EQ(PointCount(Feature(l, 1)), 3u); }},
         {"part count far beyond the block",
-         [](FileSetPlan& s) { s.features[0].geometry = Items({{INT32_MAX, INT32_MAX}, {1, 2}, {3, 4}}); }, nullptr,
+         [](FileSetPlan& s) {
+             s.features[0].geometry = Items({{INT32_MAX, INT32_MAX}, {1, 2}, {3, 4}});
+         },
+         nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
          [](const std::vector<CMapLayer>& l) {
              const auto* r = dynamic_cast<const CMapRegion*>(Feature(l, 0).object.get());
@@ -293,9 +368,10 @@ TEST(AtlasBadInput, CutFilesSayWhatWasNotRead)
         CAtlasSource source;
         ASSERT_TRUE(source.Open(agf.string()));
         EXPECT_EQ(FeatureCount(source), 2u);
-        EXPECT_EQ(source.Warnings(),
-                  (std::vector<CReadWarning>{{"the index file holds 2 of the 3 records its header counts (it is cut short)",
-                                              (dir.path() / "set.aif").string(), static_cast<int64_t>(cut.aif.size()), -1}}));
+        EXPECT_EQ(
+            source.Warnings(),
+            (std::vector<CReadWarning>{{"the index file holds 2 of the 3 records its header counts (it is cut short)",
+                                        (dir.path() / "set.aif").string(), static_cast<int64_t>(cut.aif.size()), -1}}));
     }
     {
         TempDir dir;
@@ -308,8 +384,10 @@ TEST(AtlasBadInput, CutFilesSayWhatWasNotRead)
         ASSERT_EQ(source.Warnings().size(), 1u);
         EXPECT_EQ(source.Warnings()[0].file, agf.string());
         EXPECT_EQ(source.Warnings()[0].offset, static_cast<int64_t>(cut.agf.size()));
-        EXPECT_TRUE(source.Warnings()[0].reason.ends_with("runs past the end of the file (it is cut short); they keep the vertices present") ||
-                    source.Warnings()[0].reason.ends_with("run past the end of the file (it is cut short); they are cut or empty"))
+        EXPECT_TRUE(source.Warnings()[0].reason.ends_with(
+                        "runs past the end of the file (it is cut short); they keep the vertices present") ||
+                    source.Warnings()[0].reason.ends_with(
+                        "run past the end of the file (it is cut short); they are cut or empty"))
             << source.Warnings()[0].reason;
     }
 }

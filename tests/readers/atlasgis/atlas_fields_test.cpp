@@ -50,7 +50,7 @@ TEST(AtlasFields, EveryLayerHasNameAndCodeWithTheWidthsOfItsTexts)
     }
     std::string why;
     ASSERT_TRUE(source.NameFeaturesBy(0, "Code", why)) << why;
-    EXPECT_EQ(source.Layers()[0].name, "States");   // AtlasGIS layers keep their own names
+    EXPECT_EQ(source.Layers()[0].name, "States");  // AtlasGIS layers keep their own names
     EXPECT_EQ(source.Layers()[0].features[0].name, "01");
 }
 

@@ -13,7 +13,7 @@
 namespace atlas_test {
 
 struct Fixture {
-    std::string base;                   // file names: base + ".agf", ".aif", ".lay"
+    std::string base;  // file names: base + ".agf", ".aif", ".lay"
     FileSetPlan plan;
     std::optional<std::string> settings;
 };

@@ -132,11 +132,10 @@ TEST_F(StatesFileSet, LayersInTableOrderWithoutTheDeletedEntry)
 
 TEST_F(StatesFileSet, RegionsAreClosedPerPart)
 {
-    ExpectShapes<CMapRegion>(*LayerNamed(layers, "States"),
-                             {{"Alabama", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, {}},
-                              {"Texas",
-                               {{200, 0}, {300, 0}, {300, 100}, {200, 0}, {220, 20}, {260, 20}, {240, 60}, {220, 20}},
-                               {4, 4}}});
+    ExpectShapes<CMapRegion>(
+        *LayerNamed(layers, "States"),
+        {{"Alabama", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, {}},
+         {"Texas", {{200, 0}, {300, 0}, {300, 100}, {200, 0}, {220, 20}, {260, 20}, {240, 60}, {220, 20}}, {4, 4}}});
     ExpectBounds(*LayerNamed(layers, "States")->features[1].object, {200, 0, 300, 100});
     ExpectShapes<CMapRegion>(*LayerNamed(layers, "1Lakes"),
                              {{"Lake Ohrid", {{10, 10}, {20, 10}, {15, 18}, {10, 10}}, {}}});

@@ -44,11 +44,11 @@ TEST(AtlasLayerEntry, KindDigitFixup)
         {"0States", 0, true, "States"},
         {"1Rivers", 1, true, "Rivers"},
         {"2Cities", 2, true, "Cities"},
-        {"1Lakes", 0, true, "1Lakes"},           // digit is not the kind
-        {"0States", 0, false, "0States"},        // the header does not ask for it
-        {" 0Padded", 0, true, " 0Padded"},       // first character a space
-        {"", 0, true, ""},                       // NUL first
-        {"9Odd", 9, true, "Odd"},                // any kind written as its digit
+        {"1Lakes", 0, true, "1Lakes"},      // digit is not the kind
+        {"0States", 0, false, "0States"},   // the header does not ask for it
+        {" 0Padded", 0, true, " 0Padded"},  // first character a space
+        {"", 0, true, ""},                  // NUL first
+        {"9Odd", 9, true, "Odd"},           // any kind written as its digit
         {"0", 0, true, ""},
         {"0ABCDEFGHIJKLMNOP", 0, true, "ABCDEFGHIJKLMNOP"},  // 17 characters, no NUL
         {"ABCDEFGHIJKLMNOPQ", 0, true, "ABCDEFGHIJKLMNOPQ"},
@@ -115,11 +115,20 @@ TEST(AtlasName, CodePrefixAndNul)
         std::string stored;
         std::string expected;
     } cases[] = {
-        {std::string("01001\x04" "Alabama"), "Alabama"},
+        {std::string("01001\x04"
+                     "Alabama"),
+         "Alabama"},
         {"Alabama", "Alabama"},
         {std::string("Ala\0bama", 8), "Ala"},
-        {std::string("\x04" "X\x04" "Y"), std::string("X\x04" "Y")},  // only the first 0x04 splits
-        {std::string("code\0\x04" "name", 10), "code"},              // 0x04 after the NUL is not seen
+        {std::string("\x04"
+                     "X\x04"
+                     "Y"),
+         std::string("X\x04"
+                     "Y")},  // only the first 0x04 splits
+        {std::string("code\0\x04"
+                     "name",
+                     10),
+         "code"},  // 0x04 after the NUL is not seen
         {std::string("\x04"), ""},
         {"", ""},
     };
@@ -148,28 +157,29 @@ TEST(AtlasGeometry, BlocksDecodeToPointsAndParts)
     const std::vector<atlas_test::Vertex> four{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     const auto twoParts = MultiPart({{{0, 0}, {5, 5}, {9, 0}}, {{1, 1}, {2, 2}}});
     const BlockCase cases[] = {
-        {"one-part region of 40 bytes", OnePart(four), true,
-         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {}},
+        {"one-part region of 40 bytes", OnePart(four), true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {}},
         {"one-part polyline", OnePart(four), false, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {}},
         {"first a of 1 is one part", Items({{1, 99}, {3, 4}, {5, 6}}), false, {{3, 4}, {5, 6}}, {}},
         {"negative a is one part", Items({{-5, 0}, {3, 4}}), true, {{3, 4}, {3, 4}}, {}},
-        {"two-part polyline {2,3},3,{0,2},2", twoParts, false,
-         {{0, 0}, {5, 5}, {9, 0}, {1, 1}, {2, 2}}, {3, 2}},
-        {"two-part region closes each part", twoParts, true,
-         {{0, 0}, {5, 5}, {9, 0}, {0, 0}, {1, 1}, {2, 2}, {1, 1}}, {4, 3}},
+        {"two-part polyline {2,3},3,{0,2},2", twoParts, false, {{0, 0}, {5, 5}, {9, 0}, {1, 1}, {2, 2}}, {3, 2}},
+        {"two-part region closes each part",
+         twoParts,
+         true,
+         {{0, 0}, {5, 5}, {9, 0}, {0, 0}, {1, 1}, {2, 2}, {1, 1}},
+         {4, 3}},
         {"shorter than one item", Cut(OnePart(four), 7), true, {}, {}},
         {"empty block", {}, true, {}, {}},
         {"header item only", Items({{0, 4}}), true, {}, {}},
-        {"trailing partial item ignored", Cut(OnePart(four), 8 * 3 + 5), true,
-         {{0, 0}, {10, 0}, {0, 0}}, {}},
-        {"count past the end keeps what is inside", Cut(twoParts, 8 * 6), false,
-         {{0, 0}, {5, 5}, {9, 0}, {1, 1}}, {3, 1}},
-        {"first part count past the end", Items({{2, 100}, {1, 1}, {2, 2}}), true,
-         {{1, 1}, {2, 2}, {1, 1}}, {3}},
+        {"trailing partial item ignored", Cut(OnePart(four), 8 * 3 + 5), true, {{0, 0}, {10, 0}, {0, 0}}, {}},
+        {"count past the end keeps what is inside",
+         Cut(twoParts, 8 * 6),
+         false,
+         {{0, 0}, {5, 5}, {9, 0}, {1, 1}},
+         {3, 1}},
+        {"first part count past the end", Items({{2, 100}, {1, 1}, {2, 2}}), true, {{1, 1}, {2, 2}, {1, 1}}, {3}},
         {"part count larger than the parts present", Items({{1000000, 1}, {7, 7}}), false, {{7, 7}}, {1}},
         {"negative vertex count gives no part", Items({{2, -3}, {0, 1}, {4, 4}}), false, {{4, 4}}, {1}},
-        {"zero vertex count gives no part", Items({{3, 0}, {0, 1}, {4, 4}, {0, 0}}), true,
-         {{4, 4}, {4, 4}}, {2}},
+        {"zero vertex count gives no part", Items({{3, 0}, {0, 1}, {4, 4}, {0, 0}}), true, {{4, 4}, {4, 4}}, {2}},
         {"extreme coordinates", Items({{0, 1}, {INT32_MIN, INT32_MAX}}), false, {{INT32_MIN, INT32_MAX}}, {}},
     };
     for (const BlockCase& c : cases) {

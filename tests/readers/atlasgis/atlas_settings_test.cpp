@@ -62,8 +62,7 @@ CPenRecord PenOf(const CMapLayer& layer)
 // A Layer block for `name` of `type` with the given ObjAttr lines.
 std::string LayerBlock(const std::string& name, const std::string& type, const std::string& values)
 {
-    return "  Layer {\n    LyrName " + name + "\n    LyrType " + type + "\n    ObjAttr {\n" + values +
-           "\n    }\n  }\n";
+    return "  Layer {\n    LyrName " + name + "\n    LyrType " + type + "\n    ObjAttr {\n" + values + "\n    }\n  }\n";
 }
 
 const std::string kRegionValues = "5 2 27 0 RGB255000000 RGB000255000 8 0 0 0 0 0";
@@ -103,7 +102,7 @@ void ExpectLineSet(const CMapLayer& layer)
 void ExpectPointSet(const CMapLayer& layer)
 {
     EXPECT_EQ(layer.labelStyle.text, "A");
-    EXPECT_EQ(layer.labelStyle.pointSize, 12);  // (168 + 1) / 14
+    EXPECT_EQ(layer.labelStyle.pointSize, 12);          // (168 + 1) / 14
     EXPECT_EQ(layer.labelStyle.font.color, 0x008000u);  // palette 23
     EXPECT_EQ(layer.labelStyle.font.faceName, "Carta S");
     EXPECT_TRUE(layer.style.IsEmpty());
@@ -111,9 +110,9 @@ void ExpectPointSet(const CMapLayer& layer)
 
 TEST(AtlasSettings, SetsEachKindOfLayer)
 {
-    auto layers = Apply(Settings(LayerBlock("States", "Region", kRegionValues) +
-                                 LayerBlock("rivers", "Line", kLineValues) +
-                                 LayerBlock("CITIES", "Point", kPointValues)));
+    auto layers =
+        Apply(Settings(LayerBlock("States", "Region", kRegionValues) + LayerBlock("rivers", "Line", kLineValues) +
+                       LayerBlock("CITIES", "Point", kPointValues)));
     ExpectRegionSet(layers[0]);
     ExpectLineSet(layers[1]);
     ExpectPointSet(layers[2]);
@@ -130,14 +129,15 @@ TEST(AtlasSettings, ValuesOverSeveralLinesAndCrLf)
 
 TEST(AtlasSettings, NestedBlocksAreSkipped)
 {
-    auto layers = Apply(
-        "TokVfy 4\n"
-        "Display {\n  Window { 1 { 2 } 3 }\n  More {\n  }\n}\n"
-        "LyrSett {\n"
-        "  Legend {\n    Title { \"Population\" }\n  }\n"
-        "  Layer {\n    LyrName States\n    Extra {\n      Nested { Deep { 1 } }\n    }\n"
-        "    LyrType Region\n    ObjAttr {\n" + kRegionValues + "\n    }\n  }\n"
-        "}\n");
+    auto layers = Apply("TokVfy 4\n"
+                        "Display {\n  Window { 1 { 2 } 3 }\n  More {\n  }\n}\n"
+                        "LyrSett {\n"
+                        "  Legend {\n    Title { \"Population\" }\n  }\n"
+                        "  Layer {\n    LyrName States\n    Extra {\n      Nested { Deep { 1 } }\n    }\n"
+                        "    LyrType Region\n    ObjAttr {\n" +
+                        kRegionValues +
+                        "\n    }\n  }\n"
+                        "}\n");
     ExpectRegionSet(layers[0]);
 }
 
@@ -178,18 +178,17 @@ TEST(AtlasSettings, VersionInABracketedToken)
 TEST(AtlasSettings, OnlyThisFilesLayersAreNamed)
 {
     // Layers before `first` belong to another file set.
-    auto layers = Apply(Settings(LayerBlock("States", "Region", kRegionValues) +
-                                 LayerBlock("Rivers", "Line", kLineValues)),
-                        1);
+    auto layers =
+        Apply(Settings(LayerBlock("States", "Region", kRegionValues) + LayerBlock("Rivers", "Line", kLineValues)), 1);
     EXPECT_TRUE(layers[0].style == Layers()[0].style);
     ExpectLineSet(layers[1]);
 }
 
 TEST(AtlasSettings, SkippedLayerBlocksLeaveLaterOnesIntact)
 {
-    auto layers = Apply(Settings(LayerBlock("Nowhere", "Region", kRegionValues) +
-                                 LayerBlock("States", "Point", kRegionValues) +
-                                 LayerBlock("Rivers", "Line", kLineValues)));
+    auto layers =
+        Apply(Settings(LayerBlock("Nowhere", "Region", kRegionValues) + LayerBlock("States", "Point", kRegionValues) +
+                       LayerBlock("Rivers", "Line", kLineValues)));
     EXPECT_TRUE(layers[0].style == Layers()[0].style);
     ExpectLineSet(layers[1]);
 }
@@ -245,10 +244,16 @@ TEST(AtlasSettings, PaletteIndicesAndRgbInColourPositions)
         std::string penColor;
         int32_t expected;
     } cases[] = {
-        {"0", 0x0000FF}, {"1", 0xFF0000}, {"5", 0x808080}, {"29", 0x800040},
-        {"30", 0x000000}, {"31", 0x000000}, {"1000", 0x000000},  // beyond the palette: black
-        {"-1", -1},                                                // negative: no colour
-        {"RGB255000000", 0x0000FF}, {"rgb010020030", 0x1E140A},
+        {"0", 0x0000FF},
+        {"1", 0xFF0000},
+        {"5", 0x808080},
+        {"29", 0x800040},
+        {"30", 0x000000},
+        {"31", 0x000000},
+        {"1000", 0x000000},  // beyond the palette: black
+        {"-1", -1},          // negative: no colour
+        {"RGB255000000", 0x0000FF},
+        {"rgb010020030", 0x1E140A},
     };
     for (const Case& c : cases) {
         auto layers = Apply(Settings(LayerBlock("Rivers", "Line", c.penColor + " 1 14 0 0 0 0 0 0 0 0 0")));
@@ -277,8 +282,9 @@ TEST(AtlasSettings, UnbalancedBracesEndTheWalk)
     std::string deep = "TokVfy 4\nLyrSett {\n  Junk " + std::string(100000, '{') + "\n";
     ExpectUnchanged(Apply(deep), "deep nesting");
     ExpectUnchanged(Apply("TokVfy 4\n}}}}\n{{{{\n"), "stray braces");
-    ExpectUnchanged(Apply(std::string("TokVfy 4\nLyrSett {\n  Layer {\n    LyrName \"States\n") +
-                          std::string(5000, '}')), "unclosed quote");
+    ExpectUnchanged(
+        Apply(std::string("TokVfy 4\nLyrSett {\n  Layer {\n    LyrName \"States\n") + std::string(5000, '}')),
+        "unclosed quote");
 }
 
 }  // namespace

@@ -13,11 +13,28 @@ TEST(AtlasPalette, EntriesAndIndicesBeyondIt)
         long index;
         int32_t color;
     } cases[] = {
-        {0, 0x0000FF}, {1, 0xFF0000}, {2, 0x000000}, {5, 0x808080}, {6, 0xFFFFFF}, {10, 0xFFFFFF},
-        {11, 0x000000}, {13, 0xFFFF00}, {14, 0x00FFFF}, {16, 0x800000}, {18, 0x000080}, {23, 0x008000},
-        {25, 0x00FF00}, {26, 0xFF8000}, {27, 0x8000FF}, {29, 0x800040},
+        {0, 0x0000FF},
+        {1, 0xFF0000},
+        {2, 0x000000},
+        {5, 0x808080},
+        {6, 0xFFFFFF},
+        {10, 0xFFFFFF},
+        {11, 0x000000},
+        {13, 0xFFFF00},
+        {14, 0x00FFFF},
+        {16, 0x800000},
+        {18, 0x000080},
+        {23, 0x008000},
+        {25, 0x00FF00},
+        {26, 0xFF8000},
+        {27, 0x8000FF},
+        {29, 0x800040},
         // Beyond the palette: black.
-        {30, 0x000000}, {31, 0x000000}, {255, 0x000000}, {2147483647L, 0x000000}, {-1, 0x000000},
+        {30, 0x000000},
+        {31, 0x000000},
+        {255, 0x000000},
+        {2147483647L, 0x000000},
+        {-1, 0x000000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AtlasPaletteColor(c.index), c.color) << c.index;
@@ -30,10 +47,10 @@ TEST(AtlasSettingsValue, TokensInColourAndOtherPositions)
         bool color;
         long value;
     } cases[] = {
-        {"5", true, 0x808080},            // palette index
-        {"5", false, 5},                  // plain number
-        {"30", true, 0x000000},           // beyond the palette: black
-        {"-1", true, -1},                 // negative: no colour, kept
+        {"5", true, 0x808080},   // palette index
+        {"5", false, 5},         // plain number
+        {"30", true, 0x000000},  // beyond the palette: black
+        {"-1", true, -1},        // negative: no colour, kept
         {"-1", false, -1},
         {"RGB255000000", true, 0x0000FF},  // pure red
         {"RGB255000000", false, 0x0000FF},
@@ -44,8 +61,8 @@ TEST(AtlasSettingsValue, TokensInColourAndOtherPositions)
         {"RGB1", true, 1},                                   // missing components are 0
         {"RGB", true, 0},
         {"RGBx12", true, 0},
-        {"RGB-01002003", true, 0 | (2 << 8) | (3 << 16)},   // "-01" gives -1, clamped to 0
-        {"", false, 0},                                      // the opening brace counts as 0
+        {"RGB-01002003", true, 0 | (2 << 8) | (3 << 16)},  // "-01" gives -1, clamped to 0
+        {"", false, 0},                                    // the opening brace counts as 0
         {"12abc", false, 12},
         {"abc", false, 0},
         {"99999999999", false, INT32_MAX},
@@ -62,18 +79,17 @@ TEST(AtlasPenStyle, LineStyleTable)
         int32_t style;
         bool doubled;
     } cases[] = {
-        {0, psNone, false},
-        {2, psDot, false}, {11, psDot, false}, {22, psDot, false}, {27, psDot, false}, {33, psDot, false},
-        {4, psSolid, true}, {5, psSolid, true}, {13, psSolid, true}, {14, psSolid, true}, {17, psSolid, true},
-        {18, psSolid, true},
-        {6, psDash, false}, {7, psDash, false}, {12, psDash, false}, {23, psDash, false}, {32, psDash, false},
-        {34, psDash, false}, {35, psDash, false}, {39, psDash, false}, {42, psDash, false}, {44, psDash, false},
-        {46, psDash, false},
-        {19, psDashDotDot, false}, {20, psDashDotDot, false}, {25, psDashDotDot, false}, {29, psDashDotDot, false},
-        {21, psDashDot, false}, {26, psDashDot, false}, {28, psDashDot, false}, {43, psDashDot, false},
-        {1, psSolid, false}, {3, psSolid, false}, {8, psSolid, false}, {10, psSolid, false}, {15, psSolid, false},
-        {16, psSolid, false}, {24, psSolid, false}, {30, psSolid, false}, {31, psSolid, false},
-        {36, psSolid, false}, {38, psSolid, false}, {47, psSolid, false}, {1000, psSolid, false},
+        {0, psNone, false},        {2, psDot, false},         {11, psDot, false},        {22, psDot, false},
+        {27, psDot, false},        {33, psDot, false},        {4, psSolid, true},        {5, psSolid, true},
+        {13, psSolid, true},       {14, psSolid, true},       {17, psSolid, true},       {18, psSolid, true},
+        {6, psDash, false},        {7, psDash, false},        {12, psDash, false},       {23, psDash, false},
+        {32, psDash, false},       {34, psDash, false},       {35, psDash, false},       {39, psDash, false},
+        {42, psDash, false},       {44, psDash, false},       {46, psDash, false},       {19, psDashDotDot, false},
+        {20, psDashDotDot, false}, {25, psDashDotDot, false}, {29, psDashDotDot, false}, {21, psDashDot, false},
+        {26, psDashDot, false},    {28, psDashDot, false},    {43, psDashDot, false},    {1, psSolid, false},
+        {3, psSolid, false},       {8, psSolid, false},       {10, psSolid, false},      {15, psSolid, false},
+        {16, psSolid, false},      {24, psSolid, false},      {30, psSolid, false},      {31, psSolid, false},
+        {36, psSolid, false},      {38, psSolid, false},      {47, psSolid, false},      {1000, psSolid, false},
         {-3, psSolid, false},
     };
     for (const Case& c : cases) {
@@ -91,22 +107,66 @@ TEST(AtlasFillPattern, PatternTable)
         long pattern;
         int32_t fill;  // kSolid, kNone or the hatch style
     } cases[] = {
-        {1, kSolid}, {2, kSolid}, {11, kSolid}, {33, kSolid}, {35, kSolid}, {41, kSolid}, {47, kSolid},
-        {49, kSolid}, {53, kSolid},
-        {8, hsHorizontal}, {14, hsHorizontal}, {20, hsHorizontal}, {31, hsHorizontal}, {48, hsHorizontal},
-        {54, hsHorizontal}, {55, hsHorizontal},
-        {3, hsVertical}, {9, hsVertical}, {15, hsVertical}, {21, hsVertical}, {32, hsVertical}, {56, hsVertical},
+        {1, kSolid},
+        {2, kSolid},
+        {11, kSolid},
+        {33, kSolid},
+        {35, kSolid},
+        {41, kSolid},
+        {47, kSolid},
+        {49, kSolid},
+        {53, kSolid},
+        {8, hsHorizontal},
+        {14, hsHorizontal},
+        {20, hsHorizontal},
+        {31, hsHorizontal},
+        {48, hsHorizontal},
+        {54, hsHorizontal},
+        {55, hsHorizontal},
+        {3, hsVertical},
+        {9, hsVertical},
+        {15, hsVertical},
+        {21, hsVertical},
+        {32, hsVertical},
+        {56, hsVertical},
         {57, hsVertical},
-        {4, hsForwardDiagonal}, {10, hsForwardDiagonal}, {16, hsForwardDiagonal}, {22, hsForwardDiagonal},
-        {28, hsForwardDiagonal}, {36, hsForwardDiagonal}, {58, hsForwardDiagonal}, {59, hsForwardDiagonal},
-        {5, hsBackwardDiagonal}, {17, hsBackwardDiagonal}, {23, hsBackwardDiagonal}, {29, hsBackwardDiagonal},
-        {60, hsBackwardDiagonal}, {61, hsBackwardDiagonal},
-        {6, hsCross}, {12, hsCross}, {18, hsCross}, {24, hsCross}, {39, hsCross}, {40, hsCross}, {62, hsCross},
+        {4, hsForwardDiagonal},
+        {10, hsForwardDiagonal},
+        {16, hsForwardDiagonal},
+        {22, hsForwardDiagonal},
+        {28, hsForwardDiagonal},
+        {36, hsForwardDiagonal},
+        {58, hsForwardDiagonal},
+        {59, hsForwardDiagonal},
+        {5, hsBackwardDiagonal},
+        {17, hsBackwardDiagonal},
+        {23, hsBackwardDiagonal},
+        {29, hsBackwardDiagonal},
+        {60, hsBackwardDiagonal},
+        {61, hsBackwardDiagonal},
+        {6, hsCross},
+        {12, hsCross},
+        {18, hsCross},
+        {24, hsCross},
+        {39, hsCross},
+        {40, hsCross},
+        {62, hsCross},
         {63, hsCross},
-        {7, hsDiagonalCross}, {13, hsDiagonalCross}, {19, hsDiagonalCross}, {25, hsDiagonalCross},
-        {30, hsDiagonalCross}, {37, hsDiagonalCross}, {38, hsDiagonalCross}, {64, hsDiagonalCross},
+        {7, hsDiagonalCross},
+        {13, hsDiagonalCross},
+        {19, hsDiagonalCross},
+        {25, hsDiagonalCross},
+        {30, hsDiagonalCross},
+        {37, hsDiagonalCross},
+        {38, hsDiagonalCross},
+        {64, hsDiagonalCross},
         {65, hsDiagonalCross},
-        {0, kNone}, {26, kNone}, {27, kNone}, {66, kNone}, {1000, kNone}, {-1, kNone},
+        {0, kNone},
+        {26, kNone},
+        {27, kNone},
+        {66, kNone},
+        {1000, kNone},
+        {-1, kNone},
     };
     for (const Case& c : cases) {
         int32_t hatch = 99;
@@ -133,14 +193,15 @@ TEST(MakeAtlasStyle, PenWidthAndStyle)
         long pen[4];
         CPenRecord expected;
     } cases[] = {
-        {{0x123456, 1, 27, 0}, {psSolid, 0x123456, -1, 0, 2}},   // (27 + 1) / 14
-        {{0x123456, 1, 12, 0}, {psSolid, 0x123456, -1, 0, 0}},   // (12 + 1) / 14
-        {{0x123456, 4, 27, 0}, {psSolid, 0x123456, -1, 0, 4}},   // doubled
-        {{0x123456, 2, 41, 0}, {psDot, 0x123456, -1, 0, 1}},     // broken styles are 1 wide
+        {{0x123456, 1, 27, 0}, {psSolid, 0x123456, -1, 0, 2}},  // (27 + 1) / 14
+        {{0x123456, 1, 12, 0}, {psSolid, 0x123456, -1, 0, 0}},  // (12 + 1) / 14
+        {{0x123456, 4, 27, 0}, {psSolid, 0x123456, -1, 0, 4}},  // doubled
+        {{0x123456, 2, 41, 0}, {psDot, 0x123456, -1, 0, 1}},    // broken styles are 1 wide
         {{0x123456, 6, 41, 0}, {psDash, 0x123456, -1, 0, 1}},
         {{-1, 0, 41, 0}, {psNone, -1, -1, 0, 1}},
         {{0, 1, INT32_MAX, 0}, {psSolid, 0, -1, 0, static_cast<int32_t>((static_cast<int64_t>(INT32_MAX) + 1) / 14)}},
-        {{0, 13, INT32_MAX, 0}, {psSolid, 0, -1, 0, static_cast<int32_t>((static_cast<int64_t>(INT32_MAX) + 1) / 14 * 2)}},
+        {{0, 13, INT32_MAX, 0},
+         {psSolid, 0, -1, 0, static_cast<int32_t>((static_cast<int64_t>(INT32_MAX) + 1) / 14 * 2)}},
         {{0, 1, -50, 0}, {psSolid, 0, -1, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -87,8 +87,7 @@ std::vector<uint8_t> Items(const std::vector<std::pair<int32_t, int32_t>>& items
 
 // Writes base + ".agf", ".aif" and, when given, ".lay" into dir; returns the path of
 // the .agf file.
-std::filesystem::path WriteFileSet(const std::filesystem::path& dir, const std::string& base,
-                                   const FileSetBytes& bytes,
+std::filesystem::path WriteFileSet(const std::filesystem::path& dir, const std::string& base, const FileSetBytes& bytes,
                                    const std::optional<std::string>& settings = std::nullopt);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);

@@ -54,7 +54,7 @@ bool SaysWhereOrWhy(const std::string& reason)
 struct Outcome {
     bool loaded = false;
     std::size_t records = 0;
-    std::size_t warnings = 0;   // of a loaded drawing: what it says was left out
+    std::size_t warnings = 0;  // of a loaded drawing: what it says was left out
     std::string reason;
 };
 
@@ -171,11 +171,11 @@ TEST(AutoCadBadInput, HostileDrawings)
          MinimalDxf("0\nLINE\n8\nL\n10\n1e308\n20\n-1e308\n11\nnan\n21\ninf\n0\nCIRCLE\n8\nL\n10\n0\n20\n0\n40\n1e300\n"
                     "0\nARC\n8\nL\n10\n0\n20\n0\n40\n5\n50\n1e300\n51\n-1e300\n"
                     "0\nTEXT\n8\nL\n10\n0\n20\n0\n40\n1\n1\nx\n72\n300\n73\n-5\n")},
-        {"bulges of every size",
-         MinimalDxf("0\nLWPOLYLINE\n8\nL\n90\n4\n10\n0\n20\n0\n42\n1e300\n10\n0\n20\n0\n42\n-1\n10\n5\n20\n5\n42\n1e-300\n10\n6\n20\n6\n")},
-        {"extended data cut and odd",
-         MinimalDxf("0\nPOINT\n8\nL\n10\n0\n20\n0\n1001\nACAD\n1002\n}\n1002\n}\n1002\n{\n1000\nNAME='\n1010\n1\n1003\nNOLAYER\n"
-                    "1005\nZZZZ\n1004\n0102\n1071\n99999999999\n1070\n70000\n")},
+        {"bulges of every size", MinimalDxf("0\nLWPOLYLINE\n8\nL\n90\n4\n10\n0\n20\n0\n42\n1e300\n10\n0\n20\n0\n42\n-"
+                                            "1\n10\n5\n20\n5\n42\n1e-300\n10\n6\n20\n6\n")},
+        {"extended data cut and odd", MinimalDxf("0\nPOINT\n8\nL\n10\n0\n20\n0\n1001\nACAD\n1002\n}\n1002\n}\n1002\n{"
+                                                 "\n1000\nNAME='\n1010\n1\n1003\nNOLAYER\n"
+                                                 "1005\nZZZZ\n1004\n0102\n1071\n99999999999\n1070\n70000\n")},
         {"hatch counts far beyond its groups",
          MinimalDxf("0\nHATCH\n8\nL\n70\n1\n91\n2147483647\n92\n2\n93\n2147483647\n10\n0\n20\n0\n"
                     "92\n0\n93\n-5\n92\n1\n93\n999999999\n72\n4\n95\n999999999\n96\n999999999\n40\n0\n")},

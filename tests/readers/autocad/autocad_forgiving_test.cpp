@@ -29,7 +29,7 @@ std::string Joined(const std::vector<std::string>& lines)
     return s;
 }
 
-const char* kLine = "0\nLINE\n8\nL\n10\n0\n20\n0\n11\n1\n21\n1\n";   // 12 lines
+const char* kLine = "0\nLINE\n8\nL\n10\n0\n20\n0\n11\n1\n21\n1\n";  // 12 lines
 
 TEST(ForgivingReading, DamagedDrawingsKeepWhatReadsAndSayWhatDoesNot)
 {
@@ -38,38 +38,48 @@ TEST(ForgivingReading, DamagedDrawingsKeepWhatReadsAndSayWhatDoesNot)
     struct Case {
         const char* what;
         std::string dxf;
-        std::size_t lines;                  // features on layer L
+        std::size_t lines;  // features on layer L
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
         {"a number that is not one: its entity alone is left out (the x at line 21)",
          open + kLine + "0\nLINE\n8\nL\n10\nabc\n20\n0\n11\n1\n21\n1\n" + kLine + "0\nENDSEC\n0\nEOF\n",
-         2, {"LINE left out: a value not a number (line 21)"}},
+         2,
+         {"LINE left out: a value not a number (line 21)"}},
         {"an integer that is not one, in a vertex: the polyline keeps its other vertices",
          open + "0\nPOLYLINE\n8\nL\n66\n1\n0\nVERTEX\n8\nL\n10\n0\n20\n0\n0\nVERTEX\n8\nL\n10\n5\n20\n0\n70\nx\n"
-             "0\nVERTEX\n8\nL\n10\n5\n20\n5\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n",
-         1, {"VERTEX left out: a value not an integer (line 27)"}},
+                "0\nVERTEX\n8\nL\n10\n5\n20\n5\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n",
+         1,
+         {"VERTEX left out: a value not an integer (line 27)"}},
         {"the file ends after a whole entity, inside the section",
-         open + kLine + kLine, 1,
+         open + kLine + kLine,
+         1,
          {"LINE left out: the file ends inside it (line 17)", "the file ends inside the ENTITIES section (line 27)"}},
         {"the file ends inside a group of an entity",
-         open + kLine + "0\nLINE\n8\nL\n10\n", 1,
+         open + kLine + "0\nLINE\n8\nL\n10\n",
+         1,
          {"LINE left out: the file ends inside it (line 17)",
           "reading stops inside the ENTITIES section: group without a value (line 21)"}},
         {"an empty section and one without a name",
-         "0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nSECTION\n0\nENDSEC\n" + open + kLine + "0\nENDSEC\n0\nEOF\n", 1, {}},
+         "0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nSECTION\n0\nENDSEC\n" + open + kLine + "0\nENDSEC\n0\nEOF\n",
+         1,
+         {}},
         {"a section without its 0 SECTION after the one before",
          "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n2\nENTITIES\n" + std::string(kLine) +
              "0\nENDSEC\n0\nEOF\n",
-         1, {"the ENTITIES section has no \"0 SECTION\" before it (line 9)"}},
+         1,
+         {"the ENTITIES section has no \"0 SECTION\" before it (line 9)"}},
         {"a section without its ENDSEC",
-         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nENDTAB\n" + open + kLine + "0\nENDSEC\n0\nEOF\n", 1,
+         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nENDTAB\n" + open + kLine + "0\nENDSEC\n0\nEOF\n",
+         1,
          {"the TABLES section ends without ENDSEC (line 11)"}},
         {"an unknown section",
-         "0\nSECTION\n2\nGADGETS\n0\nGADGET\n8\nL\n0\nENDSEC\n" + open + kLine + "0\nENDSEC\n0\nEOF\n", 1,
+         "0\nSECTION\n2\nGADGETS\n0\nGADGET\n8\nL\n0\nENDSEC\n" + open + kLine + "0\nENDSEC\n0\nEOF\n",
+         1,
          {"unknown section GADGETS left out (line 1)"}},
         {"objects between sections",
-         open + kLine + "0\nENDSEC\n0\nLINE\n8\nL\n0\nPOINT\n8\nL\n" + open + kLine + "0\nENDSEC\n0\nEOF\n", 2,
+         open + kLine + "0\nENDSEC\n0\nLINE\n8\nL\n0\nPOINT\n8\nL\n" + open + kLine + "0\nENDSEC\n0\nEOF\n",
+         2,
          {"LINE outside any section left out (and what follows it up to the next section) (line 19)"}},
     };
     for (const Case& c : cases) {
@@ -100,13 +110,15 @@ TEST(ForgivingReading, NamedDamagedFixtures)
     // value as 0, and the second without the third line, as here.
     struct Case {
         const char* file;
-        std::vector<std::int32_t> ys;   // the lines read, by their y
+        std::vector<std::int32_t> ys;  // the lines read, by their y
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
         {"bad-number-r12.dxf", {0, 20}, {"LINE left out: a value not a number (line 1047)"}},
-        {"cut-entity-r12.dxf", {0, 10},
-         {"LINE left out: the file ends inside it (line 1059)", "the file ends inside the ENTITIES section (line 1067)"}},
+        {"cut-entity-r12.dxf",
+         {0, 10},
+         {"LINE left out: the file ends inside it (line 1059)",
+          "the file ends inside the ENTITIES section (line 1067)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -95,9 +95,11 @@ TEST(AutoCadGis, PolygonsWithHolesWrittenByGdalAsHatches)
         std::vector<std::vector<std::pair<double, double>>> parts;
     };
     const Case cases[] = {
-        {"LAKES", 0, {{{0, 0}, {0, 20}, {30, 20}, {30, 0}, {0, 0}},
-                      {{5, 5}, {10, 5}, {10, 10}, {5, 10}, {5, 5}},
-                      {{15, 5}, {25, 5}, {25, 15}, {15, 5}}}},
+        {"LAKES",
+         0,
+         {{{0, 0}, {0, 20}, {30, 20}, {30, 0}, {0, 0}},
+          {{5, 5}, {10, 5}, {10, 10}, {5, 10}, {5, 5}},
+          {{15, 5}, {25, 5}, {25, 15}, {15, 5}}}},
         {"ISLES", 0, {{{40, 0}, {50, 10}, {50, 0}, {40, 0}}}},
         {"ISLES", 1, {{{60, 0}, {60, 10}, {70, 10}, {70, 0}, {60, 0}}, {{62, 2}, {64, 2}, {64, 4}, {62, 2}}}},
     };
@@ -182,7 +184,8 @@ TEST(AutoCadGis, NamedHatchesJoinAreasOfTheirName)
     const std::string square = "0\nHATCH\n8\nL\n70\n1\n91\n1\n92\n2\n72\n0\n73\n1\n93\n3\n"
                                "10\n0\n20\n0\n10\n1\n20\n0\n10\n1\n20\n1\n97\n0\n75\n0\n76\n1\n98\n0\n";
     const std::string named = "1001\nADE\n1000\nNAME='Lot'\n";
-    const std::string polyline = "0\nLWPOLYLINE\n8\nL\n90\n3\n70\n1\n10\n5\n20\n5\n10\n6\n20\n5\n10\n6\n20\n6\n" + named;
+    const std::string polyline =
+        "0\nLWPOLYLINE\n8\nL\n90\n3\n70\n1\n10\n5\n20\n5\n10\n6\n20\n5\n10\n6\n20\n6\n" + named;
     const std::string data = MinimalDxf(square + named + square + named + polyline + square, {},
                                         "0\nTABLE\n2\nAPPID\n0\nAPPID\n2\nADE\n70\n0\n0\nENDTAB\n");
     CAutoCadSource src;

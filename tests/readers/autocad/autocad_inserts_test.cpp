@@ -19,7 +19,7 @@ namespace {
 constexpr double kScale = 100000.0;
 
 struct Segment {
-    double x0, y0, x1, y1;   // drawing units
+    double x0, y0, x1, y1;  // drawing units
 };
 
 const CMapLayer& LayerNamed(const CAutoCadSource& src, const std::string& name)
@@ -134,8 +134,7 @@ TEST_F(Inserts, NestedInsertsUnderMirroredAndUnevenScales)
                    {{390, 100, 390, 104}, {390, 100, 391, 100}});
     // Scaled (3, 1) at (500, 100): (530 - 3 y, 100 + x): (530, 100)-(530, 102) and
     // (530, 100)-(527, 100).
-    ExpectSegments(*Only("UNEVEN").Transformed(CMatrix3::Identity(), {}),
-                   {{530, 100, 530, 102}, {530, 100, 527, 100}});
+    ExpectSegments(*Only("UNEVEN").Transformed(CMatrix3::Identity(), {}), {{530, 100, 530, 102}, {530, 100, 527, 100}});
     // OUTERBASE (base (1, 1)) places OFFSET (base (5, 5)) turned a quarter at (1, 1):
     // OFFSET's line (5, 5)-(15, 5) is OUTERBASE's (1, 1)-(1, 11), (0, 0)-(0, 10) from its
     // base; mirrored in y at (600, 100): (600, 100)-(600, 90).

@@ -80,7 +80,10 @@ std::string Polyline(int flags, const std::string& vertices, const std::string& 
     return "0\nPOLYLINE\n8\nL\n66\n1\n70\n" + std::to_string(flags) + "\n" + extra + vertices + "0\nSEQEND\n8\nL\n";
 }
 
-std::string Named(const std::string& name) { return "1001\nACAD\n1000\nNAME='" + name + "'\n"; }
+std::string Named(const std::string& name)
+{
+    return "1001\nACAD\n1000\nNAME='" + name + "'\n";
+}
 const char* kAppTable = "0\nTABLE\n2\nAPPID\n0\nAPPID\n2\nACAD\n70\n0\n0\nENDTAB\n";
 
 TEST(AutoCadRules, RoundingHalfAwayFromZero)
@@ -89,8 +92,14 @@ TEST(AutoCadRules, RoundingHalfAwayFromZero)
         double v;
         std::int32_t want;
     };
-    const Case cases[] = {{0.5, 1},   {-0.5, -1}, {2.5, 3},  {-2.5, -3}, {2.4999, 2}, {-2.4999, -2},
-                          {0.0, 0},   {1e20, std::numeric_limits<std::int32_t>::max()},
+    const Case cases[] = {{0.5, 1},
+                          {-0.5, -1},
+                          {2.5, 3},
+                          {-2.5, -3},
+                          {2.4999, 2},
+                          {-2.4999, -2},
+                          {0.0, 0},
+                          {1e20, std::numeric_limits<std::int32_t>::max()},
                           {-1e20, std::numeric_limits<std::int32_t>::min()},
                           {std::nan(""), 0}};
     for (const Case& c : cases)
@@ -105,14 +114,14 @@ TEST(AutoCadRules, ScaleMakesTheLargestCoordinateNineDigits)
     };
     const Case cases[] = {
         {{0, 0, 0}, {420, 297, 0}, 1e6},
-        {{0, 0, 0}, {0, 0, 0}, 1},                          // M = 0
-        {{-91.5, 34.5, 0}, {-78.5, 44, 0}, 1e7},            // |min.x| is the largest
+        {{0, 0, 0}, {0, 0, 0}, 1},                // M = 0
+        {{-91.5, 34.5, 0}, {-78.5, 44, 0}, 1e7},  // |min.x| is the largest
         {{1000, 1000, 0}, {1000.5, 1000.5, 0}, 1e5},
-        {{0, 0, 0}, {100000000, 0, 0}, 1},                  // already nine digits
-        {{0, 0, 0}, {5e12, 0, 0}, 1},                       // larger: kept
+        {{0, 0, 0}, {100000000, 0, 0}, 1},  // already nine digits
+        {{0, 0, 0}, {5e12, 0, 0}, 1},       // larger: kept
         {{0, 0, 0}, {99999999, 0, 0}, 10},
         {{0, 0, 0}, {0.5, 0, 0}, 1e9},
-        {{-3, 0, 0}, {2, 0, 0}, 1e8},                       // the width 5 counts too
+        {{-3, 0, 0}, {2, 0, 0}, 1e8},  // the width 5 counts too
         {{0, 0, 0}, {std::numeric_limits<double>::infinity(), 0, 0}, 1},
     };
     for (const Case& c : cases)
@@ -129,9 +138,9 @@ TEST(AutoCadRules, ColourTable)
         std::uint32_t rrggbb;
     };
     const Case cases[] = {
-        {0, 0x000000},   {1, 0xFF0000},   {2, 0xFFFF00},   {3, 0x00FF00},   {4, 0x00FFFF},  {5, 0x0000FF},
-        {6, 0xFF00FF},   {7, 0xFFFFFF},   {8, 0x000000},   {9, 0xFFFFFF},   {10, 0xFF0000}, {11, 0xFF8080},
-        {12, 0xA60000},  {20, 0xFF4000},  {28, 0x244C00},  {30, 0xFF8000},  {79, 0x1C2412}, {80, 0x40FFFF},
+        {0, 0x000000},   {1, 0xFF0000},   {2, 0xFFFF00},   {3, 0x00FF00},   {4, 0x00FFFF},   {5, 0x0000FF},
+        {6, 0xFF00FF},   {7, 0xFFFFFF},   {8, 0x000000},   {9, 0xFFFFFF},   {10, 0xFF0000},  {11, 0xFF8080},
+        {12, 0xA60000},  {20, 0xFF4000},  {28, 0x244C00},  {30, 0xFF8000},  {79, 0x1C2412},  {80, 0x40FFFF},
         {81, 0x9EFF80},  {90, 0x00FF00},  {171, 0x8080FF}, {249, 0x241217}, {250, 0x545454}, {251, 0x757575},
         {252, 0x969696}, {253, 0xBABABA}, {254, 0xDBDBDB}, {255, 0xFFFFFF}, {-1, 0},         {256, 0},
         {300, 0},
@@ -149,11 +158,19 @@ TEST(AutoCadRules, NameRule)
         const char* name;
     };
     const Case cases[] = {
-        {"NAME='Ohio'", "Ohio"},      {"'A','B'", "AB"},           {"whole text", "whole text"},
-        {" \t padded", "padded"},     {"NAME=plain", "plain"},     {"NAME=`back`", "back"},
-        {"NAME=\"dq\"", "dq"},        {"NAME=' spaced'", "spaced"}, {"NAME='open", "open"},
-        {"X='a' , 'b'", "ab"},        {"", ""},                    {"NAME=", ""},
-        {"K=\"it's\"", "s\""},   // the single quote is looked for first
+        {"NAME='Ohio'", "Ohio"},
+        {"'A','B'", "AB"},
+        {"whole text", "whole text"},
+        {" \t padded", "padded"},
+        {"NAME=plain", "plain"},
+        {"NAME=`back`", "back"},
+        {"NAME=\"dq\"", "dq"},
+        {"NAME=' spaced'", "spaced"},
+        {"NAME='open", "open"},
+        {"X='a' , 'b'", "ab"},
+        {"", ""},
+        {"NAME=", ""},
+        {"K=\"it's\"", "s\""},  // the single quote is looked for first
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.name, DwgNameFromString(c.text)) << c.text;
@@ -207,11 +224,10 @@ TEST(AutoCadRules, HeaderExtentsStandWithoutEntitiesAndGrowToEntitiesOutside)
 
 TEST(AutoCadRules, LayerStylesAndVisibility)
 {
-    const std::string tables =
-        "0\nTABLE\n2\nLAYER\n"
-        "0\nLAYER\n2\nOFF\n70\n0\n62\n-3\n0\nLAYER\n2\nODD\n70\n0\n62\n300\n"
-        "0\nLAYER\n2\nLOCKED\n70\n4\n62\n1\n0\nLAYER\n2\nTHAWED\n70\n0\n62\n1\n"
-        "0\nLAYER\n2\nFROZEN\n70\n1\n62\n1\n0\nLAYER\n2\nVPFROZEN\n70\n2\n62\n1\n0\nENDTAB\n";
+    const std::string tables = "0\nTABLE\n2\nLAYER\n"
+                               "0\nLAYER\n2\nOFF\n70\n0\n62\n-3\n0\nLAYER\n2\nODD\n70\n0\n62\n300\n"
+                               "0\nLAYER\n2\nLOCKED\n70\n4\n62\n1\n0\nLAYER\n2\nTHAWED\n70\n0\n62\n1\n"
+                               "0\nLAYER\n2\nFROZEN\n70\n1\n62\n1\n0\nLAYER\n2\nVPFROZEN\n70\n2\n62\n1\n0\nENDTAB\n";
     auto src = Open(MinimalDxf("", kUnitScale, tables));
     struct Case {
         const char* name;
@@ -220,8 +236,9 @@ TEST(AutoCadRules, LayerStylesAndVisibility)
     };
     // Locked layers and layers frozen only in new viewports are drawn, as AutoCAD shows
     // them in model space.
-    const Case cases[] = {{"OFF", false, 0x00FF00},   {"ODD", true, 0},         {"LOCKED", true, 0x0000FF},
-                          {"THAWED", true, 0x0000FF}, {"FROZEN", false, 0x0000FF}, {"VPFROZEN", true, 0x0000FF}};
+    const Case cases[] = {{"OFF", false, 0x00FF00},    {"ODD", true, 0},
+                          {"LOCKED", true, 0x0000FF},  {"THAWED", true, 0x0000FF},
+                          {"FROZEN", false, 0x0000FF}, {"VPFROZEN", true, 0x0000FF}};
     ASSERT_EQ(6u, src->Layers().size());
     for (std::size_t i = 0; i < 6; ++i) {
         const CMapLayer& l = src->Layers()[i];
@@ -240,21 +257,33 @@ TEST(AutoCadRules, PolylineRunsAndArcs)
     struct Case {
         const char* what;
         std::string vertices;
-        const char* kind;          // of the feature's object
-        std::string points;        // of the polyline (the group's last child)
+        const char* kind;    // of the feature's object
+        std::string points;  // of the polyline (the group's last child)
         std::vector<std::int32_t> parts;
         std::size_t arcs;
     };
     const Case cases[] = {
         {"straight", Vertex(0, 0) + Vertex(10, 0) + Vertex(10, 10), "polyline", "(0,0)(10,0)(10,10)", {}, 0},
-        {"bulge in the middle", Vertex(0, 0) + Vertex(10, 0, 1) + Vertex(20, 0) + Vertex(30, 0), "group",
-         "(0,0)(10,0)(20,0)(30,0)", {2, 2}, 1},
-        {"starts with a bulge", Vertex(0, 0, 1) + Vertex(10, 0) + Vertex(20, 0) + Vertex(30, 0), "group",
-         "(10,0)(20,0)(30,0)", {}, 1},
+        {"bulge in the middle",
+         Vertex(0, 0) + Vertex(10, 0, 1) + Vertex(20, 0) + Vertex(30, 0),
+         "group",
+         "(0,0)(10,0)(20,0)(30,0)",
+         {2, 2},
+         1},
+        {"starts with a bulge",
+         Vertex(0, 0, 1) + Vertex(10, 0) + Vertex(20, 0) + Vertex(30, 0),
+         "group",
+         "(10,0)(20,0)(30,0)",
+         {},
+         1},
         {"one arc only", Vertex(0, 0, 1) + Vertex(10, 0), "arc", "", {}, 1},
         {"bulge at the last vertex is ignored", Vertex(0, 0) + Vertex(10, 0, 1), "polyline", "(0,0)(10,0)", {}, 0},
-        {"run of one point dropped", Vertex(0, 0) + Vertex(10, 0, 1) + Vertex(20, 0, 1) + Vertex(30, 0), "group",
-         "(0,0)(10,0)", {}, 2},
+        {"run of one point dropped",
+         Vertex(0, 0) + Vertex(10, 0, 1) + Vertex(20, 0, 1) + Vertex(30, 0),
+         "group",
+         "(0,0)(10,0)",
+         {},
+         2},
         {"a single vertex gives nothing", Vertex(5, 5), "null", "", {}, 0},
     };
     for (const Case& c : cases) {
@@ -321,8 +350,8 @@ TEST(AutoCadRules, PolyfaceEdges)
             s += "74\n" + std::to_string(d) + "\n";
         return s;
     };
-    const std::string square = Vertex(0, 0, 0, 192) + Vertex(10, 0, 0, 192) + Vertex(10, 10, 0, 192) +
-                               Vertex(0, 10, 0, 192);
+    const std::string square =
+        Vertex(0, 0, 0, 192) + Vertex(10, 0, 0, 192) + Vertex(10, 10, 0, 192) + Vertex(0, 10, 0, 192);
     struct Case {
         const char* what;
         std::string vertices;
@@ -332,12 +361,15 @@ TEST(AutoCadRules, PolyfaceEdges)
     const Case cases[] = {
         {"one square", square + face(1, 2, 3, 4), "(0,0)(10,0)(10,10)(0,10)(0,0)", {}},
         {"hidden edge from vertex 2", square + face(1, -2, 3, 4), "(0,0)(10,0)(10,10)(0,10)(0,0)", {2, 3}},
-        {"two triangles of one square", square + face(1, 2, 3, 0) + face(1, 3, 4, 0),
-         "(0,0)(10,0)(10,10)(0,10)(0,0)", {}},
+        {"two triangles of one square",
+         square + face(1, 2, 3, 0) + face(1, 3, 4, 0),
+         "(0,0)(10,0)(10,10)(0,10)(0,0)",
+         {}},
         {"a repeated vertex merges with the first",
          square + Vertex(10, 0, 0, 192) + Vertex(20, 0, 0, 192) + Vertex(20, 10, 0, 192) + face(1, 2, 3, 4) +
              face(5, 6, 7, 3),
-         "(0,0)(10,0)(20,0)(20,10)(10,10)(0,10)(0,0)", {}},
+         "(0,0)(10,0)(20,0)(20,10)(10,10)(0,10)(0,0)",
+         {}},
         {"numbers outside the vertices", square + face(1, 2, 9, 4), "(0,0)(10,0)(0,10)(0,0)", {2, 2}},
     };
     for (const Case& c : cases) {
@@ -353,11 +385,11 @@ TEST(AutoCadRules, NamedRegionsMergeOnlyWithAreasOfTheSameNameAndLayer)
 {
     const std::string sq = Vertex(0, 0) + Vertex(1, 0) + Vertex(1, 1);
     const std::string solid = "0\nSOLID\n8\nL\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n1\n23\n1\n";
-    const std::string entities = Polyline(1, sq, Named("Ohio")) + Polyline(1, sq, Named("ohio")) +
-                                 Polyline(1, sq, Named("Ohio")) + solid + Named("Erie") +
-                                 Polyline(1, sq, Named("Erie")) + Polyline(0, sq, Named("Erie")) +
-                                 "0\nLINE\n8\nM\n10\n0\n20\n0\n11\n1\n21\n1\n" +
-                                 Polyline(1, sq, Named("Ohio")).replace(Polyline(1, sq, Named("Ohio")).find("8\nL"), 3, "8\nM");
+    const std::string entities =
+        Polyline(1, sq, Named("Ohio")) + Polyline(1, sq, Named("ohio")) + Polyline(1, sq, Named("Ohio")) + solid +
+        Named("Erie") + Polyline(1, sq, Named("Erie")) + Polyline(0, sq, Named("Erie")) +
+        "0\nLINE\n8\nM\n10\n0\n20\n0\n11\n1\n21\n1\n" +
+        Polyline(1, sq, Named("Ohio")).replace(Polyline(1, sq, Named("Ohio")).find("8\nL"), 3, "8\nM");
     auto src = Open(MinimalDxf(entities, kUnitScale, kAppTable));
     const CMapLayer* l = nullptr;
     const CMapLayer* m = nullptr;
@@ -387,9 +419,9 @@ TEST(AutoCadRules, PolylineStyleFromTheFirstVertexColour)
 {
     struct Case {
         const char* what;
-        std::string polylineColour;   // groups after the flags
-        std::string vertexColour;     // groups of the first vertex
-        std::int32_t pen;             // -999: no style
+        std::string polylineColour;  // groups after the flags
+        std::string vertexColour;    // groups of the first vertex
+        std::int32_t pen;            // -999: no style
     };
     const Case cases[] = {
         {"both by layer", "", "", -999},
@@ -399,8 +431,8 @@ TEST(AutoCadRules, PolylineStyleFromTheFirstVertexColour)
     };
     for (const Case& c : cases) {
         const std::string first = "0\nVERTEX\n8\nL\n" + c.vertexColour + "10\n0\n20\n0\n";
-        auto features = FeaturesOf(Polyline(1, first + Vertex(5, 0) + Vertex(5, 5), c.polylineColour + Named("P")),
-                                   kAppTable);
+        auto features =
+            FeaturesOf(Polyline(1, first + Vertex(5, 0) + Vertex(5, 5), c.polylineColour + Named("P")), kAppTable);
         ASSERT_EQ(1u, features.size()) << c.what;
         const CMapObject* o = features[0].object.get();
         ASSERT_EQ("region", KindOf(o)) << c.what;
@@ -420,18 +452,18 @@ TEST(AutoCadRules, ByBlockInsideABlockIsTheBlocksColour)
 {
     // A red block start; its polyline and line by block, a polyline of its own green
     // and one by layer.
-    const std::string blocks =
-        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n62\n1\n2\nB\n10\n0\n20\n0\n" +
-        Polyline(0, Vertex(0, 0) + Vertex(5, 0), "62\n0\n") + Polyline(0, Vertex(0, 1) + Vertex(5, 1), "62\n3\n") +
-        Polyline(0, Vertex(0, 2) + Vertex(5, 2)) + "0\nLINE\n8\nL\n62\n0\n10\n0\n20\n3\n11\n5\n21\n3\n" +
-        "0\nENDBLK\n0\nENDSEC\n";
+    const std::string blocks = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n62\n1\n2\nB\n10\n0\n20\n0\n" +
+                               Polyline(0, Vertex(0, 0) + Vertex(5, 0), "62\n0\n") +
+                               Polyline(0, Vertex(0, 1) + Vertex(5, 1), "62\n3\n") +
+                               Polyline(0, Vertex(0, 2) + Vertex(5, 2)) +
+                               "0\nLINE\n8\nL\n62\n0\n10\n0\n20\n3\n11\n5\n21\n3\n" + "0\nENDBLK\n0\nENDSEC\n";
     std::string dxf = MinimalDxf("0\nINSERT\n8\nL\n2\nB\n10\n0\n20\n0\n", kUnitScale);
     dxf.insert(dxf.find("0\nSECTION\n2\nENTITIES"), blocks);
     auto src = Open(dxf);
     ASSERT_EQ(1u, src->blocks.size());
     const auto& content = src->blocks[0]->content->children;
     ASSERT_EQ(4u, content.size());
-    const std::int32_t expected[] = {0x0000FF, 0x00FF00, -999, 0x0000FF};   // -999: no style
+    const std::int32_t expected[] = {0x0000FF, 0x00FF00, -999, 0x0000FF};  // -999: no style
     for (std::size_t i = 0; i < 4; ++i) {
         CAttrValue pen;
         if (expected[i] == -999) {
@@ -455,12 +487,12 @@ TEST(AutoCadRules, TextColoursAndJustification)
     const std::string base = "10\n1\n20\n2\n11\n30\n21\n40\n40\n10\n";
     const Case cases[] = {
         {"10\n1\n20\n2\n40\n10\n62\n1\n", 1, 2, vaBaseline, haLeft, 0x020000FF},
-        {base + "72\n1\n73\n1\n", 30, 40, vaBottom, haCenter, kForeground},   // by layer: colour 7, the foreground
+        {base + "72\n1\n73\n1\n", 30, 40, vaBottom, haCenter, kForeground},  // by layer: colour 7, the foreground
         {base + "72\n2\n73\n3\n", 30, 40, vaTop, haRight, kForeground},
-        {base + "72\n4\n", 30, 35, vaBaseline, haCenter, kForeground},   // middle: down half the height
+        {base + "72\n4\n", 30, 35, vaBaseline, haCenter, kForeground},  // middle: down half the height
         {base + "73\n2\n", 30, 35, vaBaseline, haLeft, kForeground},
         // Fitted and aligned: centred halfway along the baseline from (1, 2) to (30, 40).
-        {base + "72\n5\n62\n999\n", 16, 21, vaBaseline, haCenter, 0x02000000},   // beyond the table: black
+        {base + "72\n5\n62\n999\n", 16, 21, vaBaseline, haCenter, 0x02000000},  // beyond the table: black
         {base + "72\n3\n", 16, 21, vaBaseline, haCenter, kForeground},
         // Middle, turned a quarter: the baseline lies half the height to the right.
         {base + "72\n4\n50\n90\n", 35, 40, vaBaseline, haCenter, kForeground, 900},
@@ -479,7 +511,7 @@ TEST(AutoCadRules, TextColoursAndJustification)
         EXPECT_EQ(c.hAlign, t.font.hAlign) << c.groups;
         EXPECT_EQ(c.color, t.font.color) << c.groups;
         EXPECT_EQ(c.angle, t.font.angle) << c.groups;
-        EXPECT_EQ(13, t.height) << c.groups;   // R(10 * 1.33)
+        EXPECT_EQ(13, t.height) << c.groups;  // R(10 * 1.33)
     }
 }
 
@@ -492,10 +524,9 @@ TEST(AutoCadRules, OnlyTheAttributesAutoCadShowsAreDrawn)
         blocks += "0\nATTDEF\n8\n0\n10\n0\n20\n" + std::to_string(flags) + "\n40\n1\n1\nd" + std::to_string(flags) +
                   "\n3\nprompt\n2\nT" + std::to_string(flags) + "\n70\n" + std::to_string(flags) + "\n";
     blocks += "0\nENDBLK\n0\nENDSEC\n";
-    const std::string entities =
-        "0\nINSERT\n8\nL\n66\n1\n2\nB\n10\n0\n20\n0\n"
-        "0\nATTRIB\n8\nL\n10\n0\n20\n0\n40\n1\n1\nshown\n2\nT0\n70\n0\n"
-        "0\nATTRIB\n8\nL\n10\n0\n20\n0\n40\n1\n1\nhidden\n2\nT1\n70\n1\n0\nSEQEND\n8\nL\n";
+    const std::string entities = "0\nINSERT\n8\nL\n66\n1\n2\nB\n10\n0\n20\n0\n"
+                                 "0\nATTRIB\n8\nL\n10\n0\n20\n0\n40\n1\n1\nshown\n2\nT0\n70\n0\n"
+                                 "0\nATTRIB\n8\nL\n10\n0\n20\n0\n40\n1\n1\nhidden\n2\nT1\n70\n1\n0\nSEQEND\n8\nL\n";
     std::string dxf = MinimalDxf(entities, kUnitScale);
     dxf.insert(dxf.find("0\nSECTION\n2\nENTITIES"), blocks);
     auto src = Open(dxf);

@@ -11,7 +11,10 @@ using namespace autocad_test;
 
 namespace {
 
-std::int32_t I(const Json& v) { return static_cast<std::int32_t>(v.number); }
+std::int32_t I(const Json& v)
+{
+    return static_cast<std::int32_t>(v.number);
+}
 
 void ExpectPoints(const Json& want, const std::vector<POINT>& got, const std::string& what)
 {
@@ -111,8 +114,7 @@ TEST_P(SampleDrawings, ReadAsExpected)
         const int aci = I(layers[i]["color"]);
         EXPECT_EQ(aci == 7 ? kForegroundColor : static_cast<std::int32_t>(DwgColorRgb(aci)), pen.AsLong()) << l.name;
         const Json& count = f["features_per_layer"][l.name];
-        EXPECT_EQ(count.kind == Json::Null ? 0u : static_cast<std::size_t>(count.number), l.features.size())
-            << l.name;
+        EXPECT_EQ(count.kind == Json::Null ? 0u : static_cast<std::size_t>(count.number), l.features.size()) << l.name;
     }
 
     // The expected entities in file order, without those merged into an earlier one,

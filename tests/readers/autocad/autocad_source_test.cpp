@@ -38,7 +38,8 @@ std::vector<POINT> Pts(std::initializer_list<std::pair<double, double>> xy, doub
 {
     std::vector<POINT> out;
     for (auto [x, y] : xy)
-        out.push_back({static_cast<std::int32_t>(std::lround(x * scale)), static_cast<std::int32_t>(std::lround(y * scale))});
+        out.push_back(
+            {static_cast<std::int32_t>(std::lround(x * scale)), static_cast<std::int32_t>(std::lround(y * scale))});
     return out;
 }
 
@@ -57,15 +58,18 @@ std::int32_t Color(const CAttrList& a, std::uint16_t key)
 }
 constexpr std::int32_t kNone = -999;
 
-constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow = 0x00FFFF,
-                       kCyan = 0xFFFF00, kMagenta = 0xFF00FF, kOrange = 0x0080FF;
+constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow = 0x00FFFF, kCyan = 0xFFFF00,
+                       kMagenta = 0xFF00FF, kOrange = 0x0080FF;
 
 struct Form {
     const char* file;
-    bool lightweight;   // the R2000 forms hold two lightweight polylines as well
+    bool lightweight;  // the R2000 forms hold two lightweight polylines as well
 };
 
-void PrintTo(const Form& f, std::ostream* os) { *os << f.file; }
+void PrintTo(const Form& f, std::ostream* os)
+{
+    *os << f.file;
+}
 
 class EntityDrawings : public ::testing::TestWithParam<Form> {
 protected:
@@ -90,10 +94,9 @@ TEST_P(EntityDrawings, LayersCarryColoursVisibilityAndCounts)
     };
     const bool lw = GetParam().lightweight;
     const Case cases[] = {
-        {"ROADS", true, kRed, lw ? 3u : 2u}, {"PARCELS", true, kGreen, lw ? 9u : 8u},
-        {"LABELS", true, kBlue, 3},          {"OFFLAYER", false, kCyan, 1},
-        {"FROZEN", false, kMagenta, 1},      {"SHAPES", true, kOrange, 10},
-        {"MESH", true, 0xFFFF40, 2},   // colour 80 is 40FFFF in the program's table
+        {"ROADS", true, kRed, lw ? 3u : 2u}, {"PARCELS", true, kGreen, lw ? 9u : 8u}, {"LABELS", true, kBlue, 3},
+        {"OFFLAYER", false, kCyan, 1},       {"FROZEN", false, kMagenta, 1},          {"SHAPES", true, kOrange, 10},
+        {"MESH", true, 0xFFFF40, 2},  // colour 80 is 40FFFF in the program's table
     };
     for (const Case& c : cases) {
         const CMapLayer& l = LayerNamed(src, c.name);
@@ -125,12 +128,12 @@ TEST_P(EntityDrawings, NamesFromExtendedData)
         const char* name;
     };
     const Case cases[] = {
-        {"ROADS", 0, "Main St"},        // NAME='Main St'
+        {"ROADS", 0, "Main St"},  // NAME='Main St'
         {"ROADS", 1, "Bend"},
-        {"SHAPES", 5, "AB"},            // ADE wins over ACAD; 'A','B' joins
-        {"SHAPES", 6, ""},              // only ACAD data while ADE is registered
-        {"SHAPES", 7, "plain words"},   // no quotes: the whole text after the blanks
-        {"SHAPES", 8, "Outer"},         // the string inside braces is not the name
+        {"SHAPES", 5, "AB"},           // ADE wins over ACAD; 'A','B' joins
+        {"SHAPES", 6, ""},             // only ACAD data while ADE is registered
+        {"SHAPES", 7, "plain words"},  // no quotes: the whole text after the blanks
+        {"SHAPES", 8, "Outer"},        // the string inside braces is not the name
         {"SHAPES", 9, "Items"},
         {"SHAPES", 0, ""},
     };
@@ -143,7 +146,7 @@ TEST_P(EntityDrawings, LinePointCircleArc)
 {
     const auto& line = As<CMapPolyline>(F("ROADS", 0).object.get());
     EXPECT_EQ(Show({{1250000, -750000}, {100000000, 10000000}}), Show(line.points));
-    EXPECT_EQ(kRed, Color(line.attrs, AttrKey::PenColor));   // by layer
+    EXPECT_EQ(kRed, Color(line.attrs, AttrKey::PenColor));  // by layer
     EXPECT_EQ(kNone, Color(line.attrs, AttrKey::FillColor));
 
     const auto& point = As<CMapPoint>(F("PARCELS", 0).object.get());
@@ -156,7 +159,7 @@ TEST_P(EntityDrawings, LinePointCircleArc)
     EXPECT_EQ(100000000, circle.centerY);
     EXPECT_EQ(25000000, circle.radiusX);
     EXPECT_EQ(25000000, circle.radiusY);
-    EXPECT_EQ(kYellow, Color(circle.attrs, AttrKey::PenColor));   // its own colour 2
+    EXPECT_EQ(kYellow, Color(circle.attrs, AttrKey::PenColor));  // its own colour 2
 
     const auto& arc = As<CMapArc>(F("SHAPES", 0).object.get());
     EXPECT_EQ(300000000, arc.centerX);
@@ -370,7 +373,7 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     // insertion point.
     auto placed = ref.Transformed(CMatrix3::Identity(), CTransformParams{});
     const auto& group = As<CMapGroup>(placed.get());
-    ASSERT_EQ(4u, group.children.size());   // the attribute, then the block's three
+    ASSERT_EQ(4u, group.children.size());  // the attribute, then the block's three
     EXPECT_EQ(250000000, As<CMapEllipse>(group.children[1].get()).centerX);
     EXPECT_EQ(200000000, As<CMapEllipse>(group.children[1].get()).centerY);
 }
@@ -411,7 +414,8 @@ TEST(AutoCadSource, CurrentReleaseStringsBecomeTheAnsiCodePage)
 {
     CAutoCadSource src;
     ASSERT_TRUE(src.Open(FixturePath("unicode-r2018.dxf").string()));
-    const CMapLayer& l = LayerNamed(src, "ST\xC4" "DTE");
+    const CMapLayer& l = LayerNamed(src, "ST\xC4"
+                                         "DTE");
     ASSERT_EQ(2u, l.features.size());
     EXPECT_EQ("Z\xFCrich", l.features[0].name);
     EXPECT_EQ("region", KindOf(l.features[0].object.get()));
@@ -425,7 +429,8 @@ TEST(AutoCadSource, OpenFailsCleanly)
         std::string path;
         const char* reason;
     };
-    const std::string dwg = WriteTemp("plan.dwg", std::string("AC1032\0\0\0\0\0\x01\x02\x03", 14) + std::string(200, '\x7f'));
+    const std::string dwg =
+        WriteTemp("plan.dwg", std::string("AC1032\0\0\0\0\0\x01\x02\x03", 14) + std::string(200, '\x7f'));
     const std::string text = WriteTemp("notes.dxf", "hello\nworld\n");
     const std::string empty = WriteTemp("empty.dxf", "");
     const Case cases[] = {
@@ -502,7 +507,7 @@ TEST(AutoCadSource, CloseDiscardsEverything)
     EXPECT_TRUE(src.layerRecords.empty());
     EXPECT_EQ(nullptr, src.drawing);
     EXPECT_TRUE(IsEmptyRect(src.extent));
-    src.Close();   // twice is harmless
+    src.Close();  // twice is harmless
     ASSERT_TRUE(src.Open(FixturePath("entities-r2000.dxf").string()));
     EXPECT_TRUE(src.IsOpen());
     // Opening another drawing without Close replaces the first: no layer is left whose

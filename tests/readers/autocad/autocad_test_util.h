@@ -37,7 +37,7 @@ struct Json {
     std::vector<Json> items;
     std::vector<std::pair<std::string, Json>> members;
 
-    const Json& operator[](const std::string& key) const;   // Null when absent
+    const Json& operator[](const std::string& key) const;  // Null when absent
     const Json& operator[](std::size_t i) const { return items.at(i); }
     bool Has(const std::string& key) const;
     std::size_t size() const { return kind == Object ? members.size() : items.size(); }

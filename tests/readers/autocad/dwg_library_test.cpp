@@ -22,9 +22,15 @@ static_assert(DwgField::AttdefAlign + 24 == kDwgEntityRecordSize, "the attribute
 // Each record field is declared once with its type: writing or reading it as another
 // type does not compile.
 template <class F, class V>
-concept PutsAs = requires(DwgEntityRecord r, F f, V v) { r.Put(f, v); };
+concept PutsAs = requires(DwgEntityRecord r, F f, V v)
+{
+    r.Put(f, v);
+};
 template <class T, class F>
-concept GetsAs = requires(const DwgEntityRecord r, F f) { r.template Get<T>(f); };
+concept GetsAs = requires(const DwgEntityRecord r, F f)
+{
+    r.template Get<T>(f);
+};
 static_assert(PutsAs<decltype(DwgField::Color), std::int16_t>);
 static_assert(!PutsAs<decltype(DwgField::Color), std::uint16_t>);
 static_assert(!PutsAs<decltype(DwgField::Layer), std::int16_t>);
@@ -71,7 +77,10 @@ struct Drawing {
     std::string reason;
 };
 
-std::uint8_t TypeOf(const DwgEntityRecord& r) { return r.Get<std::uint8_t>(DwgField::Type); }
+std::uint8_t TypeOf(const DwgEntityRecord& r)
+{
+    return r.Get<std::uint8_t>(DwgField::Type);
+}
 
 class LibraryForms : public ::testing::TestWithParam<const char*> {};
 
@@ -84,9 +93,9 @@ TEST_P(LibraryForms, LayerRecords)
         std::uint8_t flags;
         std::int16_t color;
     };
-    const Case cases[] = {{"0", 0, 7},        {"Defpoints", 0, 7}, {"ROADS", 0, 1},   {"PARCELS", 0, 3},
-                          {"LABELS", 0, 5},   {"OFFLAYER", 0, -4}, {"FROZEN", 1, 6},  {"SHAPES", 0, 30},
-                          {"MESH", 0, 80}};
+    const Case cases[] = {{"0", 0, 7},       {"Defpoints", 0, 7}, {"ROADS", 0, 1},
+                          {"PARCELS", 0, 3}, {"LABELS", 0, 5},    {"OFFLAYER", 0, -4},
+                          {"FROZEN", 1, 6},  {"SHAPES", 0, 30},   {"MESH", 0, 80}};
     ASSERT_EQ(9, dwgLayerCount(d.h));
     for (int i = 0; i < 9; ++i) {
         DwgLayerRecord r;
@@ -139,7 +148,7 @@ TEST_P(LibraryForms, BlocksAndInserts)
 {
     Drawing d(GetParam());
     ASSERT_NE(nullptr, d.h) << d.reason;
-    ASSERT_EQ(4, dwgBlockCount(d.h));   // *Model_Space, *Paper_Space, TREE, GROVE
+    ASSERT_EQ(4, dwgBlockCount(d.h));  // *Model_Space, *Paper_Space, TREE, GROVE
     auto tree = d.Sequence(2);
     ASSERT_EQ(6u, tree.size());
     const std::uint8_t types[] = {DwgType::BlockStart,   DwgType::Circle,       DwgType::Line,
@@ -149,12 +158,12 @@ TEST_P(LibraryForms, BlocksAndInserts)
     EXPECT_EQ("TREE", tree[0].GetText(DwgField::BlockName));
     EXPECT_EQ(5.0, tree[0].GetPoint(DwgField::Point).x);
     EXPECT_EQ(5.0, tree[0].GetPoint(DwgField::Point).y);
-    EXPECT_EQ(0, tree[1].Get<std::int16_t>(DwgField::Color));   // by block
+    EXPECT_EQ(0, tree[1].Get<std::int16_t>(DwgField::Color));  // by block
     EXPECT_EQ("oak", tree[3].GetText(DwgField::AttdefDefault));
     EXPECT_EQ("Species?", tree[3].GetText(DwgField::AttdefPrompt));
     EXPECT_EQ("SPECIES", tree[3].GetText(DwgField::AttdefTag));
     EXPECT_EQ(0, tree[3].Get<std::uint8_t>(DwgField::AttdefFlags));
-    EXPECT_EQ(2, tree[4].Get<std::uint8_t>(DwgField::AttdefFlags));   // constant
+    EXPECT_EQ(2, tree[4].Get<std::uint8_t>(DwgField::AttdefFlags));  // constant
 
     auto grove = d.Sequence(3);
     ASSERT_EQ(3u, grove.size());
@@ -177,7 +186,7 @@ TEST_P(LibraryForms, BlocksAndInserts)
     EXPECT_EQ("elm", all[at + 1].GetText(DwgField::AttribValue));
     EXPECT_EQ("SPECIES", all[at + 1].GetText(DwgField::AttribTag));
     EXPECT_EQ(DwgType::Attribute, TypeOf(all[at + 2]));
-    EXPECT_EQ(1, all[at + 2].Get<std::uint8_t>(DwgField::AttribFlags));   // invisible
+    EXPECT_EQ(1, all[at + 2].Get<std::uint8_t>(DwgField::AttribFlags));  // invisible
     EXPECT_EQ(DwgType::SequenceEnd, TypeOf(all[at + 3]));
     // A second walk starts afresh.
     EXPECT_EQ(all.size(), d.Sequence(-1).size());
@@ -309,9 +318,12 @@ TEST(DwgLibrary, ArcExtentsFollowTheSweep)
         const char* a1;
         double minX, minY, maxX, maxY;
     };
-    const Case cases[] = {{"0", "90", 0, 0, 10, 10}, {"90", "0", -10, -10, 10, 10}, {"350", "10", 9.8480775301220804, -1.7364817766693033, 10, 1.7364817766693033}};
+    const Case cases[] = {{"0", "90", 0, 0, 10, 10},
+                          {"90", "0", -10, -10, 10, 10},
+                          {"350", "10", 9.8480775301220804, -1.7364817766693033, 10, 1.7364817766693033}};
     for (const Case& c : cases) {
-        std::string dxf = MinimalDxf(std::string("0\nARC\n8\nL\n10\n0\n20\n0\n40\n10\n50\n") + c.a0 + "\n51\n" + c.a1 + "\n");
+        std::string dxf =
+            MinimalDxf(std::string("0\nARC\n8\nL\n10\n0\n20\n0\n40\n10\n50\n") + c.a0 + "\n51\n" + c.a1 + "\n");
         DwgHandle h = dwgLoadMemory(dxf);
         ASSERT_NE(nullptr, h);
         double mn[3], mx[3];
@@ -331,8 +343,14 @@ TEST(DwgLibrary, DwgDrawingsAreRecognisedAndRefused)
         bool dwg;
     };
     const Case cases[] = {
-        {"AC1015", true}, {"AC1032", true}, {"AC1009", true}, {"AC1.50", true}, {"MC0.0", true},
-        {"  0\nSECTION", false}, {"AutoCAD Binary DXF", false}, {"AC", false},
+        {"AC1015", true},
+        {"AC1032", true},
+        {"AC1009", true},
+        {"AC1.50", true},
+        {"MC0.0", true},
+        {"  0\nSECTION", false},
+        {"AutoCAD Binary DXF", false},
+        {"AC", false},
     };
     for (const Case& c : cases) {
         std::string data = c.start + std::string(64, '\0');
@@ -368,13 +386,13 @@ TEST(DxfGroupReader, ValueKindsByCodeRange)
         DxfValueKind kind;
     };
     const Case cases[] = {
-        {0, DxfValueKind::String},    {1, DxfValueKind::String},     {9, DxfValueKind::String},
-        {10, DxfValueKind::Real},     {39, DxfValueKind::Real},      {59, DxfValueKind::Real},
-        {60, DxfValueKind::Integer},  {70, DxfValueKind::Integer},   {90, DxfValueKind::Integer},
-        {100, DxfValueKind::String},  {140, DxfValueKind::Real},     {210, DxfValueKind::Real},
-        {290, DxfValueKind::Integer}, {310, DxfValueKind::Bytes},    {330, DxfValueKind::String},
-        {999, DxfValueKind::String},  {1000, DxfValueKind::String},  {1004, DxfValueKind::Bytes},
-        {1010, DxfValueKind::Real},   {1042, DxfValueKind::Real},    {1070, DxfValueKind::Integer},
+        {0, DxfValueKind::String},     {1, DxfValueKind::String},    {9, DxfValueKind::String},
+        {10, DxfValueKind::Real},      {39, DxfValueKind::Real},     {59, DxfValueKind::Real},
+        {60, DxfValueKind::Integer},   {70, DxfValueKind::Integer},  {90, DxfValueKind::Integer},
+        {100, DxfValueKind::String},   {140, DxfValueKind::Real},    {210, DxfValueKind::Real},
+        {290, DxfValueKind::Integer},  {310, DxfValueKind::Bytes},   {330, DxfValueKind::String},
+        {999, DxfValueKind::String},   {1000, DxfValueKind::String}, {1004, DxfValueKind::Bytes},
+        {1010, DxfValueKind::Real},    {1042, DxfValueKind::Real},   {1070, DxfValueKind::Integer},
         {1071, DxfValueKind::Integer},
     };
     for (const Case& c : cases)
@@ -494,14 +512,14 @@ TEST(DxfToAnsi, UnicodeEscapesAndUtf8ToWindows1252)
         const char* ansi;
     };
     const Case cases[] = {
-        {"\\U+20AC 5", false, "\x80 5"},        // euro sign
+        {"\\U+20AC 5", false, "\x80 5"},  // euro sign
         {"\\U+00E9t\\U+00E9", false, "\xE9t\xE9"},
         {"\\U+0081\\U+008D\\U+008F\\U+0090\\U+009D", false, "\x81\x8D\x8F\x90\x9D"},
-        {"\\U+4E2D", false, "?"},               // not in the code page
+        {"\\U+4E2D", false, "?"},  // not in the code page
         {"\xC3\xA9t\xC3\xA9", true, "\xE9t\xE9"},
         {"\xC2\x81", true, "\x81"},
         {"\xE2\x82\xAC", true, "\x80"},
-        {"\xC3\xA9", false, "\xC3\xA9"},        // an earlier release keeps its bytes
+        {"\xC3\xA9", false, "\xC3\xA9"},  // an earlier release keeps its bytes
     };
     for (const Case& c : cases)
         EXPECT_EQ(DxfToAnsi(c.text, c.utf8), c.ansi) << c.text;

@@ -36,8 +36,7 @@ class FindFileNoCaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("tintara-paths-" + std::to_string(std::random_device{}()));
+        dir_ = fs::temp_directory_path() / ("tintara-paths-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_ / "Data");
         std::ofstream(dir_ / "Data" / "World.MAP") << "map";
     }
@@ -64,7 +63,7 @@ TEST_F(FindFileNoCaseTest, LoadDataFileReadsTheFileFoundInAnyCase)
     EXPECT_FALSE(LoadDataFile(found, 2, text, reason));
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(reason, "is too large");
-    EXPECT_TRUE(LoadDataFile(found, 3, text, reason));   // the limit itself is allowed
+    EXPECT_TRUE(LoadDataFile(found, 3, text, reason));  // the limit itself is allowed
     EXPECT_FALSE(LoadDataFile((dir_ / "none").string(), kMaxDataFileBytes, text, reason));
     EXPECT_EQ(reason, "cannot be opened");
     EXPECT_FALSE(LoadDataFile(dir_.string(), kMaxDataFileBytes, text, reason));  // a directory is not a file

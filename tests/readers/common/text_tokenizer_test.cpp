@@ -41,7 +41,7 @@ TEST(ReadTextLine, SplitsOnLfCrAndCrLf)
         {"a\n", {"a"}},
         {"a\nb", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb", {"a", "b"}},       // a CR alone ends a line and keeps what follows
+        {"a\rb", {"a", "b"}},  // a CR alone ends a line and keeps what follows
         {"a\rxb\n\nc", {"a", "xb", "", "c"}},
         {"a\r\rb", {"a", "", "b"}},
         {"a\r\n\rb\r", {"a", "", "b"}},

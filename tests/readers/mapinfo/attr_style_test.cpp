@@ -54,7 +54,7 @@ TEST(AttrFiles, ValuesByTypeInBothForms)
     ASSERT_TRUE(native.ReadRecord(1));
     CFieldValue v;
     ASSERT_TRUE(native.GetFieldValue(0, ftChar, v));
-    EXPECT_EQ(v.text, "  padded  ");   // NUL padding cut, spaces kept
+    EXPECT_EQ(v.text, "  padded  ");  // NUL padding cut, spaces kept
     ASSERT_TRUE(native.GetFieldValue(1, ftInteger, v));
     EXPECT_EQ(v.integer, -70000);
     ASSERT_TRUE(native.GetFieldValue(2, ftSmallint, v));
@@ -99,8 +99,8 @@ TEST(AttrFiles, RecordsBeyondTheFileAreNotRead)
 {
     const std::vector<Field> fields{{"NAME", 'C', 8}};
     Bytes dat = Dat(fields, {Row{false, {Chars("one")}}, Row{false, {Chars("two")}}}, false);
-    dat[4] = 0xFF;   // claims 255 records
-    dat.resize(dat.size() - 3);   // the second record is cut
+    dat[4] = 0xFF;               // claims 255 records
+    dat.resize(dat.size() - 3);  // the second record is cut
     CDatAttrFile file;
     ASSERT_TRUE(file.ReadRecordsHeader(dat, 1));
     EXPECT_EQ(file.RecordsPresent(), 1);
@@ -112,7 +112,8 @@ TEST(AttrFiles, RecordsBeyondTheFileAreNotRead)
 TEST(MapStyles, PensAndBrushesFromDefinitions)
 {
     MapWriter w;
-    w.pens = {{3, 2, 255, 0, 0}, {3, 5, 0, 0, 255}, {1, 1, 0, 0, 0}, {2, 14, 0, 0, 0}, {2, 18, 0, 0, 0}, {2, 4, 0, 0, 0}};
+    w.pens = {{3, 2, 255, 0, 0}, {3, 5, 0, 0, 255}, {1, 1, 0, 0, 0},
+              {2, 14, 0, 0, 0},  {2, 18, 0, 0, 0},  {2, 4, 0, 0, 0}};
     w.brushes = {{2, 1, 0, 128, 0}, {3, 0, 0, 0, 255, 255, 255, 255}, {3, 1, 0, 0, 255}, {1}, {9}, {44}};
     w.Block();
     w.Add(Symbol(1, 0, 0, 0));
@@ -120,11 +121,11 @@ TEST(MapStyles, PensAndBrushesFromDefinitions)
     ASSERT_TRUE(file.ReadHeader(w.Build()));
     struct PenCase {
         int pen;
-        std::vector<std::int32_t> words;   // Pen record; empty = PenColor black
+        std::vector<std::int32_t> words;  // Pen record; empty = PenColor black
     };
     const PenCase pens[] = {
         {1, {psSolid, 0x0000FF, -1, 0, 3}},
-        {2, {psDash, 0xFF0000, -1, 0, 1}},   // a styled pen is one pixel wide
+        {2, {psDash, 0xFF0000, -1, 0, 1}},  // a styled pen is one pixel wide
         {3, {psNone, 0, -1, 0, 1}},
         {4, {psDashDot, 0, -1, 0, 1}},
         {5, {psDashDotDot, 0, -1, 0, 1}},
@@ -146,8 +147,8 @@ TEST(MapStyles, PensAndBrushesFromDefinitions)
     }
     struct BrushCase {
         int brush;
-        std::vector<std::int32_t> fill;    // FillColor, or empty
-        std::vector<std::int32_t> hatch;   // Hatch, or empty
+        std::vector<std::int32_t> fill;   // FillColor, or empty
+        std::vector<std::int32_t> hatch;  // Hatch, or empty
     };
     const BrushCase brushes[] = {
         {1, {0x008000}, {}},
@@ -187,7 +188,7 @@ TEST(MapStyles, SymbolsFontsAndDefinitionsAcrossToolBlocks)
     auto objects = ReadAll(map);
     ASSERT_EQ(objects.size(), 4u);
     auto* symbol = As<CMapSymbolText>(objects[0]);
-    EXPECT_EQ(symbol->text, "#");   // symbol 34 draws character 35
+    EXPECT_EQ(symbol->text, "#");  // symbol 34 draws character 35
     EXPECT_EQ(symbol->pointSize, 18);
     EXPECT_EQ(symbol->font.color, 0xFF0000u);
     EXPECT_EQ(As<CMapText>(objects[1])->font.faceName, "Arial Narrow");

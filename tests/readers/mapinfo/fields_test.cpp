@@ -149,16 +149,16 @@ TEST(MapInfoFields, TablesWithTheSameNameFieldGiveLayersNamedAfterThem)
     ASSERT_EQ(source.Layers().size(), 3u);
     EXPECT_EQ(source.Layers()[0].name, "south-america");
     EXPECT_EQ(source.Layers()[1].name, "world");
-    EXPECT_EQ(source.Layers()[2].name, "iso_a3");   // named by a field no other layer is
+    EXPECT_EQ(source.Layers()[2].name, "iso_a3");  // named by a field no other layer is
     std::string why;
     ASSERT_TRUE(source.NameFeaturesBy(1, "iso_a3", why)) << why;
-    EXPECT_EQ(source.Layers()[1].name, "world");   // not named after its name field any more
+    EXPECT_EQ(source.Layers()[1].name, "world");  // not named after its name field any more
     EXPECT_EQ(source.Layers()[1].features[0].name, "FJI");
 
     // Two layers whose name fields differ, until the first is named by the second's.
     source.Close();
-    ASSERT_TRUE(source.Open(Quoted(GdalDir() / "south-america.tab") + " " +
-                            Quoted(GdalDir() / "south-america-codes.tab")));
+    ASSERT_TRUE(
+        source.Open(Quoted(GdalDir() / "south-america.tab") + " " + Quoted(GdalDir() / "south-america-codes.tab")));
     ASSERT_EQ(source.Layers().size(), 2u);
     EXPECT_EQ(source.Layers()[0].name, "name");
     EXPECT_EQ(source.Layers()[1].name, "iso_a3");

@@ -81,11 +81,11 @@ TEST(GdalTables, GeometryOfEachObjectKind)
         std::vector<std::int32_t> parts;
     };
     const LineCase lineCases[] = {
-        {"Two points", {2}},        // a line object
-        {"Long road", {4}},         // a polyline
-        {"River parts", {3, 2}},    // a multi-part polyline
-        {"Small parts", {3, 2}},    // the same, compressed
-        {"Tiny line", {3}},         // a compressed polyline
+        {"Two points", {2}},      // a line object
+        {"Long road", {4}},       // a polyline
+        {"River parts", {3, 2}},  // a multi-part polyline
+        {"Small parts", {3, 2}},  // the same, compressed
+        {"Tiny line", {3}},       // a compressed polyline
     };
     for (const LineCase& c : lineCases) {
         SCOPED_TRACE(c.name);
@@ -107,14 +107,14 @@ TEST(GdalTables, GeometryOfEachObjectKind)
     struct RegionCase {
         const char* name;
         std::vector<std::int32_t> parts;
-        RECT bounds;   // degrees
+        RECT bounds;  // degrees
     };
     const RegionCase regionCases[] = {
         {"Square", {5}, {0, 0, 10, 10}},
         {"Square with hole", {5, 5}, {20, 0, 30, 10}},
         {"Islands", {4, 5, 5, 5}, {-60, -10, -20, 0}},
-        {"Small lake", {5, 5}, {7, 46, 7, 46}},    // compressed, with a hole
-        {"Small pair", {4, 5}, {8, 46, 8, 46}},    // compressed, two parts
+        {"Small lake", {5, 5}, {7, 46, 7, 46}},  // compressed, with a hole
+        {"Small pair", {4, 5}, {8, 46, 8, 46}},  // compressed, two parts
     };
     for (const RegionCase& c : regionCases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST(GdalTables, GeometryOfEachObjectKind)
     }
     auto* lake = dynamic_cast<const CMapRegion*>(Find(p, "Small lake")->object.get());
     EXPECT_NEAR(lake->points[1].x, 7010000, 2);
-    EXPECT_NEAR(lake->points[6].y, 46008000, 2);   // the hole's second vertex
+    EXPECT_NEAR(lake->points[6].y, 46008000, 2);  // the hole's second vertex
 }
 
 TEST(GdalTables, PointsAreSymbolsAtTheirPlaces)
@@ -160,7 +160,7 @@ TEST(GdalTables, ProjectedTableKeepsItsCoordinateSystemAndShapes)
 {
     auto o = OpenTable(GdalDir() / "utm.tab");
     ASSERT_TRUE(o->ok);
-    EXPECT_EQ(o->source.coordSys.projectionCode, 8);   // transverse Mercator
+    EXPECT_EQ(o->source.coordSys.projectionCode, 8);  // transverse Mercator
     EXPECT_EQ(o->source.coordSys.scaleFactor, 0.9996);
     EXPECT_EQ(o->source.coordSys.originLongitude, 15.0);
     const CMapLayer& layer = o->source.Layers()[0];
@@ -230,7 +230,7 @@ TEST(GdalTables, TextsSymbolsAndStylesFromToolDefinitions)
     EXPECT_EQ(label->text, "Hello");
     EXPECT_EQ(label->font.faceName, "Arial");
     EXPECT_EQ(label->font.angle, 300);
-    EXPECT_EQ(label->font.color, 0xFF0000u);   // blue as 0x00BBGGRR
+    EXPECT_EQ(label->font.color, 0xFF0000u);  // blue as 0x00BBGGRR
     EXPECT_GT(label->height, 0);
 
     auto* fontPoint = dynamic_cast<const CMapSymbolText*>(Find(layer, "Font point")->object.get());
@@ -242,7 +242,7 @@ TEST(GdalTables, TextsSymbolsAndStylesFromToolDefinitions)
 
     auto* symbol = dynamic_cast<const CMapSymbolText*>(Find(layer, "Symbol point")->object.get());
     ASSERT_NE(symbol, nullptr);
-    EXPECT_EQ(symbol->text, "#");   // MapInfo symbol 34 is character 35
+    EXPECT_EQ(symbol->text, "#");  // MapInfo symbol 34 is character 35
     EXPECT_EQ(symbol->pointSize, 18);
     EXPECT_EQ(symbol->font.color, 0x00FF00u);
     EXPECT_EQ(symbol->font.faceName, "MapInfo Symbols");
@@ -251,7 +251,7 @@ TEST(GdalTables, TextsSymbolsAndStylesFromToolDefinitions)
     ASSERT_TRUE(Find(layer, "Dashed line")->object->attrs.Get(AttrKey::Pen, pen));
     EXPECT_EQ(pen.AsPen().style, psDash);
     EXPECT_EQ(pen.AsPen().color, 0x0000FF);
-    EXPECT_EQ(pen.AsPen().width, 1);   // styled pens are one pixel wide
+    EXPECT_EQ(pen.AsPen().width, 1);  // styled pens are one pixel wide
     CAttrValue hatch;
     ASSERT_TRUE(Find(layer, "Hatched area")->object->attrs.Get(AttrKey::Hatch, hatch));
     EXPECT_EQ(hatch.AsHatch().style, hsHorizontal);
@@ -292,7 +292,8 @@ TEST(GdalTables, CompressedRegionOfOneSectionOfFourVertices)
     ASSERT_EQ(layer.features.size(), 1u);
     auto* region = dynamic_cast<const CMapRegion*>(layer.features[0].object.get());
     ASSERT_NE(region, nullptr);
-    const std::vector<POINT> expected{{2000000, 48000000}, {2001000, 48000000}, {2001000, 48001000}, {2000000, 48000000}};
+    const std::vector<POINT> expected{
+        {2000000, 48000000}, {2001000, 48000000}, {2001000, 48001000}, {2000000, 48000000}};
     ASSERT_EQ(region->points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(region->points[i].x, expected[i].x) << i;
@@ -340,7 +341,8 @@ TEST(GdalTables, BlocksOf16KiBReadAsIn512ByteBlocks)
     }
     // ogrinfo: POLYGON ((20 0,30 0,30 10,20 10,20 0),(22 2,22 8,28 8,28 2,22 2))
     auto large = OpenTable(GdalDir() / "polygons16k.tab");
-    const auto* hole = dynamic_cast<const CMapRegion*>(Find(large->source.Layers().at(0), "Square with hole")->object.get());
+    const auto* hole =
+        dynamic_cast<const CMapRegion*>(Find(large->source.Layers().at(0), "Square with hole")->object.get());
     ASSERT_NE(hole, nullptr);
     EXPECT_EQ(PartsOf(*hole), (std::vector<std::int32_t>{5, 5}));
     EXPECT_EQ(hole->points[1].x, 30000000);

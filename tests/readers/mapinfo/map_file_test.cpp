@@ -57,11 +57,15 @@ TEST(MapFileObjects, EachTypeInBothForms)
     cases.push_back({"line", Line(1, {10, 20}, {30, 5}, 0), R(10, 5, 30, 20)});
     cases.push_back({"line, compressed", LineC(1, {10, 20}, {30, 5}, 0), R(1010, 2005, 1030, 2020)});
     cases.push_back({"polyline", Polyline(1, {{0, 0}, {10, 10}, {20, 0}}, 0), R(0, 0, 20, 10)});
-    cases.push_back({"polyline, compressed", PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, 0}}, 0), R(500, 500, 520, 510)});
+    cases.push_back(
+        {"polyline, compressed", PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, 0}}, 0), R(500, 500, 520, 510)});
     cases.push_back({"region", Region(1, {Sec{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}}, 0, 0), R(0, 0, 10, 10)});
-    cases.push_back({"region, compressed", RegionC(1, 100, 100, {Sec{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}}, 0, 0), R(100, 100, 110, 110)});
-    cases.push_back({"multi-part polyline", MultiPolyline(1, {Sec{{{0, 0}, {5, 5}}}, Sec{{{6, 6}, {9, 9}, {9, 0}}}}, 0), R(0, 0, 9, 9)});
-    cases.push_back({"multi-part polyline, compressed", MultiPolylineC(1, 50, 50, {Sec{{{0, 0}, {5, 5}}}}, 0), R(50, 50, 55, 55)});
+    cases.push_back({"region, compressed", RegionC(1, 100, 100, {Sec{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}}, 0, 0),
+                     R(100, 100, 110, 110)});
+    cases.push_back({"multi-part polyline", MultiPolyline(1, {Sec{{{0, 0}, {5, 5}}}, Sec{{{6, 6}, {9, 9}, {9, 0}}}}, 0),
+                     R(0, 0, 9, 9)});
+    cases.push_back(
+        {"multi-part polyline, compressed", MultiPolylineC(1, 50, 50, {Sec{{{0, 0}, {5, 5}}}}, 0), R(50, 50, 55, 55)});
     cases.push_back({"arc", Arc(1, 0, 900, {0, 0, 100, 100}, 0), R(0, 0, 100, 100)});
     cases.push_back({"arc, compressed", ArcC(1, 0, 900, {0, 0, 100, 100}, 0), R(1000, 2000, 1100, 2100)});
     cases.push_back({"text", Text(1, "Label", 0, 40, 0, {0, 0, 200, 40}), R(0, 0, 200, 40)});
@@ -69,7 +73,8 @@ TEST(MapFileObjects, EachTypeInBothForms)
     cases.push_back({"rectangle", Rect(1, {1, 2, 3, 4}, 0, 0), R(1, 2, 3, 4)});
     cases.push_back({"rectangle, compressed", RectC(1, {1, 2, 3, 4}, 0, 0), R(1001, 2002, 1003, 2004)});
     cases.push_back({"rounded rectangle", RoundRect(1, 5, 6, {1, 2, 30, 40}, 0, 0), R(1, 2, 30, 40)});
-    cases.push_back({"rounded rectangle, compressed", RoundRectC(1, 5, 6, {1, 2, 30, 40}, 0, 0), R(1001, 2002, 1030, 2040)});
+    cases.push_back(
+        {"rounded rectangle, compressed", RoundRectC(1, 5, 6, {1, 2, 30, 40}, 0, 0), R(1001, 2002, 1030, 2040)});
     cases.push_back({"ellipse", Ellipse(1, {0, 0, 40, 20}, 0, 0), R(0, 0, 40, 20)});
     cases.push_back({"ellipse, compressed", EllipseC(1, {0, 0, 40, 20}, 0, 0), R(1000, 2000, 1040, 2020)});
     cases.push_back({"font symbol", FontSymbol(1, 65, 14, 7, 8, 0), R(7, 8, 7, 8)});
@@ -89,7 +94,7 @@ TEST(MapFileObjects, DetailsOfTheMadeObjects)
     auto pl = ReadOne(PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, -5}}, 0));
     auto* line = As<CMapPolyline>(pl[0]);
     ASSERT_NE(line, nullptr);
-    ASSERT_EQ(line->points.size(), 3u);   // 12 compressed bytes give 3 points
+    ASSERT_EQ(line->points.size(), 3u);  // 12 compressed bytes give 3 points
     EXPECT_EQ(line->points[2].x, 520);
     EXPECT_EQ(line->points[2].y, 495);
 
@@ -97,7 +102,7 @@ TEST(MapFileObjects, DetailsOfTheMadeObjects)
     auto* round = As<CMapRoundRect>(rr[0]);
     ASSERT_NE(round, nullptr);
     EXPECT_EQ(round->cornerWidth, 5);
-    EXPECT_EQ(round->cornerHeight, 6);   // the int16 at offset 7
+    EXPECT_EQ(round->cornerHeight, 6);  // the int16 at offset 7
 
     auto el = ReadOne(Ellipse(1, {0, 0, 41, 20}, 0, 0));
     auto* ellipse = As<CMapEllipse>(el[0]);
@@ -122,7 +127,7 @@ TEST(MapFileObjects, DetailsOfTheMadeObjects)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, "Hello");
     EXPECT_EQ(text->height, 40);
-    EXPECT_EQ(text->font.faceName, "Ariel");   // font number 0
+    EXPECT_EQ(text->font.faceName, "Ariel");  // font number 0
     EXPECT_EQ(text->font.angle, 900);
     EXPECT_EQ(text->font.color, 0xFF0000u);
     EXPECT_EQ(text->font.vAlign, vaBottom);
@@ -134,7 +139,7 @@ TEST(MapFileObjects, DetailsOfTheMadeObjects)
     auto sy = ReadOne(Symbol(1, 5, 6, 0));
     auto* symbol = As<CMapSymbolText>(sy[0]);
     ASSERT_NE(symbol, nullptr);
-    EXPECT_EQ(symbol->text, std::string(1, '\x18'));   // character 24 without a definition
+    EXPECT_EQ(symbol->text, std::string(1, '\x18'));  // character 24 without a definition
     EXPECT_EQ(symbol->pointSize, 12);
     EXPECT_EQ(symbol->font.color, 0u);
     EXPECT_EQ(symbol->font.faceName, "MapInfo Symbols");
@@ -207,11 +212,12 @@ TEST(MapFileObjects, CompressedVertexOffsetsCountInTheExpandedLayout)
     struct Case {
         const char* what;
         std::int32_t offset;
-        std::vector<POINT> points;   // empty: the object is skipped
+        std::vector<POINT> points;  // empty: the object is skipped
     };
     const Case cases[] = {
         {"the first vertex", 24, {{1000, 2000}, {1020, 2000}, {1020, 2020}, {1000, 2020}}},
-        {"inside the header: its maximum Y and the offset itself, then the vertices", 16,
+        {"inside the header: its maximum Y and the offset itself, then the vertices",
+         16,
          {{2020, 16}, {1000, 2000}, {1020, 2000}, {1020, 2020}}},
         {"half a vertex on: beyond the data", 28, {}},
         {"a vertex on: beyond the data", 32, {}},
@@ -260,16 +266,13 @@ TEST(MapFileObjects, AxisOrientationFollowsTheQuadrant)
     struct Case {
         std::uint8_t quadrant;
         std::uint8_t reflectX;
-        POINT symbol;     // stored (-100, 40)
-        RECT rect;        // stored (-120, 30, -110, 40)
+        POINT symbol;  // stored (-100, 40)
+        RECT rect;     // stored (-120, 30, -110, 40)
     };
     const Case cases[] = {
-        {1, 0, {-100, 40}, R(-120, 30, -110, 40)},
-        {2, 0, {100, 40}, R(110, 30, 120, 40)},
-        {3, 0, {100, -40}, R(110, -40, 120, -30)},
-        {4, 0, {-100, -40}, R(-120, -40, -110, -30)},
-        {0, 0, {100, -40}, R(110, -40, 120, -30)},
-        {1, 1, {-100, 40}, R(-120, 30, -110, 40)},
+        {1, 0, {-100, 40}, R(-120, 30, -110, 40)}, {2, 0, {100, 40}, R(110, 30, 120, 40)},
+        {3, 0, {100, -40}, R(110, -40, 120, -30)}, {4, 0, {-100, -40}, R(-120, -40, -110, -30)},
+        {0, 0, {100, -40}, R(110, -40, 120, -30)}, {1, 1, {-100, 40}, R(-120, 30, -110, 40)},
         {2, 1, {100, 40}, R(110, 30, 120, 40)},
     };
     for (const Case& c : cases) {
@@ -301,7 +304,7 @@ TEST(MapFileObjects, ArcAnglesMirrorWithTheNegatedAxis)
     // (quadrant 4) into 270..360, both (quadrant 3) into 180..270.
     struct Case {
         std::uint8_t quadrant;
-        double start, end;   // degrees
+        double start, end;  // degrees
     };
     const Case cases[] = {{1, 0, 90}, {2, 90, 180}, {4, 270, 360}, {3, 180, 270}};
     for (const Case& c : cases) {
@@ -324,16 +327,19 @@ TEST(MapFileObjects, SkippingRules)
     auto raw = [](std::vector<std::uint8_t> bytes) { return Obj{std::move(bytes), {}, -1, 0}; };
     std::vector<Case> cases;
     cases.push_back({"a deleted object is skipped, the next one read",
-                     {{Symbol(1, 0, 0, 0), Deleted(Symbol(2, 0, 0, 0)), Symbol(3, 0, 0, 0)}}, {1, 3}});
+                     {{Symbol(1, 0, 0, 0), Deleted(Symbol(2, 0, 0, 0)), Symbol(3, 0, 0, 0)}},
+                     {1, 3}});
     cases.push_back({"an unlisted type byte skips the rest of its block",
-                     {{Symbol(1, 0, 0, 0), raw({3, 2, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}}, {1, 4}});
+                     {{Symbol(1, 0, 0, 0), raw({3, 2, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}},
+                     {1, 4}});
     cases.push_back({"objects without a map object are stepped over; custom symbols are points",
                      {{Polyline(1, {{0, 0}}, 0), Symbol(2, 0, 0, 0), FontSymbol(3, 20, 10, 0, 0, 0),
                        FontSymbol(4, 200, 10, 0, 0, 0), CustomSymbol(5, 0, 0), CustomSymbolC(6, 0, 0),
                        MultiPolyline(7, {Sec{{{0, 0}}}}, 0), Symbol(8, 0, 0, 0)}},
                      {2, 5, 6, 8}});
     cases.push_back({"type byte 0 skips the rest of the block",
-                     {{Symbol(1, 0, 0, 0), raw({0, 0, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}}, {1, 4}});
+                     {{Symbol(1, 0, 0, 0), raw({0, 0, 0, 0, 0}), Symbol(3, 0, 0, 0)}, {Symbol(4, 0, 0, 0)}},
+                     {1, 4}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         MapWriter w = Plain();
@@ -349,7 +355,7 @@ TEST(MapFileObjects, SkippingRules)
 TEST(MapFileObjects, ZeroLengthTypeEndsItsBlockInsteadOfLooping)
 {
     MapWriter w = Plain();
-    w.lengths[2 - 1] = 0;   // symbols have no length
+    w.lengths[2 - 1] = 0;  // symbols have no length
     w.Block();
     w.Add(Symbol(1, 0, 0, 0));
     w.Block();
@@ -461,10 +467,12 @@ TEST(MapFileObjects, SmoothFlagInTheCoordinateSizeIsMasked)
     };
     std::vector<Case> cases;
     cases.push_back({"polyline", smooth(Polyline(1, {{0, 0}, {10, 10}, {20, 0}}, 0)), {{0, 0}, {10, 10}, {20, 0}}});
-    cases.push_back({"polyline, compressed", smooth(PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, 0}}, 0)),
+    cases.push_back({"polyline, compressed",
+                     smooth(PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, 0}}, 0)),
                      {{500, 500}, {510, 510}, {520, 500}}});
     cases.push_back({"multi-part polyline", smooth(MultiPolyline(1, {Sec{{{0, 0}, {5, 5}}}}, 0)), {{0, 0}, {5, 5}}});
-    cases.push_back({"multi-part polyline, compressed", smooth(MultiPolylineC(1, 50, 50, {Sec{{{0, 0}, {5, 5}}}}, 0)),
+    cases.push_back({"multi-part polyline, compressed",
+                     smooth(MultiPolylineC(1, 50, 50, {Sec{{{0, 0}, {5, 5}}}}, 0)),
                      {{50, 50}, {55, 55}}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,7 +569,7 @@ TEST(MapFileObjects, MultipointsAreGroupsOfSymbolPoints)
     cases.push_back({"uncompressed", MultiPoint(1, {{10, 20}, {30, 40}, {-5, 7}}, 1), {{10, 20}, {30, 40}, {-5, 7}}});
     cases.push_back({"compressed", MultiPointC(1, 5000, 6000, {{1, 2}, {-3, 4}}, 1), {{5001, 6002}, {4997, 6004}}});
     Obj lying = MultiPoint(1, {{1, 1}, {2, 2}}, 1);
-    lying.record[9] = 200;   // 200 points, two stored
+    lying.record[9] = 200;  // 200 points, two stored
     cases.push_back({"a count beyond the coordinates", std::move(lying), {}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -634,7 +642,7 @@ TEST(MapFileHeader, BlockSizeFromTheHeaderAddressesEveryBlock)
     auto build = [](std::int16_t blockSize) {
         MapWriter w;
         w.blockSize = blockSize;
-        w.zeroBlockAfterHeader = false;   // as GDAL writes larger blocks: data at the second block
+        w.zeroBlockAfterHeader = false;  // as GDAL writes larger blocks: data at the second block
         w.counts = {-1, 0, 0, 0};
         std::vector<Pt> many;
         for (int i = 0; i < 300; ++i)
@@ -679,7 +687,8 @@ TEST(MapFileHeader, BlockSizeFromTheHeaderAddressesEveryBlock)
         EXPECT_EQ(file.BlockSize(), static_cast<std::size_t>(size));
         EXPECT_EQ(shape(ReadAll(map)), in512);
     }
-    for (std::int16_t size : {std::int16_t{0}, std::int16_t{-512}, std::int16_t{256}, std::int16_t{1000}, std::int16_t{16383}}) {
+    for (std::int16_t size :
+         {std::int16_t{0}, std::int16_t{-512}, std::int16_t{256}, std::int16_t{1000}, std::int16_t{16383}}) {
         SCOPED_TRACE(size);
         MapWriter w;
         w.blockSize = size;
@@ -687,6 +696,7 @@ TEST(MapFileHeader, BlockSizeFromTheHeaderAddressesEveryBlock)
         w.Add(Symbol(1, 0, 0, 0));
         CMapFile file;
         EXPECT_FALSE(file.ReadHeader(w.Build()));
-        EXPECT_EQ(file.Failure(), "its block size " + std::to_string(size) + " is not a positive multiple of 512 bytes");
+        EXPECT_EQ(file.Failure(),
+                  "its block size " + std::to_string(size) + " is not a positive multiple of 512 bytes");
     }
 }

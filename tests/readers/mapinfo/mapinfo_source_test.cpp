@@ -29,7 +29,8 @@ std::string NativeTab(const std::string& fields)
     for (char c : fields)
         count += c == '\n';
     return "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  Type NATIVE Charset \"WindowsLatin1\"\n"
-           "  Fields " + std::to_string(count) + "\n" + fields;
+           "  Fields " +
+           std::to_string(count) + "\n" + fields;
 }
 
 Bytes Names(const std::vector<std::string>& names)
@@ -45,8 +46,8 @@ protected:
     void Table(const std::string& name, const std::vector<std::string>& names, std::int8_t projection = 0,
                double falseEasting = 0.0)
     {
-        WriteTable(dir, name, NativeTab("    name Char (16) ;\n"), Symbols(static_cast<int>(names.size()), projection, falseEasting),
-                   Names(names));
+        WriteTable(dir, name, NativeTab("    name Char (16) ;\n"),
+                   Symbols(static_cast<int>(names.size()), projection, falseEasting), Names(names));
     }
     bool Open(const std::string& name)
     {
@@ -62,7 +63,7 @@ TEST_F(MapInfoSource, OneLayerPerTableInTheFirstTablesCoordinateSystem)
 {
     Table("a", {"A1", "A2"}, 8);
     Table("b", {"B1"}, 8);
-    Table("other", {"O1"}, 8, 500.0);   // same projection, another false easting
+    Table("other", {"O1"}, 8, 500.0);  // same projection, another false easting
     Table("ll", {"L1"}, 1);
     struct Case {
         const char* what;
@@ -74,7 +75,10 @@ TEST_F(MapInfoSource, OneLayerPerTableInTheFirstTablesCoordinateSystem)
     };
     const Case cases[] = {
         {"two tables", Quoted(dir / "a.tab") + " " + Quoted(dir / "b.tab"), {{"A1", "A2"}, {"B1"}}, 8, {"a", "b"}},
-        {"another false easting is left out", Quoted(dir / "a.tab") + Quoted(dir / "other.tab"), {{"A1", "A2"}}, 8,
+        {"another false easting is left out",
+         Quoted(dir / "a.tab") + Quoted(dir / "other.tab"),
+         {{"A1", "A2"}},
+         8,
          {"name"}},
         {"another projection is left out", Quoted(dir / "a.tab") + Quoted(dir / "ll.tab"), {{"A1", "A2"}}, 8, {"name"}},
         {"a missing first table", Quoted(dir / "none.tab") + Quoted(dir / "ll.tab"), {{"L1"}}, 1, {"name"}},
@@ -176,7 +180,8 @@ TEST_F(MapInfoSource, ViewsNameTheirFeaturesThroughTheJoin)
     WriteTable(dir, "shapes", NativeTab("    key Smallint ;\n"), Symbols(5), Dat(geoFields, geoRows));
     const std::vector<Field> dataFields{{"ID", 'C', 2}, {"LABEL", 'C', 10}};
     std::vector<Row> dataRows;
-    const std::pair<std::int16_t, const char*> data[] = {{1, "one"}, {2, "two"}, {3, "three"}, {1, "again"}, {-5, "neg"}};
+    const std::pair<std::int16_t, const char*> data[] = {
+        {1, "one"}, {2, "two"}, {3, "three"}, {1, "again"}, {-5, "neg"}};
     for (auto [key, label] : data)
         dataRows.push_back(Row{false, {I16(key), Chars(label)}});
     WriteTable(dir, "labels", NativeTab("    id Smallint ;\n    label Char (10) ;\n"), {}, Dat(dataFields, dataRows));
@@ -191,7 +196,8 @@ TEST_F(MapInfoSource, ViewsNameTheirFeaturesThroughTheJoin)
     EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"three", "one", "", "", "two"}));
 
     // A view over two tables with map files does not open.
-    WriteTable(dir, "labels", NativeTab("    id Smallint ;\n    label Char (10) ;\n"), Symbols(5), Dat(dataFields, dataRows));
+    WriteTable(dir, "labels", NativeTab("    id Smallint ;\n    label Char (10) ;\n"), Symbols(5),
+               Dat(dataFields, dataRows));
     EXPECT_FALSE(Open(Quoted(dir / "view.tab")));
     EXPECT_NE(source.FailureReason().find("view"), std::string::npos);
 }
@@ -219,7 +225,8 @@ TEST_F(MapInfoSource, TablesMadeOnWindowsOpen)
     std::filesystem::rename(dir / "Data" / "SHAPES.dat", dir / "Data" / "SHAPES.DAT");
     std::filesystem::rename(dir / "Data" / "SHAPES.map", dir / "Data" / "Shapes.Map");
     WriteTable(dir / "Data", "names", NativeTab("    id Integer ;\n    name Char (8) ;\n"), {},
-               Dat({{"ID", 'C', 4}, {"NAME", 'C', 8}}, {Row{false, {I32(1), Chars("first")}}, Row{false, {I32(2), Chars("second")}}}));
+               Dat({{"ID", 'C', 4}, {"NAME", 'C', 8}},
+                   {Row{false, {I32(1), Chars("first")}}, Row{false, {I32(2), Chars("second")}}}));
     WriteFile(dir / "views" / "v.tab",
               std::string("!Table\r\nOpen Table \"..\\data\\shapes\" As S\r\nOpen Table \"..\\DATA\\Names.TAB\"\r\n"
                           "Create View v As\r\nWhere S.key = Names.id\r\n"));
@@ -236,17 +243,19 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
     const std::string seamlessTab = NativeTab("    table Char (64) ;\n    description Char (10) ;\n") +
                                     "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
     const std::vector<Field> fields{{"TABLE", 'C', 64}, {"DESC", 'C', 10}};
-    WriteTable(dir, "all", seamlessTab, {},
-               Dat(fields, {Row{false, {Chars("north.tab       "), Chars("n")}}, Row{false, {Chars("missing"), Chars("m")}},
-                            Row{false, {Chars("south"), Chars("s")}}, Row{false, {Chars("all.tab"), Chars("self")}}}));
+    WriteTable(
+        dir, "all", seamlessTab, {},
+        Dat(fields, {Row{false, {Chars("north.tab       "), Chars("n")}}, Row{false, {Chars("missing"), Chars("m")}},
+                     Row{false, {Chars("south"), Chars("s")}}, Row{false, {Chars("all.tab"), Chars("self")}}}));
     ASSERT_TRUE(Open(Quoted(dir / "all.tab"))) << source.FailureReason();
     ASSERT_EQ(source.Layers().size(), 1u);
-    EXPECT_EQ(source.Layers()[0].name, "name");   // taken from the first component
+    EXPECT_EQ(source.Layers()[0].name, "name");  // taken from the first component
     EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{"N1", "N2", "S1"}));
     EXPECT_EQ(source.extent.right, 20);
 
     // Two seamless tables naming each other end instead of recursing without end.
-    WriteTable(dir, "ping", seamlessTab, {}, Dat(fields, {Row{false, {Chars("pong"), Chars("")}}, Row{false, {Chars("north"), Chars("")}}}));
+    WriteTable(dir, "ping", seamlessTab, {},
+               Dat(fields, {Row{false, {Chars("pong"), Chars("")}}, Row{false, {Chars("north"), Chars("")}}}));
     WriteTable(dir, "pong", seamlessTab, {}, Dat(fields, {Row{false, {Chars("ping"), Chars("")}}}));
     ASSERT_TRUE(Open(Quoted(dir / "ping.tab")));
     EXPECT_FALSE(source.Layers()[0].features.empty());
@@ -257,7 +266,8 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
     noObjects.counts = {0, 0, 0, 0};
     WriteTable(dir, "east", NativeTab("    name Char (16) ;\n"), noObjects.Build(),
                Dat(nameFields, {Row{false, {Chars("E1")}}, Row{true, {Chars("gone")}}, Row{false, {Chars("E2")}}}));
-    WriteTable(dir, "west", NativeTab("    name Char (16) ;\n"), noObjects.Build(), Dat(nameFields, {Row{false, {Chars("W1")}}}));
+    WriteTable(dir, "west", NativeTab("    name Char (16) ;\n"), noObjects.Build(),
+               Dat(nameFields, {Row{false, {Chars("W1")}}}));
     WriteTable(dir, "empties", seamlessTab, {},
                Dat(fields, {Row{false, {Chars("east"), Chars("e")}}, Row{false, {Chars("west"), Chars("w")}}}));
     ASSERT_TRUE(Open(Quoted(dir / "empties.tab"))) << source.FailureReason();
@@ -267,8 +277,8 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
         EXPECT_EQ(e.object, nullptr);
 
     // Without a "Table" field a seamless table does not open.
-    WriteTable(dir, "nofield", NativeTab("    other Char (8) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\n", {},
-               Dat({{"OTHER", 'C', 8}}, {}));
+    WriteTable(dir, "nofield", NativeTab("    other Char (8) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\n",
+               {}, Dat({{"OTHER", 'C', 8}}, {}));
     EXPECT_FALSE(Open(Quoted(dir / "nofield.tab")));
 }
 
@@ -279,8 +289,8 @@ TEST_F(MapInfoSource, SeamlessTablesReadTheirComponents)
 TEST_F(MapInfoSource, SeamlessTableListingItselfUnderManySpellingsReadsEachFileOnce)
 {
     Table("part", {"P1", "P2"});
-    const std::string seamlessTab = NativeTab("    table Char (16) ;\n") +
-                                    "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
+    const std::string seamlessTab =
+        NativeTab("    table Char (16) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
     std::vector<Row> rows;
     for (const char* name : {"s", "./s", "././s", ".\\s", ".//s", "S.TAB", "link", "part", "./part", "././part.tab"})
         rows.push_back(Row{false, {Chars(name)}});
@@ -295,8 +305,8 @@ TEST_F(MapInfoSource, SeamlessTableListingItselfUnderManySpellingsReadsEachFileO
 // One open reads at most its budget of tables, at every depth, and says so.
 TEST_F(MapInfoSource, SeamlessTablesReadAtMostTheirBudgetOfTables)
 {
-    const std::string seamlessTab = NativeTab("    table Char (16) ;\n") +
-                                    "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
+    const std::string seamlessTab =
+        NativeTab("    table Char (16) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
     std::vector<Row> inner, outer;
     for (int i = 1; i <= 3; ++i) {
         Table("a" + std::to_string(i), {"A" + std::to_string(i)});
@@ -348,8 +358,9 @@ TEST_F(MapInfoSource, NamesOfUtf8TablesAreHeldInTheAnsiCodePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.charset) + " " + c.stored);
         WriteTable(dir, "t",
-                   std::string("!table\n!version 300\n!charset ") + c.charset + "\n\nDefinition Table\n  Type NATIVE Charset \"" +
-                       c.charset + "\"\n  Fields 1\n    name Char (16) ;\n",
+                   std::string("!table\n!version 300\n!charset ") + c.charset +
+                       "\n\nDefinition Table\n  Type NATIVE Charset \"" + c.charset +
+                       "\"\n  Fields 1\n    name Char (16) ;\n",
                    Symbols(1), Names({c.stored}));
         ASSERT_TRUE(Open(Quoted(dir / "t.tab")));
         EXPECT_EQ(FeatureNames(source.Layers()[0]), (std::vector<std::string>{c.name}));
@@ -374,8 +385,8 @@ TEST_F(MapInfoSource, FieldValuesOfDbfAndSeamlessTablesComeFromTheirRows)
                Dat(nameFields, {Row{false, {Chars("E1"), Chars("       1")}}, Row{true, {Chars("gone"), Chars("9")}},
                                 Row{false, {Chars("E2"), Chars("       2")}}}),
                ".dbf");
-    WriteTable(dir, "west", memberTab, noObjects.Build(), Dat(nameFields, {Row{false, {Chars("W1"), Chars("      30")}}}),
-               ".dbf");
+    WriteTable(dir, "west", memberTab, noObjects.Build(),
+               Dat(nameFields, {Row{false, {Chars("W1"), Chars("      30")}}}), ".dbf");
     const std::vector<Field> tableFields{{"TABLE", 'C', 64}};
     WriteTable(dir, "all",
                NativeTab("    table Char (64) ;\n") + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n", {},

@@ -120,8 +120,8 @@ Obj Sectioned(int type, std::int32_t row, const std::vector<Sec>& sections, int 
     return Done(r, type, std::move(coords), 5);
 }
 
-Obj SectionedC(int type, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& sections,
-               int pen, int brush, bool sizeAsExpanded)
+Obj SectionedC(int type, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& sections, int pen,
+               int brush, bool sizeAsExpanded)
 {
     Bytes coords = SectionData(sections, true);
     std::size_t size = sizeAsExpanded ? 24 * sections.size() + 8 * VertexCount(sections) : coords.size();
@@ -179,7 +179,7 @@ Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol)
         c.i32(p.x).i32(p.y);
     Rec r = Head(53, row);
     r.i32(0).i32(static_cast<std::int64_t>(pts.size())).pad(15).u8(symbol).u8(0);
-    r.i32(pts.empty() ? 0 : pts[0].x).i32(pts.empty() ? 0 : pts[0].y);   // the label point
+    r.i32(pts.empty() ? 0 : pts[0].x).i32(pts.empty() ? 0 : pts[0].y);  // the label point
     Mbr(r, BoundsOf({Sec{pts}}), true);
     return Done(r, 53, std::move(c.b), 5);
 }
@@ -579,8 +579,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& text)
     WriteFile(path, Chars(text));
 }
 
-void WriteTable(const std::filesystem::path& dir, const std::string& name, const std::string& tab,
-                const Bytes& map, const Bytes& attr, const std::string& attrExtension)
+void WriteTable(const std::filesystem::path& dir, const std::string& name, const std::string& tab, const Bytes& map,
+                const Bytes& attr, const std::string& attrExtension)
 {
     std::filesystem::create_directories(dir);
     WriteFile(dir / (name + ".tab"), tab);

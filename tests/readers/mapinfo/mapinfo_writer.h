@@ -18,19 +18,48 @@ using Bytes = std::vector<std::uint8_t>;
 // Little-endian record building.
 struct Rec {
     Bytes b;
-    Rec& u8(int v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
-    Rec& i16(int v) { u8(v & 0xFF); return u8((v >> 8) & 0xFF); }
-    Rec& i32(std::int64_t v) { i16(static_cast<int>(v & 0xFFFF)); return i16(static_cast<int>((v >> 16) & 0xFFFF)); }
+    Rec& u8(int v)
+    {
+        b.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    Rec& i16(int v)
+    {
+        u8(v & 0xFF);
+        return u8((v >> 8) & 0xFF);
+    }
+    Rec& i32(std::int64_t v)
+    {
+        i16(static_cast<int>(v & 0xFFFF));
+        return i16(static_cast<int>((v >> 16) & 0xFFFF));
+    }
     Rec& f64(double v);
     Rec& rgb(int r, int g, int bl) { return u8(r).u8(g).u8(bl); }
-    Rec& pad(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
-    Rec& raw(const Bytes& o) { b.insert(b.end(), o.begin(), o.end()); return *this; }
+    Rec& pad(std::size_t n)
+    {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    Rec& raw(const Bytes& o)
+    {
+        b.insert(b.end(), o.begin(), o.end());
+        return *this;
+    }
     // Pads to `size` bytes (the object's record length).
-    Rec& to(std::size_t size) { if (b.size() < size) b.resize(size, 0); return *this; }
+    Rec& to(std::size_t size)
+    {
+        if (b.size() < size)
+            b.resize(size, 0);
+        return *this;
+    }
 };
 
-struct Pt { std::int32_t x, y; };
-struct Sec { std::vector<Pt> pts; };
+struct Pt {
+    std::int32_t x, y;
+};
+struct Sec {
+    std::vector<Pt> pts;
+};
 
 // Record lengths by object type as GDAL writes them (high bit set on many).
 extern const std::array<std::uint8_t, 72> kGdalLengthTable;
@@ -43,39 +72,48 @@ struct Obj {
     Bytes record;
     Bytes coords;
     int coordOffsetAt = -1;
-    std::int32_t coordOffsetBias = 0;   // added to the patched offset (hostile cases)
+    std::int32_t coordOffsetBias = 0;  // added to the patched offset (hostile cases)
 };
 
-struct PenDef { int width = 1, pattern = 2; int r = 0, g = 0, b = 0; };
-struct BrushDef { int pattern = 2, transparency = 0; int fr = 0, fg = 0, fb = 0, br = 255, bg = 255, bb = 255; };
-struct SymbolDef { int number = 34, size = 12; int r = 0, g = 0, b = 0; };
+struct PenDef {
+    int width = 1, pattern = 2;
+    int r = 0, g = 0, b = 0;
+};
+struct BrushDef {
+    int pattern = 2, transparency = 0;
+    int fr = 0, fg = 0, fb = 0, br = 255, bg = 255, bb = 255;
+};
+struct SymbolDef {
+    int number = 34, size = 12;
+    int r = 0, g = 0, b = 0;
+};
 
 struct DataBlock {
     std::int32_t cx = 0, cy = 0;
     std::vector<Obj> objects;
-    int usedOverride = -1;   // the used-bytes field as written, -1 = true size
+    int usedOverride = -1;  // the used-bytes field as written, -1 = true size
 };
 
 class MapWriter {
 public:
-    std::int8_t projection = 0;   // 1 = longitude/latitude
+    std::int8_t projection = 0;  // 1 = longitude/latitude
     std::uint8_t quadrant = 1;
     std::int16_t blockSize = 512;
     std::array<std::int32_t, 4> bounds{0, 0, 1000, 1000};
-    std::array<std::int32_t, 4> counts{0, 0, 0, 0};   // -1 entries: computed (all in the first)
+    std::array<std::int32_t, 4> counts{0, 0, 0, 0};  // -1 entries: computed (all in the first)
     double xScale = 1.0, yScale = 1.0;
     std::array<double, 6> params{0, 0, 0, 0, 0, 0};
     std::int8_t unitCode = 7;
-    std::int32_t maxCoordSize = 0;   // 0x14C; -1 = computed
+    std::int32_t maxCoordSize = 0;  // 0x14C; -1 = computed
     std::vector<PenDef> pens;
     std::vector<BrushDef> brushes;
     std::vector<SymbolDef> symbols;
     std::vector<std::string> fonts;
     std::array<std::uint8_t, 72> lengths = kGdalLengthTable;
-    bool zeroBlockAfterHeader = true;      // GDAL's empty block at 512
-    bool indexBlockAfterData = true;       // an index block between data and coordinate blocks
+    bool zeroBlockAfterHeader = true;  // GDAL's empty block at 512
+    bool indexBlockAfterData = true;   // an index block between data and coordinate blocks
     std::vector<DataBlock> blocks;
-    std::vector<Bytes> extraBlocksBeforeData;   // raw 512-byte blocks placed before the first data block
+    std::vector<Bytes> extraBlocksBeforeData;  // raw 512-byte blocks placed before the first data block
 
     DataBlock& Block(std::int32_t cx = 0, std::int32_t cy = 0);
     // Appends an object to the last data block (made when there is none).
@@ -87,7 +125,7 @@ public:
 Obj Symbol(std::int32_t row, std::int32_t x, std::int32_t y, int symbol);
 Obj SymbolC(std::int32_t row, int dx, int dy, int symbol);
 Obj Line(std::int32_t row, Pt a, Pt b, int pen);
-Obj LineC(std::int32_t row, Pt a, Pt b, int pen);   // offsets from the block centre
+Obj LineC(std::int32_t row, Pt a, Pt b, int pen);  // offsets from the block centre
 // Multipoints: the points (compressed: offsets from the origin cx, cy) and one symbol.
 Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol);
 Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol);
@@ -123,13 +161,13 @@ Obj Deleted(Obj o);
 // Attribute files.
 struct Field {
     std::string name;
-    char type = 'C';       // 'C' character, 'N' numeric (dBase), 'M' memo
+    char type = 'C';  // 'C' character, 'N' numeric (dBase), 'M' memo
     int width = 10;
 };
 // A record: the deletion flag byte then the field bytes, as given.
 struct Row {
     bool deleted = false;
-    std::vector<Bytes> values;   // one per field, padded or cut to its width
+    std::vector<Bytes> values;  // one per field, padded or cut to its width
 };
 Bytes Dat(const std::vector<Field>& fields, const std::vector<Row>& rows, bool eofMarker = true);
 // Value helpers for the binary .dat form and the text forms.
@@ -139,8 +177,8 @@ Bytes I16(std::int16_t v);
 Bytes F64(double v);
 
 // Writes name.tab (the text given), and name.map / name.dat or .dbf when not empty.
-void WriteTable(const std::filesystem::path& dir, const std::string& name, const std::string& tab,
-                const Bytes& map, const Bytes& attr, const std::string& attrExtension = ".dat");
+void WriteTable(const std::filesystem::path& dir, const std::string& name, const std::string& tab, const Bytes& map,
+                const Bytes& attr, const std::string& attrExtension = ".dat");
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 

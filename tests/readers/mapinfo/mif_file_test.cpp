@@ -111,15 +111,15 @@ TEST(MifFiles, ReadAsTheSameDataWrittenAsANativeTable)
         const char* tab;
     };
     const Case cases[] = {
-        {"points.mif", "points.tab"},              // symbols, Windows-1252 names with a comma
-        {"lines.mif", "lines.tab"},                // Line, Pline, Pline Multiple
-        {"polygons.mif", "polygons.tab"},          // regions with holes and several polygons
-        {"styled.mif", "styled.tab"},              // texts, font symbols, pens and brushes
-        {"neutral.mif", "neutral.tab"},            // "Neutral" over UTF-8
-        {"utf8.mif", "neutral.tab"},               // "UTF-8"
-        {"utm_bounds.mif", "utm_bounds.tab"},      // a projected system with its bounds
-        {"points_semicolon.mif", "points.tab"},    // Delimiter ";"
-        {"tools.mif", "tools.tab"},                // pen widths, custom and font symbols, None, Text
+        {"points.mif", "points.tab"},            // symbols, Windows-1252 names with a comma
+        {"lines.mif", "lines.tab"},              // Line, Pline, Pline Multiple
+        {"polygons.mif", "polygons.tab"},        // regions with holes and several polygons
+        {"styled.mif", "styled.tab"},            // texts, font symbols, pens and brushes
+        {"neutral.mif", "neutral.tab"},          // "Neutral" over UTF-8
+        {"utf8.mif", "neutral.tab"},             // "UTF-8"
+        {"utm_bounds.mif", "utm_bounds.tab"},    // a projected system with its bounds
+        {"points_semicolon.mif", "points.tab"},  // Delimiter ";"
+        {"tools.mif", "tools.tab"},              // pen widths, custom and font symbols, None, Text
     };
     for (const Case& c : cases)
         ExpectSameLayer(c.mif, c.tab);
@@ -265,19 +265,38 @@ TEST(MifFiles, DamagedTextIsReportedAndTheRestRead)
         std::string note;
     };
     const Case cases[] = {
-        {"a vertex count beyond the vertices", "Pline 99\n1 1\n2 2\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"b"},
+        {"a vertex count beyond the vertices",
+         "Pline 99\n1 1\n2 2\nPoint 3 3\n",
+         "\"a\"\n\"b\"\n",
+         {"b"},
          "line 8: Pline not read"},
-        {"a count far beyond the file", "Region 1\n 4000000000\n0 0\nPoint 1 1\n", "\"a\"\n\"b\"\n", {"b"},
+        {"a count far beyond the file",
+         "Region 1\n 4000000000\n0 0\nPoint 1 1\n",
+         "\"a\"\n\"b\"\n",
+         {"b"},
          "Region not read"},
         {"a coordinate that is no number", "Point 1 x\nPoint 2 2\n", "\"a\"\n\"b\"\n", {"b"}, "Point not read"},
-        {"text that begins no object", "Bogus 1 2 3\nPoint 2 2\n", "\"a\"\n", {"a"}, "line 8: text that begins no object"},
-        {"an unclosed clause", "Point 1 1\n Symbol (35,0\nPoint 2 2\n", "\"a\"\n\"b\"\n", {"a", "b"},
+        {"text that begins no object",
+         "Bogus 1 2 3\nPoint 2 2\n",
+         "\"a\"\n",
+         {"a"},
+         "line 8: text that begins no object"},
+        {"an unclosed clause",
+         "Point 1 1\n Symbol (35,0\nPoint 2 2\n",
+         "\"a\"\n\"b\"\n",
+         {"a", "b"},
          "Symbol clause not read"},
         {"fewer rows than objects", "Point 1 1\nPoint 2 2\n", "\"a\"\n", {"a", ""}, "1 objects have no row"},
         {"more rows than objects", "Point 1 1\n", "\"a\"\n\"b\"\n", {"a"}, "more rows than the objects"},
-        {"a multipoint, left out", "Multipoint 2\n1 1\n2 2\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"b"},
+        {"a multipoint, left out",
+         "Multipoint 2\n1 1\n2 2\nPoint 3 3\n",
+         "\"a\"\n\"b\"\n",
+         {"b"},
          "Multipoint objects are no map objects"},
-        {"a collection, left out", "Collection 1\nPline 2\n0 0\n1 1\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"b"},
+        {"a collection, left out",
+         "Collection 1\nPline 2\n0 0\n1 1\nPoint 3 3\n",
+         "\"a\"\n\"b\"\n",
+         {"b"},
          "Collection objects are left out"},
         {"an unterminated string", "Text \"abc\n0 0 1 1\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"a", "b"}, ""},
     };
@@ -349,7 +368,9 @@ TEST(MifFiles, LayersListTheColumnsAndReadTheirValues)
          "pop",
          {"2148000", "4707000", "93970", "9752000"}},
         {"points_semicolon.mif", {}, "name", {"Paris", "Abidjan, C\xF4te d'Ivoire", "Suva", "Lima"}},
-        {"utm_bounds.mif", {{"name", FieldType::Char, 254, 0}, {"area", FieldType::Float, 0, 0}}, "area",
+        {"utm_bounds.mif",
+         {{"name", FieldType::Char, 254, 0}, {"area", FieldType::Float, 0, 0}},
+         "area",
          {"1.5", "2.25", "0", "0"}},
         {"utf8.mif", {}, "name", {"C\xF4te d'Ivoire", "S\xE3o Tom\xE9", "Plain"}},
         // The row of "nothing" (None) belongs to no feature.

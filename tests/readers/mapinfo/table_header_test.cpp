@@ -33,7 +33,8 @@ TEST(TableHeader, KindsAndResults)
         const char* extension;
     };
     const Case cases[] = {
-        {"native", "!table\n!version 300\nDefinition Table\n  Type NATIVE Charset \"WindowsLatin1\"\n", 0, tkTable, ".dat"},
+        {"native", "!table\n!version 300\nDefinition Table\n  Type NATIVE Charset \"WindowsLatin1\"\n", 0, tkTable,
+         ".dat"},
         {"lower-case native with blank lines first", "\n  \n!TABLE\ntype native\n", 0, tkTable, ".dat"},
         {"dBase", "!Table\nType DBF\n", 0, tkTable, ".dbf"},
         {"lines ended by CR alone", "!table\rType DBF\r", 0, tkTable, ".dbf"},
@@ -46,7 +47,8 @@ TEST(TableHeader, KindsAndResults)
         {"compressed points", "!Table\nCompressedPoints\n", 3, tkCompressedPoints, ".dat"},
         {"compressed points in metadata", "!Table\nbegin_metadata\n\"\\IsCompressedPoints\" = \"TRUE\"\n", 3,
          tkCompressedPoints, ".dat"},
-        {"seamless", "!Table\nType NATIVE\nbegin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n", 0, tkSeamless, ".dat"},
+        {"seamless", "!Table\nType NATIVE\nbegin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n", 0, tkSeamless,
+         ".dat"},
         {"File line", "!Table\nType NATIVE\nFile \"other.tab\"\n", -1, tkRejected, ".dat"},
         {"view without two tables", "!Table\nOpen Table \"a\"\nCreate View v As\n", -1, tkRejected, ".dat"},
     };
@@ -125,8 +127,8 @@ TEST(TableHeader, OpenTableLinesAndViewJoin)
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
-        auto q = Parse(std::string("!Table\nOpen Table \"states\" As S\nOpen Table \"capitals\"\nCreate View v As\n") + b.where +
-                       "\n");
+        auto q = Parse(std::string("!Table\nOpen Table \"states\" As S\nOpen Table \"capitals\"\nCreate View v As\n") +
+                       b.where + "\n");
         EXPECT_EQ(q->result, -1);
         EXPECT_EQ(q->table.kind, tkRejected);
         EXPECT_TRUE(q->table.openTables.empty());
@@ -185,9 +187,9 @@ TEST_F(SiblingPaths, ExtensionsSeparatorsAndCase)
         std::string expected;
     };
     const Case cases[] = {
-        {"", ".dat", sub + "World.DAT"},                   // found without regard to case
-        {"", ".map", sub + "World.map"},                   // missing: the name as derived
-        {"..\\data\\capitals", ".tab", sub + "../data/Capitals.tab"},   // a parent step keeps its dots
+        {"", ".dat", sub + "World.DAT"},                               // found without regard to case
+        {"", ".map", sub + "World.map"},                               // missing: the name as derived
+        {"..\\data\\capitals", ".tab", sub + "../data/Capitals.tab"},  // a parent step keeps its dots
         {"..\\ab", ".tab", sub + "../ab.tab"},
         {"member.tab", ".tab", sub + "member.tab"},
         {"member.x", ".tab", sub + "member.tab"},

@@ -20,7 +20,7 @@ namespace {
 
 struct TableFiles {
     std::string name;
-    std::vector<std::pair<std::string, Bytes>> files;   // extension, bytes
+    std::vector<std::pair<std::string, Bytes>> files;  // extension, bytes
 };
 
 Bytes Load(const std::filesystem::path& p)
@@ -65,11 +65,12 @@ std::vector<TableFiles> Fixtures()
                   Text(++row, "text", 10, 5, 1, {0, 0, 9, 9}), TextC(++row, "text", 10, 5, 1, {0, 0, 9, 9})})
         w.Add(std::move(o));
     w.Block(-100, -100);
-    for (Obj o : {Rect(++row, {0, 0, 4, 4}, 1, 1), RectC(++row, {0, 0, 4, 4}, 1, 1), RoundRect(++row, 1, 1, {0, 0, 4, 4}, 1, 1),
-                  RoundRectC(++row, 1, 1, {0, 0, 4, 4}, 1, 1), Ellipse(++row, {0, 0, 4, 4}, 1, 1),
-                  EllipseC(++row, {0, 0, 4, 4}, 1, 1), FontSymbol(++row, 65, 9, 0, 0, 1), FontSymbolC(++row, 65, 9, 0, 0, 1),
-                  CustomSymbol(++row, 0, 0), CustomSymbolC(++row, 0, 0), MultiPoint(++row, {{1, 2}, {3, 4}}, 1),
-                  MultiPointC(++row, 7, 7, {{1, 2}, {3, 4}, {5, 6}}, 1)})
+    for (Obj o :
+         {Rect(++row, {0, 0, 4, 4}, 1, 1), RectC(++row, {0, 0, 4, 4}, 1, 1), RoundRect(++row, 1, 1, {0, 0, 4, 4}, 1, 1),
+          RoundRectC(++row, 1, 1, {0, 0, 4, 4}, 1, 1), Ellipse(++row, {0, 0, 4, 4}, 1, 1),
+          EllipseC(++row, {0, 0, 4, 4}, 1, 1), FontSymbol(++row, 65, 9, 0, 0, 1), FontSymbolC(++row, 65, 9, 0, 0, 1),
+          CustomSymbol(++row, 0, 0), CustomSymbolC(++row, 0, 0), MultiPoint(++row, {{1, 2}, {3, 4}}, 1),
+          MultiPointC(++row, 7, 7, {{1, 2}, {3, 4}, {5, 6}}, 1)})
         w.Add(std::move(o));
     std::vector<Row> rows;
     for (int i = 1; i <= row; ++i)
@@ -87,7 +88,7 @@ struct Outcome {
     bool opened = false;
     std::size_t layers = 0;
     std::size_t features = 0;
-    std::string reason;   // the source's failure reason when it did not open
+    std::string reason;  // the source's failure reason when it did not open
     std::vector<CReadWarning> warnings;
 };
 
@@ -190,7 +191,7 @@ TEST_F(DamagedTables, OverwrittenBytesNeitherCrashNorLoop)
     for (const TableFiles& t : Fixtures()) {
         SCOPED_TRACE(t.name);
         const std::size_t whole = OpenWith(t, t.files.size(), {});
-        for (std::size_t f = 1; f < t.files.size(); ++f) {   // the .map and the .dat
+        for (std::size_t f = 1; f < t.files.size(); ++f) {  // the .map and the .dat
             const Bytes& full = t.files[f].second;
             // A data block holds at most 492 bytes of records, each at least one byte long.
             const std::size_t mostObjects = t.files[1].second.size() / 512 * 492;
@@ -234,8 +235,10 @@ TEST_F(DamagedTables, HugeCountsInHeadersAreNotTrusted)
     Bytes map = w.Build();
     Bytes dat = Dat({{"NAME", 'C', 8}}, {Row{false, {Chars("a")}}, Row{false, {Chars("b")}}});
     dat[4] = dat[5] = dat[6] = 0xFF;
-    dat[7] = 0x7F;   // 2^31 - 1 records
-    TableFiles t{"huge", {{".tab", Chars("!table\nType NATIVE\nFields 2147483647\n  name Char (8) ;\n")}, {".map", map}, {".dat", dat}}};
+    dat[7] = 0x7F;  // 2^31 - 1 records
+    TableFiles t{
+        "huge",
+        {{".tab", Chars("!table\nType NATIVE\nFields 2147483647\n  name Char (8) ;\n")}, {".map", map}, {".dat", dat}}};
     EXPECT_EQ(OpenWith(t, 3, {}), 2u);
 
     // A region whose section count and vertex counts point far beyond its data.
@@ -243,14 +246,14 @@ TEST_F(DamagedTables, HugeCountsInHeadersAreNotTrusted)
     h.Block();
     Obj region = RegionC(1, 0, 0, {Sec{{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}}, 0, 0);
     region.record[13] = 0xFF;
-    region.record[14] = 0x7F;   // 32767 sections
+    region.record[14] = 0x7F;  // 32767 sections
     h.Add(std::move(region));
     Obj lines = MultiPolyline(2, {Sec{{{0, 0}, {1, 0}}}}, 0);
     lines.coords[0] = 0xFF;
-    lines.coords[1] = 0x7F;   // 32767 vertices in the first section
+    lines.coords[1] = 0x7F;  // 32767 vertices in the first section
     h.Add(std::move(lines));
     Obj offset = Polyline(3, {{0, 0}, {1, 1}}, 0);
-    offset.coordOffsetBias = 600;   // outside the coordinate chain
+    offset.coordOffsetBias = 600;  // outside the coordinate chain
     h.Add(std::move(offset));
     h.Add(Symbol(4, 0, 0, 0));
     EXPECT_EQ(Rows(ReadAll(h.Build())), (std::vector<std::int32_t>{4}));
@@ -300,10 +303,10 @@ TEST_F(DamagedTables, AttributeFileCutLeavesFeaturesUnnamedAndSaysSo)
         named += e.name.empty() ? 0 : 1;
     EXPECT_EQ(named, 100u);
     EXPECT_EQ(source.Warnings(),
-              (std::vector<CReadWarning>{{"the attribute file holds 100 of the 177 records its header counts (it is cut "
-                                          "short); the features of the others are unnamed",
-                                          (dir / "world.dat").string(),
-                                          static_cast<std::int64_t>(l.header + 100 * l.record), -1}}));
+              (std::vector<CReadWarning>{
+                  {"the attribute file holds 100 of the 177 records its header counts (it is cut "
+                   "short); the features of the others are unnamed",
+                   (dir / "world.dat").string(), static_cast<std::int64_t>(l.header + 100 * l.record), -1}}));
 }
 
 // Made by the test writer: three symbols in the first data block, two in the second,
@@ -331,6 +334,7 @@ TEST_F(DamagedTables, MapFileCutInsideADataBlockKeepsTheBlocksBefore)
     ASSERT_TRUE(source.Open(Quoted(dir / "cut.tab")));
     EXPECT_EQ(FeatureNames(source.Layers().at(0)), (std::vector<std::string>{"n1", "n2", "n3"}));
     const std::string path = (dir / "cut.map").string();
-    EXPECT_EQ(source.Warnings(), (std::vector<CReadWarning>{{"the file ends inside a block (it is cut short)", path, 1536, -1},
-                                                            {"3 of the 5 objects its header counts were read", path, -1, -1}}));
+    EXPECT_EQ(source.Warnings(),
+              (std::vector<CReadWarning>{{"the file ends inside a block (it is cut short)", path, 1536, -1},
+                                         {"3 of the 5 objects its header counts were read", path, -1, -1}}));
 }

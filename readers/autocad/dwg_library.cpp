@@ -211,9 +211,9 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
     case DwgType::Line: r.PutPoint(DwgField::LineEnd, e.p[1]); break;
     case DwgType::Circle:
     case DwgType::Arc:
-        r.Put<double>(DwgField::Radius, e.real40);
-        r.Put<double>(DwgField::ArcStart, e.angle50);
-        r.Put<double>(DwgField::ArcEnd, e.angle51);
+        r.Put<double>(DwgField::Radius, e.arc.radius);
+        r.Put<double>(DwgField::ArcStart, e.arc.startAngle);
+        r.Put<double>(DwgField::ArcEnd, e.arc.endAngle);
         break;
     case DwgType::Trace:
     case DwgType::Solid:
@@ -223,12 +223,12 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         r.PutPoint(DwgField::Corner4, e.p[3]);
         break;
     case DwgType::Text:
-        r.Put<double>(DwgField::TextHeight, e.real40);
-        r.PutText(DwgField::TextValue, drawing->dxf.Text(e.text));
-        r.Put<double>(DwgField::TextRotation, e.angle50);
-        r.Put<double>(DwgField::TextWidthFactor, e.real41);
-        r.Put<std::uint8_t>(DwgField::TextHJust, e.hjust);
-        r.Put<std::uint8_t>(DwgField::TextVJust, e.vjust);
+        r.Put<double>(DwgField::TextHeight, e.text.height);
+        r.PutText(DwgField::TextValue, drawing->dxf.Text(e.value));
+        r.Put<double>(DwgField::TextRotation, e.text.rotation);
+        r.Put<double>(DwgField::TextWidthFactor, e.text.widthFactor);
+        r.Put<std::uint8_t>(DwgField::TextHJust, e.text.hjust);
+        r.Put<std::uint8_t>(DwgField::TextVJust, e.text.vjust);
         r.PutPoint(DwgField::TextAlign, e.p[1]);
         break;
     case DwgType::BlockStart:
@@ -237,54 +237,53 @@ int dwgEntGet(DwgHandle drawing, DwgEntity entity, DwgEntityRecord* record)
         r.PutText(DwgField::BlockText, drawing->dxf.Text(e.prompt));
         break;
     case DwgType::Insert:
-        r.Put<std::int32_t>(DwgField::InsertBlock, e.block);
-        r.Put<double>(DwgField::InsertScaleX, e.real41);
-        r.Put<double>(DwgField::InsertScaleY, e.real42);
-        r.Put<double>(DwgField::InsertScaleZ, e.real43);
-        r.Put<double>(DwgField::InsertRotation, e.angle50);
-        r.Put<std::int16_t>(DwgField::InsertColumns,
-                            static_cast<std::int16_t>(std::clamp<std::int32_t>(e.flags, 1, INT16_MAX)));
-        r.Put<std::int16_t>(DwgField::InsertRows, std::max<std::int16_t>(e.int71, 1));
-        r.Put<double>(DwgField::InsertColumnSpacing, e.columnSpacing);
-        r.Put<double>(DwgField::InsertRowSpacing, e.rowSpacing);
-        r.Put<std::int16_t>(DwgField::InsertAttribs, e.attribsFollow);
+        r.Put<std::int32_t>(DwgField::InsertBlock, e.insert.block);
+        r.Put<double>(DwgField::InsertScaleX, e.insert.scaleX);
+        r.Put<double>(DwgField::InsertScaleY, e.insert.scaleY);
+        r.Put<double>(DwgField::InsertScaleZ, e.insert.scaleZ);
+        r.Put<double>(DwgField::InsertRotation, e.insert.rotation);
+        r.Put<std::int16_t>(DwgField::InsertColumns, static_cast<std::int16_t>(e.insert.Columns()));
+        r.Put<std::int16_t>(DwgField::InsertRows, static_cast<std::int16_t>(e.insert.Rows()));
+        r.Put<double>(DwgField::InsertColumnSpacing, e.insert.columnSpacing);
+        r.Put<double>(DwgField::InsertRowSpacing, e.insert.rowSpacing);
+        r.Put<std::int16_t>(DwgField::InsertAttribs, e.insert.attribsFollow);
         break;
     case DwgType::Attribute:
-        r.Put<double>(DwgField::AttribHeight, e.real40);
-        r.PutText(DwgField::AttribValue, drawing->dxf.Text(e.text));
+        r.Put<double>(DwgField::AttribHeight, e.text.height);
+        r.PutText(DwgField::AttribValue, drawing->dxf.Text(e.value));
         r.PutText(DwgField::AttribTag, drawing->dxf.Text(e.tag));
         r.Put<std::uint8_t>(DwgField::AttribFlags, static_cast<std::uint8_t>(e.flags));
-        r.Put<double>(DwgField::AttribRotation, e.angle50);
-        r.Put<std::uint8_t>(DwgField::AttribHJust, e.hjust);
-        r.Put<std::uint8_t>(DwgField::AttribVJust, e.vjust);
+        r.Put<double>(DwgField::AttribRotation, e.text.rotation);
+        r.Put<std::uint8_t>(DwgField::AttribHJust, e.text.hjust);
+        r.Put<std::uint8_t>(DwgField::AttribVJust, e.text.vjust);
         r.PutPoint(DwgField::AttribAlign, e.p[1]);
         break;
     case DwgType::AttributeDef:
-        r.Put<double>(DwgField::AttdefHeight, e.real40);
-        r.PutText(DwgField::AttdefDefault, drawing->dxf.Text(e.text));
+        r.Put<double>(DwgField::AttdefHeight, e.text.height);
+        r.PutText(DwgField::AttdefDefault, drawing->dxf.Text(e.value));
         r.PutText(DwgField::AttdefPrompt, drawing->dxf.Text(e.prompt));
         r.PutText(DwgField::AttdefTag, drawing->dxf.Text(e.tag));
         r.Put<std::uint8_t>(DwgField::AttdefFlags, static_cast<std::uint8_t>(e.flags));
-        r.Put<double>(DwgField::AttdefRotation, e.angle50);
-        r.Put<std::uint8_t>(DwgField::AttdefHJust, e.hjust);
-        r.Put<std::uint8_t>(DwgField::AttdefVJust, e.vjust);
+        r.Put<double>(DwgField::AttdefRotation, e.text.rotation);
+        r.Put<std::uint8_t>(DwgField::AttdefHJust, e.text.hjust);
+        r.Put<std::uint8_t>(DwgField::AttdefVJust, e.text.vjust);
         r.PutPoint(DwgField::AttdefAlign, e.p[1]);
         break;
     case DwgType::Polyline:
         r.Put<std::int16_t>(DwgField::PolylineFlags, static_cast<std::int16_t>(e.flags));
-        r.Put<std::int16_t>(DwgField::PolylineCountM, e.int71);
-        r.Put<std::int16_t>(DwgField::PolylineCountN, e.int72);
+        r.Put<std::int16_t>(DwgField::PolylineCountM, e.polyline.meshM);
+        r.Put<std::int16_t>(DwgField::PolylineCountN, e.polyline.meshN);
         break;
     case DwgType::Vertex:
         r.Put<std::uint8_t>(DwgField::VertexFlags, static_cast<std::uint8_t>(e.flags));
-        r.Put<std::int16_t>(DwgField::VertexFace1, e.int71);
-        r.Put<std::int16_t>(DwgField::VertexFace2, e.int72);
-        r.Put<std::int16_t>(DwgField::VertexFace3, e.int73);
-        r.Put<std::int16_t>(DwgField::VertexFace4, e.int74);
-        r.Put<double>(DwgField::VertexBulge, e.real42);
-        r.Put<double>(DwgField::VertexStartWidth, e.real40);
-        r.Put<double>(DwgField::VertexEndWidth, e.real41);
-        r.Put<std::uint16_t>(DwgField::VertexLoop, e.loop);
+        r.Put<std::int16_t>(DwgField::VertexFace1, e.vertex.faces[0]);
+        r.Put<std::int16_t>(DwgField::VertexFace2, e.vertex.faces[1]);
+        r.Put<std::int16_t>(DwgField::VertexFace3, e.vertex.faces[2]);
+        r.Put<std::int16_t>(DwgField::VertexFace4, e.vertex.faces[3]);
+        r.Put<double>(DwgField::VertexBulge, e.vertex.bulge);
+        r.Put<double>(DwgField::VertexStartWidth, e.vertex.startWidth);
+        r.Put<double>(DwgField::VertexEndWidth, e.vertex.endWidth);
+        r.Put<std::uint16_t>(DwgField::VertexLoop, e.vertex.loop);
         break;
     case DwgType::Hatch: r.Put<std::int16_t>(DwgField::HatchFlags, static_cast<std::int16_t>(e.flags)); break;
     default: break;

@@ -37,20 +37,6 @@ std::int32_t ClampInt32(std::int64_t v)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// The columns and rows of an insert's array (70 and 71), each at least 1.
-std::int32_t InsertColumns(const CDxfEntity& e)
-{
-    return std::clamp<std::int32_t>(e.flags, 1, INT16_MAX);
-}
-std::int32_t InsertRows(const CDxfEntity& e)
-{
-    return std::max<std::int32_t>(e.int71, 1);
-}
-std::uint64_t InsertCells(const CDxfEntity& e)
-{
-    return static_cast<std::uint64_t>(InsertColumns(e)) * static_cast<std::uint64_t>(InsertRows(e));
-}
-
 // A handle in hexadecimal digits, up to the first other character (0 for none).
 std::uint64_t ParseHandle(std::string_view text)
 {
@@ -210,11 +196,27 @@ private:
     std::int16_t AppIndex(std::string_view name);
     std::string Ansi(std::string_view s) const { return DxfToAnsi(s, utf8_); }
 
-    // Adds the entity of object o to seq; returns false when o is no entity we deliver.
+    // Adds the entity of object o to seq, when it is one we deliver: the sequence
+    // bookkeeping (LeaveOut, Admit, Deliver) around reading the entity and bringing it
+    // into world coordinates (ToWorld).
     void AddEntity(Sequence& seq, const Object& o, bool modelSpace);
+    // What an object left out does to the open run.
+    void LeaveOut(Sequence& seq, const Object& o);
+    // Ends the open run at an entity that does not belong to it; false when the entity
+    // of type is not to be read (no type we deliver, a sequence end, a vertex or
+    // attribute outside its run).
+    bool Admit(Sequence& seq, std::uint8_t type);
+    // Brings the points and angles of e from its object system ocs into the world; a
+    // polyline sets the system of its vertices, which its vertices take.
+    void ToWorld(Sequence& seq, ParsedEntity& e, const CDxfOcs& ocs);
+    // Appends e to seq, opening the run of vertices or attributes that follows it.
+    void Deliver(Sequence& seq, ParsedEntity&& e);
     void Append(Sequence& seq, ParsedEntity&& e);
     void CloseOpen(Sequence& seq);
+    // Reads the groups of o that every entity has and, by ParseTypeGroup, those of
+    // e's type (set before).
     void ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion, bool& hasAlign, std::size_t& xdataStart);
+    static void ParseTypeGroup(const CDxfGroup& g, CDxfEntity& e);
     void EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e);
     void AddLwPolyline(Sequence& seq, const Object& o);
     void AddHatch(Sequence& seq, const Object& o);
@@ -519,30 +521,91 @@ void Decoder::ParseCommon(const Object& o, ParsedEntity& e, DwgPoint3& extrusion
         case 31:
         case 32:
         case 33: e.p[g.code - 30].z = g.real; break;
-        case 40: e.real40 = g.real; break;
-        case 41: e.real41 = g.real; break;
-        case 42: e.real42 = g.real; break;
-        case 43: e.real43 = g.real; break;
-        case 44: e.columnSpacing = g.real; break;
-        case 45: e.rowSpacing = g.real; break;
-        case 50: e.angle50 = g.real * kDegree; break;
-        case 51: e.angle51 = g.real * kDegree; break;
-        case 66: e.attribsFollow = ClampInt16(g.integer); break;
-        case 70: e.flags = ClampInt32(g.integer); break;
-        case 71: e.int71 = ClampInt16(g.integer); break;
-        case 72: e.int72 = ClampInt16(g.integer); break;
-        case 73: e.int73 = ClampInt16(g.integer); break;
-        case 74: e.int74 = ClampInt16(g.integer); break;
         case 1: e.textS = Ansi(g.text); break;
         case 2: e.tagS = Ansi(g.text); break;
         case 3: e.promptS = Ansi(g.text); break;
         case 210: extrusion.x = g.real; break;
         case 220: extrusion.y = g.real; break;
         case 230: extrusion.z = g.real; break;
-        default: break;
+        default: ParseTypeGroup(g, e); break;
         }
     }
     e.layer = LayerIndex(layerName);
+}
+
+void Decoder::ParseTypeGroup(const CDxfGroup& g, CDxfEntity& e)
+{
+    auto byte = [](std::int64_t v) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255)); };
+    switch (e.type) {
+    case DwgType::Circle:
+    case DwgType::Arc:
+        switch (g.code) {
+        case 40: e.arc.radius = g.real; break;
+        case 50: e.arc.startAngle = g.real * kDegree; break;
+        case 51: e.arc.endAngle = g.real * kDegree; break;
+        default: break;
+        }
+        break;
+    case DwgType::Text:
+    case DwgType::Attribute:
+    case DwgType::AttributeDef:
+        switch (g.code) {
+        case 40: e.text.height = g.real; break;
+        case 41: e.text.widthFactor = g.real; break;
+        case 50: e.text.rotation = g.real * kDegree; break;
+        case 70: e.flags = ClampInt32(g.integer); break;
+        case 72: e.text.hjust = byte(g.integer); break;
+        case 73:
+            if (e.type == DwgType::Text)
+                e.text.vjust = byte(g.integer);
+            break;
+        case 74:
+            if (e.type != DwgType::Text)
+                e.text.vjust = byte(g.integer);
+            break;
+        default: break;
+        }
+        break;
+    case DwgType::Insert:
+        switch (g.code) {
+        case 41: e.insert.scaleX = g.real; break;
+        case 42: e.insert.scaleY = g.real; break;
+        case 43: e.insert.scaleZ = g.real; break;
+        case 44: e.insert.columnSpacing = g.real; break;
+        case 45: e.insert.rowSpacing = g.real; break;
+        case 50: e.insert.rotation = g.real * kDegree; break;
+        case 66: e.insert.attribsFollow = ClampInt16(g.integer); break;
+        case 70: e.insert.columns = ClampInt32(g.integer); break;
+        case 71: e.insert.rows = ClampInt16(g.integer); break;
+        default: break;
+        }
+        break;
+    case DwgType::Polyline:
+        switch (g.code) {
+        case 70: e.flags = ClampInt32(g.integer); break;
+        case 71: e.polyline.meshM = ClampInt16(g.integer); break;
+        case 72: e.polyline.meshN = ClampInt16(g.integer); break;
+        default: break;
+        }
+        break;
+    case DwgType::Vertex:
+        switch (g.code) {
+        case 40: e.vertex.startWidth = g.real; break;
+        case 41: e.vertex.endWidth = g.real; break;
+        case 42: e.vertex.bulge = g.real; break;
+        case 70: e.flags = ClampInt32(g.integer); break;
+        case 71:
+        case 72:
+        case 73:
+        case 74: e.vertex.faces[g.code - 71] = ClampInt16(g.integer); break;
+        default: break;
+        }
+        break;
+    default:
+        if (g.code == 70)
+            e.flags = ClampInt32(g.integer);
+        break;
+    }
 }
 
 void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e)
@@ -647,7 +710,7 @@ void Decoder::Append(Sequence& seq, ParsedEntity&& e)
 {
     if (d_.entities.size() >= UINT32_MAX - 1)
         return;
-    e.text = d_.PoolText(e.textS);
+    e.value = d_.PoolText(e.textS);
     e.tag = d_.PoolText(e.tagS);
     e.prompt = d_.PoolText(e.promptS);
     seq.indices->push_back(static_cast<std::uint32_t>(d_.entities.size()));
@@ -659,13 +722,14 @@ void Decoder::CloseOpen(Sequence& seq)
     if (seq.open == Sequence::None)
         return;
     ParsedEntity end;
-    end.type = DwgType::SequenceEnd;
+    end.SetType(DwgType::SequenceEnd);
     end.layer = seq.layer;
     Append(seq, std::move(end));
     seq.open = Sequence::None;
 }
 
-void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
+// The entity types of the drawing database, by the names of their objects.
+std::uint8_t EntityType(std::string_view name)
 {
     static const std::unordered_map<std::string_view, std::uint8_t> kTypes = {{"LINE", DwgType::Line},
                                                                               {"POINT", DwgType::Point},
@@ -681,14 +745,14 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
                                                                               {"POLYLINE", DwgType::Polyline},
                                                                               {"VERTEX", DwgType::Vertex},
                                                                               {"3DFACE", DwgType::Face3D}};
+    auto it = kTypes.find(name);
+    return it == kTypes.end() ? std::uint8_t{0} : it->second;
+}
 
+void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
+{
     if (LeftOut(o)) {
-        // A vertex or attribute left out leaves its run open; anything else ends it, so
-        // that the vertices or attributes of an entity left out go with it.
-        const bool inRun = (seq.open == Sequence::Vertices && o.type == "VERTEX") ||
-                           (seq.open == Sequence::Attributes && o.type == "ATTRIB");
-        if (!inRun)
-            CloseOpen(seq);
+        LeaveOut(seq, o);
         return;
     }
     // Lightweight polylines and hatches are outside the entity table of the drawing
@@ -710,72 +774,24 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
             AddLwPolyline(seq, o);
         return;
     }
-    auto it = kTypes.find(o.type);
-    std::uint8_t type = it == kTypes.end() ? std::uint8_t{0} : it->second;
-
-    // An open run ends at the first entity that does not belong to it.
-    if (seq.open == Sequence::Vertices && type != DwgType::Vertex) {
-        if (type == DwgType::SequenceEnd) {
-            CloseOpen(seq);
-            return;
-        }
-        CloseOpen(seq);
-    } else if (seq.open == Sequence::Attributes && type != DwgType::Attribute) {
-        if (type == DwgType::SequenceEnd) {
-            CloseOpen(seq);
-            return;
-        }
-        CloseOpen(seq);
-    }
-    if (type == 0)
+    const std::uint8_t type = EntityType(o.type);
+    if (!Admit(seq, type))
         return;
-    // Vertices, attributes and sequence ends outside their runs are dropped.
-    if (seq.open == Sequence::None &&
-        (type == DwgType::Vertex || type == DwgType::Attribute || type == DwgType::SequenceEnd)) {
-        return;
-    }
 
     ParsedEntity e;
-    e.type = type;
-    if (type == DwgType::Insert)
-        e.real41 = e.real42 = e.real43 = 1.0;
-    if (type == DwgType::Text || type == DwgType::Attribute || type == DwgType::AttributeDef)
-        e.real41 = 1.0;
+    e.SetType(type);
     DwgPoint3 extrusion{0, 0, 1};
     bool hasAlign = false;
     std::size_t xdataStart = 0;
     ParseCommon(o, e, extrusion, hasAlign, xdataStart);
     if (modelSpace && (e.word & 1) != 0)
         return;  // paper space is not part of the map
-
-    CDxfOcs ocs = CDxfOcs::Of(extrusion);
-    switch (type) {
-    case DwgType::Circle: e.p[0] = ocs.ToWorld(e.p[0]); break;
-    case DwgType::Arc: {
-        e.p[0] = ocs.ToWorld(e.p[0]);
-        double a0 = ocs.AngleToWorld(e.angle50), a1 = ocs.AngleToWorld(e.angle51);
-        // Seen from the other side, the counterclockwise arc runs the other way.
-        if (ocs.Mirrored())
-            std::swap(a0, a1);
-        e.angle50 = a0;
-        e.angle51 = a1;
-        break;
-    }
-    case DwgType::Text:
-    case DwgType::Attribute:
-    case DwgType::AttributeDef:
+    if (type == DwgType::Text || type == DwgType::Attribute || type == DwgType::AttributeDef) {
         if (!hasAlign)
             e.p[1] = e.p[0];
-        e.p[0] = ocs.ToWorld(e.p[0]);
-        e.p[1] = ocs.ToWorld(e.p[1]);
-        e.angle50 = ocs.AngleToWorld(e.angle50);
-        e.hjust = static_cast<std::uint8_t>(std::clamp<int>(e.int72, 0, 255));
-        e.vjust = static_cast<std::uint8_t>(std::clamp<int>(type == DwgType::Text ? e.int73 : e.int74, 0, 255));
         e.textS = ExpandTextCodes(e.textS);
-        break;
-    case DwgType::Trace:
-    case DwgType::Solid:
-    case DwgType::Face3D: {
+    }
+    if (type == DwgType::Trace || type == DwgType::Solid || type == DwgType::Face3D) {
         bool hasFourth = false;
         for (std::size_t i = 0; i < xdataStart; ++i) {
             if (o.groups[i].code == 13)
@@ -783,47 +799,105 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
         }
         if (!hasFourth)
             e.p[3] = e.p[2];  // three corners: the fourth repeats the third
-        if (type != DwgType::Face3D) {
-            for (DwgPoint3& p : e.p)
-                p = ocs.ToWorld(p);
-        }
+    }
+    ToWorld(seq, e, CDxfOcs::Of(extrusion));
+    EncodeXdata(o, xdataStart, e);
+    Deliver(seq, std::move(e));
+}
+
+void Decoder::LeaveOut(Sequence& seq, const Object& o)
+{
+    // A vertex or attribute left out leaves its run open; anything else ends it, so
+    // that the vertices or attributes of an entity left out go with it.
+    const bool inRun = (seq.open == Sequence::Vertices && o.type == "VERTEX") ||
+                       (seq.open == Sequence::Attributes && o.type == "ATTRIB");
+    if (!inRun)
+        CloseOpen(seq);
+}
+
+bool Decoder::Admit(Sequence& seq, std::uint8_t type)
+{
+    // An open run ends at the first entity that does not belong to it; a sequence end
+    // ends it and is delivered by CloseOpen.
+    if ((seq.open == Sequence::Vertices && type != DwgType::Vertex) ||
+        (seq.open == Sequence::Attributes && type != DwgType::Attribute)) {
+        CloseOpen(seq);
+        if (type == DwgType::SequenceEnd)
+            return false;
+    }
+    if (type == 0)
+        return false;
+    // Vertices, attributes and sequence ends outside their runs are dropped.
+    return !(seq.open == Sequence::None &&
+             (type == DwgType::Vertex || type == DwgType::Attribute || type == DwgType::SequenceEnd));
+}
+
+void Decoder::ToWorld(Sequence& seq, ParsedEntity& e, const CDxfOcs& ocs)
+{
+    switch (e.type) {
+    case DwgType::Circle: e.p[0] = ocs.ToWorld(e.p[0]); break;
+    case DwgType::Arc: {
+        e.p[0] = ocs.ToWorld(e.p[0]);
+        double a0 = ocs.AngleToWorld(e.arc.startAngle), a1 = ocs.AngleToWorld(e.arc.endAngle);
+        // Seen from the other side, the counterclockwise arc runs the other way.
+        if (ocs.Mirrored())
+            std::swap(a0, a1);
+        e.arc.startAngle = a0;
+        e.arc.endAngle = a1;
         break;
     }
+    case DwgType::Text:
+    case DwgType::Attribute:
+    case DwgType::AttributeDef:
+        e.p[0] = ocs.ToWorld(e.p[0]);
+        e.p[1] = ocs.ToWorld(e.p[1]);
+        e.text.rotation = ocs.AngleToWorld(e.text.rotation);
+        break;
+    case DwgType::Trace:
+    case DwgType::Solid:
+        for (DwgPoint3& p : e.p)
+            p = ocs.ToWorld(p);
+        break;
     case DwgType::Insert:
         e.p[0] = ocs.ToWorld(e.p[0]);
         if (!ocs.identity) {
-            e.angle50 = ocs.AngleToWorld(e.angle50);
+            e.insert.rotation = ocs.AngleToWorld(e.insert.rotation);
             // Seen from the other side, the block's y axis (and the rows of an array
             // along it) turns the other way.
             if (ocs.Mirrored()) {
-                e.real42 = -e.real42;
-                e.rowSpacing = -e.rowSpacing;
+                e.insert.scaleY = -e.insert.scaleY;
+                e.insert.rowSpacing = -e.insert.rowSpacing;
             }
         }
         break;
+    // The vertices of a 2D polyline are in its object system; those of 3D polylines
+    // and meshes (flags 8, 16, 64) in the world's.
     case DwgType::Polyline: seq.vertexOcs = (e.flags & (8 | 16 | 64)) != 0 ? CDxfOcs{} : ocs; break;
     case DwgType::Vertex:
-        // A vertex takes its polyline's colour unless it has one of its own, as in
-        // the drawing database (and as lightweight polylines deliver theirs).
-        if (e.color == 256)
-            e.color = seq.color;
         if ((e.flags & 128) == 0 || (e.flags & 64) != 0) {
             e.p[0] = seq.vertexOcs.ToWorld(e.p[0]);
             if (seq.vertexOcs.Mirrored())
-                e.real42 = -e.real42;
+                e.vertex.bulge = -e.vertex.bulge;
         }
         break;
-    default: break;
+    default: break;  // lines, points and 3D faces are in world coordinates
     }
-    EncodeXdata(o, xdataStart, e);
+}
 
+void Decoder::Deliver(Sequence& seq, ParsedEntity&& e)
+{
+    const std::uint8_t type = e.type;
+    // A vertex takes its polyline's colour unless it has one of its own, as in the
+    // drawing database (and as lightweight polylines deliver theirs).
+    if (type == DwgType::Vertex && e.color == 256)
+        e.color = seq.color;
     std::string blockName = type == DwgType::Insert ? e.tagS : std::string();
     if (type == DwgType::Insert)
         e.tagS.clear();
-    std::uint16_t layer = e.layer;
-    std::int16_t color = e.color;
-    bool opensVertices = type == DwgType::Polyline;
-    bool opensAttributes = type == DwgType::Insert && e.attribsFollow != 0;
+    const std::uint16_t layer = e.layer;
+    const std::int16_t color = e.color;
+    const bool opensVertices = type == DwgType::Polyline;
+    const bool opensAttributes = type == DwgType::Insert && e.insert.attribsFollow != 0;
     Append(seq, std::move(e));
     if (type == DwgType::Insert) {
         insertBlockNames_.emplace_back(static_cast<std::uint32_t>(d_.entities.size() - 1), std::move(blockName));
@@ -839,7 +913,7 @@ void Decoder::AddEntity(Sequence& seq, const Object& o, bool modelSpace)
 void Decoder::AddLwPolyline(Sequence& seq, const Object& o)
 {
     ParsedEntity pl;
-    pl.type = DwgType::Polyline;
+    pl.SetType(DwgType::Polyline);
     DwgPoint3 extrusion{0, 0, 1};
     bool hasAlign = false;
     std::size_t xdataStart = 0;
@@ -874,10 +948,7 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o)
     CDxfOcs ocs = CDxfOcs::Of(extrusion);
     pl.flags = (pl.flags & 1) ? 1 : 0;
     pl.p[0] = DwgPoint3{0, 0, elevation};
-    pl.real40 = pl.real41 = pl.real42 = pl.real43 = 0.0;
-    pl.angle50 = pl.angle51 = 0.0;
-    pl.int71 = pl.int72 = pl.int73 = pl.int74 = 0;
-    pl.attribsFollow = 1;
+    pl.polyline = CDxfPolylineFields{};
     pl.textS.clear();
     pl.tagS.clear();
     pl.promptS.clear();
@@ -888,14 +959,14 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o)
     Append(seq, std::move(pl));
     for (const LwVertex& v : vertices) {
         ParsedEntity ve;
-        ve.type = DwgType::Vertex;
+        ve.SetType(DwgType::Vertex);
         ve.layer = layer;
         ve.color = color;
         ve.word = word;
         ve.p[0] = ocs.ToWorld(DwgPoint3{v.x, v.y, elevation});
-        ve.real40 = v.w0;
-        ve.real41 = v.w1;
-        ve.real42 = ocs.Mirrored() ? -v.bulge : v.bulge;
+        ve.vertex.startWidth = v.w0;
+        ve.vertex.endWidth = v.w1;
+        ve.vertex.bulge = ocs.Mirrored() ? -v.bulge : v.bulge;
         Append(seq, std::move(ve));
     }
     seq.open = Sequence::Vertices;
@@ -908,7 +979,7 @@ void Decoder::AddLwPolyline(Sequence& seq, const Object& o)
 void Decoder::AddHatch(Sequence& seq, const Object& o)
 {
     ParsedEntity h;
-    h.type = DwgType::Hatch;
+    h.SetType(DwgType::Hatch);
     DwgPoint3 extrusion{0, 0, 1};
     bool hasAlign = false;
     std::size_t xdataStart = 0;
@@ -917,9 +988,6 @@ void Decoder::AddHatch(Sequence& seq, const Object& o)
     const CDxfOcs ocs = CDxfOcs::Of(extrusion);
     h.flags = hatch_.solid ? 1 : 0;
     h.p[0] = h.p[1] = h.p[2] = h.p[3] = DwgPoint3{};
-    h.real40 = h.real41 = h.real42 = h.real43 = 0.0;
-    h.angle50 = h.angle51 = 0.0;
-    h.int71 = h.int72 = h.int73 = h.int74 = 0;
     h.textS.clear();
     h.tagS.clear();
     h.promptS.clear();
@@ -930,11 +998,11 @@ void Decoder::AddHatch(Sequence& seq, const Object& o)
     Append(seq, std::move(h));
     for (const CDxfHatchPoint& p : hatch_.points) {
         ParsedEntity ve;
-        ve.type = DwgType::Vertex;
+        ve.SetType(DwgType::Vertex);
         ve.layer = layer;
         ve.color = color;
         ve.word = word;
-        ve.loop = p.loop;
+        ve.vertex.loop = p.loop;
         ve.p[0] = ocs.ToWorld(DwgPoint3{p.x, p.y, hatch_.elevation});
         Append(seq, std::move(ve));
     }
@@ -954,7 +1022,7 @@ void Decoder::ReadBlocks()
             return;
         CloseOpen(seq);
         ParsedEntity end;
-        end.type = DwgType::BlockEnd;
+        end.SetType(DwgType::BlockEnd);
         end.layer = seq.layer;
         Append(seq, std::move(end));
         open = false;
@@ -976,7 +1044,7 @@ void Decoder::ReadBlocks()
                 continue;
             }
             ParsedEntity start;
-            start.type = DwgType::BlockStart;
+            start.SetType(DwgType::BlockStart);
             DwgPoint3 extrusion{0, 0, 1};
             bool hasAlign = false;
             std::size_t xdataStart = 0;
@@ -1039,7 +1107,7 @@ void Decoder::ResolveBlocks()
         if (index >= d_.entities.size() || d_.entities[index].type != DwgType::Insert)
             continue;
         auto it = byName.find(UpperAscii(name));
-        d_.entities[index].block = it == byName.end() ? -1 : it->second;
+        d_.entities[index].insert.block = it == byName.end() ? -1 : it->second;
     }
 
     // Depth-first walk without recursion over the blocks an insert refers to.
@@ -1064,23 +1132,23 @@ void Decoder::ResolveBlocks()
             const std::vector<std::uint32_t>& seqIdx = d_.blocks[f.block].sequence;
             if (f.next < seqIdx.size()) {
                 CDxfEntity& e = d_.entities[seqIdx[f.next++]];
-                if (e.type != DwgType::Insert || e.block < 0)
+                if (e.type != DwgType::Insert || e.insert.block < 0)
                     continue;
-                auto child = static_cast<std::size_t>(e.block);
+                auto child = static_cast<std::size_t>(e.insert.block);
                 if (colour[child] == Grey) {
-                    e.block = -1;  // a cycle
+                    e.insert.block = -1;  // a cycle
                     ++cycles;
                 } else if (colour[child] == White) {
                     --f.next;  // visit the child, then look at this insert again
                     colour[child] = Grey;
                     stack.push_back({child, 0});
                 } else if (depth[child] + 1 > kDxfMaxBlockDepth ||
-                           size[child] * InsertCells(e) > kDxfMaxBlockExpansion - size[f.block]) {
-                    e.block = -1;  // too deep or too large
+                           size[child] * e.insert.Cells() > kDxfMaxBlockExpansion - size[f.block]) {
+                    e.insert.block = -1;  // too deep or too large
                     ++tooLarge;
                 } else {
                     depth[f.block] = std::max(depth[f.block], depth[child] + 1);
-                    size[f.block] += size[child] * InsertCells(e);
+                    size[f.block] += size[child] * e.insert.Cells();
                 }
                 continue;
             }
@@ -1099,11 +1167,11 @@ void Decoder::ResolveBlocks()
     std::uint64_t total = 0;
     for (std::uint32_t idx : d_.modelSpace) {
         CDxfEntity& e = d_.entities[idx];
-        if (e.type != DwgType::Insert || e.block < 0)
+        if (e.type != DwgType::Insert || e.insert.block < 0)
             continue;
-        const std::uint64_t cost = size[static_cast<std::size_t>(e.block)] * InsertCells(e);
+        const std::uint64_t cost = size[static_cast<std::size_t>(e.insert.block)] * e.insert.Cells();
         if (cost > budget - std::min(budget, total)) {
-            e.block = -1;
+            e.insert.block = -1;
             ++overBudget;
             continue;
         }
@@ -1157,15 +1225,15 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes, const
         box.Add(e.p[0].x, e.p[0].y);
         break;
     case DwgType::Circle: {
-        double r = std::fabs(e.real40);
+        double r = std::fabs(e.arc.radius);
         box.Add(e.p[0].x - r, e.p[0].y - r);
         box.Add(e.p[0].x + r, e.p[0].y + r);
         break;
     }
     case DwgType::Arc: {
         // The ends, and the axis points that the counterclockwise sweep passes.
-        const double r = std::fabs(e.real40), twoPi = 2.0 * std::numbers::pi;
-        const double a0 = e.angle50, a1 = e.angle51;
+        const double r = std::fabs(e.arc.radius), twoPi = 2.0 * std::numbers::pi;
+        const double a0 = e.arc.startAngle, a1 = e.arc.endAngle;
         if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(r))
             break;
         box.Add(e.p[0].x + r * std::cos(a0), e.p[0].y + r * std::sin(a0));
@@ -1187,7 +1255,7 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes, const
     case DwgType::Attribute:
     case DwgType::AttributeDef:
         box.Add(e.p[0].x, e.p[0].y);
-        if (e.hjust != 0 || e.vjust != 0)
+        if (e.text.hjust != 0 || e.text.vjust != 0)
             box.Add(e.p[1].x, e.p[1].y);
         break;
     case DwgType::Trace:
@@ -1197,24 +1265,24 @@ void AddEntityBox(const CDxfEntity& e, const std::vector<Box>& blockBoxes, const
             box.Add(p.x, p.y);
         break;
     case DwgType::Insert: {
-        if (e.block < 0 || static_cast<std::size_t>(e.block) >= blockBoxes.size() ||
-            blockBoxes[static_cast<std::size_t>(e.block)].empty) {
+        if (e.insert.block < 0 || static_cast<std::size_t>(e.insert.block) >= blockBoxes.size() ||
+            blockBoxes[static_cast<std::size_t>(e.insert.block)].empty) {
             box.Add(e.p[0].x, e.p[0].y);
             break;
         }
-        const Box& b = blockBoxes[static_cast<std::size_t>(e.block)];
-        const DwgPoint3& base = blocks[static_cast<std::size_t>(e.block)].base;
-        double c = std::cos(e.angle50), s = std::sin(e.angle50);
+        const Box& b = blockBoxes[static_cast<std::size_t>(e.insert.block)];
+        const DwgPoint3& base = blocks[static_cast<std::size_t>(e.insert.block)].base;
+        double c = std::cos(e.insert.rotation), s = std::sin(e.insert.rotation);
         const double xs[2] = {b.minX - base.x, b.maxX - base.x};
         const double ys[2] = {b.minY - base.y, b.maxY - base.y};
         // The cells at the corners of an array: the others lie between them.
-        const double cols[2] = {0.0, (InsertColumns(e) - 1) * e.columnSpacing};
-        const double rows[2] = {0.0, (InsertRows(e) - 1) * e.rowSpacing};
+        const double cols[2] = {0.0, (e.insert.Columns() - 1) * e.insert.columnSpacing};
+        const double rows[2] = {0.0, (e.insert.Rows() - 1) * e.insert.rowSpacing};
         for (double ox : cols) {
             for (double oy : rows) {
                 for (double x : xs) {
                     for (double y : ys) {
-                        double sx = x * e.real41 + ox, sy = y * e.real42 + oy;
+                        double sx = x * e.insert.scaleX + ox, sy = y * e.insert.scaleY + oy;
                         box.Add(e.p[0].x + sx * c - sy * s, e.p[0].y + sx * s + sy * c);
                     }
                 }
@@ -1247,9 +1315,9 @@ void Decoder::ComputeExtents()
             const std::vector<std::uint32_t>& seqIdx = d_.blocks[f.block].sequence;
             if (f.next < seqIdx.size()) {
                 const CDxfEntity& e = d_.entities[seqIdx[f.next++]];
-                if (e.type == DwgType::Insert && e.block >= 0 && !done[static_cast<std::size_t>(e.block)] &&
-                    stack.size() <= n) {
-                    stack.push_back({static_cast<std::size_t>(e.block), 0});
+                if (e.type == DwgType::Insert && e.insert.block >= 0 &&
+                    !done[static_cast<std::size_t>(e.insert.block)] && stack.size() <= n) {
+                    stack.push_back({static_cast<std::size_t>(e.insert.block), 0});
                 }
                 continue;
             }

@@ -4,6 +4,7 @@
 // in an object coordinate system are brought into it), angles in radians.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,33 +25,85 @@ struct CDxfTextRef {
     std::uint32_t length = 0;
 };
 
-// One entity with the fields its type uses (see dwgEntGet for the record it fills).
+// The fields of the entity types beyond those every entity has, by meaning. An entity
+// holds those of its type only (CDxfEntity::SetType chooses them).
+struct CDxfArcFields {  // circle and arc
+    double radius = 0.0;
+    double startAngle = 0.0;  // radians, counterclockwise
+    double endAngle = 0.0;
+};
+struct CDxfTextFields {  // text, attribute, attribute definition
+    double height = 0.0;
+    double widthFactor = 1.0;
+    double rotation = 0.0;  // radians
+    std::uint8_t hjust = 0, vjust = 0;
+};
+struct CDxfInsertFields {
+    double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
+    double rotation = 0.0;  // radians
+    // An array (MINSERT): the columns and rows as the file gives them, and their spacing.
+    double columnSpacing = 0.0, rowSpacing = 0.0;
+    std::int32_t columns = 0;
+    std::int16_t rows = 0;
+    std::int16_t attribsFollow = 0;
+    std::int32_t block = -1;  // block index; -1 missing, cyclic or too deep
+
+    // The columns and rows of the array, each at least 1, and the cells they make.
+    std::int32_t Columns() const { return std::clamp<std::int32_t>(columns, 1, INT16_MAX); }
+    std::int32_t Rows() const { return std::max<std::int32_t>(rows, 1); }
+    std::uint64_t Cells() const { return static_cast<std::uint64_t>(Columns()) * static_cast<std::uint64_t>(Rows()); }
+};
+struct CDxfPolylineFields {
+    std::int16_t meshM = 0, meshN = 0;  // vertex counts of a mesh
+};
+struct CDxfVertexFields {
+    double startWidth = 0.0, endWidth = 0.0;
+    double bulge = 0.0;          // tangent of a quarter of the arc to the next vertex
+    std::int16_t faces[4] = {};  // vertex numbers of a face record
+    std::uint16_t loop = 0;      // hatch vertex: its boundary loop, from 1
+};
+
+// One entity (see dwgEntGet for the record it fills).
 struct CDxfEntity {
     std::uint8_t type = 0;
     std::uint16_t layer = 0;
-    std::int16_t color = 256;                                 // 0 by block, 256 by layer
-    std::uint16_t word = 0;                                   // 1 paper space, 2 invisible
-    std::uint16_t loop = 0;                                   // hatch vertex: its boundary loop, from 1
-    std::uint64_t handle = 0;                                 // group 5, 0 when not given
-    DwgPoint3 p[4];                                           // points 10 to 13
-    double real40 = 0.0;                                      // radius, text height, vertex start width
-    double real41 = 0.0;                                      // insert x scale, text width factor, vertex end width
-    double real42 = 0.0;                                      // insert y scale, vertex bulge
-    double real43 = 0.0;                                      // insert z scale
-    double angle50 = 0.0;                                     // arc start, rotation
-    double angle51 = 0.0;                                     // arc end
-    std::int32_t flags = 0;                                   // 70
-    std::int16_t int71 = 0, int72 = 0, int73 = 0, int74 = 0;  // face numbers, mesh counts
-    std::uint8_t hjust = 0, vjust = 0;
-    std::int16_t attribsFollow = 0;
-    double columnSpacing = 0.0;  // insert: spacing of the columns (44) and rows (45) of an array
-    double rowSpacing = 0.0;
-    std::int32_t block = -1;  // insert: block index; -1 missing, cyclic or too deep
-    CDxfTextRef text;         // text value, attribute value, default value
-    CDxfTextRef tag;          // attribute tag; block name of a block start
-    CDxfTextRef prompt;       // attribute prompt; second text of a block start
+    std::int16_t color = 256;  // 0 by block, 256 by layer
+    std::uint16_t word = 0;    // 1 paper space, 2 invisible
+    std::uint64_t handle = 0;  // group 5, 0 when not given
+    // The points: the first (start, centre, insertion point, first corner), the second
+    // (line end, text alignment point, second corner), the third and fourth corners.
+    DwgPoint3 p[4];
+    std::int32_t flags = 0;  // polyline, vertex, attribute and block flags; 1 solid hatch
+    union {
+        CDxfArcFields arc;
+        CDxfTextFields text;
+        CDxfInsertFields insert;
+        CDxfPolylineFields polyline;
+        CDxfVertexFields vertex;
+    };
+    CDxfTextRef value;   // text value, attribute value, default value
+    CDxfTextRef tag;     // attribute tag; block name of a block start
+    CDxfTextRef prompt;  // attribute prompt; second text of a block start
     std::uint32_t eedOffset = 0;
     std::uint16_t eedLength = 0;
+
+    CDxfEntity() : insert{} {}
+    // Sets the type and the fields of that type to their defaults (an insert's scales
+    // and a text's width factor 1, the rest 0).
+    void SetType(std::uint8_t t)
+    {
+        type = t;
+        switch (t) {
+        case DwgType::Circle:
+        case DwgType::Arc: arc = CDxfArcFields{}; break;
+        case DwgType::Text:
+        case DwgType::Attribute:
+        case DwgType::AttributeDef: text = CDxfTextFields{}; break;
+        case DwgType::Polyline: polyline = CDxfPolylineFields{}; break;
+        case DwgType::Vertex: vertex = CDxfVertexFields{}; break;
+        default: insert = CDxfInsertFields{}; break;
+        }
+    }
 };
 
 // The entities of a drawing in chunks of fixed size: growing allocates one chunk per

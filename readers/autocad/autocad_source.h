@@ -64,7 +64,17 @@ private:
     class Converter;
     friend class Converter;
 
+    // Reads the entities in three passes: counting the features of each layer (their
+    // room is reserved) and the longest vertex sequence, filling the block definitions,
+    // and converting, naming and merging the entities of model space.
     void ReadEntities();
+    struct EntityCounts {
+        std::size_t features = 0;         // model-space entities that may become features
+        std::size_t longestSequence = 0;  // vertices of the longest polyline or mesh
+    };
+    EntityCounts CountEntities();
+    void ReadBlocks(std::size_t longest);
+    void ReadModelSpace(std::size_t longest);
     std::string failureReason;
 };
 

@@ -130,6 +130,110 @@ TEST_F(ObjectSystems, PolylinesWithBulges)
     }
 }
 
+// Hatches in object coordinate systems (ocs-hatch-r2000.dxf). Boundaries are flattened
+// in the object system and then brought into the world, so a curve seen from below
+// bends the way the drawing shows it. ogrinfo (GDAL 3.6.2) reads the same corners and
+// the same extents (within its coarser flattening of curves).
+class HatchObjectSystems : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(src.Open(FixturePath("ocs-hatch-r2000.dxf").string())) << src.FailureReason();
+        ASSERT_EQ(kScale, src.scale);
+    }
+    const CMapRegion& Region(const std::string& layer)
+    {
+        for (const CMapLayer& l : src.Layers()) {
+            if (l.name != layer)
+                continue;
+            if (l.features.size() != 1)
+                throw std::runtime_error(layer + " holds " + std::to_string(l.features.size()) + " features");
+            if (const auto* r = dynamic_cast<const CMapRegion*>(l.features[0].object.get()))
+                return *r;
+            throw std::runtime_error(layer + " holds another kind of object");
+        }
+        throw std::runtime_error("no layer " + layer);
+    }
+    static bool Has(const CMapRegion& r, double x, double y)
+    {
+        for (const POINT& p : r.points) {
+            if (std::fabs(p.x - x * kScale) <= 2.0 && std::fabs(p.y - y * kScale) <= 2.0)
+                return true;
+        }
+        return false;
+    }
+    static RECT Box(double left, double top, double right, double bottom)
+    {
+        return {static_cast<std::int32_t>(left * kScale), static_cast<std::int32_t>(top * kScale),
+                static_cast<std::int32_t>(right * kScale), static_cast<std::int32_t>(bottom * kScale)};
+    }
+    // Every point of r that lies beyond the line x = edge (in the direction of sign)
+    // is on the circle of centre (cx, cy) and radius.
+    static void ExpectArcBeyond(const CMapRegion& r, double edge, double sign, double cx, double cy, double radius)
+    {
+        std::size_t onArc = 0;
+        for (const POINT& p : r.points) {
+            if (sign * (p.x - edge * kScale) <= 2.0)
+                continue;
+            ++onArc;
+            EXPECT_NEAR(radius * kScale, std::hypot(p.x - cx * kScale, p.y - cy * kScale), 2.0);
+        }
+        EXPECT_GT(onArc, 30u);  // a half circle in steps of 5 degrees
+    }
+    CAutoCadSource src;
+};
+
+TEST_F(HatchObjectSystems, CurvesSeenFromBelowBendAsTheDrawingShows)
+{
+    // Extrusion (0, 0, -1): object (x, y) is world (-x, y).
+    // Corners (-100, 0), (-120, 0), (-120, 20), (-100, 20) are world (100, 0), (120, 0),
+    // (120, 20), (100, 20); the bulge of -1 bends the object side x = -120 out to
+    // (-130, 10), in the world out to (130, 10), away from the rest of the hatch.
+    const CMapRegion& poly = Region("DOWNPOLY");
+    EXPECT_EQ(Box(100, 0, 130, 20), poly.GetBounds());
+    for (auto [x, y] : {std::pair{100.0, 0.0}, {120.0, 0.0}, {130.0, 10.0}, {120.0, 20.0}, {100.0, 20.0}})
+        EXPECT_TRUE(Has(poly, x, y)) << x << ", " << y;
+    ExpectArcBeyond(poly, 120, 1, 120, 10, 10);
+
+    // The counterclockwise arc of object centre (-220, 10) from 90 to 270 degrees passes
+    // (-230, 10): in the world, centre (220, 10) through (230, 10), closed over (200, 0)
+    // and (200, 20).
+    const CMapRegion& edge = Region("DOWNEDGE");
+    EXPECT_EQ(Box(200, 0, 230, 20), edge.GetBounds());
+    for (auto [x, y] : {std::pair{230.0, 10.0}, {220.0, 0.0}, {200.0, 0.0}, {200.0, 20.0}, {220.0, 20.0}})
+        EXPECT_TRUE(Has(edge, x, y)) << x << ", " << y;
+    ExpectArcBeyond(edge, 220, 1, 220, 10, 10);
+
+    // The elliptic arc of object centre (-300, 10) over (-300, 15) runs in the world
+    // from (290, 10) over (300, 15) to (310, 10).
+    const CMapRegion& ellipse = Region("DOWNELLIPSE");
+    EXPECT_EQ(Box(290, 10, 310, 15), ellipse.GetBounds());
+    for (auto [x, y] : {std::pair{290.0, 10.0}, {300.0, 15.0}, {310.0, 10.0}})
+        EXPECT_TRUE(Has(ellipse, x, y)) << x << ", " << y;
+}
+
+TEST_F(HatchObjectSystems, TurnedSystemAndElevation)
+{
+    // Extrusion (0.6, 0, 0.8): Ax = Wz x N = (0, 0.6, 0), unit (0, 1, 0); Ay = N x Ax =
+    // (-0.8, 0, 0.6). At elevation 10 the object point (x, y) is world
+    // (-0.8 y + 0.6 * 10, x): the elevation moves the hatch 6 along world x.
+    // Corners (300, -100), (340, -100), (340, -80), (300, -80): world (86, 300),
+    // (86, 340), (70, 340), (70, 300), as ogrinfo reads them.
+    const CMapRegion& poly = Region("TURNEDPOLY");
+    ASSERT_EQ(5u, poly.points.size());
+    const double xs[5] = {86, 86, 70, 70, 86}, ys[5] = {300, 340, 340, 300, 300};
+    for (std::size_t i = 0; i < 5; ++i)
+        ExpectAt(xs[i], ys[i], poly.points[i].x, poly.points[i].y);
+
+    // The elliptic arc of object centre (320, -40), major axis (10, 0), ratio 0.5, from
+    // (330, -40) over (320, -35) to (310, -40): world (38, 330) over (34, 320) to
+    // (38, 310).
+    const CMapRegion& ellipse = Region("TURNEDELLIPSE");
+    EXPECT_EQ(Box(34, 310, 38, 330), ellipse.GetBounds());
+    for (auto [x, y] : {std::pair{38.0, 330.0}, {34.0, 320.0}, {38.0, 310.0}})
+        EXPECT_TRUE(Has(ellipse, x, y)) << x << ", " << y;
+}
+
 TEST(DxfOcs, ArbitraryAxisAlgorithm)
 {
     struct Case {

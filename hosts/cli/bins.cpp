@@ -1,5 +1,6 @@
 // tintara bins: classifies a TSV file of user data as the control would and prints the
 // bins (and, on request, the shading of each name) as JSON.
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "hosts/cli/files.h"
 #include "hosts/cli/json.h"
 #include "hosts/cli/legend.h"
+#include "hosts/cli/option_table.h"
 #include "hosts/cli/sources.h"
 #include "hosts/cli/text_input.h"
 #include "model/layer.h"
@@ -78,12 +80,7 @@ struct Options {
     TextInputOptions textInput;
 };
 
-int UsageError(const std::string& message)
-{
-    std::fprintf(stderr, "tintara bins: %s\n", message.c_str());
-    std::fputs("Run 'tintara bins --help' for the options.\n", stderr);
-    return 2;
-}
+constexpr CommandReport kReport{"bins"};
 
 std::optional<int> ParseInt(std::string_view text, int min, int max)
 {
@@ -120,93 +117,120 @@ std::string ChoiceList(const char* const (&names)[N])
     return list + " or 0 to " + std::to_string(N - 1);
 }
 
+// The options of the command; the text input options follow render's table.
+std::vector<OptionSpec> BinsOptionTable(Options& options)
+{
+    auto flag = [](bool& field) {
+        return [&field](std::string_view, std::string&) {
+            field = true;
+            return true;
+        };
+    };
+    std::vector<OptionSpec> table{
+        {"--bins",
+         {},
+         "N",
+         {},
+         [&options](std::string_view v, std::string& error) {
+             const std::optional<int> n = ParseInt(v, kMinBinCount, kMaxBinCount);
+             if (!n) {
+                 error = "--bins must be a whole number from 1 to 16, not '" + std::string(v) + "'";
+                 return false;
+             }
+             options.binCount = *n;
+             return true;
+         }},
+        {"--bin-algorithm",
+         {},
+         "A",
+         {},
+         [&options](std::string_view v, std::string& error) {
+             const std::optional<short> a = ParseChoice(v, kBinAlgorithms);
+             if (!a) {
+                 error = "unknown bin algorithm '" + std::string(v) + "' (use " + ChoiceList(kBinAlgorithms) + ")";
+                 return false;
+             }
+             options.binAlgorithm = *a;
+             return true;
+         }},
+        {"--color-algorithm",
+         {},
+         "C",
+         {},
+         [&options](std::string_view v, std::string& error) {
+             const std::optional<short> c = ParseChoice(v, kColorAlgorithms);
+             if (!c) {
+                 error = "unknown colour algorithm '" + std::string(v) + "' (use " + ChoiceList(kColorAlgorithms) + ")";
+                 return false;
+             }
+             options.colorAlgorithm = *c;
+             return true;
+         }},
+        {"--reverse", {}, {}, {}, flag(options.reverse)},
+        {"--shading", {}, {}, {}, flag(options.shading)},
+        {"--spatial",
+         {},
+         "NAME",
+         {},
+         [&options](std::string_view v, std::string&) {
+             options.spatial = std::string(v);
+             return true;
+         }},
+        {"--type",
+         {},
+         "TYPE",
+         {},
+         [&options](std::string_view v, std::string& error) {
+             const std::optional<std::string> type = CanonicalSpatialType(v);
+             if (!type) {
+                 error = "unknown --type '" + std::string(v) + "' (use MapInfo, AtlasGIS, AutoCAD or dxf)";
+                 return false;
+             }
+             options.type = *type;
+             return true;
+         }},
+        {"--help", "-h", {}, {}, [](std::string_view, std::string&) { return true; }},
+    };
+    for (OptionSpec& o : TextInputOptionTable(options.textInput))
+        table.push_back(std::move(o));
+    return table;
+}
+
 // Parses the arguments after the command name. Returns an exit code when the command is
 // done (help shown, or a usage error), nullopt to go on.
-std::optional<int> ParseOptions(int argc, char** argv, Options& options)
+std::optional<int> ParseBinsOptions(int argc, char** argv, Options& options)
 {
     bool haveFile = false;
-    bool endOfOptions = false;
+    ParseWording wording;
+    wording.unknownOption = [](std::string_view arg) { return "unknown option '" + std::string(arg) + "'"; };
+    // The command's own flags take no "=value": with one they are no option it knows.
+    wording.unwantedValue = [](const OptionSpec& o, std::string_view arg) {
+        return o.name == "--reverse" || o.name == "--shading" || o.name == "--help"
+                   ? "unknown option '" + std::string(arg) + "'"
+                   : "option " + std::string(o.name) + " takes no value";
+    };
+    wording.missingValue = [](const OptionSpec& o) { return "option '" + std::string(o.name) + "' needs a value"; };
     std::string error;
-    TextInputOptions scratch;  // asks whether a flag is a text input option
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (endOfOptions || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            if (haveFile)
-                return UsageError("more than one file given: '" + options.file + "' and '" + std::string(arg) + "'");
+    const std::vector<OptionSpec> table = BinsOptionTable(options);
+    const ParseResult result = ParseOptions(
+        argc, argv, table,
+        [&](std::string_view arg, std::string& message) {
+            if (haveFile) {
+                message = "more than one file given: '" + options.file + "' and '" + std::string(arg) + "'";
+                return false;
+            }
             options.file = std::string(arg);
             haveFile = true;
-            continue;
-        }
-        if (arg == "--") {
-            endOfOptions = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") {
-            std::printf(kUsage, TextInputUsage());
-            return 0;
-        }
-        if (arg == "--reverse") {
-            options.reverse = true;
-            continue;
-        }
-        if (arg == "--shading") {
-            options.shading = true;
-            continue;
-        }
-        // Options with a value: "--name value" or "--name=value".
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        const bool textOption =
-            TextInputOptionTakesValue(name) || TakeTextInputOption(name, nullptr, scratch, error) != 0;
-        if (name != "--bins" && name != "--bin-algorithm" && name != "--color-algorithm" && name != "--spatial" &&
-            name != "--type" && !textOption)
-            return UsageError("unknown option '" + std::string(arg) + "'");
-        if (textOption && !TextInputOptionTakesValue(name)) {
-            if (TakeTextInputOption(name, value ? &*value : nullptr, options.textInput, error) < 0)
-                return UsageError(error);
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= argc)
-                return UsageError("option '" + std::string(name) + "' needs a value");
-            value = argv[++i];
-        }
-        if (textOption) {
-            const std::string_view v = *value;
-            if (TakeTextInputOption(name, &v, options.textInput, error) < 0)
-                return UsageError(error);
-        } else if (name == "--spatial") {
-            options.spatial = std::string(*value);
-        } else if (name == "--type") {
-            if (!CanonicalSpatialType(*value))
-                return UsageError("unknown --type '" + std::string(*value) +
-                                  "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
-            options.type = *CanonicalSpatialType(*value);
-        } else if (name == "--bins") {
-            const std::optional<int> n = ParseInt(*value, kMinBinCount, kMaxBinCount);
-            if (!n)
-                return UsageError("--bins must be a whole number from 1 to 16, not '" + std::string(*value) + "'");
-            options.binCount = *n;
-        } else if (name == "--bin-algorithm") {
-            const std::optional<short> a = ParseChoice(*value, kBinAlgorithms);
-            if (!a)
-                return UsageError("unknown bin algorithm '" + std::string(*value) + "' (use " +
-                                  ChoiceList(kBinAlgorithms) + ")");
-            options.binAlgorithm = *a;
-        } else {
-            const std::optional<short> c = ParseChoice(*value, kColorAlgorithms);
-            if (!c)
-                return UsageError("unknown colour algorithm '" + std::string(*value) + "' (use " +
-                                  ChoiceList(kColorAlgorithms) + ")");
-            options.colorAlgorithm = *c;
-        }
+            return true;
+        },
+        error, nullptr, wording);
+    switch (result) {
+    case ParseResult::Help: std::printf(kUsage, TextInputUsage()); return 0;
+    case ParseResult::BadUsage: return kReport.BadUsage(error);
+    case ParseResult::Ok: break;
     }
     if (!haveFile)
-        return UsageError("no input file given");
+        return kReport.BadUsage("no input file given");
     return std::nullopt;
 }
 
@@ -247,19 +271,17 @@ void WriteBinValue(JsonWriter& json, const VARIANT& value)
 int RunBins(int argc, char** argv)
 {
     Options options;
-    if (const std::optional<int> done = ParseOptions(argc, argv, options))
+    if (const std::optional<int> done = ParseBinsOptions(argc, argv, options))
         return *done;
 
     std::string error;
     std::string bytes;
     if (!ReadWholeFile(options.file == "-" ? "/dev/stdin" : options.file, bytes, error)) {
-        std::fprintf(stderr, "tintara bins: cannot read '%s': %s\n", options.file.c_str(), error.c_str());
-        return 1;
+        return kReport.Failed("cannot read '" + options.file + "': " + error);
     }
     TextInputResult input;
     if (!AdaptUserDataText(bytes, options.file, options.textInput, input, error)) {
-        std::fprintf(stderr, "tintara bins: %s: %s\n", options.file.c_str(), error.c_str());
-        return 1;
+        return kReport.Failed(options.file + ": " + error);
     }
     int warnings = 0;
     for (const std::string& note : input.notes)
@@ -314,8 +336,7 @@ int RunBins(int argc, char** argv)
         ++warnings;
     }
     if (options.textInput.strict && warnings > 0) {
-        std::fprintf(stderr, "tintara bins: %d warnings with --strict\n", warnings);
-        return 1;
+        return kReport.Failed(std::to_string(warnings) + " warnings with --strict");
     }
 
     JsonWriter json(2);
@@ -379,8 +400,7 @@ int RunBins(int argc, char** argv)
     std::string out = json.TakeText();
     out += '\n';
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tintara bins: cannot write the output: %s\n", std::strerror(errno));
-        return 1;
+        return kReport.Failed(std::string("cannot write the output: ") + std::strerror(errno));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "control/tessel_ctrl.h"
 #include "model/data_source.h"
+#include "model/nocase.h"
 #include "platform/com/bstr.h"
 #include "thematic/user_data_table.h"
 
@@ -145,6 +146,28 @@ FieldOptionResult ApplyFieldOptions(CTesselCtrl& control, const std::optional<st
         result = std::move(values);
     }
     return result;
+}
+
+OptionSpec NameFromOption(std::optional<DwgNameRule>& rule)
+{
+    return {"--name-from",
+            {},
+            "RULE",
+            "name a drawing's features by their layer, their\nhandle or their extended data only (layer, handle,\n"
+            "xdata); default: the extended data, else an\ninsert's NAME attribute",
+            [&rule](std::string_view v, std::string& error) {
+                if (EqualNoCase(v, "layer"))
+                    rule = DwgNameRule::Layer;
+                else if (EqualNoCase(v, "handle"))
+                    rule = DwgNameRule::Handle;
+                else if (EqualNoCase(v, "xdata"))
+                    rule = DwgNameRule::ExtendedData;
+                else {
+                    error = "--name-from takes layer, handle or xdata, not '" + std::string(v) + "'";
+                    return false;
+                }
+                return true;
+            }};
 }
 
 }  // namespace tintara::cli

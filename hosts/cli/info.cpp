@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/field_options.h"
 #include "hosts/cli/json.h"
+#include "hosts/cli/option_table.h"
 #include "hosts/cli/output_file.h"
 #include "hosts/cli/sources.h"
 #include "model/data_source.h"
@@ -22,7 +24,8 @@ namespace tintara::cli {
 namespace {
 
 constexpr const char* kInfoUsage =
-    "usage: tintara info [--type TYPE] [--feature-names FIELD] [--summary | --fields] NAME\n"
+    "usage: tintara info [--type TYPE] [--feature-names FIELD] [--name-from RULE]\n"
+    "                    [--summary | --fields] NAME\n"
     "\n"
     "Opens the spatial data NAME and prints what was read as JSON: the source, its\n"
     "extent and coordinate system, and each layer with its flags, its attribute fields\n"
@@ -42,6 +45,9 @@ constexpr const char* kInfoUsage =
     "  --feature-names FIELD\n"
     "                name the features by this attribute field (any case) instead of\n"
     "                the reader's choice, as render does\n"
+    "  --name-from RULE\n"
+    "                name a drawing's features by their layer, their handle or\n"
+    "                their extended data only (layer, handle, xdata), as render does\n"
     "  --summary     leave out the features; layers keep their featureCount\n"
     "  --fields      print each layer's attribute fields as text instead: one line\n"
     "                per field with its name, type and width (Decimal: width,decimals)\n"
@@ -49,15 +55,7 @@ constexpr const char* kInfoUsage =
     "\n"
     "exit status: 0 when the data opened, 1 when nothing could be read, 2 on bad usage\n";
 
-int UsageError(const char* message, const char* detail = nullptr)
-{
-    if (detail)
-        std::fprintf(stderr, "tintara info: %s '%s'\n", message, detail);
-    else
-        std::fprintf(stderr, "tintara info: %s\n", message);
-    std::fputs("Run 'tintara info --help' for the options.\n", stderr);
-    return 2;
-}
+constexpr CommandReport kReport{"info"};
 
 const char* ClassName(const CMapObject& o)
 {
@@ -315,55 +313,99 @@ std::string Shown(const std::string& name)
     return "\"" + name + "\"";
 }
 
-}  // namespace
-
-int RunInfo(int argc, char** argv)
-{
+struct InfoOptions {
     std::string type;
     bool summary = false;
     bool fieldsOnly = false;
     std::optional<std::string> featureNames;
+    std::optional<DwgNameRule> nameFrom;
     const char* name = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kInfoUsage, stdout);
-            return 0;
+};
+
+std::vector<OptionSpec> InfoOptionTable(InfoOptions& options)
+{
+    auto text = [](auto& field) {
+        return [&field](std::string_view v, std::string&) {
+            field = std::string(v);
+            return true;
+        };
+    };
+    auto flag = [](bool& field) {
+        return [&field](std::string_view, std::string&) {
+            field = true;
+            return true;
+        };
+    };
+    return {
+        {"--type", {}, "TYPE", {}, text(options.type)},
+        {"--feature-names", {}, "FIELD", {}, text(options.featureNames)},
+        NameFromOption(options.nameFrom),
+        {"--summary", {}, {}, {}, flag(options.summary)},
+        {"--fields", {}, {}, {}, flag(options.fieldsOnly)},
+        {"--help", "-h", {}, {}, [](std::string_view, std::string&) { return true; }},
+    };
+}
+
+// Parses the arguments after the command name. Returns an exit code when the command is
+// done (help shown, or a usage error), nullopt to go on.
+std::optional<int> ParseInfoOptions(int argc, char** argv, InfoOptions& options)
+{
+    ParseWording wording;
+    auto unknown = [](std::string_view arg) { return "unknown option '" + std::string(arg) + "'"; };
+    wording.unknownOption = unknown;
+    wording.unwantedValue = [unknown](const OptionSpec&, std::string_view arg) { return unknown(arg); };
+    wording.missingValue = [](const OptionSpec& o) {
+        return std::string(o.name) + (o.name == "--feature-names" ? " needs a field name"
+                                      : o.name == "--name-from"   ? " needs layer, handle or xdata"
+                                                                  : " needs a value");
+    };
+    // After "--" comes exactly one NAME, and nothing else.
+    int endOfOptions = argc;
+    const PositionalFn positional = [&](std::string_view arg, std::string& message) {
+        if (endOfOptions < argc) {
+            if (endOfOptions + 2 != argc || options.name) {
+                message = "expected exactly one NAME after '--'";
+                return false;
+            }
+        } else if (options.name) {
+            message =
+                "expected one NAME (quote several paths inside one argument), got another: '" + std::string(arg) + "'";
+            return false;
         }
-        if (arg == "--summary") {
-            summary = true;
-        } else if (arg == "--fields") {
-            fieldsOnly = true;
-        } else if (arg == "--feature-names") {
-            if (i + 1 >= argc)
-                return UsageError("--feature-names needs a field name");
-            featureNames = argv[++i];
-        } else if (arg.starts_with("--feature-names=")) {
-            featureNames = std::string(arg.substr(16));
-        } else if (arg == "--type") {
-            if (i + 1 >= argc)
-                return UsageError("--type needs a value");
-            type = argv[++i];
-        } else if (arg.starts_with("--type=")) {
-            type = std::string(arg.substr(7));
-        } else if (arg == "--") {
-            if (i + 2 != argc || name)
-                return UsageError("expected exactly one NAME after '--'");
-            name = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option", argv[i]);
-        } else if (name) {
-            return UsageError("expected one NAME (quote several paths inside one argument), got another:", argv[i]);
-        } else {
-            name = argv[i];
-        }
+        options.name = arg.data();
+        return true;
+    };
+    std::string error;
+    const std::vector<OptionSpec> table = InfoOptionTable(options);
+    switch (ParseOptions(argc, argv, table, positional, error, nullptr, wording, &endOfOptions)) {
+    case ParseResult::Help: std::fputs(kInfoUsage, stdout); return 0;
+    case ParseResult::BadUsage: return kReport.BadUsage(error);
+    case ParseResult::Ok: break;
     }
-    if (!name)
-        return UsageError("missing NAME");
-    if (summary && fieldsOnly)
-        return UsageError("--summary and --fields choose different outputs; give one of them");
-    if (featureNames && featureNames->empty())
-        return UsageError("--feature-names needs a field name");
+    if (endOfOptions < argc && endOfOptions + 2 != argc)
+        return kReport.BadUsage("expected exactly one NAME after '--'");
+    if (!options.name)
+        return kReport.BadUsage("missing NAME");
+    if (options.summary && options.fieldsOnly)
+        return kReport.BadUsage("--summary and --fields choose different outputs; give one of them");
+    if (options.featureNames && options.featureNames->empty())
+        return kReport.BadUsage("--feature-names needs a field name");
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunInfo(int argc, char** argv)
+{
+    InfoOptions options;
+    const std::optional<int> done = ParseInfoOptions(argc, argv, options);
+    if (done)
+        return *done;
+    std::string& type = options.type;
+    const std::optional<std::string>& featureNames = options.featureNames;
+    const bool summary = options.summary;
+    const bool fieldsOnly = options.fieldsOnly;
+    const char* const name = options.name;
 
     // The type without regard to case; without one, the name's extension or first bytes.
     if (type.empty()) {
@@ -371,9 +413,11 @@ int RunInfo(int argc, char** argv)
     } else if (const std::optional<std::string> canonical = CanonicalSpatialType(type)) {
         type = *canonical;
     } else {
-        return UsageError("unknown --type (use MapInfo, AtlasGIS, AutoCAD or dxf):", type.c_str());
+        return kReport.BadUsage("unknown --type (use MapInfo, AtlasGIS, AutoCAD or dxf): '" + type + "'");
     }
     const auto sources = std::make_unique<CSpatialSources>();
+    if (options.nameFrom)
+        sources->autoCad.nameRule = *options.nameFrom;
     CSpatialDataSource* source = &sources->ForType(type);
     const std::string kind(SourceKind(*sources, *source));
     source->Open(name);
@@ -400,15 +444,12 @@ int RunInfo(int argc, char** argv)
             std::fprintf(stderr, "tintara info: %s\n", named.message.c_str());
             return 2;
         }
-        if (named.outcome == FieldOptionResult::Failed) {
-            std::fprintf(stderr, "tintara info: %s\n", named.message.c_str());
-            return 1;
-        }
+        if (named.outcome == FieldOptionResult::Failed)
+            return kReport.Failed(named.message);
     }
     if (fieldsOnly) {
         if (!WriteStandardOutput(FieldsText(*source), why)) {
-            std::fprintf(stderr, "tintara info: cannot write the standard output: %s\n", why.c_str());
-            return 1;
+            return kReport.Failed("cannot write the standard output: " + why);
         }
         return 0;
     }
@@ -425,8 +466,7 @@ int RunInfo(int argc, char** argv)
     std::string text = json.TakeText();
     text.push_back('\n');
     if (!WriteStandardOutput(text, why)) {
-        std::fprintf(stderr, "tintara info: cannot write the standard output: %s\n", why.c_str());
-        return 1;
+        return kReport.Failed("cannot write the standard output: " + why);
     }
     return 0;
 }

@@ -31,15 +31,19 @@ const OptionSpec* Find(std::span<const OptionSpec> options, std::string_view nam
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
-                         std::string& error, int* stopAt)
+                         std::string& error, int* stopAt, const ParseWording& wording, int* endOfOptions)
 {
     if (stopAt != nullptr)
         *stopAt = argc;
+    if (endOfOptions != nullptr)
+        *endOfOptions = argc;
     bool onlyArguments = false;  // after "--" every argument is positional
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!onlyArguments && arg == "--") {
             onlyArguments = true;
+            if (endOfOptions != nullptr)
+                *endOfOptions = i;
             continue;
         }
         if (onlyArguments || arg.size() < 2 || arg[0] != '-') {
@@ -65,7 +69,7 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
         }
         const OptionSpec* o = Find(options, name);
         if (o == nullptr) {
-            error = "unknown option " + std::string(arg);
+            error = wording.unknownOption ? wording.unknownOption(arg) : "unknown option " + std::string(arg);
             return ParseResult::BadUsage;
         }
         std::string_view value;
@@ -76,7 +80,8 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
                 value = argv[++i];
         } else if (o->valueName.empty()) {
             if (inlineValue) {
-                error = "option " + std::string(name) + " takes no value";
+                error = wording.unwantedValue ? wording.unwantedValue(*o, arg)
+                                              : "option " + std::string(name) + " takes no value";
                 return ParseResult::BadUsage;
             }
         } else if (inlineValue) {
@@ -84,7 +89,7 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            error = "option " + std::string(name) + " needs a value";
+            error = wording.missingValue ? wording.missingValue(*o) : "option " + std::string(name) + " needs a value";
             return ParseResult::BadUsage;
         }
         if (!o->apply(value, error))

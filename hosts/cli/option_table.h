@@ -32,14 +32,27 @@ struct OptionSpec {
 // it is refused.
 using PositionalFn = std::function<bool(std::string_view argument, std::string& error)>;
 
+// How a command words the parser's refusals. Each one left empty gives the common
+// wording: "unknown option ARG", "option NAME takes no value", "option NAME needs a value".
+struct ParseWording {
+    std::function<std::string(std::string_view argument)> unknownOption;
+    // A flag given a value after '=' (argument is the whole "--flag=value").
+    std::function<std::string(const OptionSpec& option, std::string_view argument)> unwantedValue;
+    std::function<std::string(const OptionSpec& option)> missingValue;
+};
+
 // Parses argv[1..argc-1] against options. Help for -h or --help (nothing after it is
 // read); BadUsage with error set (one line) for an unknown option, a missing or
 // unwanted value, or a refusal of apply or positional.
 // With stopAt given, parsing ends at the first argument that is not an option (its
 // index is stored there, argc when there is none) and positional is not called: the
 // rest belongs to what that argument names (a script and its own arguments).
+// With endOfOptions given, it holds the index of the "--" that ended the options while
+// parsing goes on (argc until there is one), so that positional can tell the arguments
+// after it.
 ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
-                         std::string& error, int* stopAt = nullptr);
+                         std::string& error, int* stopAt = nullptr, const ParseWording& wording = {},
+                         int* endOfOptions = nullptr);
 
 // The options as a usage text lists them: "  --name VALUE   help", the help's further
 // lines aligned under its first.

@@ -1,6 +1,7 @@
 // `tintara register`, `tintara unregister` and `tintara registry`: load the control
 // module with dlopen and call its DllRegisterServer or DllUnregisterServer, or list
 // what the registry directory holds.
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 
 #include <dlfcn.h>
@@ -24,8 +25,6 @@ namespace tintara::cli {
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kModuleName = "libtintara-control.so";
 
 struct RegistryOptions {
@@ -102,6 +101,7 @@ std::string HresultText(HRESULT hr)
 
 int ParseCommon(int argc, char** argv, std::string_view command, bool takesModule, RegistryOptions& options)
 {
+    const std::string name(command);
     std::string error;
     const std::vector<OptionSpec> table = OptionTable(options);
     const PositionalFn positional = [&](std::string_view argument, std::string& message) {
@@ -114,11 +114,7 @@ int ParseCommon(int argc, char** argv, std::string_view command, bool takesModul
     };
     switch (ParseOptions(argc, argv, table, positional, error)) {
     case ParseResult::Help: std::fputs(Usage(command, takesModule).c_str(), stdout); return 0;
-    case ParseResult::BadUsage:
-        std::fprintf(stderr, "tintara %.*s: %s\nRun 'tintara %.*s --help' for the options.\n",
-                     static_cast<int>(command.size()), command.data(), error.c_str(), static_cast<int>(command.size()),
-                     command.data());
-        return kExitUsage;
+    case ParseResult::BadUsage: return CommandReport{name.c_str()}.BadUsage(error);
     case ParseResult::Ok: break;
     }
     // The module reads the registry's place from the environment.
@@ -133,6 +129,7 @@ int CallModule(int argc, char** argv, std::string_view command, const char* entr
     if (const int status = ParseCommon(argc, argv, command, true, options); status >= 0)
         return status;
     const std::string name(command);
+    const CommandReport report{name.c_str()};
     std::string module;
     if (options.module) {
         // A bare file name would make dlopen search the library path; a path is meant.
@@ -145,25 +142,20 @@ int CallModule(int argc, char** argv, std::string_view command, const char* entr
         return kExitUsage;
     }
     if (RegistryDirectory().empty()) {
-        std::fprintf(stderr, "tintara %s: no registry directory: set HOME or TINTARA_REGISTRY, or give --registry\n",
-                     name.c_str());
-        return kExitFailed;
+        return report.Failed("no registry directory: set HOME or TINTARA_REGISTRY, or give --registry");
     }
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        std::fprintf(stderr, "tintara %s: cannot load %s: %s\n", name.c_str(), module.c_str(), ::dlerror());
-        return kExitFailed;
+        return report.Failed("cannot load " + module + ": " + ::dlerror());
     }
     auto function = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, entry));
     if (function == nullptr) {
-        std::fprintf(stderr, "tintara %s: %s has no %s\n", name.c_str(), module.c_str(), entry);
-        return kExitFailed;
+        return report.Failed(module + " has no " + entry);
     }
     const HRESULT hr = function();
     if (FAILED(hr)) {
-        std::fprintf(stderr, "tintara %s: %s of %s failed in %s: %s\n", name.c_str(), entry, module.c_str(),
-                     RegistryDirectory().c_str(), HresultText(hr).c_str());
-        return kExitFailed;
+        return report.Failed(std::string(entry) + " of " + module + " failed in " + RegistryDirectory().string() +
+                             ": " + HresultText(hr));
     }
     std::printf("%s: %s in %s\n", module.c_str(), command == "register" ? "registered" : "unregistered",
                 RegistryDirectory().c_str());

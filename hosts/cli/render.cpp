@@ -3,6 +3,7 @@
 // their automation names, pastes the user data through the site's clipboard, paints
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/container_binding.h"
 #include "hosts/cli/container_files.h"
@@ -62,21 +63,9 @@ namespace tintara::cli {
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kPngQuality = 50;
 
-int Failed(const std::string& message)
-{
-    std::fprintf(stderr, "tintara render: %s\n", message.c_str());
-    return kExitFailed;
-}
-
-int BadUsage(const std::string& message)
-{
-    std::fprintf(stderr, "tintara render: %s\nRun 'tintara render --help' for the options.\n", message.c_str());
-    return kExitUsage;
-}
+constexpr CommandReport kReport{"render"};
 
 // Paints the control once into a scratch bitmap of the picture's size. The view
 // properties (Center, RegionOfInterest) map through the view the control last drew.
@@ -152,11 +141,11 @@ int RunRender(int argc, char** argv)
     std::string error;
     switch (ParseRenderOptions(argc, argv, options, error)) {
     case ParseResult::Help: std::fputs(RenderUsage(), stdout); return 0;
-    case ParseResult::BadUsage: return BadUsage(error);
+    case ParseResult::BadUsage: return kReport.BadUsage(error);
     case ParseResult::Ok: break;
     }
     if (options.dataFile && *options.dataFile == "-" && options.loadProperties && *options.loadProperties == "-")
-        return BadUsage("standard input can feed --data or --properties, not both");
+        return kReport.BadUsage("standard input can feed --data or --properties, not both");
 
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
@@ -175,7 +164,7 @@ int RunRender(int argc, char** argv)
     if (options.listProperties) {
         control.OnResetState();
         if (!WriteStandardOutput(PropertyListing(control), error))
-            return Failed("cannot write the list: " + error);
+            return kReport.Failed("cannot write the list: " + error);
         return 0;
     }
 
@@ -189,7 +178,7 @@ int RunRender(int argc, char** argv)
     if (options.loadProperties) {
         std::size_t unconvertible = 0;
         if (!LoadPropertyFile(control, *options.loadProperties, error, &unconvertible, FormPaths::RelativeToForm))
-            return Failed(error);
+            return kReport.Failed(error);
         if (unconvertible > 0)
             messages.Warn(std::to_string(unconvertible) + " characters of " + *options.loadProperties +
                           " have no Windows-1252 form and became '?'");
@@ -203,8 +192,8 @@ int RunRender(int argc, char** argv)
     if (options.spatialDataType) {
         const std::optional<std::string> type = CanonicalSpatialType(*options.spatialDataType);
         if (!type)
-            return BadUsage("unknown --type '" + *options.spatialDataType +
-                            "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
+            return kReport.BadUsage("unknown --type '" + *options.spatialDataType +
+                                    "' (use MapInfo, AtlasGIS, AutoCAD or dxf)");
         dataPuts.push_back({"SpatialDataType", *type});
     } else if (options.spatialDataName) {
         dataPuts.push_back({"SpatialDataType", GuessSpatialType(*options.spatialDataName)});
@@ -213,7 +202,7 @@ int RunRender(int argc, char** argv)
         dataPuts.push_back({"SpatialDataName", *options.spatialDataName});
     for (const PropertyPut& put : dataPuts) {
         if (Put(control, put, error) != PutOutcome::Done)
-            return Failed(put.name + ": " + error);
+            return kReport.Failed(put.name + ": " + error);
     }
 
     // The spatial data's own fields: the names the features go by, and user data from
@@ -223,9 +212,9 @@ int RunRender(int argc, char** argv)
         for (const std::string& warning : fields.warnings)
             messages.Warn(warning);
         if (fields.outcome == FieldOptionResult::BadUsage)
-            return BadUsage(fields.message);
+            return kReport.BadUsage(fields.message);
         if (fields.outcome == FieldOptionResult::Failed)
-            return Failed(fields.message);
+            return kReport.Failed(fields.message);
     }
 
     // The user data, adapted and pasted through the container's clipboard as Paste
@@ -233,7 +222,7 @@ int RunRender(int argc, char** argv)
     TextInputResult input;
     if (options.dataFile) {
         if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, error))
-            return Failed(error);
+            return kReport.Failed(error);
         for (const std::string& note : input.notes)
             messages.Note(*options.dataFile + ": " + note);
         for (const std::string& warning : input.warnings)
@@ -246,17 +235,17 @@ int RunRender(int argc, char** argv)
     std::unique_ptr<CContainerBinding> binding;
     if (options.bindDatabase) {
         if (options.nameField && Put(control, {"NameField", *options.nameField}, error) != PutOutcome::Done)
-            return Failed("NameField: " + error);
+            return kReport.Failed("NameField: " + error);
         if (options.dataField && Put(control, {"DataField", *options.dataField}, error) != PutOutcome::Done)
-            return Failed("DataField: " + error);
+            return kReport.Failed("DataField: " + error);
         if (control.GetNameField().empty() || control.GetDataField().empty())
-            return BadUsage("--bind needs --name-field and --data-field (or --properties that name them)");
+            return kReport.BadUsage("--bind needs --name-field and --data-field (or --properties that name them)");
         binding = std::make_unique<CContainerBinding>(site, control);
         if (!binding->Bind(*options.bindDatabase, *options.query, error))
-            return Failed(error);
+            return kReport.Failed(error);
         if (!CheckBoundField(control, "NameField", control.GetNameField(), error) ||
             !CheckBoundField(control, "DataField", control.GetDataField(), error))
-            return Failed(error);
+            return kReport.Failed(error);
         if (control.Thematic().UserData().IsEmpty())
             messages.Warn("the query gave no rows with both a name and a value");
     }
@@ -278,8 +267,8 @@ int RunRender(int argc, char** argv)
             PaintScratch(control, options);
         switch (Put(control, put, error)) {
         case PutOutcome::Done: break;
-        case PutOutcome::UnknownName: return BadUsage(UnknownProperty(put.name));
-        case PutOutcome::Refused: return Failed(put.name + " = " + put.value + ": " + error);
+        case PutOutcome::UnknownName: return kReport.BadUsage(UnknownProperty(put.name));
+        case PutOutcome::Refused: return kReport.Failed(put.name + " = " + put.value + ": " + error);
         }
     }
     if (!options.binValues.empty()) {
@@ -292,13 +281,13 @@ int RunRender(int argc, char** argv)
         // Putting the manual algorithm again recomputes the bins, which keeps manual
         // values and colours, and marks the picture stale.
         if (Put(control, {"BinAlgorithm", std::to_string(control.GetBinAlgorithm())}, error) != PutOutcome::Done)
-            return Failed("BinAlgorithm: " + error);
+            return kReport.Failed("BinAlgorithm: " + error);
     }
 
     // Whatever named the spatial data (NAME, --properties, --set), a map that was asked
     // for and did not open is a failure, with the reader's reason.
     if (control.GetSpatialDataName().empty())
-        return BadUsage("no spatial data: give NAME, or --properties that name it");
+        return kReport.BadUsage("no spatial data: give NAME, or --properties that name it");
     if (!control.CurrentSource().IsOpen()) {
         const std::string& name = control.GetSpatialDataName();
         const std::string& type = control.GetSpatialDataType();
@@ -308,8 +297,8 @@ int RunRender(int argc, char** argv)
             const bool missing = name.find('"') == std::string::npos && !std::filesystem::exists(name, ec);
             why = missing ? "no such file" : "nothing could be read";
         }
-        return Failed("cannot open the spatial data " + name + " (as " +
-                      (type.empty() ? std::string("MapInfo") : type) + "): " + why);
+        return kReport.Failed("cannot open the spatial data " + name + " (as " +
+                              (type.empty() ? std::string("MapInfo") : type) + "): " + why);
     }
 
     // What the reader could not read of the map: a warning each, so --strict fails on it.
@@ -330,7 +319,7 @@ int RunRender(int argc, char** argv)
         messages.Warn(line);
     }
     if (options.textInput.strict && messages.warnings > 0)
-        return Failed(std::to_string(messages.warnings) + " warnings with --strict: no picture written");
+        return kReport.Failed(std::to_string(messages.warnings) + " warnings with --strict: no picture written");
 
     LegendContent legend;
     PictureExtras extras;
@@ -348,8 +337,8 @@ int RunRender(int argc, char** argv)
             CQtBitmapDC measure(1, 1);
             extras.stripWidth = MeasureLegend(measure, legend).cx + 20;
             if (options.width + extras.stripWidth > kMaxPictureSide)
-                return Failed("the picture with its legend is wider than " + std::to_string(kMaxPictureSide) +
-                              " pixels");
+                return kReport.Failed("the picture with its legend is wider than " + std::to_string(kMaxPictureSide) +
+                                      " pixels");
         }
         const RECT map{0, 0, options.width, options.height};
         const RECT strip{options.width, 0, options.width + extras.stripWidth, options.height};
@@ -358,10 +347,10 @@ int RunRender(int argc, char** argv)
     }
 
     if (!WritePicture(control, options.width, options.height, options.output, options.format, error, nullptr, &extras))
-        return Failed("cannot write " + options.output + ": " + error);
+        return kReport.Failed("cannot write " + options.output + ": " + error);
 
     if (options.saveProperties && !SavePropertyFile(control, *options.saveProperties, error, FormPaths::RelativeToForm))
-        return Failed(error);
+        return kReport.Failed(error);
     if (messages.warnings > 0)
         std::fprintf(stderr, "tintara render: %d warnings\n", messages.warnings);
     return 0;

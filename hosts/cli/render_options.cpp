@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/cli/field_options.h"
 #include "hosts/cli/option_table.h"
 #include "model/nocase.h"
 #include "platform/olectl/prop_exchange.h"
@@ -283,24 +284,7 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
          "user data from a numeric attribute field of the\nspatial data itself: each feature's name and its\n"
          "value, as --data would give them",
          text(parsed.valueField)},
-        {"--name-from",
-         {},
-         "RULE",
-         "name a drawing's features by their layer, their\nhandle or their extended data only (layer, handle,\n"
-         "xdata); default: the extended data, else an\ninsert's NAME attribute",
-         [&parsed](std::string_view v, std::string& error) {
-             if (EqualNoCase(v, "layer"))
-                 parsed.nameFrom = DwgNameRule::Layer;
-             else if (EqualNoCase(v, "handle"))
-                 parsed.nameFrom = DwgNameRule::Handle;
-             else if (EqualNoCase(v, "xdata"))
-                 parsed.nameFrom = DwgNameRule::ExtendedData;
-             else {
-                 error = "--name-from takes layer, handle or xdata, not '" + std::string(v) + "'";
-                 return false;
-             }
-             return true;
-         }},
+        NameFromOption(parsed.nameFrom),
         {"--properties",
          {},
          "FORM",

@@ -2,6 +2,7 @@
 // headless site (see script_engine.h for how automation objects appear in JS, and
 // script_host.h for the `host` object). `tintara script --list` prints the automation
 // surface from the type library.
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 
 #include <cstdio>
@@ -31,8 +32,8 @@ namespace tintara::cli {
 
 namespace {
 
-constexpr int kExitThrown = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitThrown = kExitFailed;
+constexpr CommandReport kReport{"script"};
 
 std::string ScriptUsage()
 {
@@ -171,9 +172,7 @@ int RunScript(int argc, char** argv)
     const std::vector<OptionSpec> table = ScriptOptionTable(list);
     switch (ParseOptions(argc, argv, table, nullptr, error, &fileAt)) {
     case ParseResult::Help: std::fputs(ScriptHelp().c_str(), stdout); return 0;
-    case ParseResult::BadUsage:
-        std::fprintf(stderr, "tintara script: %s\nRun 'tintara script --help' for the options.\n", error.c_str());
-        return kExitUsage;
+    case ParseResult::BadUsage: return kReport.BadUsage(error);
     case ParseResult::Ok: break;
     }
     if (list) {

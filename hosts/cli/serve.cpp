@@ -31,6 +31,7 @@
 #include <QTcpServer>
 
 #include "control/tessel_ctrl.h"
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/json.h"
 #include "hosts/cli/legend.h"
@@ -58,21 +59,9 @@ namespace tintara::cli {
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kServeTileSize = 256;
 
-int Failed(const std::string& message)
-{
-    std::fprintf(stderr, "tintara serve: %s\n", message.c_str());
-    return kExitFailed;
-}
-
-int BadUsage(const std::string& message)
-{
-    std::fprintf(stderr, "tintara serve: %s\nRun 'tintara serve --help' for the options.\n", message.c_str());
-    return kExitUsage;
-}
+constexpr CommandReport kReport{"serve"};
 
 struct ServeOptions {
     RenderOptions render;  // the spatial data, user data, bin and colour options
@@ -389,13 +378,14 @@ int RunServe(int argc, char** argv)
         },
         error)) {
     case ParseResult::Help: std::fputs(ServeUsageText(), stdout); return 0;
-    case ParseResult::BadUsage: return BadUsage(error);
+    case ParseResult::BadUsage: return kReport.BadUsage(error);
     case ParseResult::Ok: break;
     }
     const RenderOptions& r = options.render;
     if (options.mbtiles &&
         (r.spatialDataName || r.spatialDataType || r.dataFile || r.loadProperties || !r.puts.empty()))
-        return BadUsage("--mbtiles serves the file's tiles as they are: give no NAME, data or map options with it");
+        return kReport.BadUsage(
+            "--mbtiles serves the file's tiles as they are: give no NAME, data or map options with it");
 
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
@@ -408,7 +398,7 @@ int RunServe(int argc, char** argv)
     if (options.mbtiles) {
         MbtilesFacts facts;
         if (!ReadMbtilesFacts(*options.mbtiles, facts, error))
-            return Failed(error);
+            return kReport.Failed(error);
         content.grid = facts.grid;
         content.maxZoom = facts.maxZoom;
         content.tileType = facts.tileType;
@@ -432,7 +422,7 @@ int RunServe(int argc, char** argv)
         first->SetControlSize(kServeTileSize, kServeTileSize);
         if (!PrepareMapControl(*firstSite, *first, options.render, error, "tintara serve")) {
             first->SetClientSite(nullptr);
-            return error.rfind("no spatial data", 0) == 0 ? BadUsage(error) : Failed(error);
+            return error.rfind("no spatial data", 0) == 0 ? kReport.BadUsage(error) : kReport.Failed(error);
         }
         const CSpatialDataSource& source = first->CurrentSource();
         content.grid = GridFor(source, kServeTileSize);
@@ -465,15 +455,15 @@ int RunServe(int argc, char** argv)
     }
     page.hasLegend = !content.legendPng.isEmpty();
     if (!LoadLeaflet(content.files, error))
-        return Failed(error);
+        return kReport.Failed(error);
     content.files.push_back({"/", "text/html; charset=utf-8", QByteArray::fromStdString(PageHtml(page)), false});
 
     ServePool pool(jobs, static_cast<std::size_t>(jobs) * 16, factory);
     if (!pool.Start(error))
-        return Failed(error);
+        return kReport.Failed(error);
 
     if (pipe(gSignalPipe) != 0)
-        return Failed("cannot make the signal pipe");
+        return kReport.Failed("cannot make the signal pipe");
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -489,7 +479,7 @@ int RunServe(int argc, char** argv)
         const quint16 port = server.listen(address, static_cast<quint16>(options.port));
         if (port == 0) {
             pool.Stop();
-            return Failed("cannot listen on " + options.bind + " port " + std::to_string(options.port));
+            return kReport.Failed("cannot listen on " + options.bind + " port " + std::to_string(options.port));
         }
         const std::string host =
             address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + options.bind + "]" : options.bind;

@@ -33,7 +33,9 @@
 #include <QString>
 
 #include "automation/tessel_dispatch.h"
+#include "control/spatial_sources.h"
 #include "control/tessel_ctrl.h"
+#include "hosts/cli/command_report.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/container_files.h"
 #include "hosts/cli/field_options.h"
@@ -43,6 +45,7 @@
 #include "hosts/cli/output_file.h"
 #include "hosts/cli/property_text.h"
 #include "hosts/cli/render_options.h"
+#include "hosts/cli/sources.h"
 #include "model/data_source.h"
 #include "model/gdi_draw_surface.h"
 #include "model/layer.h"
@@ -161,8 +164,6 @@ void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom)
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kPngQuality = 50;
 // The metadata entry that marks a shard's file with its K/N.
 constexpr std::string_view kShardKey = "tintara_shard";
@@ -171,17 +172,7 @@ constexpr std::string_view kShardKey = "tintara_shard";
 constexpr int kTileMargin = 32;
 static_assert(kTileMargin > CGdiDrawSurface::kGridPiece);
 
-int Failed(const std::string& message)
-{
-    std::fprintf(stderr, "tintara tiles: %s\n", message.c_str());
-    return kExitFailed;
-}
-
-int BadUsage(const std::string& message)
-{
-    std::fprintf(stderr, "tintara tiles: %s\nRun 'tintara tiles --help' for the options.\n", message.c_str());
-    return kExitUsage;
-}
+constexpr CommandReport kReport{"tiles"};
 
 struct TilesOptions {
     RenderOptions render;  // the spatial data, user data, bin and colour options
@@ -230,9 +221,9 @@ bool ParseShard(std::string_view text, std::int64_t& shard, std::int64_t& shards
 
 // The options of render that say what is drawn; the rest (view, size, output) are
 // the pyramid's own.
-constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--feature-names", "--value-field", "--properties",
-                                               "--set", "--bins", "--bin-algorithm", "--color-algorithm", "--reverse",
-                                               "--back-color",
+constexpr std::string_view kSharedOptions[] = {"--type", "--data", "--feature-names", "--value-field", "--name-from",
+                                               "--properties", "--set", "--bins", "--bin-algorithm",
+                                               "--color-algorithm", "--reverse", "--back-color",
                                                // How --data is read, as render reads it.
                                                "--encoding", "--header", "--csv", "--name-column", "--value-column",
                                                "--decimal-comma", "--keep-text-values", "--strict", "--raw"};
@@ -425,14 +416,25 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
                        const char* warnAs)
 {
     control.SetClientSite(&site);
+    // Set before a property bag or NAME opens the drawing (the source reads it then).
+    if (options.nameFrom)
+        control.Sources().autoCad.nameRule = *options.nameFrom;
     if (options.loadProperties) {
         if (!LoadPropertyFile(control, *options.loadProperties, message))
             return false;
     } else {
         control.OnResetState();
     }
-    if (options.spatialDataType && !Put(control, {"SpatialDataType", *options.spatialDataType}, message))
+    // The type before the name, so that the name opens with it; without one, the type
+    // follows the name's extension or first bytes, as render takes it.
+    if (options.spatialDataType) {
+        const std::optional<std::string> type = CanonicalSpatialType(*options.spatialDataType);
+        if (!Put(control, {"SpatialDataType", type ? *type : *options.spatialDataType}, message))
+            return false;
+    } else if (options.spatialDataName &&
+               !Put(control, {"SpatialDataType", GuessSpatialType(*options.spatialDataName)}, message)) {
         return false;
+    }
     if (options.spatialDataName && !Put(control, {"SpatialDataName", *options.spatialDataName}, message))
         return false;
     if (control.GetSpatialDataName().empty()) {
@@ -741,20 +743,20 @@ int RunMerge(int argc, char** argv)
         }
         if (arg == "--merge") {
             if (!output.empty())
-                return BadUsage("--merge is given twice");
+                return kReport.BadUsage("--merge is given twice");
             if (i + 1 >= argc)
-                return BadUsage("--merge needs OUT.mbtiles");
+                return kReport.BadUsage("--merge needs OUT.mbtiles");
             output = argv[++i];
             continue;
         }
         if (arg.size() > 1 && arg.front() == '-')
-            return BadUsage("--merge takes only OUT.mbtiles and the parts, not " + std::string(arg));
+            return kReport.BadUsage("--merge takes only OUT.mbtiles and the parts, not " + std::string(arg));
         parts.emplace_back(arg);
     }
     if (!EndsWithMbtiles(output))
-        return BadUsage("--merge writes an .mbtiles file, not '" + output + "'");
+        return kReport.BadUsage("--merge writes an .mbtiles file, not '" + output + "'");
     if (parts.empty())
-        return BadUsage("--merge needs the parts to join: OUT.mbtiles PART.mbtiles...");
+        return kReport.BadUsage("--merge needs the parts to join: OUT.mbtiles PART.mbtiles...");
 
     using Metadata = std::vector<std::pair<std::string, std::string>>;
     Metadata first;
@@ -766,7 +768,7 @@ int RunMerge(int argc, char** argv)
         auto reader = std::make_unique<CMbtilesReader>();
         Metadata meta;
         if (!reader->Open(path) || !reader->ReadMetadata(meta))
-            return Failed(path + ": " + reader->Error());
+            return kReport.Failed(path + ": " + reader->Error());
         std::int64_t k = 0, n = 0;
         bool isShard = false;
         for (auto it = meta.begin(); it != meta.end();) {
@@ -775,7 +777,7 @@ int RunMerge(int argc, char** argv)
                 continue;
             }
             if (!ParseShard(it->second, k, n))
-                return Failed(path + ": the shard mark '" + it->second + "' is not K/N");
+                return kReport.Failed(path + ": the shard mark '" + it->second + "' is not K/N");
             isShard = true;
             it = meta.erase(it);
         }
@@ -783,37 +785,37 @@ int RunMerge(int argc, char** argv)
         if (readers.empty()) {
             first = meta;
         } else if (meta != first) {
-            return Failed(path + " is not a part of the same pyramid as " + parts.front() +
-                          " (their metadata differ: zooms, grid, bins or name)");
+            return kReport.Failed(path + " is not a part of the same pyramid as " + parts.front() +
+                                  " (their metadata differ: zooms, grid, bins or name)");
         }
         if (isShard) {
             ++marked;
             if (shardCount != 0 && n != shardCount)
-                return Failed(path + " is shard " + std::to_string(k) + "/" + std::to_string(n) +
-                              ", the parts before it are shards of " + std::to_string(shardCount));
+                return kReport.Failed(path + " is shard " + std::to_string(k) + "/" + std::to_string(n) +
+                                      ", the parts before it are shards of " + std::to_string(shardCount));
             shardCount = n;
             if (!shardsSeen.insert(k).second)
-                return Failed(path + " is shard " + std::to_string(k) + "/" + std::to_string(n) +
-                              ", which an earlier part is too");
+                return kReport.Failed(path + " is shard " + std::to_string(k) + "/" + std::to_string(n) +
+                                      ", which an earlier part is too");
         }
         readers.push_back(std::move(reader));
     }
     if (marked != 0 && marked != parts.size())
-        return Failed("some parts are shards and some are not; give the N shards of one run");
+        return kReport.Failed("some parts are shards and some are not; give the N shards of one run");
     if (marked != 0 && static_cast<std::int64_t>(shardsSeen.size()) != shardCount) {
         std::string missing;
         for (std::int64_t k = 0; k < shardCount && missing.size() < 60; ++k)
             if (!shardsSeen.count(k))
                 missing += (missing.empty() ? "" : ", ") + std::to_string(k);
-        return Failed("shards missing from the parts: " + missing + " (of " + std::to_string(shardCount) + ")");
+        return kReport.Failed("shards missing from the parts: " + missing + " (of " + std::to_string(shardCount) + ")");
     }
 
     MbtilesWriter db(output);
     if (!db.Open())
-        return Failed("cannot write " + output + ": " + db.Error());
+        return kReport.Failed("cannot write " + output + ": " + db.Error());
     for (const auto& [name, value] : first)
         if (!db.PutMetadata(name, value))
-            return Failed("cannot write " + output + ": " + db.Error());
+            return kReport.Failed("cannot write " + output + ": " + db.Error());
     std::set<std::tuple<int, std::int64_t, std::int64_t>> seen;
     for (std::size_t i = 0; i < readers.size(); ++i) {
         std::string error;
@@ -831,10 +833,10 @@ int RunMerge(int argc, char** argv)
                 return true;
             });
         if (!ok)
-            return Failed(!error.empty() ? error : parts[i] + ": " + readers[i]->Error());
+            return kReport.Failed(!error.empty() ? error : parts[i] + ": " + readers[i]->Error());
     }
     if (!db.Commit())
-        return Failed("cannot write " + output + ": " + db.Error());
+        return kReport.Failed("cannot write " + output + ": " + db.Error());
     return 0;
 }
 
@@ -923,7 +925,7 @@ int RunTiles(int argc, char** argv)
     std::string error;
     switch (ParseTilesOptions(argc, argv, options, error)) {
     case ParseResult::Help: std::fputs(TilesUsageText(), stdout); return 0;
-    case ParseResult::BadUsage: return BadUsage(error);
+    case ParseResult::BadUsage: return kReport.BadUsage(error);
     case ParseResult::Ok: break;
     }
 
@@ -935,7 +937,7 @@ int RunTiles(int argc, char** argv)
     control.SetControlSize(options.tileSize, options.tileSize);
     if (!PrepareMapControl(site, control, options.render, error, "tintara tiles")) {
         control.SetClientSite(nullptr);
-        return error.rfind("no spatial data", 0) == 0 ? BadUsage(error) : Failed(error);
+        return error.rfind("no spatial data", 0) == 0 ? kReport.BadUsage(error) : kReport.Failed(error);
     }
     const CSpatialDataSource& source = control.CurrentSource();
     const TileGrid grid = GridFor(source, options.tileSize);
@@ -964,13 +966,13 @@ int RunTiles(int argc, char** argv)
             !db->PutMetadata("json", TileMetadataJson(control, grid, options.maxZoom)) ||
             (options.shards > 1 &&
              !db->PutMetadata(kShardKey, std::to_string(options.shard) + "/" + std::to_string(options.shards))))
-            return Failed("cannot write " + options.output + ": " + db->Error());
+            return kReport.Failed("cannot write " + options.output + ": " + db->Error());
     } else {
         std::error_code ec;
         if (std::filesystem::exists(options.output, ec) && !std::filesystem::is_directory(options.output, ec))
-            return Failed("cannot write " + options.output +
-                          ": it is not a directory (name an .mbtiles file or a "
-                          "directory)");
+            return kReport.Failed("cannot write " + options.output +
+                                  ": it is not a directory (name an .mbtiles file or a "
+                                  "directory)");
         dir = std::make_unique<DirectoryWriter>(options.output);
     }
 
@@ -1007,11 +1009,11 @@ int RunTiles(int argc, char** argv)
     control.SetClientSite(nullptr);
 
     if (!writeError.empty())
-        return Failed("cannot write " + options.output + ": " + writeError);
+        return kReport.Failed("cannot write " + options.output + ": " + writeError);
     if (const std::string e = queue.Error(); !e.empty())
-        return Failed(e);
+        return kReport.Failed(e);
     if (db && !db->Commit())
-        return Failed("cannot write " + options.output + ": " + db->Error());
+        return kReport.Failed("cannot write " + options.output + ": " + db->Error());
     return 0;
 }
 

@@ -188,3 +188,34 @@ TEST(AutoCadRender, NameFromChoosesHowTheDrawingsFeaturesAreNamed)
     EXPECT_EQ(2, bad.exitCode);
     EXPECT_TRUE(bad.err.contains("--name-from takes layer, handle or xdata, not 'colour'")) << bad.err.toStdString();
 }
+
+TEST(AutoCadInfo, NameFromChoosesHowTheDrawingsFeaturesAreNamed)
+{
+    // The inserts of layer SITES have handles 40, 43, 47, 4A and NAME attributes
+    // "Well 7", "Spring", "Attribute" (this one with extended data "Extended") and none.
+    struct Case {
+        QStringList options;
+        QJsonArray sites;
+    };
+    const Case cases[] = {
+        {{}, {"Well 7", "Spring", "Extended", ""}},
+        {{"--name-from", "xdata"}, {"", "", "Extended", ""}},
+        {{"--name-from", "LAYER"}, {"SITES", "SITES", "SITES", "SITES"}},
+        {{"--name-from=handle"}, {"40", "43", "47", "4A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const CliRun run = RunTintara(QStringList{"info"} + c.options + QStringList{Drawing("gis-r2000.dxf")});
+        ASSERT_EQ(0, run.exitCode) << run.err.toStdString();
+        QJsonArray names;
+        for (const QJsonValue& f : LayerNamed(QJsonDocument::fromJson(run.out).object(), "SITES")["features"].toArray())
+            names.append(f.toObject()["name"]);
+        EXPECT_EQ(c.sites, names);
+    }
+    const CliRun bad = RunTintara({"info", "--name-from", "colour", Drawing("gis-r2000.dxf")});
+    EXPECT_EQ(2, bad.exitCode);
+    EXPECT_TRUE(bad.err.contains("--name-from takes layer, handle or xdata, not 'colour'")) << bad.err.toStdString();
+    const CliRun missing = RunTintara({"info", Drawing("gis-r2000.dxf"), "--name-from"});
+    EXPECT_EQ(2, missing.exitCode);
+    EXPECT_TRUE(missing.err.contains("--name-from needs layer, handle or xdata")) << missing.err.toStdString();
+}

@@ -262,6 +262,32 @@ TEST(Serve, PickNamesTheFeaturesWithTheirValues)
     EXPECT_TRUE(QJsonDocument::fromJson(sea.body).object().value(QStringLiteral("features")).toArray().isEmpty());
 }
 
+// --name-from names a drawing's features as the pick reports them: the hatch Pond (its
+// extended data) has handle 37 and lies on layer WATER; the drawing's type follows its
+// extension.
+TEST(Serve, PickNamesADrawingsFeaturesByTheRuleGiven)
+{
+    struct Case {
+        QStringList rule;
+        const char* name;
+    };
+    const Case cases[] = {{{}, "Pond"}, {{"--name-from", "handle"}, "37"}, {{"--name-from", "layer"}, "WATER"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server(QStringList{SourcePath("tests/fixtures/autocad/gis-r2000.dxf"), QStringLiteral("--jobs"),
+                                  QStringLiteral("1")} +
+                      c.rule);
+        START_SERVER(server);
+        // Drawing units (10, 10), inside the pond, at 100,000 data units each.
+        const Http pick = Fetch(server.Url(QStringLiteral("pick?x=1000000&y=1000000")));
+        ASSERT_EQ(pick.status, 200);
+        const QJsonArray features =
+            QJsonDocument::fromJson(pick.body).object().value(QStringLiteral("features")).toArray();
+        ASSERT_EQ(features.size(), 1) << pick.body.toStdString();
+        EXPECT_EQ(features[0].toObject().value(QStringLiteral("name")).toString(), QString::fromLatin1(c.name));
+    }
+}
+
 // A feature named by its alias in the user data: the pick gives the alias, and the value
 // of the row that names it so.
 TEST(Serve, PickGivesAliasesAndTheValuesOfTheirRows)

@@ -262,6 +262,40 @@ TEST(TilesCommand, UserDataTextIsAdaptedAsRenderAdaptsIt)
         EXPECT_EQ(a.Tiles(z), b.Tiles(z)) << "zoom " << z;
 }
 
+// --name-from names a drawing's features for the shading. The drawing's hatches on
+// layer WATER with handles 37 to 3C carry the names Pond to Sail in their extended data,
+// and the inserts 40 and 43 the NAME attributes Well 7 and Spring: the same values given
+// by handle give the same tiles as given by name. The drawing's type follows its
+// extension.
+TEST(TilesCommand, NameFromNamesTheDrawingsFeatures)
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString names =
+        write("names.tsv", "Pond\t1\nOval\t2\nDome\t3\nBay\t4\nAtoll\t5\nSail\t6\nWell 7\t7\nSpring\t8\n");
+    const QString handles = write("handles.tsv", "37\t1\n38\t2\n39\t3\n3A\t4\n3B\t5\n3C\t6\n40\t7\n43\t8\n");
+    const QString drawing = SourcePath("tests/fixtures/autocad/gis-r2000.dxf");
+    const auto run = [&](const QString& data, const QStringList& rule, const char* out) {
+        const CliRun r = RunTintara(QStringList{"tiles", drawing, "--data", data, "--zoom", "0-2"} + rule +
+                                    QStringList{"-o", dir.filePath(out)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        std::map<TileKey, QByteArray> tiles;
+        Mbtiles db(dir.filePath(out));
+        for (int z = 0; z <= 2; ++z)
+            tiles.merge(db.Tiles(z));
+        return tiles;
+    };
+    const std::map<TileKey, QByteArray> byName = run(names, {}, "names.mbtiles");
+    ASSERT_FALSE(byName.empty());
+    EXPECT_EQ(byName, run(handles, {"--name-from", "handle"}, "handles.mbtiles"));
+    EXPECT_NE(byName, run(handles, {}, "unmatched.mbtiles"));
+}
+
 // Three shards drawn apart and merged: the single run's tiles and metadata, each tile in
 // exactly one shard.
 TEST(TilesCommand, MergedShardsEqualOneRun)

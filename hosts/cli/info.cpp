@@ -24,8 +24,8 @@ namespace tintara::cli {
 namespace {
 
 constexpr const char* kInfoUsage =
-    "usage: tintara info [--type TYPE] [--feature-names FIELD] [--name-from RULE]\n"
-    "                    [--summary | --fields] NAME\n"
+    "usage: tintara info [--type TYPE] [--feature-names FIELD] [--summary | --fields] NAME\n"
+    "                    [--name-from RULE]\n"
     "\n"
     "Opens the spatial data NAME and prints what was read as JSON: the source, its\n"
     "extent and coordinate system, and each layer with its flags, its attribute fields\n"

@@ -148,26 +148,4 @@ FieldOptionResult ApplyFieldOptions(CTesselCtrl& control, const std::optional<st
     return result;
 }
 
-OptionSpec NameFromOption(std::optional<DwgNameRule>& rule)
-{
-    return {"--name-from",
-            {},
-            "RULE",
-            "name a drawing's features by their layer, their\nhandle or their extended data only (layer, handle,\n"
-            "xdata); default: the extended data, else an\ninsert's NAME attribute",
-            [&rule](std::string_view v, std::string& error) {
-                if (EqualNoCase(v, "layer"))
-                    rule = DwgNameRule::Layer;
-                else if (EqualNoCase(v, "handle"))
-                    rule = DwgNameRule::Handle;
-                else if (EqualNoCase(v, "xdata"))
-                    rule = DwgNameRule::ExtendedData;
-                else {
-                    error = "--name-from takes layer, handle or xdata, not '" + std::string(v) + "'";
-                    return false;
-                }
-                return true;
-            }};
-}
-
 }  // namespace tintara::cli

@@ -1,14 +1,10 @@
 // What the attribute fields of the spatial data give the commands: --feature-names
-// names the features by a field, --value-field makes the user data from a numeric field;
-// and --name-from, how a drawing's features are named.
+// names the features by a field, --value-field makes the user data from a numeric field.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "hosts/cli/option_table.h"
-#include "readers/autocad/autocad_source.h"
 
 class CSpatialDataSource;
 class CTesselCtrl;
@@ -40,10 +36,5 @@ FieldOptionResult UserDataFromField(const CSpatialDataSource& source, const std:
 // paste does). Stops at the first result that is not Done; warnings of both are kept.
 FieldOptionResult ApplyFieldOptions(CTesselCtrl& control, const std::optional<std::string>& featureNames,
                                     const std::optional<std::string>& valueField);
-
-// --name-from layer|handle|xdata (any case) for every command that opens spatial data:
-// how a drawing's features are named. The rule belongs to the drawing source and is
-// read when the drawing opens, so the command sets it before anything opens the data.
-OptionSpec NameFromOption(std::optional<DwgNameRule>& rule);
 
 }  // namespace tintara::cli

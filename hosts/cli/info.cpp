@@ -14,6 +14,7 @@
 #include "hosts/cli/json.h"
 #include "hosts/cli/option_table.h"
 #include "hosts/cli/output_file.h"
+#include "hosts/cli/render_options.h"
 #include "hosts/cli/sources.h"
 #include "model/data_source.h"
 #include "model/map_object.h"

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/cli/field_options.h"
 #include "hosts/cli/option_table.h"
 #include "model/nocase.h"
 #include "platform/olectl/prop_exchange.h"
@@ -233,6 +232,28 @@ std::vector<OptionSpec> PictureOptionTable(RenderOptions& parsed, std::optional<
 }
 
 }  // namespace
+
+OptionSpec NameFromOption(std::optional<DwgNameRule>& rule)
+{
+    return {"--name-from",
+            {},
+            "RULE",
+            "name a drawing's features by their layer, their\nhandle or their extended data only (layer, handle,\n"
+            "xdata); default: the extended data, else an\ninsert's NAME attribute",
+            [&rule](std::string_view v, std::string& error) {
+                if (EqualNoCase(v, "layer"))
+                    rule = DwgNameRule::Layer;
+                else if (EqualNoCase(v, "handle"))
+                    rule = DwgNameRule::Handle;
+                else if (EqualNoCase(v, "xdata"))
+                    rule = DwgNameRule::ExtendedData;
+                else {
+                    error = "--name-from takes layer, handle or xdata, not '" + std::string(v) + "'";
+                    return false;
+                }
+                return true;
+            }};
+}
 
 std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutput, std::optional<RenderFormat>& format)
 {

@@ -60,6 +60,11 @@ inline constexpr int kMaxPictureSide = 16384;
 // output is needed.
 ParseResult ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 
+// --name-from layer|handle|xdata (any case) for every command that opens spatial data:
+// how a drawing's features are named. The rule belongs to the drawing source and is
+// read when the drawing opens, so the command sets it before anything opens the data.
+OptionSpec NameFromOption(std::optional<DwgNameRule>& rule);
+
 // The --help text.
 const char* RenderUsage();
 

@@ -1,12 +1,39 @@
-// The tintara command: dispatches to one subcommand per file (info, bins, render).
-#include "hosts/cli/commands.h"
+// The tintara command: dispatches to one subcommand per file (info, bins, render, ...),
+// run here or, for script and serve, by an executable of its own.
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
+
+#include "hosts/cli/commands.h"
 
 namespace {
+
+// Runs a command's own executable in this process's place, with the command's
+// arguments. It is looked for only in the commands' folder, whose path from this
+// executable's folder is fixed when the command is built (libexec/tintara beside bin),
+// never in a place that the environment or the command line name. Returns only when
+// it cannot be run.
+int RunExecutable(const tintara::cli::Command& command, char** argv)
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        std::fprintf(stderr, "tintara %s: cannot find the tintara command's own folder: %s\n", command.name,
+                     ec.message().c_str());
+        return 1;
+    }
+    const std::string path =
+        (self.parent_path() / TINTARA_COMMANDS_FROM_BIN / command.executable).lexically_normal().string();
+    ::execv(path.c_str(), argv);
+    std::fprintf(stderr, "tintara %s: cannot run %s: %s\n", command.name, path.c_str(), std::strerror(errno));
+    return 1;
+}
 
 void PrintUsage(std::FILE* out)
 {
@@ -55,14 +82,9 @@ int main(int argc, char** argv)
     for (const tintara::cli::Command& c : tintara::cli::Commands()) {
         if (command != c.name)
             continue;
-        // Memory running out (a hostile file asking for more than the machine has) ends
-        // the command with a message and the failure code, never with an abort.
-        try {
-            return c.run(argc - 1, argv + 1);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "tintara %s: out of memory\n", c.name);
-            return 1;
-        }
+        if (c.run == nullptr)
+            return RunExecutable(c, argv + 1);
+        return tintara::cli::RunGuarded(c.name, c.run, argc - 1, argv + 1);
     }
     std::fprintf(stderr, "tintara: unknown command '%s'\n", argv[1]);
     PrintUsage(stderr);

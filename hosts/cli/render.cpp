@@ -50,15 +50,6 @@
 #include "thematic/number_text.h"
 #include "thematic/thematic_state.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Sanitized builds: fontconfig (under Qt's text drawing) keeps its configuration and
-// pattern caches for the life of the process; they are not leaks of ours.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace tintara::cli {
 
 namespace {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed command: its
-# version, its manual page and completion in place, and a map rendered from the samples.
+# version, its manual page and completion in place, a map rendered from the samples, and
+# the commands that run from executables of their own.
 set -euo pipefail
 build=$1
 source=$2
@@ -17,4 +18,9 @@ bash -c "source '$prefix/share/bash-completion/completions/tintara' && complete 
 "$tintara" render "$source/samples/world.tab" --data "$source/samples/world-pop.tsv" --legend \
   --size 200x100 -o "$prefix/map.png"
 head -c 8 "$prefix/map.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'
+# script and serve run from their own executables under libexec/tintara.
+test -x "$prefix/libexec/tintara/tintara-script"
+test -x "$prefix/libexec/tintara/tintara-serve"
+"$tintara" script --help | grep -q 'tintara script'
+"$tintara" serve --help | grep -q 'tintara serve'
 echo "installed tintara runs"

@@ -21,6 +21,9 @@ head -c 8 "$prefix/map.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'
 # script and serve run from their own executables under libexec/tintara.
 test -x "$prefix/libexec/tintara/tintara-script"
 test -x "$prefix/libexec/tintara/tintara-serve"
-"$tintara" script --help | grep -q 'tintara script'
-"$tintara" serve --help | grep -q 'tintara serve'
+# (Read whole before grep -q, which stops reading at the first match.)
+help=$("$tintara" script --help)
+grep -q '^usage: tintara script' <<<"$help"
+help=$("$tintara" serve --help)
+grep -q '^usage: tintara serve' <<<"$help"
 echo "installed tintara runs"

@@ -3,14 +3,15 @@
 # every MapInfo table and AtlasGIS file set packed as one input (fuzz/packed_files.h),
 # the interchange files (.mif with its .mid),
 # views and seamless tables over them, the DXF fixtures, property bags saved by the
-# tintara command in both forms, command lines, and drawings with property bags to paint.
+# tintara command in both forms, command lines, drawings with property bags to paint,
+# and sessions of automation calls.
 # Run from the source tree after a default build: fuzz/make_corpus.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tintara=build/default/hosts/cli/tintara
 out=fuzz/corpus
 rm -rf "$out"
-mkdir -p "$out"/{fuzz_map_file,fuzz_tab_header,fuzz_atlas_file,fuzz_dxf,fuzz_user_data_text,fuzz_mapinfo_set,fuzz_atlas_set,fuzz_dxf_paint,fuzz_property_bag,fuzz_render_options,fuzz_paint_vector,fuzz_mif}
+mkdir -p "$out"/{fuzz_map_file,fuzz_tab_header,fuzz_atlas_file,fuzz_dxf,fuzz_user_data_text,fuzz_mapinfo_set,fuzz_atlas_set,fuzz_dxf_paint,fuzz_property_bag,fuzz_render_options,fuzz_paint_vector,fuzz_mif,fuzz_dispatch}
 
 # pack OUT NAME=FILE... : one packed input.
 pack() {
@@ -119,4 +120,6 @@ for f in tests/fixtures/mapinfo/gdal/*.tab samples/world.tab; do cp "$f" "$out/f
 for f in tests/fixtures/atlasgis/*.agf; do cp "$f" "$out/fuzz_atlas_file/$(basename "$f" .agf)"; done
 cp "$out"/fuzz_dxf_paint/* "$out/fuzz_dxf/"
 for f in samples/*.tsv tests/fixtures/autocad/*.tsv; do cp "$f" "$out/fuzz_user_data_text/$(basename "$f" .tsv)"; done
+# Sessions of automation calls (fuzz/dispatch_script.h).
+python3 fuzz/dispatch_seeds.py "$out/fuzz_dispatch"
 echo "corpus: $(find "$out" -type f | wc -l) seeds in $out"

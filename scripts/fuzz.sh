@@ -13,7 +13,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_map_file fuzz_tab_header fuzz_atlas_file fuzz_dxf fuzz_user_data_text
            fuzz_mapinfo_set fuzz_atlas_set fuzz_dxf_paint fuzz_property_bag fuzz_paint_vector
-           fuzz_render_options fuzz_mif)
+           fuzz_render_options fuzz_mif fuzz_dispatch)
 fi
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTARA_FUZZ=ON \
   -DTINTARA_BENCH=OFF >/dev/null

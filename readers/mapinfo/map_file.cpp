@@ -26,16 +26,20 @@ std::int32_t Saturate(std::int64_t v)
     return static_cast<std::int32_t>(v);
 }
 
-// The object types the reader knows, in their compressed and uncompressed forms. Any
-// other type leaves no way to find the object after it.
+// The object types the reader knows, in their compressed and uncompressed forms: those
+// of version 300 (1 to 44), the longer regions and multi-part polylines of version 450
+// (46 to 50), the multipoints and collections of version 650 (52 to 56) and the forms
+// of version 800 (61 to 71). Any other type leaves no way to find the object after it.
 bool IsKnownType(int t)
 {
-    constexpr std::uint64_t kKnown =
-        (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 5) | (1ull << 7) | (1ull << 8) | (1ull << 10) |
-        (1ull << 11) | (1ull << 13) | (1ull << 14) | (1ull << 16) | (1ull << 17) | (1ull << 19) | (1ull << 20) |
-        (1ull << 22) | (1ull << 23) | (1ull << 25) | (1ull << 26) | (1ull << 37) | (1ull << 38) | (1ull << 40) |
-        (1ull << 41) | (1ull << 43) | (1ull << 44) | (1ull << 52) | (1ull << 53) | (1ull << 55) | (1ull << 56);
-    return t >= 0 && t < 64 && ((kKnown >> t) & 1) != 0;
+    constexpr auto kKnown = [] {
+        std::array<bool, 128> known{};
+        for (int k : {1,  2,  4,  5,  7,  8,  10, 11, 13, 14, 16, 17, 19, 20, 22, 23, 25, 26, 37, 38,
+                      40, 41, 43, 44, 46, 47, 49, 50, 52, 53, 55, 56, 61, 62, 64, 65, 67, 68, 70, 71})
+            known[static_cast<std::size_t>(k)] = true;
+        return known;
+    }();
+    return t >= 0 && t < 128 && kKnown[static_cast<std::size_t>(t)];
 }
 
 // A new map object, default-initialized: every member has its own initializer, so the
@@ -59,7 +63,16 @@ struct CMapFile::Record {
     std::int64_t coordOffset = 0;
     std::int64_t coordSize = 0;
     bool smooth = false;  // drawn smoothed by MapInfo; read as its vertices
-    int sections = 0;
+    // The layout of the section headers of a region or multi-part polyline: 300, 450
+    // (wider vertex counts) or 800 (wider hole counts too).
+    int version = 300;
+    int sections = 0;  // sections; of a multipoint, its points
+    // A collection: sections of its polyline part and points of its multipoint part
+    // (its region part's sections are `sections`), and the pen of the polyline part
+    // (`pen` and `brush` are the region part's).
+    int lineSections = 0;
+    int points = 0;
+    int linePen = 0;
     int pen = 0, brush = 0, symbol = 0, font = 0;
     int startAngle = 0, endAngle = 0, angle = 0;
     std::int32_t cornerWidth = 0, cornerHeight = 0, height = 0;
@@ -158,12 +171,19 @@ inline bool DecodeArcRecord(CByteCursor c, std::int64_t bx, std::int64_t by, CMa
     return c.Ok();
 }
 
-// Regions (13, 14) and multi-part polylines (37, 38); only regions have a brush.
+// Regions (13, 14) and multi-part polylines (37, 38), also in the forms of version 450
+// (46, 47 and 49, 50: the same record) and 800 (61, 62 and 64, 65: an int32 section
+// count and 33 bytes of unknown use); only regions have a brush.
 inline bool DecodeSectionedRecord(CByteCursor c, bool region, CMapFile::Record& r)
 {
     r.coordOffset = c.ReadI32();
     ReadCoordSize(c, r);
-    r.sections = c.ReadI16();
+    if (r.version >= 800) {
+        r.sections = c.ReadI32();
+        c.Skip(33);
+    } else {
+        r.sections = c.ReadI16();
+    }
     ReadOriginAndMbr(c, r);
     r.pen = c.ReadI8();
     r.brush = region ? c.ReadI8() : 0;
@@ -215,17 +235,51 @@ inline bool DecodeCustomSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_
     return c.Ok();
 }
 
-// Multipoints (52, 53): the coordinates, the point count, 15 bytes of unknown use, the
-// symbol, a byte, then the label point, (compressed) the origin the points are offsets
-// from, and the bounds.
+// Multipoints (52, 53; 67, 68 in version 800): the coordinates, the point count, 15
+// bytes of unknown use (48 in version 800), the symbol, a byte, then the label point,
+// (compressed) the origin the points are offsets from, and the bounds.
 inline bool DecodeMultiPointRecord(CByteCursor c, CMapFile::Record& r)
 {
     r.coordOffset = c.ReadI32();
     r.sections = c.ReadI32();  // the points
-    c.Skip(15);
+    c.Skip(r.version >= 800 ? 48 : 15);
     r.symbol = c.ReadU8();
     c.Skip(1);
     ReadOriginAndMbr(c, r);
+    return c.Ok();
+}
+
+// Collections (55, 56; 70, 71 in version 800): the coordinates, the points of the
+// multipoint part, the sizes of the region and polyline parts' data (not needed: each
+// part's section headers give its length), the section counts of the region and
+// polyline parts (int16, int32 in version 800, which then has a byte of unknown use), 15
+// bytes of unknown use, the multipoint part's symbol, a byte, the region part's pen, the
+// polyline part's pen, the region part's brush, then (compressed) the origin the
+// coordinates are offsets from, and the bounds.
+inline bool DecodeCollectionRecord(CByteCursor c, CMapFile::Record& r)
+{
+    r.coordOffset = c.ReadI32();
+    r.points = c.ReadI32();
+    c.Skip(8);
+    if (r.version >= 800) {
+        r.sections = c.ReadI32();
+        r.lineSections = c.ReadI32();
+        c.Skip(1);
+    } else {
+        r.sections = c.ReadI16();
+        r.lineSections = c.ReadI16();
+    }
+    c.Skip(15);
+    r.symbol = c.ReadU8();
+    c.Skip(1);
+    r.pen = c.ReadU8();
+    r.linePen = c.ReadU8();
+    r.brush = c.ReadU8();
+    if (r.compressed) {
+        r.cx = c.ReadI32();
+        r.cy = c.ReadI32();
+    }
+    ReadMbr(c, r.compressed, r.cx, r.cy, r.mbr);
     return c.Ok();
 }
 
@@ -606,13 +660,6 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
             objectPos_ += length;
             if (static_cast<std::size_t>(length) > room)
                 continue;
-            if (t == 55 || t == 56) {
-                // A collection (region, polyline and multipoint parts) is stepped over
-                // by its length; the objects after it are read.
-                Warn("collection objects are not read",
-                     static_cast<std::size_t>(dataBlock_.Bytes().data() - file_.data()) + at);
-                continue;
-            }
             const std::int32_t objectRow = record.ReadI32();
             if (objectRow & 0x40000000)
                 continue;
@@ -635,9 +682,20 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
 bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
 {
     const std::int64_t bx = centerX_, by = centerY_;
-    // The compressed form of type t + 1 is t: 1, 4, 7, ... 43.
+    // The compressed form of type t + 1 is t: 1, 4, 7, ... 70.
     r.compressed = t % 3 == 1;
     r.type = r.compressed ? t + 1 : t;
+    // The later forms of regions, multi-part polylines, multipoints and collections
+    // are read as the first, with their version.
+    switch (r.type) {
+    case 47: r.type = 14, r.version = 450; break;
+    case 50: r.type = 38, r.version = 450; break;
+    case 62: r.type = 14, r.version = 800; break;
+    case 65: r.type = 38, r.version = 800; break;
+    case 68: r.type = 53, r.version = 800; break;
+    case 71: r.type = 56, r.version = 800; break;
+    default: break;
+    }
     switch (r.type) {
     case 2: return DecodeSymbolRecord(c, bx, by, r);
     case 5: return DecodeLineRecord(c, bx, by, r);
@@ -652,6 +710,7 @@ bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
     case 41: return DecodeFontSymbolRecord(c, bx, by, r);
     case 44: return DecodeCustomSymbolRecord(c, bx, by, r);
     case 53: return DecodeMultiPointRecord(c, r);
+    case 56: return DecodeCollectionRecord(c, r);
     default: return false;
     }
 }
@@ -710,6 +769,7 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     }
     case 41: return MakeFontSymbol(r);
     case 53: return MakeMultiPoint(r);
+    case 56: return MakeCollection(r);
     case 44:
         // The bitmap a custom symbol names is not drawn: it shows as the default
         // symbol, in the size and colour of its symbol definition.
@@ -717,6 +777,37 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     }
     return nullptr;
 }
+
+namespace {
+
+// The section headers of regions and multi-part polylines: a vertex count (int16; int32
+// from version 450), a hole count (int16; int32 from version 800), the section's bounds
+// (int16 offsets when compressed, else int32), and the offset of its first vertex. The
+// offsets count every header as 24 bytes (28 from version 450, whose stored headers are
+// 2 bytes shorter) and every vertex as 8, whatever the form stored; the vertices follow
+// the last header.
+struct SectionLayout {
+    std::size_t stored;    // bytes of one stored header
+    std::size_t expanded;  // bytes of one uncompressed header
+    std::size_t counted;   // bytes one header counts for in the vertex offsets
+    std::size_t counts;    // bytes of the vertex and hole counts
+    bool wideCount;        // int32 vertex count
+};
+
+SectionLayout LayoutOf(int version, bool compressed)
+{
+    const std::size_t counts = version >= 800 ? 8 : version >= 450 ? 6 : 4;
+    const std::size_t expanded = counts + 16 + 4;
+    return {compressed ? counts + 8 + 4 : expanded, expanded, version >= 450 ? std::size_t{28} : std::size_t{24},
+            counts, version >= 450};
+}
+
+std::int32_t ReadVertexCount(CByteCursor& header, const SectionLayout& layout)
+{
+    return layout.wideCount ? header.ReadI32() : header.ReadI16();
+}
+
+}  // namespace
 
 std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region)
 {
@@ -731,7 +822,7 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
             return nullptr;
     } else {
         data = CoordView(r.coordOffset, r.coordSize);
-        if (data.HasError() || !CollectSections(data, n, region))
+        if (data.HasError() || !CollectSections(data, n, region, r.version))
             return nullptr;
     }
     if (!region && sections_.empty())
@@ -739,7 +830,7 @@ std::unique_ptr<CMapObject> CMapFile::MakeSectioned(const Record& r, bool region
     return EmitSectioned(r, region, data, deltas);
 }
 
-bool CMapFile::AcceptsSection(std::int16_t count, std::size_t sections, bool region)
+bool CMapFile::AcceptsSection(std::int32_t count, std::size_t sections, bool region)
 {
     // A region keeps sections of 4 or more vertices (3 when it has one section only); a
     // multi-part polyline keeps those of 2 or more.
@@ -748,20 +839,23 @@ bool CMapFile::AcceptsSection(std::int16_t count, std::size_t sections, bool reg
     return count >= 2;
 }
 
-bool CMapFile::CollectSections(const CByteCursor& data, std::size_t n, bool region)
+bool CMapFile::CollectSections(const CByteCursor& data, std::size_t n, bool region, int version)
 {
-    // Uncompressed layout: n headers of 24 bytes (vertex count at 0, offset of the first
-    // vertex at 20), then 8-byte vertices.
-    if (24 * n > data.Size())
+    // Uncompressed headers, then 8-byte vertices. A vertex offset beyond the headers as
+    // they count is taken from the end of the headers as stored.
+    const SectionLayout layout = LayoutOf(version, false);
+    if (layout.stored * n > data.Size())
         return false;
+    const std::int64_t shift =
+        static_cast<std::int64_t>(layout.stored * n) - static_cast<std::int64_t>(layout.counted * n);
     CByteCursor header = data;
     for (std::size_t s = 0; s < n; ++s) {
-        header.Seek(24 * s);
-        const std::int16_t count = header.ReadI16();
+        header.Seek(layout.stored * s);
+        const std::int32_t count = ReadVertexCount(header, layout);
         if (!AcceptsSection(count, n, region))
             continue;
-        header.Seek(24 * s + 20);
-        const std::int32_t first = header.ReadI32();
+        header.Seek(layout.stored * s + layout.stored - 4);
+        const std::int64_t first = static_cast<std::int64_t>(header.ReadI32()) + shift;
         if (first < 0 || !data.Fits(static_cast<std::size_t>(first), 8 * static_cast<std::size_t>(count)))
             return false;
         sections_.push_back({static_cast<std::size_t>(first), count});
@@ -769,27 +863,50 @@ bool CMapFile::CollectSections(const CByteCursor& data, std::size_t n, bool regi
     return true;
 }
 
+std::int64_t CMapFile::SectionedBytes(const Record& r)
+{
+    // The stored headers, then the vertices their counts give.
+    if (r.sections < 0)
+        return -1;
+    const SectionLayout layout = LayoutOf(r.version, r.compressed);
+    const std::size_t n = static_cast<std::size_t>(r.sections);
+    CByteCursor heads = CoordView(r.coordOffset, static_cast<std::int64_t>(layout.stored * n));
+    if (heads.HasError())
+        return -1;
+    std::int64_t vertices = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        heads.Seek(layout.stored * s);
+        const std::int32_t count = ReadVertexCount(heads, layout);
+        if (count < 0)
+            return -1;
+        vertices += count;
+    }
+    return static_cast<std::int64_t>(layout.stored * n) + vertices * (r.compressed ? 4 : 8);
+}
+
 bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool region, CByteCursor& data, bool& deltas)
 {
-    // The vertex counts of the compressed section headers give the bytes stored: 16 per
-    // header and 4 per vertex, whatever the size field holds.
+    // The vertex counts of the compressed section headers give the bytes stored: a
+    // header and 4 bytes per vertex, whatever the size field holds.
     // The chain is looked up once for the headers and the whole of the stored bytes.
+    const SectionLayout layout = LayoutOf(r.version, true);
     const std::size_t available = n == 0 ? 0 : CoordBytesAvailable(r.coordOffset);
-    CByteCursor heads = CoordViewWithin(r.coordOffset, static_cast<std::int64_t>(16 * n), available);
+    CByteCursor heads = CoordViewWithin(r.coordOffset, static_cast<std::int64_t>(layout.stored * n), available);
     if (heads.HasError())
         return false;
     std::int64_t vertices = 0;
     for (std::size_t s = 0; s < n; ++s) {
-        heads.Seek(16 * s);
-        const std::int16_t count = heads.ReadI16();
+        heads.Seek(layout.stored * s);
+        const std::int32_t count = ReadVertexCount(heads, layout);
         if (count < 0)
             return false;
         vertices += count;
     }
-    const std::size_t stored = std::min<std::size_t>(16 * n + 4 * static_cast<std::size_t>(vertices), available);
-    const std::size_t vertexCount = (stored - 16 * n) / 4;
-    const std::size_t compressedSize = 16 * n + 4 * vertexCount;
-    const std::size_t dataSize = 24 * n + 8 * vertexCount;
+    const std::size_t headBytes = layout.stored * n;
+    const std::size_t stored = std::min<std::size_t>(headBytes + 4 * static_cast<std::size_t>(vertices), available);
+    const std::size_t vertexCount = (stored - headBytes) / 4;
+    const std::size_t compressedSize = headBytes + 4 * vertexCount;
+    const std::size_t dataSize = layout.expanded * n + 8 * vertexCount;
     if (maxCoordSize_ > 0 && static_cast<std::int64_t>(compressedSize) > maxCoordSize_)
         return false;
     // Vertex offsets count in the expanded layout. When every accepted section starts at
@@ -801,16 +918,17 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     bool direct = true;
     CByteCursor header = packed;
     for (std::size_t s = 0; s < n && direct; ++s) {
-        header.Seek(16 * s);
-        const std::int16_t count = header.ReadI16();
+        header.Seek(layout.stored * s);
+        const std::int32_t count = ReadVertexCount(header, layout);
         if (!AcceptsSection(count, n, region))
             continue;
-        header.Seek(16 * s + 12);
-        const std::int64_t at = static_cast<std::int64_t>(header.ReadI32()) - static_cast<std::int64_t>(24 * n);
+        header.Seek(layout.stored * s + layout.stored - 4);
+        const std::int64_t at =
+            static_cast<std::int64_t>(header.ReadI32()) - static_cast<std::int64_t>(layout.counted * n);
         direct =
             at >= 0 && at % 8 == 0 && static_cast<std::size_t>(at / 8) + static_cast<std::size_t>(count) <= vertexCount;
         if (direct)
-            sections_.push_back({16 * n + 4 * static_cast<std::size_t>(at / 8), count});
+            sections_.push_back({headBytes + 4 * static_cast<std::size_t>(at / 8), count});
     }
     if (direct) {
         data = packed;
@@ -819,8 +937,8 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     }
     sections_.clear();
     // Otherwise the compressed bytes are read into the tail of the buffer and expanded in
-    // place toward its start: 24-byte headers, then 8-byte vertices. Each item is read
-    // before its expanded form is written, and no write reaches a byte not yet read.
+    // place toward its start: uncompressed headers, then 8-byte vertices. Each item is
+    // read before its expanded form is written, and no write reaches a byte not yet read.
     if (coordBuf_.size() < dataSize + 1)
         coordBuf_.resize(dataSize + 1);
     std::uint8_t* buf = coordBuf_.data();
@@ -830,18 +948,23 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     CByteCursor source(buf, dataSize);
     source.Seek(from);
     for (std::size_t s = 0; s < n; ++s) {
-        const std::uint32_t head = source.ReadU32();  // vertex count and its neighbour, kept as stored
+        // The vertex and hole counts, kept as stored.
+        std::uint8_t counts[8];
+        const std::span<const std::uint8_t> stored = source.ReadSpan(layout.counts);
+        if (stored.size() != layout.counts)
+            return false;
+        std::memcpy(counts, stored.data(), layout.counts);
         std::int16_t mbr[4];
         for (std::int16_t& m : mbr)
             m = source.ReadI16();
         const std::uint32_t first = source.ReadU32();
-        std::uint8_t* eh = buf + 24 * s;
-        StoreLE32(eh, head);
+        std::uint8_t* eh = buf + layout.expanded * s;
+        std::memcpy(eh, counts, layout.counts);
         for (int k = 0; k < 4; ++k)
-            StoreLE32(eh + 4 + 4 * k, static_cast<std::uint32_t>(Saturate((k % 2 ? r.cy : r.cx) + mbr[k])));
-        StoreLE32(eh + 20, first);
+            StoreLE32(eh + layout.counts + 4 * k, static_cast<std::uint32_t>(Saturate((k % 2 ? r.cy : r.cx) + mbr[k])));
+        StoreLE32(eh + layout.counts + 16, first);
     }
-    std::uint8_t* ev = buf + 24 * n;
+    std::uint8_t* ev = buf + layout.expanded * n;
     for (std::size_t v = 0; v < vertexCount; ++v) {
         const std::int16_t dx = source.ReadI16();
         const std::int16_t dy = source.ReadI16();
@@ -850,7 +973,7 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
     }
     data = CByteCursor(buf, dataSize);
     deltas = false;
-    return CollectSections(data, n, region);
+    return CollectSections(data, n, region, r.version);
 }
 
 std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region, CByteCursor& data, bool deltas)
@@ -953,6 +1076,89 @@ std::unique_ptr<CMapObject> CMapFile::MakeMultiPoint(const Record& r)
     else
         c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { add(x, y); });
     group->ComputeBounds();
+    return group;
+}
+
+std::int64_t CMapFile::CoordOffsetAfter(std::int64_t offset, std::int64_t count)
+{
+    if (count < 0 || CoordBytesAvailable(offset) < static_cast<std::size_t>(count))
+        return -1;
+    std::size_t i = lastChainHit_;
+    std::size_t pos = static_cast<std::size_t>(offset) - chain_[i].offset;
+    std::size_t left = static_cast<std::size_t>(count);
+    // The bytes of a block end at its used count; reading goes on at the next block.
+    while (left >= chain_[i].dataEnd - pos && i + 1 < chain_.size()) {
+        left -= chain_[i].dataEnd - pos;
+        ++i;
+        pos = 8;
+    }
+    return static_cast<std::int64_t>(chain_[i].offset + pos + left);
+}
+
+std::unique_ptr<CMapObject> CMapFile::MakeCollection(const Record& r)
+{
+    // The parts follow one another in the coordinate blocks: the region part, the
+    // polyline part and the multipoint part, each present when its count is not zero.
+    // Each starts with a short header: (version 800, for regions and polylines) a copy
+    // of the section count, then the label point and the bounds, int16 offsets from the
+    // collection's origin when compressed, else int32. The region and polyline parts
+    // then hold section headers and vertices as a region or polyline of version 450
+    // (800) does, the multipoint part its points.
+    if (r.sections < 0 || r.lineSections < 0 || r.points < 0)
+        return nullptr;
+    auto group = NewObject<CMapGroup>();
+    std::int64_t at = r.coordOffset;
+    bool lost = false;
+    // Reads the short header of a part at `at` into part.mbr and moves past it.
+    auto readHeader = [&](bool withCount, Record& part) {
+        const std::int64_t size = (r.compressed ? 12 : 24) + (withCount ? 4 : 0);
+        CByteCursor c = CoordView(at, size);
+        c.Skip((withCount ? 4 : 0) + (r.compressed ? 4 : 8));
+        ReadMbr(c, r.compressed, r.cx, r.cy, part.mbr);
+        at = c.HasError() ? -1 : CoordOffsetAfter(at, size);
+        return at >= 0;
+    };
+    auto sectioned = [&](bool region, int sections, int pen, int brush) {
+        Record part = r;
+        part.type = region ? 14 : 38;
+        part.version = r.version >= 800 ? 800 : 450;
+        part.sections = sections;
+        part.pen = pen;
+        part.brush = brush;
+        if (!readHeader(r.version >= 800, part))
+            return false;
+        part.coordOffset = at;
+        part.coordSize = SectionedBytes(part);
+        if (part.coordSize < 0)
+            return false;
+        std::unique_ptr<CMapObject> object = MakeSectioned(part, region);
+        if (object)
+            group->AddChild(std::move(object));
+        else
+            lost = true;
+        at = CoordOffsetAfter(at, part.coordSize);
+        return at >= 0;
+    };
+    bool readable = r.sections == 0 || sectioned(true, r.sections, r.pen, r.brush);
+    readable = readable && (r.lineSections == 0 || sectioned(false, r.lineSections, r.linePen, 0));
+    if (readable && r.points > 0) {
+        Record part = r;
+        part.type = 53;
+        part.sections = r.points;
+        readable = readHeader(false, part);
+        part.coordOffset = at;
+        std::unique_ptr<CMapObject> points = readable ? MakeMultiPoint(part) : nullptr;
+        if (points)
+            group->AddChild(std::move(points));
+        else
+            lost = true;
+    }
+    if (!readable || lost) {
+        Warn("a collection object could not be read whole; the parts read were kept",
+             static_cast<std::size_t>(std::max<std::int64_t>(r.coordOffset, 0)));
+    }
+    if (group->children.empty())
+        return nullptr;
     return group;
 }
 

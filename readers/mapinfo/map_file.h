@@ -59,7 +59,8 @@ public:
     const std::string& Failure() const { return failure_; }
     // What could not be read of the objects (a file cut inside a block, coordinate or
     // style blocks beyond its end, a damaged block that ends the reading, an object of
-    // unknown type that hides the rest of its block), each with its byte offset; the
+    // unknown type that hides the rest of its block, a collection read in part), each
+    // with its byte offset; the
     // file name is left to the caller.
     const std::vector<CReadWarning>& Warnings() const { return warnings_; }
     // True when the file holds no data block (and so no objects).
@@ -129,6 +130,9 @@ private:
     // Copies up to `count` coordinate bytes at file offset `offset`, following the
     // chain of the current data block. Returns the number of bytes copied.
     std::size_t ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std::size_t count);
+    // The file offset `count` coordinate bytes after `offset` along the chain of the
+    // current data block, or -1 when the chain holds fewer.
+    std::int64_t CoordOffsetAfter(std::int64_t offset, std::int64_t count);
     // Bytes of the chain available from `offset` (0 when it lies in no chain block).
     std::size_t CoordBytesAvailable(std::int64_t offset);
     // A cursor over the `count` coordinate bytes at `offset`: in place when they lie in
@@ -152,13 +156,17 @@ private:
     // one emitter turns them into points.
     struct Section {
         std::size_t first;   // offset of the first vertex in the section data
-        std::int16_t count;  // vertices: int16 offsets from the centre, or int32 pairs
+        std::int32_t count;  // vertices: int16 offsets from the centre, or int32 pairs
     };
     std::unique_ptr<CMapObject> MakeSectioned(const Record& r, bool region);
-    static bool AcceptsSection(std::int16_t count, std::size_t sections, bool region);
-    // Uncompressed section headers and vertices in `data`. False when a header or the
-    // vertices of an accepted section lie outside it.
-    bool CollectSections(const CByteCursor& data, std::size_t n, bool region);
+    static bool AcceptsSection(std::int32_t count, std::size_t sections, bool region);
+    // Uncompressed section headers (of the layout of `version`) and vertices in `data`.
+    // False when a header or the vertices of an accepted section lie outside it.
+    bool CollectSections(const CByteCursor& data, std::size_t n, bool region, int version);
+    // The bytes the section headers and vertices of a region or multi-part polyline
+    // take in the coordinate blocks, by the vertex counts of its headers; -1 when the
+    // headers cannot be read.
+    std::int64_t SectionedBytes(const Record& r);
     // Compressed sections, with `data` set to the bytes their offsets lie in: `deltas`
     // tells whether those hold int16 offsets (read in place) or int32 pairs (expanded).
     // False when they cannot be read.
@@ -170,6 +178,9 @@ private:
     std::unique_ptr<CMapObject> MakeFontSymbol(const Record& r) const;
     // A multipoint: a group of symbol points in its symbol definition's style.
     std::unique_ptr<CMapObject> MakeMultiPoint(const Record& r);
+    // A collection: a group of its region, polyline and multipoint parts, each in its
+    // own style. Parts after one that cannot be read are lost (and warned of).
+    std::unique_ptr<CMapObject> MakeCollection(const Record& r);
     std::unique_ptr<CMapObject> MakeArc(const Record& r) const;
     std::unique_ptr<CMapObject> MakeText(const Record& r);
 

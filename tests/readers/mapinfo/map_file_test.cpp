@@ -602,9 +602,9 @@ TEST(MapFileObjects, MultipointsAreGroupsOfSymbolPoints)
     }
 }
 
-// A collection (type 55 or 56, 61 bytes in the length table) is not read, but stepped
-// over by its length: the symbol after it is read, and the file says what it left out.
-TEST(MapFileObjects, CollectionsAreSteppedOverAndWarnedOf)
+// A collection (type 55 or 56, 61 bytes in the length table) without parts makes no
+// object but is stepped over by its length: the symbol after it is read.
+TEST(MapFileObjects, CollectionsWithoutPartsAreSteppedOver)
 {
     for (int type : {55, 56}) {
         SCOPED_TRACE(type);
@@ -625,11 +625,7 @@ TEST(MapFileObjects, CollectionsAreSteppedOverAndWarnedOf)
         for (std::int32_t row = 0; file.ReadNextObject(entry, row);)
             rows.push_back(row);
         EXPECT_EQ(rows, (std::vector<std::int32_t>{1, 3}));
-        ASSERT_EQ(file.Warnings().size(), 1u);
-        EXPECT_EQ(file.Warnings()[0].reason, "collection objects are not read");
-        // Header, GDAL's empty block, then the data block at 1024: its 20-byte header and
-        // the 14-byte symbol before the collection.
-        EXPECT_EQ(file.Warnings()[0].offset, 1024 + 20 + 14);
+        EXPECT_TRUE(file.Warnings().empty());
     }
 }
 

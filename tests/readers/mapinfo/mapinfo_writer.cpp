@@ -70,16 +70,25 @@ std::array<std::int64_t, 4> BoundsOf(const std::vector<Sec>& sections)
     return m;
 }
 
-// Section headers and vertices; compressed headers are 16 bytes, expanded 24, and the
-// vertex offsets count in the expanded layout either way.
-Bytes SectionData(const std::vector<Sec>& sections, bool compressed)
+// Section headers and vertices in the layout of `version` (300, 450 or 800): a vertex
+// count (int16, int32 from 450), a hole count (int16, int32 from 800), the bounds, the
+// offset of the first vertex. Compressed headers hold int16 bounds. The vertex offsets
+// count every header as 24 bytes (28 from 450) and every vertex as 8, in either form.
+Bytes SectionData(const std::vector<Sec>& sections, bool compressed, int version = 300)
 {
     Rec r;
-    std::int64_t vertexStart = 24 * static_cast<std::int64_t>(sections.size());
-    std::int64_t at = vertexStart;
+    const std::int64_t counted = version >= 450 ? 28 : 24;
+    std::int64_t at = counted * static_cast<std::int64_t>(sections.size());
     for (const Sec& s : sections) {
         auto m = BoundsOf({s});
-        r.i16(static_cast<int>(s.pts.size())).i16(0);
+        if (version >= 450)
+            r.i32(static_cast<std::int64_t>(s.pts.size()));
+        else
+            r.i16(static_cast<int>(s.pts.size()));
+        if (version >= 800)
+            r.i32(0);
+        else
+            r.i16(0);
         for (std::int64_t v : m) {
             if (compressed)
                 r.i16(static_cast<int>(v));
@@ -108,28 +117,55 @@ std::size_t VertexCount(const std::vector<Sec>& sections)
     return n;
 }
 
-Obj Sectioned(int type, std::int32_t row, const std::vector<Sec>& sections, int pen, int brush)
+// The section count of a region or multi-part polyline record: int16, or (version 800)
+// int32 and 33 bytes of unknown use.
+void SectionCount(Rec& r, std::size_t n, int version)
 {
-    Bytes coords = SectionData(sections, false);
+    if (version >= 800)
+        r.i32(static_cast<std::int64_t>(n)).pad(33);
+    else
+        r.i16(static_cast<int>(n));
+}
+
+// The uncompressed type of a region (or multi-part polyline) of each version.
+int SectionedType(bool region, int version)
+{
+    if (version >= 800)
+        return region ? 62 : 65;
+    if (version >= 450)
+        return region ? 47 : 50;
+    return region ? 14 : 38;
+}
+
+Obj Sectioned(bool region, std::int32_t row, const std::vector<Sec>& sections, int pen, int brush, int version = 300)
+{
+    const int type = SectionedType(region, version);
+    Bytes coords = SectionData(sections, false, version);
     Rec r = Head(type, row);
-    r.i32(0).i32(static_cast<std::int64_t>(coords.size())).i16(static_cast<int>(sections.size())).pad(8);
+    r.i32(0).i32(static_cast<std::int64_t>(coords.size()));
+    SectionCount(r, sections.size(), version);
+    r.pad(8);
     Mbr(r, BoundsOf(sections), true);
     r.u8(pen);
-    if (type == 14)
+    if (region)
         r.u8(brush);
     return Done(r, type, std::move(coords), 5);
 }
 
-Obj SectionedC(int type, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& sections, int pen,
-               int brush, bool sizeAsExpanded)
+Obj SectionedC(bool region, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& sections,
+               int pen, int brush, bool sizeAsExpanded, int version = 300)
 {
-    Bytes coords = SectionData(sections, true);
-    std::size_t size = sizeAsExpanded ? 24 * sections.size() + 8 * VertexCount(sections) : coords.size();
+    const int type = SectionedType(region, version) - 1;
+    Bytes coords = SectionData(sections, true, version);
+    const std::size_t counted = version >= 450 ? 28 : 24;
+    std::size_t size = sizeAsExpanded ? counted * sections.size() + 8 * VertexCount(sections) : coords.size();
     Rec r = Head(type, row);
-    r.i32(0).i32(static_cast<std::int64_t>(size)).i16(static_cast<int>(sections.size())).pad(4).i32(cx).i32(cy);
+    r.i32(0).i32(static_cast<std::int64_t>(size));
+    SectionCount(r, sections.size(), version);
+    r.pad(4).i32(cx).i32(cy);
     Mbr(r, BoundsOf(sections), false);
     r.u8(pen);
-    if (type == 13)
+    if (region)
         r.u8(brush);
     return Done(r, type, std::move(coords), 5);
 }
@@ -172,27 +208,106 @@ Obj LineC(std::int32_t row, Pt a, Pt b, int pen)
     r.i16(a.x).i16(a.y).i16(b.x).i16(b.y).u8(pen);
     return Done(r, 4);
 }
-Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol)
+Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol, int version)
 {
+    const int type = version >= 800 ? 68 : 53;
     Rec c;
     for (Pt p : pts)
         c.i32(p.x).i32(p.y);
-    Rec r = Head(53, row);
-    r.i32(0).i32(static_cast<std::int64_t>(pts.size())).pad(15).u8(symbol).u8(0);
+    Rec r = Head(type, row);
+    r.i32(0).i32(static_cast<std::int64_t>(pts.size())).pad(version >= 800 ? 48 : 15).u8(symbol).u8(0);
     r.i32(pts.empty() ? 0 : pts[0].x).i32(pts.empty() ? 0 : pts[0].y);  // the label point
     Mbr(r, BoundsOf({Sec{pts}}), true);
-    return Done(r, 53, std::move(c.b), 5);
+    return Done(r, type, std::move(c.b), 5);
 }
-Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol)
+Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol,
+                int version)
 {
+    const int type = version >= 800 ? 67 : 52;
     Rec c;
     for (Pt p : offsets)
         c.i16(p.x).i16(p.y);
-    Rec r = Head(52, row);
-    r.i32(0).i32(static_cast<std::int64_t>(offsets.size())).pad(15).u8(symbol).u8(0);
+    Rec r = Head(type, row);
+    r.i32(0).i32(static_cast<std::int64_t>(offsets.size())).pad(version >= 800 ? 48 : 15).u8(symbol).u8(0);
     r.i16(0).i16(0).i32(cx).i32(cy);
     Mbr(r, BoundsOf({Sec{offsets}}), false);
-    return Done(r, 52, std::move(c.b), 5);
+    return Done(r, type, std::move(c.b), 5);
+}
+
+namespace {
+
+// A collection's record and coordinates; compressed coordinates are offsets from
+// (cx, cy).
+Obj MakeCollection(std::int32_t row, bool compressed, std::int32_t cx, std::int32_t cy, const CollectionParts& parts,
+                   int version)
+{
+    const bool v800 = version >= 800;
+    const int partVersion = v800 ? 800 : 450;
+    Rec c;
+    auto point = [&](std::int64_t x, std::int64_t y) {
+        if (compressed)
+            c.i16(static_cast<int>(x)).i16(static_cast<int>(y));
+        else
+            c.i32(x).i32(y);
+    };
+    // Each part: (version 800, sections) a copy of the section count, the label point
+    // (its first vertex here) and the bounds, then its sections or points.
+    auto header = [&](const std::vector<Sec>& sections, bool withCount) {
+        if (withCount)
+            c.i32(static_cast<std::int64_t>(sections.size()));
+        const Pt first = sections.front().pts.empty() ? Pt{0, 0} : sections.front().pts.front();
+        point(first.x, first.y);
+        const auto m = BoundsOf(sections);
+        point(m[0], m[1]);
+        point(m[2], m[3]);
+    };
+    std::size_t regionSize = 0, lineSize = 0;
+    if (!parts.region.empty()) {
+        header(parts.region, v800);
+        const Bytes data = SectionData(parts.region, compressed, partVersion);
+        regionSize = data.size() + 2 * parts.region.size();  // as MapInfo counts it
+        c.raw(data);
+    }
+    if (!parts.polyline.empty()) {
+        header(parts.polyline, v800);
+        const Bytes data = SectionData(parts.polyline, compressed, partVersion);
+        lineSize = data.size() + 2 * parts.polyline.size();
+        c.raw(data);
+    }
+    if (!parts.points.empty()) {
+        header({Sec{parts.points}}, false);
+        for (Pt p : parts.points)
+            point(p.x, p.y);
+    }
+    std::vector<Sec> all = parts.region;
+    all.insert(all.end(), parts.polyline.begin(), parts.polyline.end());
+    all.push_back(Sec{parts.points});
+    const int type = (v800 ? 71 : 56) - (compressed ? 1 : 0);
+    Rec r = Head(type, row);
+    r.i32(0).i32(static_cast<std::int64_t>(parts.points.size()));
+    r.i32(static_cast<std::int64_t>(regionSize)).i32(static_cast<std::int64_t>(lineSize));
+    if (v800)
+        r.i32(static_cast<std::int64_t>(parts.region.size()))
+            .i32(static_cast<std::int64_t>(parts.polyline.size()))
+            .u8(4);
+    else
+        r.i16(static_cast<int>(parts.region.size())).i16(static_cast<int>(parts.polyline.size()));
+    r.pad(15).u8(parts.symbol).u8(0).u8(parts.regionPen).u8(parts.polylinePen).u8(parts.regionBrush);
+    if (compressed)
+        r.i32(cx).i32(cy);
+    Mbr(r, BoundsOf(all), !compressed);
+    return Done(r, type, std::move(c.b), 5);
+}
+
+}  // namespace
+
+Obj Collection(std::int32_t row, const CollectionParts& parts, int version)
+{
+    return MakeCollection(row, false, 0, 0, parts, version);
+}
+Obj CollectionC(std::int32_t row, std::int32_t cx, std::int32_t cy, const CollectionParts& parts, int version)
+{
+    return MakeCollection(row, true, cx, cy, parts, version);
 }
 Obj Polyline(std::int32_t row, const std::vector<Pt>& pts, int pen)
 {
@@ -218,21 +333,39 @@ Obj PolylineC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vec
 }
 Obj Region(std::int32_t row, const std::vector<Sec>& sections, int pen, int brush)
 {
-    return Sectioned(14, row, sections, pen, brush);
+    return Sectioned(true, row, sections, pen, brush);
 }
 Obj MultiPolyline(std::int32_t row, const std::vector<Sec>& sections, int pen)
 {
-    return Sectioned(38, row, sections, pen, 0);
+    return Sectioned(false, row, sections, pen, 0);
 }
 Obj RegionC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets, int pen, int brush,
             bool sizeAsExpanded)
 {
-    return SectionedC(13, row, cx, cy, offsets, pen, brush, sizeAsExpanded);
+    return SectionedC(true, row, cx, cy, offsets, pen, brush, sizeAsExpanded);
 }
 Obj MultiPolylineC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets, int pen,
                    bool sizeAsExpanded)
 {
-    return SectionedC(37, row, cx, cy, offsets, pen, 0, sizeAsExpanded);
+    return SectionedC(false, row, cx, cy, offsets, pen, 0, sizeAsExpanded);
+}
+Obj RegionV(int version, std::int32_t row, const std::vector<Sec>& sections, int pen, int brush)
+{
+    return Sectioned(true, row, sections, pen, brush, version);
+}
+Obj RegionVC(int version, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets, int pen,
+             int brush)
+{
+    return SectionedC(true, row, cx, cy, offsets, pen, brush, false, version);
+}
+Obj MultiPolylineV(int version, std::int32_t row, const std::vector<Sec>& sections, int pen)
+{
+    return Sectioned(false, row, sections, pen, 0, version);
+}
+Obj MultiPolylineVC(int version, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets,
+                    int pen)
+{
+    return SectionedC(false, row, cx, cy, offsets, pen, 0, false, version);
 }
 Obj Arc(std::int32_t row, int start, int end, std::array<std::int32_t, 4> ellipse, int pen)
 {
@@ -421,7 +554,7 @@ Bytes MapWriter::Build() const
     std::uint8_t* h = file.data();
     std::memcpy(h + 1, lengths.data(), lengths.size());
     Put32(file, 0x100, 42424242);
-    Put16(file, 0x104, 300);
+    Put16(file, 0x104, version);
     Put16(file, 0x106, blockSize);
     for (int i = 0; i < 4; ++i)
         Put32(file, 0x110 + 4 * static_cast<std::size_t>(i), bounds[static_cast<std::size_t>(i)]);
@@ -452,8 +585,8 @@ Bytes MapWriter::Build() const
     h[0x16D] = static_cast<std::uint8_t>(projection);
     h[0x16F] = static_cast<std::uint8_t>(unitCode);
     Rec scales;
-    scales.f64(xScale).f64(yScale);
-    std::memcpy(h + 0x170, scales.b.data(), 16);
+    scales.f64(xScale).f64(yScale).f64(xDisplacement).f64(yDisplacement);
+    std::memcpy(h + 0x170, scales.b.data(), 32);
     Rec ps;
     for (double p : params)
         ps.f64(p);

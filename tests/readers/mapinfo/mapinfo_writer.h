@@ -101,7 +101,9 @@ public:
     std::int16_t blockSize = 512;
     std::array<std::int32_t, 4> bounds{0, 0, 1000, 1000};
     std::array<std::int32_t, 4> counts{0, 0, 0, 0};  // -1 entries: computed (all in the first)
+    std::int16_t version = 300;                      // the map file's version (0x104)
     double xScale = 1.0, yScale = 1.0;
+    double xDisplacement = 0.0, yDisplacement = 0.0;
     std::array<double, 6> params{0, 0, 0, 0, 0, 0};
     std::int8_t unitCode = 7;
     std::int32_t maxCoordSize = 0;  // 0x14C; -1 = computed
@@ -126,9 +128,23 @@ Obj Symbol(std::int32_t row, std::int32_t x, std::int32_t y, int symbol);
 Obj SymbolC(std::int32_t row, int dx, int dy, int symbol);
 Obj Line(std::int32_t row, Pt a, Pt b, int pen);
 Obj LineC(std::int32_t row, Pt a, Pt b, int pen);  // offsets from the block centre
-// Multipoints: the points (compressed: offsets from the origin cx, cy) and one symbol.
-Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol);
-Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol);
+// Multipoints: the points (compressed: offsets from the origin cx, cy) and one symbol;
+// version 800 gives the longer record of that version (types 68, 67).
+Obj MultiPoint(std::int32_t row, const std::vector<Pt>& pts, int symbol, int version = 650);
+Obj MultiPointC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int symbol,
+                int version = 650);
+// The parts of a collection (an empty list: no such part) and their styles.
+struct CollectionParts {
+    std::vector<Sec> region;
+    std::vector<Sec> polyline;
+    std::vector<Pt> points;
+    int regionPen = 0, regionBrush = 0, polylinePen = 0, symbol = 0;
+};
+// Collections of version 650 (56; 55 compressed) or 800 (71; 70). Their region and
+// polyline parts hold sections in the layout of version 450 (800). Compressed: every
+// coordinate an offset from (cx, cy).
+Obj Collection(std::int32_t row, const CollectionParts& parts, int version = 650);
+Obj CollectionC(std::int32_t row, std::int32_t cx, std::int32_t cy, const CollectionParts& parts, int version = 650);
 Obj Polyline(std::int32_t row, const std::vector<Pt>& pts, int pen);
 // Compressed: points as offsets from (cx, cy).
 Obj PolylineC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Pt>& offsets, int pen);
@@ -140,6 +156,14 @@ Obj RegionC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vecto
             bool sizeAsExpanded = false);
 Obj MultiPolylineC(std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets, int pen,
                    bool sizeAsExpanded = false);
+// Regions and multi-part polylines of version 450 (47, 46 compressed; 50, 49) or 800
+// (62, 61; 65, 64): their section headers hold wider counts.
+Obj RegionV(int version, std::int32_t row, const std::vector<Sec>& sections, int pen, int brush);
+Obj RegionVC(int version, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets, int pen,
+             int brush);
+Obj MultiPolylineV(int version, std::int32_t row, const std::vector<Sec>& sections, int pen);
+Obj MultiPolylineVC(int version, std::int32_t row, std::int32_t cx, std::int32_t cy, const std::vector<Sec>& offsets,
+                    int pen);
 Obj Arc(std::int32_t row, int start, int end, std::array<std::int32_t, 4> ellipse, int pen);
 Obj ArcC(std::int32_t row, int start, int end, std::array<int, 4> ellipse, int pen);
 Obj Text(std::int32_t row, const std::string& text, int angle, std::int32_t height, int font,

@@ -72,6 +72,22 @@ std::vector<TableFiles> Fixtures()
           CustomSymbol(++row, 0, 0), CustomSymbolC(++row, 0, 0), MultiPoint(++row, {{1, 2}, {3, 4}}, 1),
           MultiPointC(++row, 7, 7, {{1, 2}, {3, 4}, {5, 6}}, 1)})
         w.Add(std::move(o));
+    // The longer forms of versions 450 and 800, and collections.
+    w.Block(50, 50);
+    for (Obj o :
+         {RegionV(450, ++row, {Sec{many}, Sec{many}}, 1, 1), RegionVC(800, ++row, 5, 5, {Sec{many}}, 1, 1),
+          MultiPolylineV(800, ++row, {Sec{many}, Sec{many}}, 1), MultiPolylineVC(450, ++row, 5, 5, {Sec{many}}, 1),
+          MultiPoint(++row, {{1, 2}, {3, 4}}, 1, 800), MultiPointC(++row, 7, 7, {{1, 2}, {3, 4}}, 1, 800)})
+        w.Add(std::move(o));
+    CollectionParts parts;
+    parts.region = {Sec{many}, Sec{{{0, 0}, {9, 0}, {9, 9}, {0, 0}}}};
+    parts.polyline = {Sec{many}};
+    parts.points = {{1, 1}, {2, 2}, {3, 3}};
+    parts.regionPen = parts.regionBrush = parts.polylinePen = parts.symbol = 1;
+    w.Block(-50, 50);
+    for (Obj o : {Collection(++row, parts), CollectionC(++row, 9, 9, parts), Collection(++row, parts, 800),
+                  CollectionC(++row, 9, 9, parts, 800)})
+        w.Add(std::move(o));
     std::vector<Row> rows;
     for (int i = 1; i <= row; ++i)
         rows.push_back(Row{false, {Chars("n" + std::to_string(i)), I16(static_cast<std::int16_t>(i))}});

@@ -66,16 +66,7 @@ protected:
         ASSERT_TRUE(src.Open(FixturePath("inserts-r12.dxf").string())) << src.FailureReason();
         ASSERT_EQ(kScale, src.scale);
     }
-    const CMapBlockRef& Only(const std::string& layer)
-    {
-        const CMapLayer& l = LayerNamed(src, layer);
-        if (l.features.size() != 1)
-            throw std::runtime_error(layer + " holds " + std::to_string(l.features.size()) + " features");
-        const auto* ref = dynamic_cast<const CMapBlockRef*>(l.features[0].object.get());
-        if (!ref)
-            throw std::runtime_error(layer + " holds no block reference");
-        return *ref;
-    }
+    const CMapBlockRef& Only(const std::string& layer) { return OnlyFeature<CMapBlockRef>(src, layer); }
     CAutoCadSource src;
 };
 

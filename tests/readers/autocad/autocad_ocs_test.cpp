@@ -36,16 +36,7 @@ protected:
     template <class T>
     const T& Only(const std::string& layer)
     {
-        for (const CMapLayer& l : src.Layers()) {
-            if (l.name != layer)
-                continue;
-            if (l.features.size() != 1)
-                throw std::runtime_error(layer + " holds " + std::to_string(l.features.size()) + " features");
-            if (const auto* t = dynamic_cast<const T*>(l.features[0].object.get()))
-                return *t;
-            throw std::runtime_error(layer + " holds another kind of object");
-        }
-        throw std::runtime_error("no layer " + layer);
+        return OnlyFeature<T>(src, layer);
     }
     CAutoCadSource src;
 };
@@ -141,19 +132,7 @@ protected:
         ASSERT_TRUE(src.Open(FixturePath("ocs-hatch-r2000.dxf").string())) << src.FailureReason();
         ASSERT_EQ(kScale, src.scale);
     }
-    const CMapRegion& Region(const std::string& layer)
-    {
-        for (const CMapLayer& l : src.Layers()) {
-            if (l.name != layer)
-                continue;
-            if (l.features.size() != 1)
-                throw std::runtime_error(layer + " holds " + std::to_string(l.features.size()) + " features");
-            if (const auto* r = dynamic_cast<const CMapRegion*>(l.features[0].object.get()))
-                return *r;
-            throw std::runtime_error(layer + " holds another kind of object");
-        }
-        throw std::runtime_error("no layer " + layer);
-    }
+    const CMapRegion& Region(const std::string& layer) { return OnlyFeature<CMapRegion>(src, layer); }
     static bool Has(const CMapRegion& r, double x, double y)
     {
         for (const POINT& p : r.points) {

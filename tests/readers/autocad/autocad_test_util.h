@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,24 @@ std::string WriteTemp(const std::string& name, std::string_view data);
 // Kind of a map object as the expectations name it: "polyline", "region", "arc",
 // "ellipse", "point", "text", "group", "blockref".
 std::string KindOf(const CMapObject* object);
+
+// The one feature of the layer named `layer`, which must be a T; throws
+// std::runtime_error when there is no such layer, when it holds another number of
+// features or another kind of object.
+template <class T>
+const T& OnlyFeature(const CSpatialDataSource& source, const std::string& layer)
+{
+    for (const CMapLayer& l : source.Layers()) {
+        if (l.name != layer)
+            continue;
+        if (l.features.size() != 1)
+            throw std::runtime_error(layer + " holds " + std::to_string(l.features.size()) + " features");
+        if (const auto* t = dynamic_cast<const T*>(l.features[0].object.get()))
+            return *t;
+        throw std::runtime_error(layer + " holds a " + KindOf(l.features[0].object.get()));
+    }
+    throw std::runtime_error("no layer " + layer);
+}
 
 // Parts of a polyline or region as lists of points.
 std::vector<std::vector<POINT>> PartsOf(const std::vector<POINT>& points, const std::vector<std::int32_t>& counts);

@@ -115,6 +115,18 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Text(const DwgEntityRecor
     return t;
 }
 
+// An attribute or attribute definition: its text with its tag and flags.
+std::unique_ptr<CMapObject> CAutoCadSource::Converter::TaggedText(const DwgEntityRecord& r, const TextFields& f,
+                                                                  DwgTextField tag, DwgRecordField<std::uint8_t> flags,
+                                                                  int color) const
+{
+    auto t = Text(r, f, color, true);
+    auto* tagged = static_cast<CMapTaggedText*>(t.get());
+    tagged->tagText = r.GetText(tag);
+    tagged->tagWord = r.Get(flags);
+    return t;
+}
+
 // SOLID and TRACE are outlined through corners 1, 2, 4, 3 (the order in which AutoCAD
 // fills them); 3DFACE through 1, 2, 3, 4. Corner 1 is left out when it equals corner 2,
 // corner 4 when it equals corner 3, and the outline closes unless it already ends
@@ -197,23 +209,13 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Insert(const DwgEntityRec
     ref->SetAttrs(PenFill(color, true));
     if (r.Get<std::int16_t>(DwgField::InsertAttribs) != 0) {
         DwgEntityRecord a;
-        while (walk_.Next(a)) {
-            const std::uint8_t t = TypeOf(a);
-            if (t == DwgType::SequenceEnd)
-                break;
-            if (t != DwgType::Attribute) {
-                walk_.PushBack(a);
-                break;
-            }
+        while (walk_.NextInRun(a, [](std::uint8_t t) { return t == DwgType::Attribute; })) {
             // The NAME attribute names the insert, shown or not: it is data.
             if (attributeName_.empty() && EqualNoCase(a.GetText(DwgField::AttribTag), "NAME"))
                 attributeName_ = a.GetText(DwgField::AttribValue);
             if (!ShownAttribute(a.Get<std::uint8_t>(DwgField::AttribFlags)))
                 continue;
-            ref->AddChild(Text(a, kAttribFields, ResolveColor(a), true));
-            auto* tagged = static_cast<CMapTaggedText*>(ref->children.back().get());
-            tagged->tagText = a.GetText(DwgField::AttribTag);
-            tagged->tagWord = a.Get<std::uint8_t>(DwgField::AttribFlags);
+            ref->AddChild(TaggedText(a, kAttribFields, DwgField::AttribTag, DwgField::AttribFlags, ResolveColor(a)));
         }
     }
     ref->ComputeBounds();
@@ -332,14 +334,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
     plain_.clear();
     faces_.clear();
     DwgEntityRecord v;
-    while (walk_.Next(v)) {
-        const std::uint8_t t = TypeOf(v);
-        if (t == DwgType::SequenceEnd)
-            break;
-        if (!IsVertexType(t)) {
-            walk_.PushBack(v);
-            break;
-        }
+    while (walk_.NextInRun(v, IsVertexType)) {
         const std::uint8_t vf = v.Get<std::uint8_t>(DwgField::VertexFlags);
         if ((vf & 128) != 0 && (vf & 64) == 0) {
             faces_.push_back(
@@ -401,14 +396,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Hatch(const DwgEntityReco
         region->partCounts.push_back(static_cast<std::int32_t>(region->points.size() - partStart));
     };
     DwgEntityRecord v;
-    while (walk_.Next(v)) {
-        const std::uint8_t t = TypeOf(v);
-        if (t == DwgType::SequenceEnd)
-            break;
-        if (t != DwgType::Vertex) {
-            walk_.PushBack(v);
-            break;
-        }
+    while (walk_.NextInRun(v, [](std::uint8_t t) { return t == DwgType::Vertex; })) {
         const std::uint16_t vertexLoop = v.Get<std::uint16_t>(DwgField::VertexLoop);
         if (vertexLoop != loop) {
             closePart();
@@ -466,20 +454,12 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
     case DwgType::Attribute: {
         if (!ShownAttribute(r.Get<std::uint8_t>(DwgField::AttribFlags)))
             return nullptr;
-        auto t = Text(r, kAttribFields, color, true);
-        auto* tagged = static_cast<CMapTaggedText*>(t.get());
-        tagged->tagText = r.GetText(DwgField::AttribTag);
-        tagged->tagWord = r.Get<std::uint8_t>(DwgField::AttribFlags);
-        return t;
+        return TaggedText(r, kAttribFields, DwgField::AttribTag, DwgField::AttribFlags, color);
     }
     case DwgType::AttributeDef: {
         if (!block_ || !ShownDefinition(r.Get<std::uint8_t>(DwgField::AttdefFlags)))
             return nullptr;
-        auto t = Text(r, kAttdefFields, color, true);
-        auto* tagged = static_cast<CMapTaggedText*>(t.get());
-        tagged->tagText = r.GetText(DwgField::AttdefTag);
-        tagged->tagWord = r.Get<std::uint8_t>(DwgField::AttdefFlags);
-        return t;
+        return TaggedText(r, kAttdefFields, DwgField::AttdefTag, DwgField::AttdefFlags, color);
     }
     case DwgType::Polyline: return Polyline(r, color, name, isRegion);
     case DwgType::Hatch: return Hatch(r, color, name, isRegion);

@@ -17,6 +17,11 @@ inline std::uint16_t Abs16(std::int16_t v)
     return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
 }
 
+inline std::uint8_t TypeOf(const DwgEntityRecord& r)
+{
+    return r.Get<std::uint8_t>(DwgField::Type);
+}
+
 // Reads the records of one entity sequence with one record of look-ahead; records the
 // library does not deliver are skipped.
 class RecordWalk {
@@ -44,6 +49,23 @@ public:
         back_ = r;
         pushed_ = true;
     }
+    // The next record of the run that follows a polyline, a hatch or an insert: false
+    // at the run's sequence end (passed over) or at a record whose type does not
+    // belong to the run (kept for the next Next).
+    template <class Belongs>
+    bool NextInRun(DwgEntityRecord& r, Belongs belongs)
+    {
+        if (!Next(r))
+            return false;
+        const std::uint8_t t = TypeOf(r);
+        if (t == DwgType::SequenceEnd)
+            return false;
+        if (!belongs(t)) {
+            PushBack(r);
+            return false;
+        }
+        return true;
+    }
 
 private:
     DwgHandle drawing_;
@@ -52,11 +74,6 @@ private:
     bool pushed_ = false;
     DwgEntityRecord back_;
 };
-
-inline std::uint8_t TypeOf(const DwgEntityRecord& r)
-{
-    return r.Get<std::uint8_t>(DwgField::Type);
-}
 
 // Field offsets of the three text-bearing records.
 struct TextFields {
@@ -114,6 +131,8 @@ private:
 
     std::unique_ptr<CMapObject> Text(const DwgEntityRecord& r, const autocad_priv::TextFields& f, int color,
                                      bool tagged) const;
+    std::unique_ptr<CMapObject> TaggedText(const DwgEntityRecord& r, const autocad_priv::TextFields& f,
+                                           DwgTextField tag, DwgRecordField<std::uint8_t> flags, int color) const;
     std::unique_ptr<CMapObject> Corners(const DwgEntityRecord& r, int color, std::uint8_t type) const;
     std::unique_ptr<CMapObject> Arc(const DwgEntityRecord& r, int color) const;
     std::unique_ptr<CMapObject> Insert(const DwgEntityRecord& r, int color);

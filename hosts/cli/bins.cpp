@@ -4,7 +4,6 @@
 #include "hosts/cli/commands.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -82,16 +81,6 @@ struct Options {
 
 constexpr CommandReport kReport{"bins"};
 
-std::optional<int> ParseInt(std::string_view text, int min, int max)
-{
-    int value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
 // A name from `names` (exactly as listed) or its index as a number.
 template <std::size_t N>
 std::optional<short> ParseChoice(std::string_view text, const char* const (&names)[N])
@@ -100,8 +89,8 @@ std::optional<short> ParseChoice(std::string_view text, const char* const (&name
         if (text == names[i])
             return static_cast<short>(i);
     }
-    if (const std::optional<int> n = ParseInt(text, 0, static_cast<int>(N) - 1))
-        return static_cast<short>(*n);
+    if (int n = 0; ParseWholeNumber(text, n, 0, static_cast<int>(N) - 1))
+        return static_cast<short>(n);
     return std::nullopt;
 }
 
@@ -132,12 +121,12 @@ std::vector<OptionSpec> BinsOptionTable(Options& options)
          "N",
          {},
          [&options](std::string_view v, std::string& error) {
-             const std::optional<int> n = ParseInt(v, kMinBinCount, kMaxBinCount);
-             if (!n) {
+             int n = 0;
+             if (!ParseWholeNumber(v, n, kMinBinCount, kMaxBinCount)) {
                  error = "--bins must be a whole number from 1 to 16, not '" + std::string(v) + "'";
                  return false;
              }
-             options.binCount = *n;
+             options.binCount = n;
              return true;
          }},
         {"--bin-algorithm",

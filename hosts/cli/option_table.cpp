@@ -1,6 +1,7 @@
 #include "hosts/cli/option_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace tintara::cli {
@@ -96,6 +97,16 @@ ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> opti
             return ParseResult::BadUsage;
     }
     return ParseResult::Ok;
+}
+
+bool ParseWholeNumber(std::string_view text, int& out, int min, int max)
+{
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max)
+        return false;
+    out = v;
+    return true;
 }
 
 std::string OptionsHelp(std::span<const OptionSpec> options)

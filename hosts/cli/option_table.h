@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ struct ParseWording {
 ParseResult ParseOptions(int argc, char** argv, std::span<const OptionSpec> options, const PositionalFn& positional,
                          std::string& error, int* stopAt = nullptr, const ParseWording& wording = {},
                          int* endOfOptions = nullptr);
+
+// A whole number as an option's value: decimal digits after an optional '-', nothing
+// else. False (out untouched) for anything else or a number outside [min, max].
+bool ParseWholeNumber(std::string_view text, int& out, int min = std::numeric_limits<int>::min(),
+                      int max = std::numeric_limits<int>::max());
 
 // The options as a usage text lists them: "  --name VALUE   help", the help's further
 // lines aligned under its first.

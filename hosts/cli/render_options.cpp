@@ -21,16 +21,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool ParseInt(std::string_view text, int& out)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return false;
-    out = v;
-    return true;
-}
-
 bool ParseFiniteDouble(std::string_view text, double& out)
 {
     double v = 0;
@@ -48,7 +38,7 @@ bool ParseSize(std::string_view text, int& width, int& height)
     if (x == std::string_view::npos)
         return false;
     int w = 0, h = 0;
-    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h))
+    if (!ParseWholeNumber(text.substr(0, x), w) || !ParseWholeNumber(text.substr(x + 1), h))
         return false;
     if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide)
         return false;
@@ -104,7 +94,7 @@ bool ConstantValue(std::string_view text, const std::array<NamedConstant, N>& ta
         }
     }
     int number = 0;
-    if (!ParseInt(text, number))
+    if (!ParseWholeNumber(text, number))
         return false;
     out = std::string(text);
     return true;
@@ -332,7 +322,7 @@ std::vector<OptionSpec> RenderOptionTable(RenderOptions& parsed, bool& haveOutpu
          "BinCount, 1 to 16",
          [put](std::string_view v, std::string& error) {
              int n = 0;
-             if (!ParseInt(v, n) || n < 1 || n > 16) {
+             if (!ParseWholeNumber(v, n) || n < 1 || n > 16) {
                  error = "--bins needs a whole number from 1 to 16, not '" + std::string(v) + "'";
                  return false;
              }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,21 +73,11 @@ struct ServeOptions {
     std::optional<std::string> title;
 };
 
-bool ParseWhole(std::string_view text, int lo, int hi, int& out)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
-
 OptionSpec WholeOption(std::string_view name, std::string_view valueName, std::string_view help, int lo, int hi,
                        int& target)
 {
     return {name, {}, valueName, help, [name, lo, hi, &target](std::string_view v, std::string& error) {
-                if (ParseWhole(v, lo, hi, target))
+                if (ParseWholeNumber(v, target, lo, hi))
                     return true;
                 error = std::string(name) + " needs a whole number from " + std::to_string(lo) + " to " +
                         std::to_string(hi) + ", not '" + std::string(v) + "'";

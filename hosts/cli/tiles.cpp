@@ -186,16 +186,6 @@ struct TilesOptions {
     std::optional<std::string> name;
 };
 
-bool ParseWhole(std::string_view text, int& out)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return false;
-    out = v;
-    return true;
-}
-
 // The most shards a pyramid is cut into.
 constexpr std::int64_t kMaxShards = 1'000'000;
 
@@ -255,8 +245,8 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                          const std::size_t dash = v.find('-');
                          int lo = 0, hi = 0;
                          const bool ok = dash == std::string_view::npos
-                                             ? ParseWhole(v, lo) && (hi = lo, true)
-                                             : ParseWhole(v.substr(0, dash), lo) && ParseWhole(v.substr(dash + 1), hi);
+                                             ? ParseWholeNumber(v, lo) && (hi = lo, true)
+                                             : ParseWholeNumber(v.substr(0, dash), lo) && ParseWholeNumber(v.substr(dash + 1), hi);
                          if (!ok || lo < 0 || hi < lo || hi > kMaxTileZoom) {
                              error = "--zoom needs MIN-MAX with 0 <= MIN <= MAX <= " + std::to_string(kMaxTileZoom) +
                                      ", not '" + std::string(v) + "'";
@@ -273,7 +263,7 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                      "tile side in pixels, default 256, from 16 to 1024",
                      [&parsed](std::string_view v, std::string& error) {
                          int n = 0;
-                         if (!ParseWhole(v, n) || n < kMinTileSize || n > kMaxTileSize) {
+                         if (!ParseWholeNumber(v, n) || n < kMinTileSize || n > kMaxTileSize) {
                              error = "--tile-size needs a whole number from " + std::to_string(kMinTileSize) + " to " +
                                      std::to_string(kMaxTileSize) + ", not '" + std::string(v) + "'";
                              return false;
@@ -284,7 +274,7 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
     table.push_back({"--jobs", "-j", "N", "worker threads, each with its own control; default\none per core",
                      [&parsed](std::string_view v, std::string& error) {
                          int n = 0;
-                         if (!ParseWhole(v, n) || n < 1 || n > 256) {
+                         if (!ParseWholeNumber(v, n) || n < 1 || n > 256) {
                              error = "--jobs needs a whole number from 1 to 256, not '" + std::string(v) + "'";
                              return false;
                          }

@@ -4,6 +4,7 @@
 // to one writer: an MBTiles file or a z/x/y.png directory.
 #include "hosts/cli/tiles.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -165,6 +168,8 @@ void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom)
 namespace {
 
 constexpr int kPngQuality = 50;
+// The free memory the allocator keeps for reuse rather than returning it.
+constexpr int kKeptFreeMemory = 64 << 20;
 // The metadata entry that marks a shard's file with its K/N.
 constexpr std::string_view kShardKey = "tintara_shard";
 // Pixels drawn around each tile and cut away (see DrawTiles): wider than the pieces the
@@ -540,6 +545,104 @@ std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
 
 }  // namespace
 
+namespace {
+
+// The width x height pixels of image from (left, top) as an 8-bit paletted picture with
+// exactly their colours, in the order they first show; a null image when they have more
+// than 256. The control draws without antialiasing, so a tile holds only its bins'
+// colours, the outlines and the background: a palette keeps every pixel and makes the
+// PNG a quarter of the bytes to compress. *plain is the colour when there is only one,
+// else -1.
+QImage Paletted(const QImage& image, int left, int top, int width, int height, std::int64_t* plain)
+{
+    *plain = -1;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return Paletted(image.copy(left, top, width, height).convertToFormat(QImage::Format_ARGB32), 0, 0, width,
+                        height, plain);
+    QImage indexed(width, height, QImage::Format_Indexed8);
+    QList<QRgb> colors;
+    // Colours to indices: a small open-addressed table (more slots than a palette holds).
+    constexpr std::size_t kSlots = 1024;
+    std::uint32_t keys[kSlots];
+    std::int16_t values[kSlots];
+    std::fill(std::begin(values), std::end(values), std::int16_t{-1});
+    const QRgb opaque = image.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    QRgb last = 0;
+    int lastIndex = -1;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+    const QRgb* above = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(top + y)) + left;
+        uchar* out = indexed.scanLine(y);
+        // A row equal to the one above (common: maps are mostly areas) has its indices.
+        if (above != nullptr && std::memcmp(in, above, rowBytes) == 0) {
+            std::memcpy(out, indexed.constScanLine(y - 1), static_cast<std::size_t>(width));
+            continue;
+        }
+        above = in;
+        int x = 0;
+        while (x < width) {
+            const QRgb c = in[x] | opaque;
+            if (c != last || lastIndex < 0) {
+                std::size_t slot = (c * 2654435761u) >> 22;  // top 10 bits: 0..1023
+                while (values[slot] >= 0 && keys[slot] != c)
+                    slot = (slot + 1) % kSlots;
+                if (values[slot] < 0) {
+                    if (colors.size() == 256)
+                        return QImage();
+                    keys[slot] = c;
+                    values[slot] = static_cast<std::int16_t>(colors.size());
+                    colors.push_back(c);
+                }
+                last = c;
+                lastIndex = values[slot];
+            }
+            // The run of this colour: by blocks of pixels while a whole block matches.
+            int end = x + 1;
+            auto runBlocks = [&](auto block) {
+                constexpr int n = decltype(block)::value;
+                while (end + n <= width) {
+                    QRgb differ = 0;
+                    for (int k = 0; k < n; ++k)
+                        differ |= (in[end + k] | opaque) ^ c;
+                    if (differ != 0)
+                        break;
+                    end += n;
+                }
+            };
+            runBlocks(std::integral_constant<int, 32>());
+            runBlocks(std::integral_constant<int, 4>());
+            while (end < width && (in[end] | opaque) == c)
+                ++end;
+            std::memset(out + x, lastIndex, static_cast<std::size_t>(end - x));
+            x = end;
+        }
+    }
+    indexed.setColorTable(colors);
+    if (colors.size() == 1)
+        *plain = colors.front();
+    return indexed;
+}
+
+std::string EncodePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG", kPngQuality))
+        return {};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+std::string TilePng(const QImage& image)
+{
+    std::int64_t plain = -1;
+    const QImage paletted = Paletted(image, 0, 0, image.width(), image.height(), &plain);
+    return EncodePng(paletted.isNull() ? image : paletted);
+}
+
 // The tile is drawn with a margin and cut out of it: the rasteriser clips a line that
 // leaves the picture and starts it again from the clipped point, which moves the line's
 // pixels near the picture's edge. With the edge a margin away, what shows in the tile is
@@ -559,7 +662,22 @@ std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const T
                        static_cast<std::int32_t>(t.row * tileSize_ - kTileMargin)};
     control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom),
                          offset);
-    return TilePng(bitmap_->Image().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
+    // The tile is read in place from the picture, inside the margin.
+    std::int64_t plain = -1;
+    const QImage paletted = Paletted(bitmap_->View(), kTileMargin, kTileMargin, tileSize_, tileSize_, &plain);
+    if (paletted.isNull())
+        return EncodePng(bitmap_->View().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
+    if (plain < 0)
+        return EncodePng(paletted);
+    // A tile of one colour (open sea, the inside of a large region) has the PNG of every
+    // other tile of that colour: encoded once, then reused.
+    for (const auto& [color, png] : plainTiles_)
+        if (color == plain)
+            return png;
+    std::string png = EncodePng(paletted);
+    if (!png.empty() && plainTiles_.size() < kPlainTilesKept)
+        plainTiles_.emplace_back(plain, png);
+    return png;
 }
 
 namespace {
@@ -844,68 +962,6 @@ const char* TilesUsage()
     return TilesUsageText();
 }
 
-// The tile as an 8-bit paletted picture with exactly its colours, in the order they
-// first show; a null image when it has more than 256. The control draws without
-// antialiasing, so a tile holds only its bins' colours, the outlines and the background:
-// a palette keeps every pixel and makes the PNG a quarter of the bytes to compress.
-namespace {
-
-QImage Paletted(const QImage& image)
-{
-    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_ARGB32);
-    QImage indexed(rgb.size(), QImage::Format_Indexed8);
-    QList<QRgb> colors;
-    // Colours to indices: a small open-addressed table (more slots than a palette holds).
-    constexpr std::size_t kSlots = 1024;
-    std::uint32_t keys[kSlots];
-    std::int16_t values[kSlots];
-    std::fill(std::begin(values), std::end(values), std::int16_t{-1});
-    const QRgb opaque = rgb.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
-    QRgb last = 0;
-    int lastIndex = -1;
-    const int width = rgb.width();
-    const int height = rgb.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* out = indexed.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const QRgb c = in[x] | opaque;
-            if (c != last || lastIndex < 0) {
-                std::size_t slot = (c * 2654435761u) >> 22;  // top 10 bits: 0..1023
-                while (values[slot] >= 0 && keys[slot] != c)
-                    slot = (slot + 1) % kSlots;
-                if (values[slot] < 0) {
-                    if (colors.size() == 256)
-                        return QImage();
-                    keys[slot] = c;
-                    values[slot] = static_cast<std::int16_t>(colors.size());
-                    colors.push_back(c);
-                }
-                last = c;
-                lastIndex = values[slot];
-            }
-            out[x] = static_cast<uchar>(lastIndex);
-        }
-    }
-    indexed.setColorTable(colors);
-    return indexed;
-}
-
-}  // namespace
-
-std::string TilePng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const QImage paletted = Paletted(image);
-    if (!(paletted.isNull() ? image : paletted).save(&buffer, "PNG", kPngQuality))
-        return {};
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 int RunTiles(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -919,6 +975,11 @@ int RunTiles(int argc, char** argv)
     case ParseResult::Ok: break;
     }
 
+    // Each tile's PNG encoder takes and gives back a few hundred kilobytes of
+    // compression state. Kept by the allocator instead of going back to the system
+    // after every tile, that memory needs no fresh pages for the next one.
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+    mallopt(M_MMAP_THRESHOLD, kKeptFreeMemory / 2);
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
     // The first control plans the tiles and gives the legend; the workers draw.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/cli/option_table.h"
@@ -97,8 +98,11 @@ public:
     std::string Draw(CTesselCtrl& control, const TileGrid& grid, const TileAddress& tile);
 
 private:
+    static constexpr std::size_t kPlainTilesKept = 64;
     int tileSize_;
     std::unique_ptr<CQtBitmapDC> bitmap_;
+    // The PNGs of tiles of one colour, by that colour (QRgb).
+    std::vector<std::pair<std::int64_t, std::string>> plainTiles_;
 };
 
 // The PNG of a tile: 8-bit paletted when the picture has at most 256 colours (a map

@@ -282,8 +282,9 @@ public:
     // Change event; the next paint maps the control's own view again.
     void DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset);
     // The layers drawn through the surface as mapped (the context begun), clipped to clip
-    // (device units); ends the surface's use of the context.
-    void DrawLayersMapped(const RECT& clip);
+    // (device units); ends the surface's use of the context. indexed: the features that
+    // meet the clip are found through featureBounds (the same features, in the same order).
+    void DrawLayersMapped(const RECT& clip, bool indexed = false);
     // The device rectangle the map occupies within bounds (the KeepAspect letterbox).
     RECT MapDeviceRect(const RECT& bounds) const;
     // Palette messages, with a context on the control. True when entries changed.
@@ -443,6 +444,18 @@ private:
         std::vector<std::vector<const CAttrList*>> perLayer;
     };
     CResolvedShades resolvedShades;
+    // The bounds of the current source's features side by side, per layer, for the grid
+    // drawing: a tile is a small part of the map, and finding the few features that meet
+    // it reads these instead of every feature. Kept like the shade lists.
+    struct CFeatureBounds {
+        const CSpatialDataSource* source = nullptr;
+        std::uint64_t sourceGeneration = 0;
+        std::vector<std::vector<RECT>> perLayer;
+    };
+    CFeatureBounds featureBounds;
+    std::vector<std::uint32_t> gridHits;  // the features of a layer that meet a tile
+    // Makes featureBounds describe the current source.
+    void IndexFeatureBounds();
 
     // The binding, for the binding hooks (IBoundObject, INotifyDBEvents).
     friend class CBindingHooks;

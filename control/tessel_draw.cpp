@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -208,24 +209,65 @@ void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, doub
     // Features are skipped by a clip a little larger than the tile, so that one whose
     // bounds round to just outside it still draws the pixels it reaches.
     const RECT r = NormalizedRect(bounds);
-    DrawLayersMapped(RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2});
+    DrawLayersMapped(RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}, true);
     // The control's own view is mapped again by the next paint.
     needsRedraw = true;
 }
 
-void CTesselCtrl::DrawLayersMapped(const RECT& clip)
+void CTesselCtrl::DrawLayersMapped(const RECT& clip, bool indexed)
 {
     RECT dataClip = NormalizedRect(clip);
     surface.DeviceToDataRect(dataClip);
     ResolveShades();
+    if (indexed)
+        IndexFeatureBounds();
     const std::vector<CMapLayer>& layers = currentSource->Layers();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         surface.SetDefaultStyle(layers[i].style);
         surface.SetDefaultLabelStyle(layers[i].labelStyle);
-        layers[i].DrawResolved(surface, dataClip, resolvedShades.perLayer[i]);
+        if (!indexed) {
+            layers[i].DrawResolved(surface, dataClip, resolvedShades.perLayer[i]);
+            continue;
+        }
+        // As DrawResolved: a visible layer's features whose bounds meet the clip.
+        if (!layers[i].visible)
+            continue;
+        gridHits.clear();
+        const std::vector<RECT>& bounds = featureBounds.perLayer[i];
+        for (std::size_t f = 0; f < bounds.size(); ++f)
+            if (RectsMeet(bounds[f], dataClip))
+                gridHits.push_back(static_cast<std::uint32_t>(f));
+        layers[i].DrawListed(surface, gridHits, resolvedShades.perLayer[i]);
     }
     // The context lives for this drawing only; the surface must not keep it.
     surface.Begin(nullptr);
+}
+
+void CTesselCtrl::IndexFeatureBounds()
+{
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
+    CFeatureBounds& b = featureBounds;
+    bool fresh = b.source == currentSource && b.sourceGeneration == currentSource->Generation() &&
+                 b.perLayer.size() == layers.size();
+    for (std::size_t i = 0; fresh && i < layers.size(); ++i)
+        fresh = b.perLayer[i].size() == layers[i].features.size();
+    if (fresh)
+        return;
+    b.perLayer.resize(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        std::vector<RECT>& out = b.perLayer[i];
+        out.clear();
+        out.reserve(layers[i].features.size());
+        for (const CFeatureEntry& feature : layers[i].features) {
+            // A feature without an object is given bounds that meet no clip (and
+            // DrawListed passes it over).
+            constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+            constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+            out.push_back(feature.object ? feature.object->GetBounds() : RECT{kMax, kMax, kMin, kMin});
+        }
+    }
+    b.source = currentSource;
+    b.sourceGeneration = currentSource->Generation();
 }
 
 void CTesselCtrl::ResolveShades()

@@ -5,6 +5,7 @@
 #include "hosts/cli/tiles.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -750,30 +751,92 @@ private:
     std::string error_;
 };
 
-void DrawTiles(const TilesOptions& options, const std::vector<TileAddress>& tiles, std::atomic<std::size_t>& next,
-               TileQueue& queue)
+// The tiles to draw, handed to the workers once the first control has planned them. The
+// workers read their own copies of the data meanwhile.
+class TilePlan {
+public:
+    void Publish(std::vector<TileAddress> tiles)
+    {
+        std::lock_guard lock(mutex_);
+        tiles_ = std::move(tiles);
+        ready_ = true;
+        published_.notify_all();
+    }
+    // No tiles: the command ends before drawing.
+    void Cancel()
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = true;
+        published_.notify_all();
+    }
+    // The tiles once published; they do not change after.
+    const std::vector<TileAddress>& Wait()
+    {
+        std::unique_lock lock(mutex_);
+        published_.wait(lock, [this] { return ready_; });
+        return tiles_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable published_;
+    bool ready_ = false;
+    std::vector<TileAddress> tiles_;
+};
+
+// Draws tiles with control, taking the next tile not yet taken until none is left.
+void DrawWith(CTesselCtrl& control, const TilesOptions& options, const std::vector<TileAddress>& tiles,
+              std::atomic<std::size_t>& next, TileQueue& queue, std::string& error)
+{
+    const TileGrid grid = GridFor(control.CurrentSource(), options.tileSize);
+    TileDrawer drawer(options.tileSize);
+    for (std::size_t i = next++; i < tiles.size() && !queue.Stopped(); i = next++) {
+        const TileAddress& t = tiles[i];
+        std::string png = drawer.Draw(control, grid, t);
+        if (png.empty()) {
+            error = "the PNG encoder failed";
+            return;
+        }
+        queue.Push({t, std::move(png)});
+    }
+}
+
+// A worker with a control of its own, set up while the first control plans.
+void DrawTiles(const TilesOptions& options, TilePlan& plan, std::atomic<std::size_t>& next, TileQueue& queue)
 {
     std::string error;
     {
         CHeadlessSite site;
         CTesselCtrl control;
         control.SetControlSize(options.tileSize, options.tileSize);
-        if (PrepareMapControl(site, control, options.render, error, nullptr)) {
-            const TileGrid grid = GridFor(control.CurrentSource(), options.tileSize);
-            TileDrawer drawer(options.tileSize);
-            for (std::size_t i = next++; i < tiles.size() && !queue.Stopped(); i = next++) {
-                const TileAddress& t = tiles[i];
-                std::string png = drawer.Draw(control, grid, t);
-                if (png.empty()) {
-                    error = "the PNG encoder failed";
-                    break;
-                }
-                queue.Push({t, std::move(png)});
-            }
-        }
+        const bool prepared = PrepareMapControl(site, control, options.render, error, nullptr);
+        const std::vector<TileAddress>& tiles = plan.Wait();
+        if (!prepared && tiles.empty())
+            error.clear();
+        if (prepared)
+            DrawWith(control, options, tiles, next, queue, error);
         control.SetClientSite(nullptr);
     }
     queue.WorkerDone(error);
+}
+
+// The most tiles a pyramid of these zooms can have (two tiles at zoom 0 at most).
+std::size_t MostTiles(int minZoom, int maxZoom)
+{
+    std::size_t most = 0;
+    for (int z = minZoom; z <= maxZoom && most < 1'000'000; ++z)
+        most += std::size_t{2} << (2 * z);
+    return most;
+}
+
+// The cores this process may run on (as taskset or a container limits them).
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The tiles' progress on stderr when it is a terminal: tiles done, tiles per second and
@@ -982,9 +1045,35 @@ int RunTiles(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, kKeptFreeMemory / 2);
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
-    // The first control plans the tiles and gives the legend; the workers draw.
+
+    // The workers but one start at once and read their data while the first control
+    // reads its own and plans; the last worker then draws with the first control.
+    const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : UsableCores();
+    const int jobs = static_cast<int>(std::min(wanted, MostTiles(options.minZoom, options.maxZoom)));
+    TileQueue queue;
+    queue.SetWorkers(jobs);
+    TilePlan plan;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int i = 1; i < jobs; ++i)
+        workers.emplace_back([&] { DrawTiles(options, plan, next, queue); });
+
     CHeadlessSite site;
     CTesselCtrl control;
+    // Whichever way the command ends, the workers stop first, before the control goes.
+    struct JoinWorkers {
+        TilePlan& plan;
+        TileQueue& queue;
+        std::vector<std::thread>& workers;
+        ~JoinWorkers()
+        {
+            plan.Cancel();
+            queue.Stop();
+            for (std::thread& w : workers)
+                if (w.joinable())
+                    w.join();
+        }
+    } joinWorkers{plan, queue, workers};
     control.SetControlSize(options.tileSize, options.tileSize);
     if (!PrepareMapControl(site, control, options.render, error, "tintara tiles")) {
         control.SetClientSite(nullptr);
@@ -992,13 +1081,13 @@ int RunTiles(int argc, char** argv)
     }
     const CSpatialDataSource& source = control.CurrentSource();
     const TileGrid grid = GridFor(source, options.tileSize);
-    std::vector<TileAddress> tiles = PlanTiles(source, grid, options.minZoom, options.maxZoom);
+    std::vector<TileAddress> planned = PlanTiles(source, grid, options.minZoom, options.maxZoom);
     if (options.shards > 1) {
         std::vector<TileAddress> share;
-        for (std::size_t i = static_cast<std::size_t>(options.shard); i < tiles.size();
+        for (std::size_t i = static_cast<std::size_t>(options.shard); i < planned.size();
              i += static_cast<std::size_t>(options.shards))
-            share.push_back(tiles[i]);
-        tiles = std::move(share);
+            share.push_back(planned[i]);
+        planned = std::move(share);
     }
 
     const bool mbtiles = EndsWithMbtiles(options.output);
@@ -1016,26 +1105,28 @@ int RunTiles(int argc, char** argv)
             !db->PutMetadata("tintara_grid", GridJson(grid, options.maxZoom)) ||
             !db->PutMetadata("json", TileMetadataJson(control, grid, options.maxZoom)) ||
             (options.shards > 1 &&
-             !db->PutMetadata(kShardKey, std::to_string(options.shard) + "/" + std::to_string(options.shards))))
+             !db->PutMetadata(kShardKey, std::to_string(options.shard) + "/" + std::to_string(options.shards)))) {
+            control.SetClientSite(nullptr);
             return kReport.Failed("cannot write " + options.output + ": " + db->Error());
+        }
     } else {
         std::error_code ec;
-        if (std::filesystem::exists(options.output, ec) && !std::filesystem::is_directory(options.output, ec))
+        if (std::filesystem::exists(options.output, ec) && !std::filesystem::is_directory(options.output, ec)) {
+            control.SetClientSite(nullptr);
             return kReport.Failed("cannot write " + options.output +
                                   ": it is not a directory (name an .mbtiles file or a "
                                   "directory)");
+        }
         dir = std::make_unique<DirectoryWriter>(options.output);
     }
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int jobs = static_cast<int>(std::min<std::size_t>(
-        options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores, std::max<std::size_t>(tiles.size(), 1)));
-    TileQueue queue;
-    queue.SetWorkers(jobs);
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < jobs; ++i)
-        workers.emplace_back([&] { DrawTiles(options, tiles, next, queue); });
+    plan.Publish(std::move(planned));
+    const std::vector<TileAddress>& tiles = plan.Wait();
+    workers.emplace_back([&] {
+        std::string drawError;
+        DrawWith(control, options, tiles, next, queue, drawError);
+        queue.WorkerDone(drawError);
+    });
 
     Progress progress(tiles.size());
     std::size_t done = 0;

@@ -17,7 +17,7 @@
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    return CompareNoCase(a, b) == 0;
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
 // Ordering for maps keyed by names without regard to case.

@@ -1,6 +1,9 @@
 #include "thematic/style_map.h"
 
+#include <algorithm>
+
 #include "model/nocase.h"
+#include "model/parallel.h"
 
 std::uint64_t CStyleMap::NextVersion()
 {
@@ -43,8 +46,18 @@ void CStyleMap::Reindex()
         size *= 2;
     slots_.assign(size, 0);
     const std::size_t mask = size - 1;
+    // The hashes of a large map on the worker threads; the slots are filled in entry
+    // order, so the index is the same however many threads hashed.
+    std::vector<std::uint64_t> hashes(entries_.size());
+    constexpr std::size_t kChunk = 65536;
+    const std::size_t chunks = (entries_.size() + kChunk - 1) / kChunk;
+    ParallelFor(chunks, chunks > 1 ? WorkerCount() : 1, [&](std::size_t c) {
+        const std::size_t to = std::min(entries_.size(), (c + 1) * kChunk);
+        for (std::size_t i = c * kChunk; i < to; ++i)
+            hashes[i] = HashNoCase(NameAt(i));
+    });
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t k = static_cast<std::size_t>(HashNoCase(NameAt(i))) & mask;
+        std::size_t k = static_cast<std::size_t>(hashes[i]) & mask;
         while (slots_[k] != 0)
             k = (k + 1) & mask;
         slots_[k] = static_cast<std::uint32_t>(i + 1);

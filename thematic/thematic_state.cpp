@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "model/parallel.h"
 #include "thematic/binning.h"
 #include "thematic/number_text.h"
 
@@ -236,11 +239,17 @@ std::vector<int> CThematicState::RowBins() const
 {
     const bool exact = IsExactMode();
     const std::vector<CBinKey> keys = BinKeys(bins_, exact);
-    std::vector<int> rowBins;
-    rowBins.reserve(userData_.RowCount());
-    std::string folded;
-    for (const CUserDataRow& row : userData_.Rows())
-        rowBins.push_back(exact ? ExactBinOf(row.ValueText(), keys, folded) : RangeBinOf(row.ValueText(), keys));
+    const std::vector<CUserDataRow>& rows = userData_.Rows();
+    std::vector<int> rowBins(rows.size());
+    // Chunks of rows on the worker threads when there are many.
+    constexpr std::size_t kChunk = 65536;
+    const std::size_t chunks = (rows.size() + kChunk - 1) / kChunk;
+    ParallelFor(chunks, chunks > 1 ? WorkerCount() : 1, [&](std::size_t c) {
+        std::string folded;
+        const std::size_t to = std::min(rows.size(), (c + 1) * kChunk);
+        for (std::size_t r = c * kChunk; r < to; ++r)
+            rowBins[r] = exact ? ExactBinOf(rows[r].ValueText(), keys, folded) : RangeBinOf(rows[r].ValueText(), keys);
+    });
     return rowBins;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -122,6 +123,21 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
     if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("QStandardPaths:")))
         return;
     std::fprintf(stderr, "tintara render: %s\n", text.toLocal8Bit().constData());
+}
+
+// The picture and the properties are written and nothing else is left to do: a map of
+// a million features takes a third of a second to free, which the end of the process
+// does at once. Sanitized builds free everything, so that their leak check still sees
+// what the command itself would leak.
+int EndWithoutFreeing(int code)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return code;
+#else
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+#endif
 }
 
 }  // namespace
@@ -344,7 +360,7 @@ int RunRender(int argc, char** argv)
         return kReport.Failed(error);
     if (messages.warnings > 0)
         std::fprintf(stderr, "tintara render: %d warnings\n", messages.warnings);
-    return 0;
+    return EndWithoutFreeing(0);
 }
 
 }  // namespace tintara::cli

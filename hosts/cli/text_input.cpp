@@ -403,6 +403,7 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
         std::size_t line;
         std::string name;
         std::string value;
+        bool plain;  // the value reads as a number as it stands (IsPlainNumber)
     };
     std::vector<Row> rows;
     rows.reserve(records.size());
@@ -426,13 +427,16 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
             ignore("missing value");
             continue;
         }
-        rows.push_back({record.line, std::move(name), std::string(value)});
+        rows.push_back({record.line, std::move(name), std::string(value), IsPlainNumber(value)});
     }
 
     // Numbers with a decimal comma or grouped thousands, when the convention is clear.
     std::size_t pointEvidence = 0, commaEvidence = 0;
     for (const Row& row : rows) {
-        const std::optional<std::string> p = IsPlainNumber(row.value) && row.value.find(',') == std::string::npos
+        // A plain number without ',' or '.' is evidence of neither convention.
+        if (row.plain && row.value.find_first_of(".,") == std::string::npos)
+            continue;
+        const std::optional<std::string> p = row.plain && row.value.find(',') == std::string::npos
                                                  ? std::optional<std::string>(row.value)
                                                  : Interpret(row.value, false);
         const std::optional<std::string> c = Interpret(row.value, true);
@@ -458,7 +462,7 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
         std::size_t converted = 0;
         std::string example;
         for (Row& row : rows) {
-            if (!decimalComma && IsPlainNumber(row.value))
+            if (!decimalComma && row.plain)
                 continue;
             const std::optional<std::string> number = Interpret(row.value, decimalComma);
             if (!number || *number == row.value)
@@ -466,6 +470,7 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
             if (converted == 0)
                 example = "line " + std::to_string(row.line) + ": " + Quoted(row.value) + " as " + *number;
             row.value = *number;
+            row.plain = IsPlainNumber(row.value);
             ++converted;
         }
         if (converted > 0)
@@ -480,7 +485,7 @@ bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const 
     std::vector<std::string> texts;
     std::size_t textCount = 0;
     for (const Row& row : rows) {
-        if (IsPlainNumber(row.value)) {
+        if (row.plain) {
             ++numbers;
             continue;
         }

@@ -71,8 +71,16 @@ std::string AnsiToUtf8(std::string_view ansi)
 {
     std::string out;
     out.reserve(ansi.size());
-    for (char ch : ansi)
-        AppendUtf8(out, AnsiChar(static_cast<unsigned char>(ch)));
+    std::size_t i = 0;
+    while (i < ansi.size()) {
+        // Runs of ASCII bytes are the same in both forms and go over whole.
+        const std::size_t from = i;
+        while (i < ansi.size() && static_cast<unsigned char>(ansi[i]) < 0x80)
+            ++i;
+        out.append(ansi.data() + from, i - from);
+        if (i < ansi.size())
+            AppendUtf8(out, AnsiChar(static_cast<unsigned char>(ansi[i++])));
+    }
     return out;
 }
 
@@ -86,8 +94,13 @@ std::string Utf8ToAnsi(std::string_view utf8)
         int extra = 0;
         char32_t c = 0;
         if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
+            const std::size_t from = i;
+            while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
+                ++i;
+            out.append(utf8.data() + from, i - from);
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0) {
             extra = 1;
             c = b & 0x1F;
         } else if ((b & 0xF0) == 0xE0) {

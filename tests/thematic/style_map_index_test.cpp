@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,29 @@ TEST(CStyleMapIndex, FindsEveryBuiltNameInAnyCaseAndNothingElse)
     EXPECT_EQ(ShadeFound(assigned, Upper(names[19])), 19 % 5);
     assigned = std::move(moved);
     EXPECT_EQ(ShadeFound(assigned, names[20]), 20 % 5);
+}
+
+TEST(CStyleMapIndex, ALargeMapIndexedOnAnyNumberOfThreadsFindsEveryName)
+{
+    // Enough names for the index to hash them on the worker threads.
+    const std::vector<std::string> names = Names(150000);
+    for (const char* threads : {"1", "7"}) {
+        SCOPED_TRACE(std::string(threads) + " threads");
+        setenv("TINTARA_THREADS", threads, 1);
+        CStyleMapBuilder builder;
+        std::vector<std::size_t> lists;
+        for (int c = 0; c < 5; ++c)
+            lists.push_back(builder.AddList(ShadeOf(c)));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            builder.Assign(names[i], lists[i % 5]);
+        CStyleMap map;
+        builder.Build(map);
+        ASSERT_EQ(map.Size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(ShadeFound(map, Upper(names[i])), std::int32_t(i % 5)) << names[i];
+        EXPECT_EQ(map.Find("region-0c"), nullptr);
+    }
+    unsetenv("TINTARA_THREADS");
 }
 
 TEST(CStyleMapIndex, SingleEditsKeepTheIndexCurrent)

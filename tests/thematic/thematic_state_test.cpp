@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -502,6 +503,33 @@ TEST(ApplyShading, AnAliasShadesEveryFeatureThatBearsIt)
         EXPECT_EQ(BinOf(exact, name), 0) << name;
     EXPECT_EQ(BinOf(exact, "Region"), -1);
     EXPECT_EQ(exact.StyleMap().Size(), 3u);
+}
+
+TEST(RowBins, ManyRowsGetTheirBinOnAnyNumberOfThreads)
+{
+    // Enough rows to be split over the worker threads: values 0 to 49, some texts and
+    // empty values, in bins below 10, 20 and 30 and the rest.
+    CThematicState range = StateWithBins({VARIANT(10.0), VARIANT(20.0), VARIANT(30.0), VARIANT(40.0)}, baManualRange);
+    CThematicState exact = StateWithBins({VARIANT("7"), VARIANT("x"), VARIANT("49")}, baManualExactMatch);
+    std::vector<int> rangeBins;
+    std::vector<int> exactBins;
+    constexpr int kRows = 150000;
+    for (int i = 0; i < kRows; ++i) {
+        const int v = i * 7919 % 50;
+        const std::string value = i % 97 == 0 ? "X" : i % 89 == 0 ? "" : std::to_string(v);
+        AppendRow(range, CUserDataRow({"r" + std::to_string(i), value}));
+        AppendRow(exact, CUserDataRow({"r" + std::to_string(i), value}));
+        const bool number = !value.empty() && value != "X";
+        rangeBins.push_back(!number ? -1 : v < 10 ? 0 : v < 20 ? 1 : v < 30 ? 2 : 3);
+        exactBins.push_back(value == "7" ? 0 : value == "X" ? 1 : value == "49" ? 2 : -1);
+    }
+    for (const char* threads : {"1", "3", "16"}) {
+        SCOPED_TRACE(std::string(threads) + " threads");
+        setenv("TINTARA_THREADS", threads, 1);
+        EXPECT_EQ(range.RowBins(), rangeBins);
+        EXPECT_EQ(exact.RowBins(), exactBins);
+    }
+    unsetenv("TINTARA_THREADS");
 }
 
 TEST(Aliases, SettingReplacingAndRemovingKeepBothMapsInStep)

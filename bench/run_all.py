@@ -7,7 +7,7 @@ run, on all cores and on two cores, printed as ratios.
   - `tintara info --summary` of the 1 M grid against GDAL's read loop (bench/gdal) over the
     same MapInfo table, with the peak memory of both and tintara's bytes per vertex (peak
     resident memory / the vertex count GDAL reads);
-  - the control's full shaded redraw of the 1 M grid against one thread of direct QPainter
+  - the control's full shaded redraw (and the redraw alone) of the 1 M grid against one thread of direct QPainter
     drawing of the same polygons, and the cached repaint of the world and of the 1 M grid.
 
 "Two cores" runs every command under `taskset -c 0,1` with TINTARA_THREADS=2. Times are
@@ -136,8 +136,13 @@ def main():
                   % ("info --summary 1M peak memory", bpv, vertices, "met" if bpv <= 12.0 else "NOT met"))
         base = benchmarks(os.path.join(build, "bench/render/render_baseline_bench"), "^DirectQPainter/1M(/|$)", prefix, env)
         ctrl = benchmarks(os.path.join(build, "bench/render/render_bench"),
-                          "^(ShadedRedraw/1M|CachedRepaint/(world|1M))(/|$)", prefix, env)
+                          "^((Full|Shaded)Redraw/1M|CachedRepaint/(world|1M))(/|$)", prefix, env)
         direct, shaded = base.get("DirectQPainter/1M"), ctrl.get("ShadedRedraw/1M")
+        full = ctrl.get("FullRedraw/1M")
+        if direct and full:
+            # The drawing alone (the shading is current), beside the goal's shaded redraw.
+            print("  %-34s %8.3f s            direct QPainter %8.3f s   %5.2fx faster"
+                  % ("control full redraw 1M", full, direct, direct / full))
         if direct and shaded:
             print("  %-34s %8.3f s            direct QPainter %8.3f s   %5.2fx faster   goal 3x: %s"
                   % ("control shaded redraw 1M", shaded, direct, direct / shaded,

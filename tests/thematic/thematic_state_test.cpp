@@ -513,16 +513,18 @@ TEST(RowBins, ManyRowsGetTheirBinOnAnyNumberOfThreads)
     CThematicState exact = StateWithBins({VARIANT("7"), VARIANT("x"), VARIANT("49")}, baManualExactMatch);
     std::vector<int> rangeBins;
     std::vector<int> exactBins;
+    CUserDataTable table;
     constexpr int kRows = 150000;
     for (int i = 0; i < kRows; ++i) {
         const int v = i * 7919 % 50;
         const std::string value = i % 97 == 0 ? "X" : i % 89 == 0 ? "" : std::to_string(v);
-        AppendRow(range, CUserDataRow({"r" + std::to_string(i), value}));
-        AppendRow(exact, CUserDataRow({"r" + std::to_string(i), value}));
+        table.Append(CUserDataRow({"r" + std::to_string(i), value}));
         const bool number = !value.empty() && value != "X";
         rangeBins.push_back(!number ? -1 : v < 10 ? 0 : v < 20 ? 1 : v < 30 ? 2 : 3);
         exactBins.push_back(value == "7" ? 0 : value == "X" ? 1 : value == "49" ? 2 : -1);
     }
+    range.SetUserData(table);
+    exact.SetUserData(std::move(table));
     for (const char* threads : {"1", "3", "16"}) {
         SCOPED_TRACE(std::string(threads) + " threads");
         setenv("TINTARA_THREADS", threads, 1);

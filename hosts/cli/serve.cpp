@@ -409,9 +409,10 @@ int RunServe(int argc, char** argv)
         auto firstSite = std::make_unique<CHeadlessSite>();
         auto first = std::make_unique<CTesselCtrl>();
         first->SetControlSize(kServeTileSize, kServeTileSize);
-        if (!PrepareMapControl(*firstSite, *first, options.render, error, "tintara serve")) {
+        bool badUsage = false;
+        if (!PrepareMapControl(*firstSite, *first, options.render, error, "tintara serve", &badUsage)) {
             first->SetClientSite(nullptr);
-            return error.rfind("no spatial data", 0) == 0 ? kReport.BadUsage(error) : kReport.Failed(error);
+            return badUsage ? kReport.BadUsage(error) : kReport.Failed(error);
         }
         const CSpatialDataSource& source = first->CurrentSource();
         content.grid = GridFor(source, kServeTileSize);

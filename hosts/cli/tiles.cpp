@@ -409,8 +409,12 @@ bool Put(CTesselCtrl& control, const PropertyPut& put, std::string& message)
 }  // namespace
 
 bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptions& options, std::string& message,
-                       const char* warnAs)
+                       const char* warnAs, bool* badUsage)
 {
+    bool usage = false;
+    if (badUsage == nullptr)
+        badUsage = &usage;
+    *badUsage = false;
     control.SetClientSite(&site);
     // Set before a property bag or NAME opens the drawing (the source reads it then).
     if (options.nameFrom)
@@ -435,6 +439,7 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
         return false;
     if (control.GetSpatialDataName().empty()) {
         message = "no spatial data: give NAME, or --properties that name it";
+        *badUsage = true;
         return false;
     }
     if (!control.CurrentSource().IsOpen()) {
@@ -446,12 +451,14 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
     }
     if (options.valueField && options.dataFile) {
         message = "--value-field and --data both give the user data; give one of them";
+        *badUsage = true;
         return false;
     }
     if (options.featureNames || options.valueField) {
         const FieldOptionResult fields = ApplyFieldOptions(control, options.featureNames, options.valueField);
         if (fields.outcome != FieldOptionResult::Done) {
             message = fields.message;
+            *badUsage = fields.outcome == FieldOptionResult::BadUsage;
             return false;
         }
         for (const std::string& warning : fields.warnings)
@@ -1075,9 +1082,10 @@ int RunTiles(int argc, char** argv)
         }
     } joinWorkers{plan, queue, workers};
     control.SetControlSize(options.tileSize, options.tileSize);
-    if (!PrepareMapControl(site, control, options.render, error, "tintara tiles")) {
+    bool badUsage = false;
+    if (!PrepareMapControl(site, control, options.render, error, "tintara tiles", &badUsage)) {
         control.SetClientSite(nullptr);
-        return error.rfind("no spatial data", 0) == 0 ? kReport.BadUsage(error) : kReport.Failed(error);
+        return badUsage ? kReport.BadUsage(error) : kReport.Failed(error);
     }
     const CSpatialDataSource& source = control.CurrentSource();
     const TileGrid grid = GridFor(source, options.tileSize);

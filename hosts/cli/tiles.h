@@ -77,10 +77,13 @@ std::vector<OptionSpec> MapOptionTable(RenderOptions& parsed);
 
 // One control set up as render sets up its control: the stored state or the defaults,
 // the spatial data, the user data pasted through the site's clipboard, then the puts in
-// order. False with message set when the data do not open or a put is refused; warnAs
-// (the command's name) prints a warning for user data without rows, null stays silent.
+// order. False with message set when the data do not open or a put is refused, and
+// badUsage (when given) set when that is the command line's fault, as render counts it
+// (no spatial data named, --value-field with --data, a field the data do not have);
+// warnAs (the command's name) prints a warning for user data without rows, null stays
+// silent.
 bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOptions& options, std::string& message,
-                       const char* warnAs);
+                       const char* warnAs, bool* badUsage = nullptr);
 
 // The legend's bins (value and "#RRGGBB") with the grid, as one JSON object: the json
 // entry of the MBTiles metadata.

@@ -288,6 +288,27 @@ TEST(Serve, PickNamesADrawingsFeaturesByTheRuleGiven)
     }
 }
 
+// --value-field: the pick gives France the value of its pop_est field, as
+// world-pop-est.tsv (written by ogr2ogr from the table) has it.
+TEST(Serve, PickGivesTheValueOfTheValueField)
+{
+    double expected = -1;
+    for (const QByteArray& line : ReadFile(SourcePath("tests/fixtures/text/world-pop-est.tsv")).split('\n'))
+        if (line.startsWith("France\t"))
+            expected = line.split('\t')[1].replace('"', "").trimmed().toDouble();
+    ASSERT_GT(expected, 0);
+    Server server({SourcePath("samples/world.tab"), QStringLiteral("--value-field"), QStringLiteral("pop_est"),
+                   QStringLiteral("--jobs"), QStringLiteral("1")});
+    START_SERVER(server);
+    const Http france = Fetch(server.Url(QStringLiteral("pick?x=%1&y=%2").arg(kFranceX).arg(kFranceY)));
+    ASSERT_EQ(france.status, 200);
+    const QJsonArray features =
+        QJsonDocument::fromJson(france.body).object().value(QStringLiteral("features")).toArray();
+    ASSERT_EQ(features.size(), 1) << france.body.toStdString();
+    EXPECT_EQ(features[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("France"));
+    EXPECT_EQ(features[0].toObject().value(QStringLiteral("value")).toString().toDouble(), expected);
+}
+
 // A feature named by its alias in the user data: the pick gives the alias, and the value
 // of the row that names it so.
 TEST(Serve, PickGivesAliasesAndTheValuesOfTheirRows)

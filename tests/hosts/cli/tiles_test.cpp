@@ -296,6 +296,51 @@ TEST(TilesCommand, NameFromNamesTheDrawingsFeatures)
     EXPECT_NE(byName, run(handles, {}, "unmatched.mbtiles"));
 }
 
+// --value-field takes the user data from a numeric field of the table itself: the same
+// tiles as the same values given as a TSV (world-pop-est.tsv, written by ogr2ogr from the
+// world sample's name and pop_est). A field the data do not have, or one given with
+// --data, is bad usage, as for render.
+TEST(TilesCommand, ValueFieldGivesTheTilesOfATsvOfTheSameValues)
+{
+    QTemporaryDir dir;
+    const QString world = SourcePath("samples/world.tab");
+    const auto run = [&](const QStringList& data, const char* out) {
+        const CliRun r = RunTintara(QStringList{"tiles", world, "--zoom", "0-2", "--bin-algorithm", "equal-count"} +
+                                    data + QStringList{"-o", dir.filePath(out)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("warning")) << r.err.toStdString();
+        std::map<TileKey, QByteArray> tiles;
+        Mbtiles db(dir.filePath(out));
+        for (int z = 0; z <= 2; ++z)
+            tiles.merge(db.Tiles(z));
+        return tiles;
+    };
+    const std::map<TileKey, QByteArray> field = run({"--value-field", "pop_est"}, "field.mbtiles");
+    ASSERT_FALSE(field.empty());
+    EXPECT_EQ(field, run({"--data", SourcePath("tests/fixtures/text/world-pop-est.tsv")}, "tsv.mbtiles"));
+    EXPECT_NE(field, run({}, "none.mbtiles"));
+
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const QStringList tiles{"tiles", world, "--zoom", "0", "-o", dir.filePath("bad.mbtiles")};
+    const Case refused[] = {
+        {tiles + QStringList{"--value-field", "pop"},
+         "--value-field: no shadable layer has a field pop (numeric fields: pop_est, gdp_md_est)"},
+        {tiles + QStringList{"--value-field", "pop_est", "--data", SourcePath("samples/world-pop.tsv")},
+         "--value-field and --data both give the user data; give one of them"},
+        {{"serve", world, "--port", "0", "--value-field", "name"},
+         "--value-field: name is a Char field, not a number (numeric fields: pop_est, gdp_md_est)"},
+    };
+    for (const Case& c : refused) {
+        const CliRun r = RunTintara(c.args);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+}
+
 // Three shards drawn apart and merged: the single run's tiles and metadata, each tile in
 // exactly one shard.
 TEST(TilesCommand, MergedShardsEqualOneRun)

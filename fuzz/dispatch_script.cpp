@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -25,6 +26,27 @@ namespace {
 constexpr std::size_t kMaxObjects = 32;
 constexpr std::size_t kMaxEnumerators = 8;
 constexpr int kMaxArgDepth = 3;
+constexpr int kMaxHandlerOps = 8;
+
+// The container: it runs the host's handler when the control fires an event or tells of
+// a property change.
+class CHostSite : public CHeadlessSite {
+public:
+    void FireEvent(DISPID dispid, const std::vector<VARIANT>& args) override
+    {
+        CHeadlessSite::FireEvent(dispid, args);
+        if (onEvent)
+            onEvent(dispid, false);
+    }
+    void OnPropertyChanged(DISPID dispid) override
+    {
+        CHeadlessSite::OnPropertyChanged(dispid);
+        if (onEvent)
+            onEvent(dispid, true);
+    }
+
+    std::function<void(DISPID, bool)> onEvent;
+};
 
 // The bytes of one input, read from the front; 0 past the end.
 class CInput {
@@ -78,6 +100,7 @@ public:
     CSession(std::string sourceDir, std::FILE* trace) : dir(std::move(sourceDir)), trace(trace)
     {
         site.makeDisplayDC = [] { return std::make_unique<CQtMemoryDC>(); };
+        site.onEvent = [this](DISPID dispid, bool propertyChange) { OnEvent(dispid, propertyChange); };
         cursorSite = MakeCom<CCursorSite>();
         site.boundObjectSite = ComPtr<IUnknown>(static_cast<IBoundObjectSite*>(cursorSite.Get()));
         texts = {
@@ -133,6 +156,7 @@ public:
     }
     ~CSession()
     {
+        site.onEvent = nullptr;
         // The objects first (some hold a control's records), then the control.
         held.clear();
         enumerators.clear();
@@ -143,12 +167,38 @@ public:
     {
         for (int op = 0; op < kMaxDispatchOps && !in.AtEnd(); ++op) {
             if (trace)
-                std::fprintf(trace, "op %d: %d\n", op, in.Peek() % 16);
+                std::fprintf(trace, "op %d: %d\n", op, in.Peek() % kOperations);
             Step(in);
+            // By-reference arguments live until the operation is over (the calls of a
+            // handler run inside it).
+            refs.clear();
+            site.ClearRecords();
         }
     }
 
 private:
+    static constexpr int kOperations = 17;
+
+    // The handler's operations, run once for an event it listens to; not while a handler
+    // runs already.
+    void OnEvent(DISPID dispid, bool propertyChange)
+    {
+        static constexpr DISPID kEvents[] = {0, 1, DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK, DISPID_MOUSEMOVE};
+        if (inHandler || handler.empty() || handlerFilter == 7)
+            return;
+        if (handlerFilter == 6 ? !propertyChange
+                               : propertyChange || (handlerFilter != 0 && dispid != kEvents[handlerFilter]))
+            return;
+        if (trace)
+            std::fprintf(trace, "handler of %s %d\n", propertyChange ? "property" : "event", dispid);
+        inHandler = true;
+        const std::string bytes = handler;  // the handler may replace itself
+        CInput in(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        for (int op = 0; op < kMaxHandlerOps && !in.AtEnd(); ++op)
+            Step(in);
+        inHandler = false;
+    }
+
     void NewControl()
     {
         auto fresh = std::make_unique<CTesselCtrl>();
@@ -251,7 +301,7 @@ private:
     }
 
     // A value of any type the automation layer knows, by reference ones too (their
-    // storage lives in `refs` until the call is over).
+    // storage lives in `refs` until the operation is over).
     VARIANT Any(CInput& in, int depth) { return AnyOfKind(in, in.Byte(), depth); }
 
     VARIANT AnyOfKind(CInput& in, std::uint8_t kind, int depth)
@@ -315,7 +365,6 @@ private:
         VARIANT result;
         EXCEPINFO info;
         const HRESULT hr = object->Invoke(dispid, flags, params, &result, &info);
-        refs.clear();
         // A host shows what it got: text of the value (objects through their default
         // member).
         VARIANT text;
@@ -416,11 +465,12 @@ private:
                                             DBEVENT_SET_OF_ROWS_CHANGED};
         static constexpr DWORD kReasons[] = {DBREASON_DELETED, DBREASON_INSERTED, DBREASON_MODIFIED, DBREASON_REFRESH};
         const std::uint8_t b = in.Byte();
-        if (!source)
+        const std::shared_ptr<CRowsetSource> notifying = source;  // a handler may bind another
+        if (!notifying)
             return;
         if (b & 0x80)
-            source->Replace(Rowset(in));
-        source->NotifyDidEvent(kEvents[b % std::size(kEvents)], kReasons[(b >> 3) % std::size(kReasons)]);
+            notifying->Replace(Rowset(in));
+        notifying->NotifyDidEvent(kEvents[b % std::size(kEvents)], kReasons[(b >> 3) % std::size(kReasons)]);
     }
 
     void Paint(CInput& in)
@@ -428,7 +478,8 @@ private:
         const int width = 1 + in.Byte() % 64;
         const int height = 1 + in.Byte() % 48;
         const RECT bounds{0, 0, width, height};
-        switch (in.Byte() % 3) {
+        const int kind = in.Byte() % 3;
+        switch (kind == 1 && inHandler ? 0 : kind) {
         case 0: {
             CQtBitmapDC dc(width, height);
             control->OnDraw(&dc, bounds, bounds);
@@ -552,7 +603,7 @@ private:
     void Step(CInput& in)
     {
         const std::uint8_t op = in.Byte();
-        switch (op % 16) {
+        switch (op % kOperations) {
         case 0: {
             IDispatch* object = Object(in.Byte());
             const std::uint8_t m = in.Byte();
@@ -597,7 +648,11 @@ private:
                 held.erase(held.begin() + 1 + b % (held.size() - 1));
             break;
         }
-        case 12: NewControl(); break;
+        case 12:
+            // The container keeps the control while it fires an event.
+            if (!inHandler)
+                NewControl();
+            break;
         case 13: Unbind(); break;
         case 14: {
             static constexpr UINT kKeys[] = {VK_ESCAPE, VK_SHIFT, VK_CONTROL, 0x25, 0x26, 0x27, 0x28, 0x6B, 0x6D};
@@ -605,7 +660,7 @@ private:
             control->OnKeyDown(b < 0x80 ? kKeys[b % std::size(kKeys)] : b, 1, 0);
             break;
         }
-        default: {
+        case 15: {
             const POINT p{in.Byte() % 64, in.Byte() % 48};
             const UINT chosen = MenuCommand(in.Byte());
             site.chooseMenuCommand = [chosen](const CMenu&) { return chosen; };
@@ -613,8 +668,11 @@ private:
             site.chooseMenuCommand = nullptr;
             break;
         }
+        default:
+            handlerFilter = in.Byte() % 8;
+            handler = in.Bytes(in.Byte());
+            break;
         }
-        site.ClearRecords();
     }
 
     struct Ref {
@@ -631,7 +689,7 @@ private:
     std::string dir;
     std::FILE* trace;
     std::vector<std::string> texts;
-    CHeadlessSite site;
+    CHostSite site;
     ComPtr<CCursorSite> cursorSite;
     std::shared_ptr<CRowsetSource> source;
     ComPtr<CRowsetCursor> cursor;
@@ -639,6 +697,9 @@ private:
     std::vector<ComPtr<IDispatch>> held;  // the objects a host holds; the control's first
     std::vector<ComPtr<IEnumVARIANT>> enumerators;
     std::deque<Ref> refs;  // storage of by-reference arguments during one call
+    std::string handler;   // operations run on an event
+    int handlerFilter = 0;
+    bool inHandler = false;
     std::size_t replaced = 0;
 };
 

@@ -2,12 +2,13 @@
 // the control's IDispatch and the objects it hands out (collections, bins, layers,
 // features, points, rectangles, enumerators), data bound through a cursor, text pasted,
 // set or dropped, the mouse, the keyboard, the context menu, copying, painting at small
-// sizes, and the control going away under its objects. The dispatch fuzz target runs
+// sizes, the control going away under its objects, and a handler that calls back into
+// the control while it fires an event. The dispatch fuzz target runs
 // its inputs through RunDispatchScript, and the regression tests replay the inputs it
 // found the same way.
 //
 // The bytes are read as operations until they run out (at most kMaxDispatchOps). A read
-// past the end gives 0. Each operation starts with a byte whose value modulo 16 is:
+// past the end gives 0. Each operation starts with a byte whose value modulo 17 is:
 //   0 call by member: OBJ MEMBER ACCESS ARGS   (MEMBER indexes the object's interface)
 //   1 call by name:   OBJ ACCESS TEXT ARGS     (GetIDsOfNames, then Invoke)
 //   2 call by DISPID: OBJ DISPID(4, LE) FLAGS COUNT ANY...
@@ -26,6 +27,13 @@
 //  13 unbind
 //  14 key:            KEY
 //  15 context menu:   X Y ITEM
+//  16 handler:        FILTER LENGTH BYTES      (operations run, at most 8, when the control
+//                                               fires an event or tells of a property
+//                                               change, as FILTER % 8 picks: 0 all events,
+//                                               1 Change, 2 MouseDown, 3 MouseUp, 4 Click,
+//                                               5 MouseMove, 6 property changes, 7 none;
+//                                               not inside a handler; a handler neither
+//                                               replaces the control nor paints its window)
 // OBJ indexes the objects held (the first is the control's). ACCESS bits 0-1 pick the
 // kind of call (0: a get or a method call, 1: a put, 2: method and get together,
 // 3: an odd kind of bits 2-3); bit 4 gives one argument too few (bit 5 clear) or one too

@@ -52,8 +52,10 @@ def rowset(cols, rows):
             r += b"\0" if cell is None else b"\2" + text(cell)
     return r
 def bind(cols, rows): return b"\5" + rowset(cols, rows)
-def notify(event, cols=None, rows=None):
-    return b"\6" + (bytes([event | 0x80]) + rowset(cols, rows) if cols is not None else bytes([event]))
+# The data control tells of a change: the set of rows changed, for a refresh (the event
+# byte: 0x80 for a new rowset, % 5 the event, / 8 % 4 the reason).
+def notify(cols=None, rows=None):
+    return b"\6" + (bytes([154]) + rowset(cols, rows) if cols is not None else bytes([24]))
 def enum(which, action, count=0): return bytes([7, which, action, count])
 def mouse(kind, x, y, flags=0): return bytes([8, kind, x + 8, y + 8, flags])
 def command(item): return bytes([9, item])
@@ -94,7 +96,7 @@ seeds["bound"] = b"".join([
     put(4, "MinX", d(23)), put(4, "MaxX", d(22)), put(0, "RegionOfInterest", obj(4)),
     put(0, "ZoomAmount", d(4)), put(0, "ScaleFactor", d(5)), put(0, "KeepAspect", b(True)),
     put(0, "BackColor", s("#FF8000")), put(0, "ReverseColorOrder", b(True)),
-    notify(0x40, ["Name", "pop"], [["Fiji", "1"]]), paint(30, 20),
+    notify(["Name", "pop"], [["Fiji", "1"]]), paint(30, 20),
     copy(), UNBIND, call(0, "FlushUserData", BOTH), paint(16, 16, 2),
     NEW, call(1, "Count"), call(2, "Name"), call(0, "Refresh", BOTH),
 ])
@@ -132,6 +134,20 @@ seeds["paste"] = b"".join([
     textop(0, b"Name\tValue\n\"Ohio\"\t12\tthird\nTexas\t7\t\n\nLater\t1\n"), call(0, "Paste", BOTH),
     textop(3, b"BinCount=3\nZoomAmount=2\n"), textop(2, b"A\t1\r\r\nB\t2\n"),
     copy(0x1F), paint(24, 24, 1), call(0, "Bins"), call(1, "_NewEnum"), enum(0, 0, 4), enum(0, 2), enum(0, 0, 1),
+])
+def handler(filter, ops): return bytes([16, filter, len(ops)]) + ops
+# A host that calls back into the control from its event handlers: another drawing
+# opened on Change, the data replaced on a click, the binding dropped on a property
+# change while the data control notifies.
+seeds["handlers"] = b"".join([
+    put(0, "SpatialDataName", s("states.agf")), put(0, "SpatialDataType", s("AtlasGIS")),
+    handler(1, put(0, "SpatialDataType", s("AutoCAD")) + put(0, "SpatialDataName", s("states.dxf")) + call(0, "Layers")),
+    textop(1, b"Ohio\t1\nIowa\t2\n"), paint(32, 24), call(1, "Count"),
+    handler(2, textop(0, b"Ohio\t5\n") + call(0, "Paste", BOTH) + put(0, "SpatialDataName", s("world"))),
+    mouse(3, 16, 12), call(0, "PickedFeatures"), call(2, "Count"), paint(32, 24),
+    handler(6, UNBIND + call(0, "ReloadUserData", BOTH)),
+    bind(["Name", "pop"], [["Ohio", "1"], [b"Iowa", "2"]]), notify(["Name", "pop"], [["Ohio", "1"]]),
+    handler(0, paint(16, 16) + call(0, "Refresh", BOTH)), mouse(3, 5, 5), textop(2, b"Iowa\t4\n"), paint(16, 16),
 ])
 for name, data in seeds.items():
     open(os.path.join(out, name), "wb").write(data)

@@ -151,6 +151,14 @@ public:
             "States",
             "Areas",
             "x",
+            '"' + dir + "/tests/fixtures/mapinfo/gdal/grid.tab\"",
+            '"' + dir + "/tests/fixtures/mapinfo/gdal/neutral.tab\"",
+            '"' + dir + "/tests/fixtures/mapinfo/gdal/nogeom.tab\"",
+            dir + "/tests/fixtures/atlasgis/world.agf",
+            dir + "/tests/fixtures/autocad/sample-r12.dxf",
+            dir + "/tests/fixtures/autocad/gdal-hatch-r2004.dxf",
+            dir + "/tests/fixtures/autocad/unicode-r2018.dxf",
+            dir + "/tests/fixtures/autocad/entities-r12-binary.dxf",
         };
         NewControl();
     }
@@ -576,20 +584,31 @@ private:
         }
     }
 
+    // A mouse message as the window system delivers it (WindowProc, the point packed in
+    // LPARAM): KIND % 16 picks the message; from 16 on the point is two full 16-bit
+    // numbers.
     void Mouse(CInput& in)
     {
+        static constexpr UINT kMessages[] = {WM_LBUTTONDOWN,   WM_LBUTTONUP,   WM_MOUSEMOVE,     0,
+                                             WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP,     WM_RBUTTONDBLCLK,
+                                             WM_MBUTTONDOWN,   WM_MBUTTONUP,   WM_MBUTTONDBLCLK, WM_MOUSEMOVE,
+                                             WM_LBUTTONDOWN,   WM_LBUTTONUP,   WM_RBUTTONUP,     WM_MOUSEMOVE};
         const std::uint8_t kind = in.Byte();
-        const POINT p{in.Byte() % 80 - 8, in.Byte() % 64 - 8};
-        const UINT flags = in.Byte() & 0x1F;
-        switch (kind % 4) {
-        case 0: control->OnLButtonDown(flags | MK_LBUTTON, p); break;
-        case 1: control->OnLButtonUp(flags, p); break;
-        case 2: control->OnMouseMove(flags, p); break;
-        default:
-            control->OnLButtonDown(flags | MK_LBUTTON, p);
-            control->OnLButtonUp(flags, p);
-            break;
+        int x = in.Byte() % 80 - 8;
+        int y = in.Byte() % 64 - 8;
+        if (kind & 0x10) {
+            x = static_cast<std::int16_t>(x + 8 + (in.Byte() << 8));
+            y = static_cast<std::int16_t>(y + 8 + (in.Byte() << 8));
         }
+        const UINT flags = in.Byte() & 0x1F;
+        const LPARAM point = MakePointLParam(x, y);
+        const UINT message = kMessages[kind % std::size(kMessages)];
+        if (message == 0) {  // a click
+            control->WindowProc(WM_LBUTTONDOWN, flags | MK_LBUTTON, point);
+            control->WindowProc(WM_LBUTTONUP, flags, point);
+            return;
+        }
+        control->WindowProc(message, message == WM_LBUTTONDOWN ? flags | MK_LBUTTON : flags, point);
     }
 
     UINT MenuCommand(std::uint8_t b) const
@@ -640,7 +659,7 @@ private:
         case 6: Notify(in); break;
         case 7: Enumerate(in); break;
         case 8: Mouse(in); break;
-        case 9: control->OnCommand(MenuCommand(in.Byte())); break;
+        case 9: control->WindowProc(WM_COMMAND, MenuCommand(in.Byte()), 0); break;
         case 10: Copy(in); break;
         case 11: {
             const std::uint8_t b = in.Byte();
@@ -657,14 +676,15 @@ private:
         case 14: {
             static constexpr UINT kKeys[] = {VK_ESCAPE, VK_SHIFT, VK_CONTROL, 0x25, 0x26, 0x27, 0x28, 0x6B, 0x6D};
             const std::uint8_t b = in.Byte();
-            control->OnKeyDown(b < 0x80 ? kKeys[b % std::size(kKeys)] : b, 1, 0);
+            control->WindowProc((b & 0x40) ? WM_KEYUP : WM_KEYDOWN, b < 0x80 ? kKeys[b % std::size(kKeys)] : b, 1);
             break;
         }
         case 15: {
             const POINT p{in.Byte() % 64, in.Byte() % 48};
             const UINT chosen = MenuCommand(in.Byte());
             site.chooseMenuCommand = [chosen](const CMenu&) { return chosen; };
-            control->OnContextMenu(site.ClientToScreen(p));
+            const POINT screen = site.ClientToScreen(p);
+            control->WindowProc(WM_CONTEXTMENU, 0, MakePointLParam(screen.x, screen.y));
             site.chooseMenuCommand = nullptr;
             break;
         }

@@ -1,11 +1,11 @@
 // A host's session with the map control, decoded from bytes: automation calls through
 // the control's IDispatch and the objects it hands out (collections, bins, layers,
 // features, points, rectangles, enumerators), data bound through a cursor, text pasted,
-// set or dropped, the mouse, the keyboard, the context menu, copying, painting at small
-// sizes, the control going away under its objects, and a handler that calls back into
-// the control while it fires an event. The dispatch fuzz target runs
-// its inputs through RunDispatchScript, and the regression tests replay the inputs it
-// found the same way.
+// set or dropped, window messages (mouse, keys, context menu, commands), copying,
+// painting at small sizes, the control going away under its objects, and a handler that
+// calls back into the control while it fires an event. The dispatch fuzz target runs its
+// inputs through RunDispatchScript, and the regression tests replay the inputs it found
+// the same way.
 //
 // The bytes are read as operations until they run out (at most kMaxDispatchOps). A read
 // past the end gives 0. Each operation starts with a byte whose value modulo 17 is:
@@ -19,13 +19,15 @@
 //   5 bind:           ROWSET                   (the cursor offered for DataSource, bound)
 //   6 notify:         EVENT ROWSET?            (EVENT bit 7: a new rowset first)
 //   7 enumerator:     WHICH ACTION COUNT       (ACTION % 4: Next, Skip, Reset, Clone)
-//   8 mouse:          KIND X Y FLAGS           (KIND % 4: down, up, move, click)
+//   8 mouse:          KIND X Y [XH YH] FLAGS   (KIND % 16: left down, up, move, click,
+//                                               double click, right and middle buttons;
+//                                               from 16 on X and Y take high bytes)
 //   9 command:        ITEM                     (a context menu command, or the raw byte)
 //  10 copy:           FORMATS                  (Copy, then read the formats of bits 0-4)
 //  11 release:        OBJ                      (drops the object)
 //  12 new control                              (the old one goes; its objects go stale)
 //  13 unbind
-//  14 key:            KEY
+//  14 key:            KEY                      (bit 6: released rather than pressed)
 //  15 context menu:   X Y ITEM
 //  16 handler:        FILTER LENGTH BYTES      (operations run, at most 8, when the control
 //                                               fires an event or tells of a property

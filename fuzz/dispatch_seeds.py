@@ -13,7 +13,8 @@ T = {n: i for i, n in enumerate([
     "states.agf", "counties.agf", "states.dxf", "entities.dxf", "inserts.dxf", "nothing", "folder",
     "Name", "Value", "pop", "NAME", "Ohio", "Indiana", "Fiji", "Canada", "tsv", "header-tsv", "crlf-tsv",
     "12.5", "-3", "1e308", "nan", "True", "#FF8000", "0x0080FF", "&H80000005", "4294967295", "0", "1",
-    "16", "17", "2", " 9 ", "0b", "States", "Areas", "x"])}
+    "16", "17", "2", " 9 ", "0b", "States", "Areas", "x", "grid", "neutral", "nogeom", "world.agf",
+    "sample.dxf", "hatch.dxf", "unicode.dxf", "binary.dxf"])}
 
 def text(t):
     if isinstance(t, bytes):
@@ -149,5 +150,12 @@ seeds["handlers"] = b"".join([
     bind(["Name", "pop"], [["Ohio", "1"], [b"Iowa", "2"]]), notify(["Name", "pop"], [["Ohio", "1"]]),
     handler(0, paint(16, 16) + call(0, "Refresh", BOTH)), mouse(3, 5, 5), textop(2, b"Iowa\t4\n"), paint(16, 16),
 ])
+# Every other fixture opened, shaded from pasted text and painted.
+seeds["fixtures"] = b"".join(
+    put(0, "SpatialDataType", s(kind)) + put(0, "SpatialDataName", s(name)) + call(0, "Layers") +
+    textop(0, b"Ohio\t1\nFiji\t2\n1\t3\n") + call(0, "Paste", BOTH) + paint(24, 16)
+    for kind, name in [("MapInfo", "grid"), ("MapInfo", "neutral"), ("MapInfo", "nogeom"),
+                       ("AtlasGIS", "world.agf"), ("AutoCAD", "sample.dxf"), ("AutoCAD", "hatch.dxf"),
+                       ("AutoCAD", "unicode.dxf"), ("AutoCAD", "binary.dxf")])
 for name, data in seeds.items():
     open(os.path.join(out, name), "wb").write(data)

@@ -266,25 +266,28 @@ void CMapArc::ComputeBounds()
                Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)});
 }
 
-// ---- CMapPolyline, CMapRegion
+// ---- CMapVertexObject, CMapPolyline, CMapRegion
 
-namespace {
+void CMapVertexObject::AssignPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts)
+{
+    points_ = std::move(pts);
+    partCounts_ = std::move(parts);
+}
 
-RECT BoundsOfPoints(const std::vector<POINT>& points)
+void CMapVertexObject::MapVertices(const CMatrix3& m)
+{
+    for (POINT& q : points_)
+        q = MapPoint(m, q.x, q.y);
+    ComputeBounds();
+}
+
+RECT CMapVertexObject::BoundsOfVertices() const
 {
     RECT b = kEmptyRect;
-    for (const POINT& q : points)
+    for (const POINT& q : points_)
         GrowRect(b, q.x, q.y);
     return b;
 }
-
-void MapPoints(std::vector<POINT>& points, const CMatrix3& m)
-{
-    for (POINT& q : points)
-        q = MapPoint(m, q.x, q.y);
-}
-
-}  // namespace
 
 std::unique_ptr<CMapObject> CMapPolyline::Clone() const
 {
@@ -294,28 +297,27 @@ std::unique_ptr<CMapObject> CMapPolyline::Clone() const
 std::unique_ptr<CMapObject> CMapPolyline::Transformed(const CMatrix3& m, const CTransformParams&) const
 {
     auto out = std::make_unique<CMapPolyline>(*this);
-    MapPoints(out->points, m);
-    out->ComputeBounds();
+    out->MapVertices(m);
     return out;
 }
 
 void CMapPolyline::Draw(CDrawSurface& s, const CAttrList* shade) const
 {
     SelectShadedStyle(s, shade, AttrKey::PenColor);
-    if (partCounts.empty())
-        s.DrawPolyline(points);
+    if (PartCounts().empty())
+        s.DrawPolyline(Points());
     else
-        s.DrawPolyPolyline(points, partCounts);
+        s.DrawPolyPolyline(Points(), PartCounts());
 }
 
 bool CMapPolyline::HitTest(const RECT& r) const
 {
-    return PolylinePicked(points, partCounts, GetBounds(), r);
+    return PolylinePicked(Points(), PartCounts(), GetBounds(), r);
 }
 
 void CMapPolyline::ComputeBounds()
 {
-    SetBounds(BoundsOfPoints(points));
+    SetBounds(BoundsOfVertices());
 }
 
 std::unique_ptr<CMapObject> CMapRegion::Clone() const
@@ -326,40 +328,39 @@ std::unique_ptr<CMapObject> CMapRegion::Clone() const
 std::unique_ptr<CMapObject> CMapRegion::Transformed(const CMatrix3& m, const CTransformParams&) const
 {
     auto out = std::make_unique<CMapRegion>(*this);
-    MapPoints(out->points, m);
-    out->ComputeBounds();
+    out->MapVertices(m);
     return out;
 }
 
 void CMapRegion::Draw(CDrawSurface& s, const CAttrList* shade) const
 {
     SelectShadedStyle(s, shade, AttrKey::FillColor);
-    if (partCounts.empty())
-        s.DrawPolygon(points);
+    if (PartCounts().empty())
+        s.DrawPolygon(Points());
     else
-        s.DrawPolyPolygon(points, partCounts);
+        s.DrawPolyPolygon(Points(), PartCounts());
 }
 
 bool CMapRegion::HitTest(const RECT& r) const
 {
-    return RegionPicked(points, partCounts, GetBounds(), r);
+    return RegionPicked(Points(), PartCounts(), GetBounds(), r);
 }
 
 void CMapRegion::ComputeBounds()
 {
-    SetBounds(BoundsOfPoints(points));
+    SetBounds(BoundsOfVertices());
 }
 
 void CMapRegion::AppendRegion(const CMapRegion& other)
 {
     GrowBounds(other.GetBounds());
-    if (partCounts.empty())
-        partCounts.push_back(static_cast<std::int32_t>(points.size()));
-    points.insert(points.end(), other.points.begin(), other.points.end());
-    if (other.partCounts.empty())
-        partCounts.push_back(static_cast<std::int32_t>(other.points.size()));
+    if (partCounts_.empty())
+        partCounts_.push_back(static_cast<std::int32_t>(points_.size()));
+    points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+    if (other.partCounts_.empty())
+        partCounts_.push_back(static_cast<std::int32_t>(other.points_.size()));
     else
-        partCounts.insert(partCounts.end(), other.partCounts.begin(), other.partCounts.end());
+        partCounts_.insert(partCounts_.end(), other.partCounts_.begin(), other.partCounts_.end());
 }
 
 // ---- CMapGroup

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,33 @@ public:
     double endAngle = 0.0;
 };
 
-// Points of one or more parts. partCounts empty: all points form one part; otherwise
-// consecutive parts of the given counts. Vertices are stored contiguously per object.
-class CMapPolyline : public CMapObject {
+// The vertices of a polyline or region: points of one or more parts. PartCounts empty:
+// all points form one part; otherwise consecutive parts of the given counts. They are
+// set as a whole (AssignPoints) and read as views, which stay valid until the next
+// assignment or the object's end.
+class CMapVertexObject : public CMapObject {
+public:
+    std::span<const POINT> Points() const { return points_; }
+    std::span<const std::int32_t> PartCounts() const { return partCounts_; }
+    std::size_t PointCount() const { return points_.size(); }
+    // The points and part counts (empty for one part) replace the current ones; the
+    // bounds stay as they are (ComputeBounds recomputes them).
+    void AssignPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts = {});
+
+protected:
+    CMapVertexObject() = default;
+    // Each point mapped by m, then the bounds recomputed.
+    void MapVertices(const CMatrix3& m);
+    RECT BoundsOfVertices() const;
+
+private:
+    std::vector<POINT> points_;
+    std::vector<std::int32_t> partCounts_;
+
+    friend class CMapRegion;
+};
+
+class CMapPolyline : public CMapVertexObject {
 public:
     CMapPolyline() = default;
 
@@ -167,12 +192,9 @@ public:
     bool HitTest(const RECT& r) const override;
     void ComputeBounds() override;
     bool DrawnNearBounds() const override { return true; }
-
-    std::vector<POINT> points;
-    std::vector<std::int32_t> partCounts;
 };
 
-class CMapRegion : public CMapObject {
+class CMapRegion : public CMapVertexObject {
 public:
     CMapRegion() = default;
 
@@ -186,9 +208,6 @@ public:
 
     // Appends other's points as further parts and grows bounds by other's bounds.
     void AppendRegion(const CMapRegion& other);
-
-    std::vector<POINT> points;
-    std::vector<std::int32_t> partCounts;
 };
 
 // Owns its children; a null child is allowed and skipped everywhere.

@@ -60,13 +60,15 @@ const Data& Regions(int n)
     d.layer.features.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         auto r = std::make_unique<CMapRegion>();
+        std::vector<POINT> pts;
         const double cx = (i % cols + 0.5) * cw, cy = (i / cols + 0.5) * ch;
         for (int k = 0; k < 10; ++k) {
             seed = seed * 1664525u + 1013904223u;
             const double a = k * 0.6283185307179586, f = 0.3 + 0.15 * ((seed >> 16) % 100) / 100.0;
-            r->points.push_back({static_cast<std::int32_t>(cx + std::cos(a) * cw * f),
-                                 static_cast<std::int32_t>(cy + std::sin(a) * ch * f)});
+            pts.push_back({static_cast<std::int32_t>(cx + std::cos(a) * cw * f),
+                           static_cast<std::int32_t>(cy + std::sin(a) * ch * f)});
         }
+        r->AssignPoints(std::move(pts));
         r->ComputeBounds();
         std::string name = "Region " + std::to_string(i);
         const int shade = (i / 7) % 5;
@@ -120,7 +122,7 @@ void BM_DirectQPainter(benchmark::State& state)
                 painter.setBrush(ToQColor(kShades[brush]));
             }
             points.clear();
-            for (const POINT& p : region.points)
+            for (const POINT& p : region.Points())
                 points.emplace_back(int(p.x * sx), int(kHeight - p.y * sy));
             painter.drawPolygon(points.data(), int(points.size()), Qt::OddEvenFill);
         }

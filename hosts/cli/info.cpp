@@ -91,7 +91,7 @@ const char* ClassName(const CMapObject& o)
 // The part counts and the number of points of an object; a group sums its children.
 void Shape(const CMapObject& o, std::vector<std::int32_t>& parts, std::int64_t& points, int depth = 0)
 {
-    auto counted = [&](const std::vector<POINT>& pts, const std::vector<std::int32_t>& counts) {
+    auto counted = [&](std::span<const POINT> pts, std::span<const std::int32_t> counts) {
         if (counts.empty())
             parts.push_back(static_cast<std::int32_t>(pts.size()));
         else
@@ -99,9 +99,9 @@ void Shape(const CMapObject& o, std::vector<std::int32_t>& parts, std::int64_t& 
         points += static_cast<std::int64_t>(pts.size());
     };
     if (auto* region = dynamic_cast<const CMapRegion*>(&o)) {
-        counted(region->points, region->partCounts);
+        counted(region->Points(), region->PartCounts());
     } else if (auto* line = dynamic_cast<const CMapPolyline*>(&o)) {
-        counted(line->points, line->partCounts);
+        counted(line->Points(), line->PartCounts());
     } else if (auto* group = dynamic_cast<const CMapGroup*>(&o)) {
         if (depth < 64) {
             for (const auto& child : group->children) {

@@ -399,7 +399,10 @@ std::span<const std::uint8_t> CAtlasFile::GeometryBlock(const CAtlasRecord& reco
 std::unique_ptr<CMapRegion> CAtlasFile::ReadAtlasRegion(const CAtlasRecord& record) const
 {
     auto region = std::make_unique<CMapRegion>();
-    DecodeAtlasBlock(GeometryBlock(record), true, region->points, region->partCounts);
+    std::vector<POINT> points;
+    std::vector<std::int32_t> parts;
+    DecodeAtlasBlock(GeometryBlock(record), true, points, parts);
+    region->AssignPoints(std::move(points), std::move(parts));
     region->ComputeBounds();
     return region;
 }
@@ -407,14 +410,17 @@ std::unique_ptr<CMapRegion> CAtlasFile::ReadAtlasRegion(const CAtlasRecord& reco
 std::unique_ptr<CMapPolyline> CAtlasFile::ReadAtlasPolyline(const CAtlasRecord& record) const
 {
     auto line = std::make_unique<CMapPolyline>();
+    std::vector<POINT> points;
+    std::vector<std::int32_t> parts;
     if (record.flags & arTwoPoint) {
         const bool swapX = (record.flags & arSwapX) != 0;
         const bool swapY = (record.flags & arSwapY) != 0;
-        line->points.push_back({swapX ? record.maxX : record.minX, swapY ? record.maxY : record.minY});
-        line->points.push_back({swapX ? record.minX : record.maxX, swapY ? record.minY : record.maxY});
+        points.push_back({swapX ? record.maxX : record.minX, swapY ? record.maxY : record.minY});
+        points.push_back({swapX ? record.minX : record.maxX, swapY ? record.minY : record.maxY});
     } else {
-        DecodeAtlasBlock(GeometryBlock(record), false, line->points, line->partCounts);
+        DecodeAtlasBlock(GeometryBlock(record), false, points, parts);
     }
+    line->AssignPoints(std::move(points), std::move(parts));
     line->ComputeBounds();
     return line;
 }

@@ -159,13 +159,13 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Corners(const DwgEntityRe
         pts.push_back(pts.front());
     if (type == DwgType::Trace) {
         auto line = std::make_unique<CMapPolyline>();
-        line->points = std::move(pts);
+        line->AssignPoints(std::move(pts));
         line->SetAttrs(PenFill(color, false));
         line->ComputeBounds();
         return line;
     }
     auto region = std::make_unique<CMapRegion>();
-    region->points = std::move(pts);
+    region->AssignPoints(std::move(pts));
     region->SetAttrs(PenFill(color, true));
     region->ComputeBounds();
     return region;
@@ -255,32 +255,36 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::BulgeArc(const Vertex& a,
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Runs(const CAttrList& style)
 {
     auto line = std::make_unique<CMapPolyline>();
-    line->points.reserve(plain_.size());
+    std::vector<POINT> points;
+    std::vector<std::int32_t> parts;
+    points.reserve(plain_.size());
     std::vector<std::unique_ptr<CMapObject>> arcs;
     std::size_t runStart = 0;
     auto endRun = [&]() {
-        const std::size_t len = line->points.size() - runStart;
+        const std::size_t len = points.size() - runStart;
         if (len == 1)
-            line->points.pop_back();
+            points.pop_back();
         else if (len >= 2)
-            line->partCounts.push_back(static_cast<std::int32_t>(len));
-        runStart = line->points.size();
+            parts.push_back(static_cast<std::int32_t>(len));
+        runStart = points.size();
     };
     const std::size_t n = plain_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Vertex& v = plain_[i];
-        if (!(line->points.empty() && v.bulge != 0.0))
-            line->points.push_back(Pt(v.p));
+        if (!(points.empty() && v.bulge != 0.0))
+            points.push_back(Pt(v.p));
         if (v.bulge != 0.0 && i + 1 < n) {
             endRun();
             arcs.push_back(BulgeArc(v, plain_[i + 1]));
         }
     }
     endRun();
-    if (line->partCounts.size() <= 1)
-        line->partCounts.clear();
-    if (line->points.size() < 2)
+    if (parts.size() <= 1)
+        parts.clear();
+    if (points.size() < 2)
         line.reset();
+    else
+        line->AssignPoints(std::move(points), std::move(parts));
     if (line) {
         if (!style.IsEmpty())
             line->SetAttrs(style);
@@ -311,16 +315,19 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::PolyfaceOutline(const CAt
     for (const Vertex& v : plain_)
         vertices.push_back({v.p.x, v.p.y});
     const std::vector<std::vector<std::int32_t>> parts = ::PolyfaceOutline(vertices, faces_);
-    auto line = std::make_unique<CMapPolyline>();
+    std::vector<POINT> points;
+    std::vector<std::int32_t> counts;
     for (const std::vector<std::int32_t>& part : parts) {
         for (std::int32_t v : part)
-            line->points.push_back(Pt(plain_[static_cast<std::size_t>(v - 1)].p));
-        line->partCounts.push_back(static_cast<std::int32_t>(part.size()));
+            points.push_back(Pt(plain_[static_cast<std::size_t>(v - 1)].p));
+        counts.push_back(static_cast<std::int32_t>(part.size()));
     }
-    if (line->points.empty())
+    if (points.empty())
         return nullptr;
-    if (line->partCounts.size() == 1)
-        line->partCounts.clear();
+    if (counts.size() == 1)
+        counts.clear();
+    auto line = std::make_unique<CMapPolyline>();
+    line->AssignPoints(std::move(points), std::move(counts));
     if (!style.IsEmpty())
         line->SetAttrs(style);
     line->ComputeBounds();
@@ -362,11 +369,13 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
     if (closed && !name.empty()) {
         if (plain_.empty())
             return nullptr;
-        auto region = std::make_unique<CMapRegion>();
-        region->points.reserve(plain_.size() + 1);
+        std::vector<POINT> points;
+        points.reserve(plain_.size() + 1);
         for (const Vertex& p : plain_)
-            region->points.push_back(Pt(p.p));
-        region->points.push_back(region->points.front());
+            points.push_back(Pt(p.p));
+        points.push_back(points.front());
+        auto region = std::make_unique<CMapRegion>();
+        region->AssignPoints(std::move(points));
         if (!style.IsEmpty()) {
             style.SetColor(AttrKey::FillColor, -1);
             region->SetAttrs(style);
@@ -386,30 +395,33 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Polyline(const DwgEntityR
 std::unique_ptr<CMapObject> CAutoCadSource::Converter::Hatch(const DwgEntityRecord& r, int color,
                                                              const std::string& name, bool& isRegion)
 {
-    auto region = std::make_unique<CMapRegion>();
+    std::vector<POINT> points;
+    std::vector<std::int32_t> parts;
     std::uint16_t loop = 0;
     std::size_t partStart = 0;
     auto closePart = [&]() {
-        if (region->points.size() == partStart)
+        if (points.size() == partStart)
             return;
-        region->points.push_back(region->points[partStart]);
-        region->partCounts.push_back(static_cast<std::int32_t>(region->points.size() - partStart));
+        points.push_back(points[partStart]);
+        parts.push_back(static_cast<std::int32_t>(points.size() - partStart));
     };
     DwgEntityRecord v;
     while (walk_.NextInRun(v, [](std::uint8_t t) { return t == DwgType::Vertex; })) {
         const std::uint16_t vertexLoop = v.Get<std::uint16_t>(DwgField::VertexLoop);
         if (vertexLoop != loop) {
             closePart();
-            partStart = region->points.size();
+            partStart = points.size();
             loop = vertexLoop;
         }
-        region->points.push_back(Pt(v.GetPoint(DwgField::Point)));
+        points.push_back(Pt(v.GetPoint(DwgField::Point)));
     }
     closePart();
-    if (region->points.empty())
+    if (points.empty())
         return nullptr;
-    if (region->partCounts.size() == 1)
-        region->partCounts.clear();
+    if (parts.size() == 1)
+        parts.clear();
+    auto region = std::make_unique<CMapRegion>();
+    region->AssignPoints(std::move(points), std::move(parts));
     CAttrList style = PenFill(color, true);
     if ((r.Get<std::int16_t>(DwgField::HatchFlags) & 1) == 0 && !style.IsEmpty())
         style.SetColor(AttrKey::FillColor, -1);
@@ -429,7 +441,7 @@ std::unique_ptr<CMapObject> CAutoCadSource::Converter::Convert(const DwgEntityRe
     switch (type) {
     case DwgType::Line: {
         auto line = std::make_unique<CMapPolyline>();
-        line->points = {Pt(r.GetPoint(DwgField::Point)), Pt(r.GetPoint(DwgField::LineEnd))};
+        line->AssignPoints({Pt(r.GetPoint(DwgField::Point)), Pt(r.GetPoint(DwgField::LineEnd))});
         line->SetAttrs(PenFill(color, false));
         line->ComputeBounds();
         return line;

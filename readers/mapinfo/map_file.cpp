@@ -723,7 +723,7 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
     case 2: return MakeSymbol(r);
     case 5: {
         auto line = NewObject<CMapPolyline>();
-        line->points = {MapPoint(r.x, r.y), MapPoint(r.x2, r.y2)};
+        line->AssignPoints({MapPoint(r.x, r.y), MapPoint(r.x2, r.y2)});
         line->ComputeBounds();
         line->attrs = MakeStyle(r.pen, 0);
         return line;
@@ -737,13 +737,14 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
         if (count < 2)
             return nullptr;
         auto line = NewObject<CMapPolyline>();
-        line->points.resize(count);
-        POINT* out = line->points.data();
+        std::vector<POINT> points(count);
+        POINT* out = points.data();
         if (r.compressed)
             c.ReadPairs<std::int16_t>(
                 count, [&](std::int16_t dx, std::int16_t dy) { *out++ = MapPoint(r.cx + dx, r.cy + dy); });
         else
             c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = MapPoint(x, y); });
+        line->AssignPoints(std::move(points));
         line->SetBounds(mbr());
         line->attrs = MakeStyle(r.pen, 0);
         return line;
@@ -1006,15 +1007,13 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
     const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
     if (region) {
         auto object = NewObject<CMapRegion>();
-        object->points = std::move(points);
-        object->partCounts = std::move(counts);
+        object->AssignPoints(std::move(points), std::move(counts));
         object->SetBounds(mbr);
         object->attrs = MakeStyle(r.pen, r.brush);
         return object;
     }
     auto object = NewObject<CMapPolyline>();
-    object->points = std::move(points);
-    object->partCounts = std::move(counts);
+    object->AssignPoints(std::move(points), std::move(counts));
     object->SetBounds(mbr);
     object->attrs = MakeStyle(r.pen, 0);
     return object;

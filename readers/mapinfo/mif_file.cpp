@@ -1026,15 +1026,13 @@ struct CMifFile::DataReader {
             counts.clear();
         if (region) {
             auto object = std::make_unique<CMapRegion>();
-            object->points = std::move(points);
-            object->partCounts = std::move(counts);
+            object->AssignPoints(std::move(points), std::move(counts));
             object->SetBounds(IsEmptyRect(all) ? RECT{0, 0, 0, 0} : all);
             object->attrs = StyleOf(style, true);
             return object;
         }
         auto object = std::make_unique<CMapPolyline>();
-        object->points = std::move(points);
-        object->partCounts = std::move(counts);
+        object->AssignPoints(std::move(points), std::move(counts));
         object->ComputeBounds();
         object->attrs = StyleOf(style, false);
         return object;
@@ -1124,7 +1122,7 @@ struct CMifFile::DataReader {
             ObjectStyle style;
             Clauses(style);
             auto object = std::make_unique<CMapPolyline>();
-            object->points = {a, b};
+            object->AssignPoints({a, b});
             object->ComputeBounds();
             object->attrs = StyleOf(style, false);
             return object;

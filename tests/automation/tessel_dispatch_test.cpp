@@ -20,8 +20,7 @@ struct Fixture {
         CSpatialDataSource& s = control.CurrentSource();
         CMapLayer layer("Areas");
         auto region = std::make_unique<CMapRegion>();
-        region->points = {{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}};
-        region->partCounts = {5};
+        region->AssignPoints({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}}, {5});
         region->ComputeBounds();
         layer.AddFeature(std::move(region), "A");
         s.AddLayer(std::move(layer));

@@ -104,8 +104,8 @@ TEST(ParallelDraw, DenseMapOfEveryKind)
         const std::int32_t x = coordinate(), y = coordinate();
         const std::int32_t size = 50 + static_cast<std::int32_t>(random() % 3000);
         auto region = std::make_unique<CMapRegion>();
-        region->points = {
-            {x, y}, {x + size, y + size / 3}, {x + size / 2, y + size}, {x - size / 3, y + size / 2}, {x, y}};
+        region->AssignPoints({
+            {x, y}, {x + size, y + size / 3}, {x + size / 2, y + size}, {x - size / 3, y + size / 2}, {x, y}});
         region->ComputeBounds();
         const int kind = static_cast<int>(random() % 4);
         const int width = kind == 0 ? 180 : kind == 1 ? 24 : 1 + static_cast<int>(random() % 5);
@@ -114,7 +114,7 @@ TEST(ParallelDraw, DenseMapOfEveryKind)
         layer.AddFeature(std::move(region), "r" + std::to_string(i));
 
         auto line = std::make_unique<CMapPolyline>();
-        line->points = {{coordinate(), coordinate()}, {coordinate(), coordinate()}, {coordinate(), coordinate()}};
+        line->AssignPoints({{coordinate(), coordinate()}, {coordinate(), coordinate()}, {coordinate(), coordinate()}});
         line->ComputeBounds();
         line->SetAttrs(Style(-1, {i % 3 == 0 ? psDash : psSolid, 0x8000FF, -1, 0, 1 + i % 3}, nullptr));
         layer.AddFeature(std::move(line), "l" + std::to_string(i));

@@ -78,8 +78,7 @@ TEST(TesselMouseTest, ClickPicksEveryHitOfEveryPickableLayerInDrawingOrder)
     // Three layers with one square each over (40..60, 40..60); the middle one is not pickable.
     auto square = [] {
         auto region = std::make_unique<CMapRegion>();
-        region->points = {{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}};
-        region->partCounts = {5};
+        region->AssignPoints({{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}, {5});
         region->ComputeBounds();
         return region;
     };

@@ -32,20 +32,20 @@ bool InteriorPoint(const CTesselCtrl& c, const std::string& name, POINT& out)
             if (region == nullptr)
                 return false;
             // No part counts: all points form one part.
-            std::size_t start = 0, best = 0, bestCount = region->partCounts.empty() ? region->points.size() : 0;
-            for (std::size_t p = 0; p < region->partCounts.size(); ++p) {
-                const std::size_t n = static_cast<std::size_t>(region->partCounts[p]);
+            std::size_t start = 0, best = 0, bestCount = region->PartCounts().empty() ? region->Points().size() : 0;
+            for (std::size_t p = 0; p < region->PartCounts().size(); ++p) {
+                const std::size_t n = static_cast<std::size_t>(region->PartCounts()[p]);
                 if (n > bestCount) {
                     best = start;
                     bestCount = n;
                 }
                 start += n;
             }
-            if (bestCount == 0 || best + bestCount > region->points.size())
+            if (bestCount == 0 || best + bestCount > region->Points().size())
                 return false;
             RECT box = kEmptyRect;
             for (std::size_t i = best; i < best + bestCount; ++i)
-                GrowRect(box, region->points[i].x, region->points[i].y);
+                GrowRect(box, region->Points()[i].x, region->Points()[i].y);
             out = POINT{static_cast<std::int32_t>((static_cast<std::int64_t>(box.left) + box.right) / 2),
                         static_cast<std::int32_t>((static_cast<std::int64_t>(box.top) + box.bottom) / 2)};
             return true;

@@ -9,8 +9,7 @@ template <class T>
 T WithPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts = {})
 {
     T o;
-    o.points = std::move(pts);
-    o.partCounts = std::move(parts);
+    o.AssignPoints(std::move(pts), std::move(parts));
     o.ComputeBounds();
     return o;
 }

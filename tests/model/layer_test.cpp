@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<CMapObject> Square(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
     auto r = std::make_unique<CMapRegion>();
-    r->points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    r->AssignPoints({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
     r->ComputeBounds();
     r->attrs.SetColor(AttrKey::FillColor, 0x00AAAA);
     return r;

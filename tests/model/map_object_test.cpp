@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_surface.h"
+#include "tests/vertex_vectors.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ template <class T>
 std::unique_ptr<T> WithPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts = {})
 {
     auto o = std::make_unique<T>();
-    o->points = std::move(pts);
-    o->partCounts = std::move(parts);
+    o->AssignPoints(std::move(pts), std::move(parts));
     o->ComputeBounds();
     return o;
 }
@@ -308,13 +308,13 @@ TEST(MapObjectTransformed, GeometryIsPlacedAndSizesScaled)
 
     const auto pl = WithPoints<CMapPolyline>({{0, 0}, {-5, 5}}, {2})->Transformed(m, p);
     const auto& line = dynamic_cast<const CMapPolyline&>(*pl);
-    EXPECT_EQ(line.points, (std::vector<POINT>{{100, 0}, {95, 5}}));
-    EXPECT_EQ(line.partCounts, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(Vec(line.Points()), (std::vector<POINT>{{100, 0}, {95, 5}}));
+    EXPECT_EQ(Vec(line.PartCounts()), (std::vector<std::int32_t>{2}));
     EXPECT_EQ(line.GetBounds(), (RECT{95, 0, 100, 5}));
 
     // Truncation toward zero of mapped points.
     const auto rg = WithPoints<CMapRegion>({{1, -1}, {3, -3}})->Transformed(CMatrix3::Scale(0.5, 0.5), p);
-    EXPECT_EQ(dynamic_cast<const CMapRegion&>(*rg).points, (std::vector<POINT>{{0, 0}, {1, -1}}));
+    EXPECT_EQ(Vec(dynamic_cast<const CMapRegion&>(*rg).Points()), (std::vector<POINT>{{0, 0}, {1, -1}}));
 }
 
 TEST(MapObjectTransformed, ArcAnglesAreMirroredRotatedAndReduced)
@@ -472,10 +472,10 @@ TEST(MapRegion, AppendRegionJoinsPartsAndBounds)
         auto r = WithPoints<CMapRegion>(a, c.ownParts);
         const auto o = WithPoints<CMapRegion>(b, c.otherParts);
         r->AppendRegion(*o);
-        EXPECT_EQ(r->partCounts, c.parts) << c.name;
-        EXPECT_EQ(r->points.size(), c.ownPoints + c.otherPoints) << c.name;
+        EXPECT_EQ(Vec(r->PartCounts()), c.parts) << c.name;
+        EXPECT_EQ(r->Points().size(), c.ownPoints + c.otherPoints) << c.name;
         if (c.otherPoints > 0) {
-            EXPECT_EQ(r->points.back(), (POINT{100, static_cast<std::int32_t>(c.otherPoints - 1)})) << c.name;
+            EXPECT_EQ(r->Points().back(), (POINT{100, static_cast<std::int32_t>(c.otherPoints - 1)})) << c.name;
         }
     }
     auto r = WithPoints<CMapRegion>({{0, 0}, {1, 1}});
@@ -514,7 +514,7 @@ TEST(MapBlockRef, TransformedPlacesTheBlockAndKeepsAttributeTexts)
     const auto& p = dynamic_cast<const CMapPoint&>(*g.children[1]);
     EXPECT_EQ((POINT{p.x, p.y}), (POINT{100, 202}));
     const auto& line = dynamic_cast<const CMapPolyline&>(*g.children[2]);
-    EXPECT_EQ(line.points, (std::vector<POINT>{{100, 200}, {98, 204}}));
+    EXPECT_EQ(Vec(line.Points()), (std::vector<POINT>{{100, 200}, {98, 204}}));
     EXPECT_EQ(ref.GetInsertionPoint(), (POINT{100, 200}));
     EXPECT_EQ(ref.GetBlock(), &f.block);
 }

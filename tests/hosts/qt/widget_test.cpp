@@ -62,18 +62,18 @@ bool FrancePixel(const CTesselCtrl& control, QPoint& out)
             if (region == nullptr)
                 return false;
             std::size_t start = 0, best = 0, bestCount = 0;
-            for (std::int32_t n : region->partCounts) {
+            for (std::int32_t n : region->PartCounts()) {
                 if (static_cast<std::size_t>(n) > bestCount) {
                     best = start;
                     bestCount = static_cast<std::size_t>(n);
                 }
                 start += static_cast<std::size_t>(n);
             }
-            if (bestCount == 0 || best + bestCount > region->points.size())
+            if (bestCount == 0 || best + bestCount > region->Points().size())
                 return false;
             RECT box = kEmptyRect;
             for (std::size_t i = best; i < best + bestCount; ++i)
-                GrowRect(box, region->points[i].x, region->points[i].y);
+                GrowRect(box, region->Points()[i].x, region->Points()[i].y);
             const POINT data{static_cast<std::int32_t>((static_cast<std::int64_t>(box.left) + box.right) / 2),
                              static_cast<std::int32_t>((static_cast<std::int64_t>(box.top) + box.bottom) / 2)};
             POINT device;

@@ -1,5 +1,7 @@
 // Hostile, truncated and corrupted file sets: counts and offsets from the files never
 // reach past the bytes held, and nothing crashes.
+#include <span>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,6 +13,7 @@
 #include "readers/atlasgis/atlas_source.h"
 #include "readers/common/detail/byte_order.h"
 #include "tests/readers/atlasgis/atlas_fixtures.h"
+#include "tests/vertex_vectors.h"
 
 void PrintTo(const CReadWarning& w, std::ostream* os)
 {
@@ -67,9 +70,9 @@ const CFeatureEntry& Feature(const std::vector<CMapLayer>& layers, size_t layer)
 size_t PointCount(const CFeatureEntry& f)
 {
     if (const auto* r = dynamic_cast<const CMapRegion*>(f.object.get()))
-        return r->points.size();
+        return r->Points().size();
     if (const auto* l = dynamic_cast<const CMapPolyline*>(f.object.get()))
-        return l->points.size();
+        return l->Points().size();
     return 0;
 }
 
@@ -230,8 +233,8 @@ TEST(AtlasBadInput, HostileHeadersRecordsAndBlocks)
          [](const std::vector<CMapLayer>& l) {
              const auto* r = dynamic_cast<const CMapRegion*>(Feature(l, 0).object.get());
              ASSERT_NE(r, nullptr);
-             EXPECT_EQ(r->points.size(), 3u);
-             EXPECT_EQ(r->partCounts, std::vector<int32_t>{3});
+             EXPECT_EQ(r->Points().size(), 3u);
+             EXPECT_EQ(Vec(r->PartCounts()), std::vector<int32_t>{3});
          }},
     };
     for (const HostileCase& c : cases) {
@@ -309,16 +312,16 @@ void ExpectSound(const CSpatialDataSource& source, size_t records, const std::st
         total += layer.features.size();
         for (const CFeatureEntry& f : layer.features) {
             ASSERT_NE(f.object, nullptr) << what;
-            const std::vector<int32_t>* parts = nullptr;
+            std::optional<std::span<const int32_t>> parts;
             size_t points = 0;
             if (const auto* r = dynamic_cast<const CMapRegion*>(f.object.get())) {
-                parts = &r->partCounts;
-                points = r->points.size();
+                parts = r->PartCounts();
+                points = r->Points().size();
             } else if (const auto* l = dynamic_cast<const CMapPolyline*>(f.object.get())) {
-                parts = &l->partCounts;
-                points = l->points.size();
+                parts = l->PartCounts();
+                points = l->Points().size();
             }
-            if (parts != nullptr && !parts->empty()) {
+            if (parts.has_value() && !parts->empty()) {
                 int64_t sum = 0;
                 for (int32_t n : *parts) {
                     EXPECT_GT(n, 0) << what;

@@ -8,6 +8,7 @@
 
 #include "readers/atlasgis/atlas_file.h"
 #include "tests/readers/atlasgis/atlas_fixtures.h"
+#include "tests/vertex_vectors.h"
 
 namespace {
 
@@ -57,12 +58,12 @@ void ExpectShapes(const CMapLayer& layer, const std::vector<Shape>& expected)
         EXPECT_EQ(f.name, expected[i].name) << layer.name << " " << i;
         const auto* object = dynamic_cast<const Object*>(f.object.get());
         ASSERT_NE(object, nullptr) << layer.name << " " << i;
-        ASSERT_EQ(object->points.size(), expected[i].points.size()) << f.name;
-        for (size_t k = 0; k < object->points.size(); ++k) {
-            EXPECT_EQ(object->points[k].x, expected[i].points[k].x) << f.name << " point " << k;
-            EXPECT_EQ(object->points[k].y, expected[i].points[k].y) << f.name << " point " << k;
+        ASSERT_EQ(object->Points().size(), expected[i].points.size()) << f.name;
+        for (size_t k = 0; k < object->Points().size(); ++k) {
+            EXPECT_EQ(object->Points()[k].x, expected[i].points[k].x) << f.name << " point " << k;
+            EXPECT_EQ(object->Points()[k].y, expected[i].points[k].y) << f.name << " point " << k;
         }
-        EXPECT_EQ(object->partCounts, expected[i].parts) << f.name;
+        EXPECT_EQ(Vec(object->PartCounts()), expected[i].parts) << f.name;
         EXPECT_TRUE(object->attrs.IsEmpty()) << f.name;
     }
 }

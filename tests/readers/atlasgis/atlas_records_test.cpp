@@ -229,12 +229,12 @@ TEST(AtlasPolyline, TwoPointLinesFollowTheirDirectionFlags)
         record.geometryOffset = 0x100;
         record.geometrySize = 64;
         const auto line = file.ReadAtlasPolyline(record);
-        ASSERT_EQ(line->points.size(), c.points.size()) << int(c.flags);
+        ASSERT_EQ(line->Points().size(), c.points.size()) << int(c.flags);
         for (size_t i = 0; i < c.points.size(); ++i) {
-            EXPECT_EQ(line->points[i].x, c.points[i].x) << int(c.flags);
-            EXPECT_EQ(line->points[i].y, c.points[i].y) << int(c.flags);
+            EXPECT_EQ(line->Points()[i].x, c.points[i].x) << int(c.flags);
+            EXPECT_EQ(line->Points()[i].y, c.points[i].y) << int(c.flags);
         }
-        EXPECT_TRUE(line->partCounts.empty());
+        EXPECT_TRUE(line->PartCounts().empty());
         if (!c.points.empty()) {
             EXPECT_EQ(line->GetBounds().left, 10);
             EXPECT_EQ(line->GetBounds().bottom, 40);

@@ -129,10 +129,10 @@ TEST(ForgivingReading, NamedDamagedFixtures)
         for (const CMapLayer& l : src.Layers()) {
             for (const CFeatureEntry& f : l.features) {
                 const auto& line = dynamic_cast<const CMapPolyline&>(*f.object);
-                ASSERT_EQ(2u, line.points.size());
-                EXPECT_EQ(0, line.points[0].x);
-                EXPECT_EQ(1000000, line.points[1].x);
-                ys.push_back(line.points[0].y / 100000);
+                ASSERT_EQ(2u, line.Points().size());
+                EXPECT_EQ(0, line.Points()[0].x);
+                EXPECT_EQ(1000000, line.Points()[1].x);
+                ys.push_back(line.Points()[0].y / 100000);
             }
         }
         EXPECT_EQ(c.ys, ys);

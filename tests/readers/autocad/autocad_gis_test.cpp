@@ -55,7 +55,7 @@ std::string Drawn(const std::vector<std::vector<std::pair<double, double>>>& par
 std::string Drawn(const CMapRegion& r)
 {
     std::string s;
-    for (const std::vector<POINT>& part : PartsOf(r.points, r.partCounts)) {
+    for (const std::vector<POINT>& part : PartsOf(r.Points(), r.PartCounts())) {
         s += "[";
         for (const POINT& p : part)
             s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
@@ -66,7 +66,7 @@ std::string Drawn(const CMapRegion& r)
 
 bool HasPoint(const CMapRegion& r, double x, double y, double scale)
 {
-    for (const POINT& p : r.points)
+    for (const POINT& p : r.Points())
         if (p.x == std::lround(x * scale) && p.y == std::lround(y * scale))
             return true;
     return false;
@@ -130,12 +130,12 @@ TEST(AutoCadGis, HatchBoundariesOfEveryKind)
     // Line (0,0)-(20,0), the half circle of centre (20, 10) through (30, 10) in 36
     // steps, lines back: 2 + 36 + 1 points and the closing one.
     const Feature pond = RegionNamed(src, "WATER", "Pond");
-    EXPECT_EQ(40u, pond.region->points.size());
-    EXPECT_TRUE(pond.region->partCounts.empty());
+    EXPECT_EQ(40u, pond.region->Points().size());
+    EXPECT_TRUE(pond.region->PartCounts().empty());
     EXPECT_EQ((RECT{0, 0, 30000000, 20000000}), pond.region->GetBounds());
     EXPECT_TRUE(HasPoint(*pond.region, 30, 10, s));
-    for (std::size_t k = 2; k + 2 < pond.region->points.size(); ++k) {
-        const POINT p = pond.region->points[k];
+    for (std::size_t k = 2; k + 2 < pond.region->Points().size(); ++k) {
+        const POINT p = pond.region->Points()[k];
         EXPECT_NEAR(10e6, std::hypot(p.x - 20e6, p.y - 10e6), 1.0) << k;
     }
     // A solid hatch by layer: filled and outlined in the layer's blue.
@@ -146,7 +146,7 @@ TEST(AutoCadGis, HatchBoundariesOfEveryKind)
     const Feature oval = RegionNamed(src, "WATER", "Oval");
     EXPECT_EQ((RECT{40000000, 10000000, 60000000, 15000000}), oval.region->GetBounds());
     EXPECT_TRUE(HasPoint(*oval.region, 50, 15, s));
-    EXPECT_EQ(38u, oval.region->points.size());
+    EXPECT_EQ(38u, oval.region->Points().size());
 
     // The clockwise arc is the upper half: over (80, 15), never below y = 10.
     const Feature dome = RegionNamed(src, "WATER", "Dome");
@@ -191,9 +191,9 @@ TEST(AutoCadGis, NamedHatchesJoinAreasOfTheirName)
     CAutoCadSource src;
     ASSERT_TRUE(src.Open(WriteTemp("named-hatches.dxf", data))) << src.FailureReason();
     const Feature lot = RegionNamed(src, "L", "Lot");
-    EXPECT_EQ(3u, lot.region->partCounts.size());
+    EXPECT_EQ(3u, lot.region->PartCounts().size());
     const Feature unnamed = RegionNamed(src, "L", "");
-    EXPECT_TRUE(unnamed.region->partCounts.empty());
+    EXPECT_TRUE(unnamed.region->PartCounts().empty());
 }
 
 TEST(AutoCadGis, InsertsNamedByTheirNameAttributeOrByTheRuleChosen)
@@ -234,7 +234,7 @@ TEST(AutoCadGis, InsertsNamedByTheirNameAttributeOrByTheRuleChosen)
                     EXPECT_EQ(1u, l.features.size());
                 }
             }
-            EXPECT_LT(6u, water.region->partCounts.size());
+            EXPECT_LT(6u, water.region->PartCounts().size());
         }
     }
 }

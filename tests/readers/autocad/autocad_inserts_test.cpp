@@ -50,8 +50,8 @@ void ExpectSegments(const CMapObject& placed, const std::vector<Segment>& expect
     ASSERT_EQ(expected.size(), lines.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("segment " + std::to_string(i));
-        ASSERT_EQ(2u, lines[i]->points.size());
-        const POINT a = lines[i]->points[0], b = lines[i]->points[1];
+        ASSERT_EQ(2u, lines[i]->Points().size());
+        const POINT a = lines[i]->Points()[0], b = lines[i]->Points()[1];
         EXPECT_NEAR(expected[i].x0 * kScale, a.x, 2.0);
         EXPECT_NEAR(expected[i].y0 * kScale, a.y, 2.0);
         EXPECT_NEAR(expected[i].x1 * kScale, b.x, 2.0);
@@ -142,7 +142,7 @@ TEST_F(Inserts, NestedBoundsHoldTheirPlacedContent)
         CollectLines(placed.get(), lines);
         const RECT b = ref.GetBounds();
         for (const CMapPolyline* l : lines) {
-            for (const POINT& p : l->points) {
+            for (const POINT& p : l->Points()) {
                 EXPECT_GE(p.x, b.left);
                 EXPECT_LE(p.x, b.right);
                 EXPECT_GE(p.y, b.top);

@@ -68,14 +68,14 @@ TEST_F(ObjectSystems, SolidAndTraceCorners)
     // Corners (-500, 50), (-510, 50), (-500, 60), (-510, 60) are world (500, 50),
     // (510, 50), (500, 60), (510, 60), outlined 1, 2, 4, 3; the trace likewise at 600.
     const auto& solid = Only<CMapRegion>("SOLID");
-    ASSERT_EQ(5u, solid.points.size());
+    ASSERT_EQ(5u, solid.Points().size());
     const double xs[5] = {500, 510, 510, 500, 500}, ys[5] = {50, 50, 60, 60, 50};
     for (std::size_t i = 0; i < 5; ++i)
-        ExpectAt(xs[i], ys[i], solid.points[i].x, solid.points[i].y);
+        ExpectAt(xs[i], ys[i], solid.Points()[i].x, solid.Points()[i].y);
     const auto& trace = Only<CMapPolyline>("TRACE");
-    ASSERT_EQ(5u, trace.points.size());
+    ASSERT_EQ(5u, trace.Points().size());
     for (std::size_t i = 0; i < 5; ++i)
-        ExpectAt(xs[i] + 100, ys[i], trace.points[i].x, trace.points[i].y);
+        ExpectAt(xs[i] + 100, ys[i], trace.Points()[i].x, trace.Points()[i].y);
 }
 
 TEST_F(ObjectSystems, InsertIsTurnedAndMirroredIntoTheWorld)
@@ -88,10 +88,10 @@ TEST_F(ObjectSystems, InsertIsTurnedAndMirroredIntoTheWorld)
     ASSERT_EQ(2u, g.children.size());
     const auto& a = dynamic_cast<const CMapPolyline&>(*g.children[0]);
     const auto& b = dynamic_cast<const CMapPolyline&>(*g.children[1]);
-    ExpectAt(400, 50, a.points[0].x, a.points[0].y);
-    ExpectAt(390, 50, a.points[1].x, a.points[1].y);
-    ExpectAt(390, 50, b.points[0].x, b.points[0].y);
-    ExpectAt(390, 52, b.points[1].x, b.points[1].y);
+    ExpectAt(400, 50, a.Points()[0].x, a.Points()[0].y);
+    ExpectAt(390, 50, a.Points()[1].x, a.Points()[1].y);
+    ExpectAt(390, 50, b.Points()[0].x, b.Points()[0].y);
+    ExpectAt(390, 52, b.Points()[1].x, b.Points()[1].y);
     EXPECT_NEAR(389 * kScale, ref.GetBounds().left, 1e5);
     EXPECT_NEAR(400 * kScale, ref.GetBounds().right, 2.0);
     EXPECT_NEAR(52 * kScale, ref.GetBounds().bottom, 2.0);
@@ -115,9 +115,9 @@ TEST_F(ObjectSystems, PolylinesWithBulges)
         ExpectAt(x + 10, 50, arc.startX, arc.startY);
         ExpectAt(x, 50, arc.endX, arc.endY);
         const auto& run = dynamic_cast<const CMapPolyline&>(*g.children[1]);
-        ASSERT_EQ(2u, run.points.size());
-        ExpectAt(x + 10, 50, run.points[0].x, run.points[0].y);
-        ExpectAt(x + 10, 60, run.points[1].x, run.points[1].y);
+        ASSERT_EQ(2u, run.Points().size());
+        ExpectAt(x + 10, 50, run.Points()[0].x, run.Points()[0].y);
+        ExpectAt(x + 10, 60, run.Points()[1].x, run.Points()[1].y);
     }
 }
 

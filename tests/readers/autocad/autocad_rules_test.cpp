@@ -1,6 +1,7 @@
 // The rules of the drawing source on small drawings made for each case: rounding and
 // scale, the colour table, layer styles, the name rule, polylines with bulges, polyface
 // edges, texts, blocks and the merge of named regions.
+#include <span>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "readers/autocad/autocad_source.h"
 #include "tests/readers/autocad/autocad_test_util.h"
+#include "tests/vertex_vectors.h"
 
 using namespace autocad_test;
 
@@ -20,7 +22,7 @@ constexpr double kPi = std::numbers::pi;
 // Texts of colour 7 carry the foreground colour, which the surface resolves.
 constexpr std::uint32_t kForeground = static_cast<std::uint32_t>(kForegroundColor);
 
-std::string Show(const std::vector<POINT>& pts)
+std::string Show(std::span<const POINT> pts)
 {
     std::string s;
     for (const POINT& p : pts)
@@ -206,7 +208,7 @@ TEST(AutoCadRules, CoordinatesRoundHalvesAwayFromZero)
                                "9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n10000000\n20\n0\n"));
     EXPECT_EQ(10.0, src->scale);
     const auto& line = As<CMapPolyline>(src->Layers().back().features.at(0).object.get());
-    EXPECT_EQ("(-3,3)(-4,3)", Show(line.points));
+    EXPECT_EQ("(-3,3)(-4,3)", Show(line.Points()));
 }
 
 TEST(AutoCadRules, HeaderExtentsStandWithoutEntitiesAndGrowToEntitiesOutside)
@@ -307,8 +309,8 @@ TEST(AutoCadRules, PolylineRunsAndArcs)
         } else {
             line = &As<CMapPolyline>(o);
         }
-        EXPECT_EQ(c.points, Show(line->points)) << c.what;
-        EXPECT_EQ(c.parts, line->partCounts) << c.what;
+        EXPECT_EQ(c.points, Show(line->Points())) << c.what;
+        EXPECT_EQ(c.parts, Vec(line->PartCounts())) << c.what;
     }
 }
 
@@ -376,8 +378,8 @@ TEST(AutoCadRules, PolyfaceEdges)
         auto features = FeaturesOf(Polyline(64, c.vertices));
         ASSERT_EQ(1u, features.size()) << c.what;
         const auto& line = As<CMapPolyline>(features[0].object.get());
-        EXPECT_EQ(c.points, Show(line.points)) << c.what;
-        EXPECT_EQ(c.parts, line.partCounts) << c.what;
+        EXPECT_EQ(c.points, Show(line.Points())) << c.what;
+        EXPECT_EQ(c.parts, Vec(line.PartCounts())) << c.what;
     }
 }
 
@@ -404,11 +406,11 @@ TEST(AutoCadRules, NamedRegionsMergeOnlyWithAreasOfTheSameNameAndLayer)
     // the open Erie polyline.
     ASSERT_EQ(4u, l->features.size());
     EXPECT_EQ("Ohio", l->features[0].name);
-    EXPECT_EQ((std::vector<std::int32_t>{4, 4}), As<CMapRegion>(l->features[0].object.get()).partCounts);
+    EXPECT_EQ((std::vector<std::int32_t>{4, 4}), Vec(As<CMapRegion>(l->features[0].object.get()).PartCounts()));
     EXPECT_EQ("ohio", l->features[1].name);
-    EXPECT_TRUE(As<CMapRegion>(l->features[1].object.get()).partCounts.empty());
+    EXPECT_TRUE(As<CMapRegion>(l->features[1].object.get()).PartCounts().empty());
     EXPECT_EQ("Erie", l->features[2].name);
-    EXPECT_EQ((std::vector<std::int32_t>{5, 4}), As<CMapRegion>(l->features[2].object.get()).partCounts);
+    EXPECT_EQ((std::vector<std::int32_t>{5, 4}), Vec(As<CMapRegion>(l->features[2].object.get()).PartCounts()));
     EXPECT_EQ("polyline", KindOf(l->features[3].object.get()));
     // Another layer keeps its own Ohio.
     ASSERT_EQ(2u, m->features.size());

@@ -1,5 +1,6 @@
 // The sample drawings written by ezdxf, read against the expectations that came with
 // them (expected.json beside the drawings).
+#include <span>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +26,7 @@ void ExpectPoints(const Json& want, const std::vector<POINT>& got, const std::st
     }
 }
 
-void ExpectParts(const Json& want, const std::vector<POINT>& points, const std::vector<std::int32_t>& counts,
+void ExpectParts(const Json& want, std::span<const POINT> points, std::span<const std::int32_t> counts,
                  const std::string& what)
 {
     auto parts = PartsOf(points, counts);
@@ -40,13 +41,13 @@ void ExpectObject(const Json& want, const CMapObject* got, const std::string& wh
     ASSERT_EQ(kind, KindOf(got)) << what;
     if (kind == "region") {
         const auto* r = static_cast<const CMapRegion*>(got);
-        ExpectParts(want["rings"], r->points, r->partCounts, what);
+        ExpectParts(want["rings"], r->Points(), r->PartCounts(), what);
     } else if (kind == "polyline") {
         const auto* l = static_cast<const CMapPolyline*>(got);
         if (want.Has("points"))
-            ExpectParts(Json{Json::Array, false, 0, {}, {want["points"]}, {}}, l->points, l->partCounts, what);
+            ExpectParts(Json{Json::Array, false, 0, {}, {want["points"]}, {}}, l->Points(), l->PartCounts(), what);
         else
-            ExpectParts(want["parts"], l->points, l->partCounts, what);
+            ExpectParts(want["parts"], l->Points(), l->PartCounts(), what);
     } else if (kind == "ellipse") {
         const auto* e = static_cast<const CMapEllipse*>(got);
         EXPECT_EQ(I(want["centre"][0]), e->centerX) << what;

@@ -2,6 +2,7 @@
 // and binary: layers, names, conversion by type, polylines, blocks and the merge of
 // named regions. Expected values are worked out by hand from make_fixtures.py; the
 // drawings' extents (0, 0)-(420, 297) give a million data units per drawing unit.
+#include <span>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "readers/autocad/autocad_source.h"
 #include "tests/readers/autocad/autocad_test_util.h"
+#include "tests/vertex_vectors.h"
 
 using namespace autocad_test;
 
@@ -43,12 +45,17 @@ std::vector<POINT> Pts(std::initializer_list<std::pair<double, double>> xy, doub
     return out;
 }
 
-std::string Show(const std::vector<POINT>& pts)
+std::string Show(std::span<const POINT> pts)
 {
     std::string s;
     for (const POINT& p : pts)
         s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
     return s;
+}
+
+std::string Show(const std::vector<POINT>& pts)
+{
+    return Show(std::span<const POINT>(pts));
 }
 
 std::int32_t Color(const CAttrList& a, std::uint16_t key)
@@ -145,7 +152,7 @@ TEST_P(EntityDrawings, NamesFromExtendedData)
 TEST_P(EntityDrawings, LinePointCircleArc)
 {
     const auto& line = As<CMapPolyline>(F("ROADS", 0).object.get());
-    EXPECT_EQ(Show({{1250000, -750000}, {100000000, 10000000}}), Show(line.points));
+    EXPECT_EQ(Show({{1250000, -750000}, {100000000, 10000000}}), Show(line.Points()));
     EXPECT_EQ(kRed, Color(line.attrs, AttrKey::PenColor));  // by layer
     EXPECT_EQ(kNone, Color(line.attrs, AttrKey::FillColor));
 
@@ -194,7 +201,7 @@ TEST_P(EntityDrawings, TraceSolidAndFaceOutlines)
     for (const Case& c : cases) {
         const CMapObject* o = F("SHAPES", c.index).object.get();
         ASSERT_EQ(c.kind, KindOf(o)) << c.index;
-        const auto& pts = c.kind == std::string("region") ? As<CMapRegion>(o).points : As<CMapPolyline>(o).points;
+        const auto& pts = c.kind == std::string("region") ? As<CMapRegion>(o).Points() : As<CMapPolyline>(o).Points();
         EXPECT_EQ(Show(c.outline), Show(pts)) << c.index;
         EXPECT_EQ(c.pen, Color(o->attrs, AttrKey::PenColor)) << c.index;
         EXPECT_EQ(c.fill, Color(o->attrs, AttrKey::FillColor)) << c.index;
@@ -238,8 +245,8 @@ TEST_P(EntityDrawings, NamedClosedPolylinesMergeIntoOneRegion)
     EXPECT_EQ("Ohio", ohio.name);
     const auto& r = As<CMapRegion>(ohio.object.get());
     EXPECT_EQ(Show(Pts({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {30, 0}, {50, 0}, {50, 20}, {30, 20}, {30, 0}})),
-              Show(r.points));
-    EXPECT_EQ((std::vector<std::int32_t>{5, 5}), r.partCounts);
+              Show(r.Points()));
+    EXPECT_EQ((std::vector<std::int32_t>{5, 5}), Vec(r.PartCounts()));
     EXPECT_EQ((RECT{0, 0, 50000000, 20000000}), r.GetBounds());
     // By-layer vertices: no own style, the layer's applies.
     EXPECT_TRUE(r.attrs.IsEmpty());
@@ -250,20 +257,20 @@ TEST_P(EntityDrawings, NamedClosedPolylinesMergeIntoOneRegion)
         EXPECT_EQ("", f.name);
         const auto& l = As<CMapPolyline>(f.object.get());
         double x = i == 5 ? 60 : 90;
-        EXPECT_EQ(Show(Pts({{x, 0}, {x + 20, 0}, {x + 20, 20}, {x, 20}})), Show(l.points));
-        EXPECT_TRUE(l.partCounts.empty());
+        EXPECT_EQ(Show(Pts({{x, 0}, {x + 20, 0}, {x + 20, 20}, {x, 20}})), Show(l.Points()));
+        EXPECT_TRUE(l.PartCounts().empty());
     }
 
     // A closed polyline of its own colour: outlined in it, not filled.
     const auto& red = As<CMapRegion>(F("PARCELS", 7).object.get());
-    EXPECT_EQ(Show(Pts({{120, 0}, {140, 0}, {140, 20}, {120, 0}})), Show(red.points));
+    EXPECT_EQ(Show(Pts({{120, 0}, {140, 0}, {140, 20}, {120, 0}})), Show(red.Points()));
     EXPECT_EQ(kRed, Color(red.attrs, AttrKey::PenColor));
     EXPECT_EQ(-1, Color(red.attrs, AttrKey::FillColor));
 
     if (GetParam().lightweight) {
         const CFeatureEntry& lot = F("PARCELS", 8);
         EXPECT_EQ("LightLot", lot.name);
-        EXPECT_EQ(Show(Pts({{200, 0}, {220, 0}, {220, 20}, {200, 0}})), Show(As<CMapRegion>(lot.object.get()).points));
+        EXPECT_EQ(Show(Pts({{200, 0}, {220, 0}, {220, 20}, {200, 0}})), Show(As<CMapRegion>(lot.object.get()).Points()));
     }
 }
 
@@ -286,8 +293,8 @@ TEST_P(EntityDrawings, OpenPolylineWithBulgeBecomesArcAndRuns)
         EXPECT_NEAR(kPi, arc.startAngle, 1e-12);
         EXPECT_NEAR(0.0, arc.endAngle, 1e-12);
         const auto& runs = As<CMapPolyline>(g.children[1].get());
-        EXPECT_EQ(Show(Pts({{0, y}, {10, y}, {20, y}, {30, y}})), Show(runs.points));
-        EXPECT_EQ((std::vector<std::int32_t>{2, 2}), runs.partCounts);
+        EXPECT_EQ(Show(Pts({{0, y}, {10, y}, {20, y}, {30, y}})), Show(runs.Points()));
+        EXPECT_EQ((std::vector<std::int32_t>{2, 2}), Vec(runs.PartCounts()));
         const auto cy = static_cast<std::int32_t>(std::lround(y * 1e6));
         EXPECT_EQ((RECT{0, cy - 5000000, 30000000, cy + 5000000}), g.GetBounds());
     }
@@ -297,12 +304,12 @@ TEST_P(EntityDrawings, PolyfaceMeshOutlines)
 {
     // Two squares sharing a side: one part around both.
     const auto& two = As<CMapPolyline>(F("MESH", 0).object.get());
-    EXPECT_EQ(Show(Pts({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}, {0, 0}})), Show(two.points));
-    EXPECT_TRUE(two.partCounts.empty());
+    EXPECT_EQ(Show(Pts({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}, {0, 0}})), Show(two.Points()));
+    EXPECT_TRUE(two.PartCounts().empty());
     EXPECT_TRUE(two.attrs.IsEmpty());
     // A face of three vertices is closed by its edge from the third back to the first.
     const auto& tri = As<CMapPolyline>(F("MESH", 1).object.get());
-    EXPECT_EQ(Show(Pts({{10, 0}, {12, 0}, {11, 2}, {10, 0}})), Show(tri.points));
+    EXPECT_EQ(Show(Pts({{10, 0}, {12, 0}, {11, 2}, {10, 0}})), Show(tri.Points()));
 }
 
 TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
@@ -344,7 +351,7 @@ TEST_P(EntityDrawings, InsertsPlaceBlocksWithAttributes)
     EXPECT_EQ(2000000, circle.radiusX);
     EXPECT_EQ(kForegroundColor, Color(circle.attrs, AttrKey::PenColor));
     const auto& line = As<CMapPolyline>(tree.content->children[1].get());
-    EXPECT_EQ(Show(Pts({{0, -2}, {0, -5}})), Show(line.points));
+    EXPECT_EQ(Show(Pts({{0, -2}, {0, -5}})), Show(line.Points()));
     EXPECT_EQ(kYellow, Color(line.attrs, AttrKey::PenColor));
     const auto& attdef = As<CMapTaggedText>(tree.content->children[2].get());
     EXPECT_EQ("tree", attdef.text);
@@ -481,7 +488,7 @@ TEST(AutoCadSource, DrawingWrittenByGdal)
             EXPECT_EQ(c.points[0].x, As<CMapPoint>(o).x);
             EXPECT_EQ(c.points[0].y, As<CMapPoint>(o).y);
         } else {
-            EXPECT_EQ(Show(c.points), Show(As<CMapPolyline>(o).points)) << c.layer;
+            EXPECT_EQ(Show(c.points), Show(As<CMapPolyline>(o).Points())) << c.layer;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/readers/autocad/autocad_test_util.h"
 
+#include <span>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -92,11 +93,11 @@ std::string KindOf(const CMapObject* o)
     return "other";
 }
 
-std::vector<std::vector<POINT>> PartsOf(const std::vector<POINT>& points, const std::vector<std::int32_t>& counts)
+std::vector<std::vector<POINT>> PartsOf(std::span<const POINT> points, std::span<const std::int32_t> counts)
 {
     std::vector<std::vector<POINT>> parts;
     if (counts.empty()) {
-        parts.push_back(points);
+        parts.emplace_back(points.begin(), points.end());
         return parts;
     }
     std::size_t at = 0;

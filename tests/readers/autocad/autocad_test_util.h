@@ -3,6 +3,7 @@
 // of map objects for readable failures.
 #pragma once
 
+#include <span>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -45,7 +46,7 @@ const T& OnlyFeature(const CSpatialDataSource& source, const std::string& layer)
 }
 
 // Parts of a polyline or region as lists of points.
-std::vector<std::vector<POINT>> PartsOf(const std::vector<POINT>& points, const std::vector<std::int32_t>& counts);
+std::vector<std::vector<POINT>> PartsOf(std::span<const POINT> points, std::span<const std::int32_t> counts);
 
 // A parsed JSON value.
 struct Json {

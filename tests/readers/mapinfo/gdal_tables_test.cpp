@@ -1,5 +1,7 @@
 // Tables written by GDAL's "MapInfo File" driver (tests/fixtures/mapinfo/gdal, made by
 // source/make.sh from the GeoJSON beside it) and the world sample.
+#include <span>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,11 +97,11 @@ TEST(GdalTables, GeometryOfEachObjectKind)
         EXPECT_EQ(Parts(e->object.get()), c.parts);
     }
     auto* road = dynamic_cast<const CMapPolyline*>(Find(l, "Long road")->object.get());
-    EXPECT_NEAR(road->points[0].x, -120000000, 2);
-    EXPECT_NEAR(road->points[0].y, 30000000, 2);
+    EXPECT_NEAR(road->Points()[0].x, -120000000, 2);
+    EXPECT_NEAR(road->Points()[0].y, 30000000, 2);
     auto* tiny = dynamic_cast<const CMapPolyline*>(Find(l, "Tiny line")->object.get());
-    EXPECT_NEAR(tiny->points[1].x, 5002000, 2);
-    EXPECT_NEAR(tiny->points[1].y, 45003000, 2);
+    EXPECT_NEAR(tiny->Points()[1].x, 5002000, 2);
+    EXPECT_NEAR(tiny->Points()[1].y, 45003000, 2);
 
     auto polygons = OpenTable(GdalDir() / "polygons.tab");
     ASSERT_TRUE(polygons->ok);
@@ -126,13 +128,13 @@ TEST(GdalTables, GeometryOfEachObjectKind)
         std::size_t total = 0;
         for (std::int32_t n : c.parts)
             total += static_cast<std::size_t>(n);
-        EXPECT_EQ(region->points.size(), total);
+        EXPECT_EQ(region->Points().size(), total);
         const RECT& b = region->GetBounds();
         EXPECT_EQ(b.left / 1000000, c.bounds.left);
         EXPECT_EQ(b.top / 1000000, c.bounds.top);
         EXPECT_EQ(b.right / 1000000, c.bounds.right);
         EXPECT_EQ(b.bottom / 1000000, c.bounds.bottom);
-        for (const POINT& pt : region->points) {
+        for (const POINT& pt : region->Points()) {
             EXPECT_GE(pt.x, b.left - 1);
             EXPECT_LE(pt.x, b.right + 1);
             EXPECT_GE(pt.y, b.top - 1);
@@ -140,8 +142,8 @@ TEST(GdalTables, GeometryOfEachObjectKind)
         }
     }
     auto* lake = dynamic_cast<const CMapRegion*>(Find(p, "Small lake")->object.get());
-    EXPECT_NEAR(lake->points[1].x, 7010000, 2);
-    EXPECT_NEAR(lake->points[6].y, 46008000, 2);  // the hole's second vertex
+    EXPECT_NEAR(lake->Points()[1].x, 7010000, 2);
+    EXPECT_NEAR(lake->Points()[6].y, 46008000, 2);  // the hole's second vertex
 }
 
 TEST(GdalTables, PointsAreSymbolsAtTheirPlaces)
@@ -185,7 +187,7 @@ TEST(GdalTables, ManyDataBlocksWithIndexBlocksBetween)
         EXPECT_EQ(layer.features[i].name, "Cell " + std::to_string(i + 1));
         auto* r = dynamic_cast<const CMapRegion*>(layer.features[i].object.get());
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->points.size(), 5u);
+        EXPECT_EQ(r->Points().size(), 5u);
     }
 }
 
@@ -294,10 +296,10 @@ TEST(GdalTables, CompressedRegionOfOneSectionOfFourVertices)
     ASSERT_NE(region, nullptr);
     const std::vector<POINT> expected{
         {2000000, 48000000}, {2001000, 48000000}, {2001000, 48001000}, {2000000, 48000000}};
-    ASSERT_EQ(region->points.size(), expected.size());
+    ASSERT_EQ(region->Points().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(region->points[i].x, expected[i].x) << i;
-        EXPECT_EQ(region->points[i].y, expected[i].y) << i;
+        EXPECT_EQ(region->Points()[i].x, expected[i].x) << i;
+        EXPECT_EQ(region->Points()[i].y, expected[i].y) << i;
     }
 }
 
@@ -326,11 +328,11 @@ TEST(GdalTables, BlocksOf16KiBReadAsIn512ByteBlocks)
                       std::vector<std::int32_t>({rb.left, rb.top, rb.right, rb.bottom}));
             auto points = [](const CMapObject* o) {
                 std::vector<std::pair<std::int32_t, std::int32_t>> out;
-                const std::vector<POINT>* p = nullptr;
+                std::optional<std::span<const POINT>> p;
                 if (auto* r = dynamic_cast<const CMapRegion*>(o))
-                    p = &r->points;
+                    p = r->Points();
                 else if (auto* l = dynamic_cast<const CMapPolyline*>(o))
-                    p = &l->points;
+                    p = l->Points();
                 if (p)
                     for (const POINT& q : *p)
                         out.emplace_back(q.x, q.y);
@@ -345,6 +347,6 @@ TEST(GdalTables, BlocksOf16KiBReadAsIn512ByteBlocks)
         dynamic_cast<const CMapRegion*>(Find(large->source.Layers().at(0), "Square with hole")->object.get());
     ASSERT_NE(hole, nullptr);
     EXPECT_EQ(PartsOf(*hole), (std::vector<std::int32_t>{5, 5}));
-    EXPECT_EQ(hole->points[1].x, 30000000);
-    EXPECT_EQ(hole->points[6].y, 8000000);
+    EXPECT_EQ(hole->Points()[1].x, 30000000);
+    EXPECT_EQ(hole->Points()[6].y, 8000000);
 }

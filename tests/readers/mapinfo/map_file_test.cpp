@@ -1,5 +1,7 @@
 // Map file decoding on hand-made files: every object type in both forms, the axis
 // orientation by quadrant, sectioned objects, styles and the skipping rules.
+#include <span>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <typeinfo>
 
 #include "tests/readers/mapinfo/mapinfo_fixtures.h"
+#include "tests/vertex_vectors.h"
 
 using namespace mi_test;
 
@@ -94,9 +97,9 @@ TEST(MapFileObjects, DetailsOfTheMadeObjects)
     auto pl = ReadOne(PolylineC(1, 500, 500, {{0, 0}, {10, 10}, {20, -5}}, 0));
     auto* line = As<CMapPolyline>(pl[0]);
     ASSERT_NE(line, nullptr);
-    ASSERT_EQ(line->points.size(), 3u);  // 12 compressed bytes give 3 points
-    EXPECT_EQ(line->points[2].x, 520);
-    EXPECT_EQ(line->points[2].y, 495);
+    ASSERT_EQ(line->Points().size(), 3u);  // 12 compressed bytes give 3 points
+    EXPECT_EQ(line->Points()[2].x, 520);
+    EXPECT_EQ(line->Points()[2].y, 495);
 
     auto rr = ReadOne(RoundRectC(1, 5, 6, {0, 0, 30, 40}, 0, 0));
     auto* round = As<CMapRoundRect>(rr[0]);
@@ -193,14 +196,14 @@ TEST(MapFileObjects, CompressedSectionsReadWhicheverSizeTheRecordStores)
         ASSERT_EQ(regions.size(), 1u);
         auto* region = As<CMapRegion>(regions[0]);
         ASSERT_NE(region, nullptr);
-        EXPECT_EQ(region->partCounts, (std::vector<std::int32_t>{5, 5}));
-        EXPECT_EQ(region->points[6].x, 1010);
-        EXPECT_EQ(region->points[6].y, 1090);
+        EXPECT_EQ(Vec(region->PartCounts()), (std::vector<std::int32_t>{5, 5}));
+        EXPECT_EQ(region->Points()[6].x, 1010);
+        EXPECT_EQ(region->Points()[6].y, 1090);
         auto lines = ReadOne(MultiPolylineC(1, 1000, 1000, sections, 0, expanded));
         ASSERT_EQ(lines.size(), 1u);
         auto* line = As<CMapPolyline>(lines[0]);
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->partCounts, (std::vector<std::int32_t>{5, 5}));
+        EXPECT_EQ(Vec(line->PartCounts()), (std::vector<std::int32_t>{5, 5}));
     }
 }
 
@@ -235,10 +238,10 @@ TEST(MapFileObjects, CompressedVertexOffsetsCountInTheExpandedLayout)
         ASSERT_EQ(objects.size(), 1u);
         auto* region = As<CMapRegion>(objects[0]);
         ASSERT_NE(region, nullptr);
-        ASSERT_EQ(region->points.size(), c.points.size());
+        ASSERT_EQ(region->Points().size(), c.points.size());
         for (std::size_t i = 0; i < c.points.size(); ++i) {
-            EXPECT_EQ(region->points[i].x, c.points[i].x) << i;
-            EXPECT_EQ(region->points[i].y, c.points[i].y) << i;
+            EXPECT_EQ(region->Points()[i].x, c.points[i].x) << i;
+            EXPECT_EQ(region->Points()[i].y, c.points[i].y) << i;
         }
     }
 }
@@ -252,10 +255,10 @@ TEST(MapFileObjects, CoordinatesContinueAcrossTheBlocksOfTheChain)
     auto objects = ReadOne(Polyline(1, pts, 0));
     ASSERT_EQ(objects.size(), 1u);
     auto* line = As<CMapPolyline>(objects[0]);
-    ASSERT_EQ(line->points.size(), 300u);
+    ASSERT_EQ(line->Points().size(), 300u);
     for (int i = 0; i < 300; ++i) {
-        ASSERT_EQ(line->points[static_cast<std::size_t>(i)].x, i);
-        ASSERT_EQ(line->points[static_cast<std::size_t>(i)].y, i * 2);
+        ASSERT_EQ(line->Points()[static_cast<std::size_t>(i)].x, i);
+        ASSERT_EQ(line->Points()[static_cast<std::size_t>(i)].y, i * 2);
     }
 }
 
@@ -480,10 +483,10 @@ TEST(MapFileObjects, SmoothFlagInTheCoordinateSizeIsMasked)
         ASSERT_EQ(objects.size(), 1u);
         auto* line = As<CMapPolyline>(objects[0]);
         ASSERT_NE(line, nullptr);
-        ASSERT_EQ(line->points.size(), c.points.size());
+        ASSERT_EQ(line->Points().size(), c.points.size());
         for (std::size_t i = 0; i < c.points.size(); ++i) {
-            EXPECT_EQ(line->points[i].x, c.points[i].x) << i;
-            EXPECT_EQ(line->points[i].y, c.points[i].y) << i;
+            EXPECT_EQ(line->Points()[i].x, c.points[i].x) << i;
+            EXPECT_EQ(line->Points()[i].y, c.points[i].y) << i;
         }
     }
 }
@@ -511,10 +514,10 @@ TEST(MapFileObjects, CompressedRegionOfOneSectionOfFourVerticesWherever)
         auto* r = As<CMapRegion>(objects.back());
         ASSERT_NE(r, nullptr);
         const std::vector<POINT> expected{{1000, 2000}, {1010, 2000}, {1010, 2010}, {1000, 2000}};
-        ASSERT_EQ(r->points.size(), expected.size());
+        ASSERT_EQ(r->Points().size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(r->points[i].x, expected[i].x) << i;
-            EXPECT_EQ(r->points[i].y, expected[i].y) << i;
+            EXPECT_EQ(r->Points()[i].x, expected[i].x) << i;
+            EXPECT_EQ(r->Points()[i].y, expected[i].y) << i;
         }
     }
 }
@@ -659,11 +662,11 @@ TEST(MapFileHeader, BlockSizeFromTheHeaderAddressesEveryBlock)
         std::vector<std::string> out;
         for (const ReadObject& o : objects) {
             std::string s = std::to_string(o.row) + ":" + typeid(*o.object).name();
-            const std::vector<POINT>* p = nullptr;
+            std::optional<std::span<const POINT>> p;
             if (auto* r = As<CMapRegion>(o))
-                p = &r->points;
+                p = r->Points();
             else if (auto* l = As<CMapPolyline>(o))
-                p = &l->points;
+                p = l->Points();
             if (p) {
                 s += ":" + std::to_string(p->size());
                 for (const POINT& q : *p)

@@ -96,9 +96,9 @@ inline std::vector<std::int32_t> Rows(const std::vector<ReadObject>& objects)
 template <typename T>
 std::vector<std::int32_t> PartsOf(const T& o)
 {
-    if (!o.partCounts.empty() || o.points.empty())
-        return o.partCounts;
-    return {static_cast<std::int32_t>(o.points.size())};
+    if (!o.PartCounts().empty() || o.Points().empty())
+        return {o.PartCounts().begin(), o.PartCounts().end()};
+    return {static_cast<std::int32_t>(o.Points().size())};
 }
 
 inline std::vector<std::string> FeatureNames(const CMapLayer& layer)

@@ -36,15 +36,15 @@ std::string Describe(const CMapObject* o)
     s << Rect(o->GetBounds());
     if (auto* r = dynamic_cast<const CMapRegion*>(o)) {
         s << " region";
-        for (const POINT& p : r->points)
+        for (const POINT& p : r->Points())
             s << " " << p.x << "," << p.y;
-        for (std::int32_t c : r->partCounts)
+        for (std::int32_t c : r->PartCounts())
             s << " part " << c;
     } else if (auto* l = dynamic_cast<const CMapPolyline*>(o)) {
         s << " polyline";
-        for (const POINT& p : l->points)
+        for (const POINT& p : l->Points())
             s << " " << p.x << "," << p.y;
-        for (std::int32_t c : l->partCounts)
+        for (std::int32_t c : l->PartCounts())
             s << " part " << c;
     } else if (auto* t = dynamic_cast<const CMapText*>(o)) {
         s << " text " << t->x << "," << t->y << " h " << t->height << " \"" << t->text << "\"" << Font(t->font);

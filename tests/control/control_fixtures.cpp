@@ -19,7 +19,8 @@ void OpenSynthetic(CTesselCtrl& control, const std::vector<SyntheticFeature>& fe
     for (const SyntheticFeature& f : features) {
         auto region = std::make_unique<CMapRegion>();
         const RECT& b = f.box;
-        region->AssignPoints({{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}, {b.left, b.top}}, {5});
+        region->AssignPoints(
+            {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}, {b.left, b.top}}, {5});
         region->ComputeBounds();
         GrowRect(grown, b);
         layer.AddFeature(std::move(region), f.name);

@@ -104,8 +104,8 @@ TEST(ParallelDraw, DenseMapOfEveryKind)
         const std::int32_t x = coordinate(), y = coordinate();
         const std::int32_t size = 50 + static_cast<std::int32_t>(random() % 3000);
         auto region = std::make_unique<CMapRegion>();
-        region->AssignPoints({
-            {x, y}, {x + size, y + size / 3}, {x + size / 2, y + size}, {x - size / 3, y + size / 2}, {x, y}});
+        region->AssignPoints(
+            {{x, y}, {x + size, y + size / 3}, {x + size / 2, y + size}, {x - size / 3, y + size / 2}, {x, y}});
         region->ComputeBounds();
         const int kind = static_cast<int>(random() % 4);
         const int width = kind == 0 ? 180 : kind == 1 ? 24 : 1 + static_cast<int>(random() % 5);

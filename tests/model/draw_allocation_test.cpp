@@ -75,7 +75,8 @@ CMapLayer MixedLayer()
     layer.style.SetColor(AttrKey::FillColor, 0xC0C0C0);
     for (std::int32_t i = 0; i < 50; ++i) {
         auto region = std::make_unique<CMapRegion>();
-        region->AssignPoints({{i, 0}, {i + 10, 0}, {i + 10, 10}, {i, 10}, {i + 2, 2}, {i + 4, 2}, {i + 4, 4}}, (i % 2) ? std::vector<std::int32_t>{4, 3} : std::vector<std::int32_t>{});
+        region->AssignPoints({{i, 0}, {i + 10, 0}, {i + 10, 10}, {i, 10}, {i + 2, 2}, {i + 4, 2}, {i + 4, 4}},
+                             (i % 2) ? std::vector<std::int32_t>{4, 3} : std::vector<std::int32_t>{});
         region->ComputeBounds();
         layer.AddFeature(std::move(region), "Region " + std::to_string(i));
         auto line = std::make_unique<CMapPolyline>();

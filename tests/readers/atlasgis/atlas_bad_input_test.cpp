@@ -1,8 +1,8 @@
 // Hostile, truncated and corrupted file sets: counts and offsets from the files never
 // reach past the bytes held, and nothing crashes.
-#include <span>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <span>
 
 #include <climits>
 #include <functional>

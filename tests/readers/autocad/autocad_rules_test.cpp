@@ -1,8 +1,8 @@
 // The rules of the drawing source on small drawings made for each case: rounding and
 // scale, the colour table, layer styles, the name rule, polylines with bulges, polyface
 // edges, texts, blocks and the merge of named regions.
-#include <span>
 #include <gtest/gtest.h>
+#include <span>
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The sample drawings written by ezdxf, read against the expectations that came with
 // them (expected.json beside the drawings).
-#include <span>
 #include <gtest/gtest.h>
+#include <span>
 
 #include <cmath>
 

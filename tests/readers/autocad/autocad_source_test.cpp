@@ -2,8 +2,8 @@
 // and binary: layers, names, conversion by type, polylines, blocks and the merge of
 // named regions. Expected values are worked out by hand from make_fixtures.py; the
 // drawings' extents (0, 0)-(420, 297) give a million data units per drawing unit.
-#include <span>
 #include <gtest/gtest.h>
+#include <span>
 
 #include <cmath>
 #include <numbers>
@@ -270,7 +270,8 @@ TEST_P(EntityDrawings, NamedClosedPolylinesMergeIntoOneRegion)
     if (GetParam().lightweight) {
         const CFeatureEntry& lot = F("PARCELS", 8);
         EXPECT_EQ("LightLot", lot.name);
-        EXPECT_EQ(Show(Pts({{200, 0}, {220, 0}, {220, 20}, {200, 0}})), Show(As<CMapRegion>(lot.object.get()).Points()));
+        EXPECT_EQ(Show(Pts({{200, 0}, {220, 0}, {220, 20}, {200, 0}})),
+                  Show(As<CMapRegion>(lot.object.get()).Points()));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "tests/readers/autocad/autocad_test_util.h"
 
-#include <span>
 #include <gtest/gtest.h>
+#include <span>
 
 #include <cstdlib>
 #include <fstream>

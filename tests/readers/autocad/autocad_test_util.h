@@ -3,10 +3,10 @@
 // of map objects for readable failures.
 #pragma once
 
-#include <span>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>

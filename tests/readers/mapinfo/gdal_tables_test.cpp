@@ -1,8 +1,8 @@
 // Tables written by GDAL's "MapInfo File" driver (tests/fixtures/mapinfo/gdal, made by
 // source/make.sh from the GeoJSON beside it) and the world sample.
-#include <span>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <span>
 
 #include <algorithm>
 #include <typeinfo>

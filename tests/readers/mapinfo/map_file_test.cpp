@@ -1,8 +1,8 @@
 // Map file decoding on hand-made files: every object type in both forms, the axis
 // orientation by quadrant, sectioned objects, styles and the skipping rules.
-#include <span>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <span>
 
 #include <cmath>
 #include <numbers>

@@ -135,7 +135,7 @@ protected:
     const CMapRegion& Region(const std::string& layer) { return OnlyFeature<CMapRegion>(src, layer); }
     static bool Has(const CMapRegion& r, double x, double y)
     {
-        for (const POINT& p : r.points) {
+        for (const POINT& p : r.Points()) {
             if (std::fabs(p.x - x * kScale) <= 2.0 && std::fabs(p.y - y * kScale) <= 2.0)
                 return true;
         }
@@ -151,7 +151,7 @@ protected:
     static void ExpectArcBeyond(const CMapRegion& r, double edge, double sign, double cx, double cy, double radius)
     {
         std::size_t onArc = 0;
-        for (const POINT& p : r.points) {
+        for (const POINT& p : r.Points()) {
             if (sign * (p.x - edge * kScale) <= 2.0)
                 continue;
             ++onArc;
@@ -199,10 +199,10 @@ TEST_F(HatchObjectSystems, TurnedSystemAndElevation)
     // Corners (300, -100), (340, -100), (340, -80), (300, -80): world (86, 300),
     // (86, 340), (70, 340), (70, 300), as ogrinfo reads them.
     const CMapRegion& poly = Region("TURNEDPOLY");
-    ASSERT_EQ(5u, poly.points.size());
+    ASSERT_EQ(5u, poly.Points().size());
     const double xs[5] = {86, 86, 70, 70, 86}, ys[5] = {300, 340, 340, 300, 300};
     for (std::size_t i = 0; i < 5; ++i)
-        ExpectAt(xs[i], ys[i], poly.points[i].x, poly.points[i].y);
+        ExpectAt(xs[i], ys[i], poly.Points()[i].x, poly.Points()[i].y);
 
     // The elliptic arc of object centre (320, -40), major axis (10, 0), ratio 0.5, from
     // (330, -40) over (320, -35) to (310, -40): world (38, 330) over (34, 320) to

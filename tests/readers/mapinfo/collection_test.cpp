@@ -25,7 +25,7 @@ template <typename T>
 Points VerticesOf(const T& o)
 {
     Points out;
-    for (const POINT& p : o.points)
+    for (const POINT& p : o.Points())
         out.emplace_back(p.x, p.y);
     return out;
 }

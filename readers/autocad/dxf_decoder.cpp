@@ -209,6 +209,7 @@ private:
     // Brings the points and angles of e from its object system ocs into the world; a
     // polyline sets the system of its vertices, which its vertices take.
     void ToWorld(Sequence& seq, ParsedEntity& e, const CDxfOcs& ocs);
+    static void UnmirrorText(CDxfEntity& e);
     // Appends e to seq, opening the run of vertices or attributes that follows it.
     void Deliver(Sequence& seq, ParsedEntity&& e);
     void Append(Sequence& seq, ParsedEntity&& e);
@@ -852,6 +853,8 @@ void Decoder::ToWorld(Sequence& seq, ParsedEntity& e, const CDxfOcs& ocs)
         e.p[0] = ocs.ToWorld(e.p[0]);
         e.p[1] = ocs.ToWorld(e.p[1]);
         e.text.rotation = ocs.AngleToWorld(e.text.rotation);
+        if (ocs.Mirrored())
+            UnmirrorText(e);
         break;
     case DwgType::Trace:
     case DwgType::Solid:
@@ -882,6 +885,46 @@ void Decoder::ToWorld(Sequence& seq, ParsedEntity& e, const CDxfOcs& ocs)
         break;
     default: break;  // lines, points and 3D faces are in world coordinates
     }
+}
+
+// Seen from below, a text reads backwards (its glyphs mirrored), which the map does
+// not draw. It becomes the readable text that fills the same box, as CAD programs
+// mirror texts (with MIRRTEXT 0): one whose mirrored baseline runs from right to left
+// turns half a turn and is anchored by its other end (left and right alignment
+// swap); one whose baseline runs from left to right keeps its direction and hangs
+// from the baseline (baseline and bottom alignment become top, top becomes bottom).
+// Centred and middle texts keep their anchors; aligned and fitted ones run between
+// their two points the other way.
+void Decoder::UnmirrorText(CDxfEntity& e)
+{
+    CDxfTextFields& t = e.text;
+    // The anchor of a left-aligned text on its baseline is its first point, of the
+    // others the second.
+    const bool firstAnchors = t.hjust == 0 && t.vjust == 0;
+    if (std::cos(t.rotation) < 0) {
+        t.rotation = t.rotation > 0 ? t.rotation - std::numbers::pi : t.rotation + std::numbers::pi;
+        if (t.hjust == 3 || t.hjust == 5) {
+            std::swap(e.p[0], e.p[1]);
+        } else if (t.hjust == 0 || t.hjust == 2) {
+            t.hjust = t.hjust == 0 ? 2 : 0;
+            if (t.vjust == 0) {
+                if (firstAnchors)
+                    e.p[1] = e.p[0];
+                else
+                    e.p[0] = e.p[1];
+            }
+        }
+        return;
+    }
+    if (t.vjust == 2 || t.hjust == 4)
+        return;
+    if ((t.hjust == 3 || t.hjust == 5) && t.vjust == 0) {
+        // Anchored halfway between its points from now on, centred.
+        e.p[1] = DwgPoint3{0.5 * (e.p[0].x + e.p[1].x), 0.5 * (e.p[0].y + e.p[1].y), 0.5 * (e.p[0].z + e.p[1].z)};
+    } else if (firstAnchors) {
+        e.p[1] = e.p[0];
+    }
+    t.vjust = t.vjust == 3 ? 1 : 3;
 }
 
 void Decoder::Deliver(Sequence& seq, ParsedEntity&& e)

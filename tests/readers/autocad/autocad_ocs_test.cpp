@@ -41,7 +41,7 @@ protected:
     CAutoCadSource src;
 };
 
-TEST_F(ObjectSystems, CircleArcAndTextLandWhereTheDrawingShowsThem)
+TEST_F(ObjectSystems, CircleAndArcLandWhereTheDrawingShowsThem)
 {
     // Circle at object (-100, 50): world (100, 50).
     const auto& circle = Only<CMapEllipse>("CIRCLE");
@@ -56,11 +56,42 @@ TEST_F(ObjectSystems, CircleArcAndTextLandWhereTheDrawingShowsThem)
     ExpectAt(190, 50, arc.endX, arc.endY);
     EXPECT_NEAR(kPi / 2, arc.startAngle, 1e-9);
     EXPECT_NEAR(kPi, arc.endAngle, 1e-9);
-    // Text at object (-300, 50) along object 30 degrees: at (300, 50) along the world
-    // direction (-cos 30, sin 30), 150 degrees.
+}
+
+TEST_F(ObjectSystems, TextsSeenFromBelowAreDrawnReadableInTheBoxTheyFill)
+{
+    // Seen from below a text reads backwards; it is drawn as the readable text that
+    // fills the same box. The texts are 2 high.
+    //
+    // At object (-300, 50) along object 30 degrees, left-aligned: the mirrored text runs
+    // from world (300, 50) along the world direction (-cos 30, sin 30), 150 degrees,
+    // its glyphs on the side of (sin 30, cos 30), 60 degrees. The readable text in
+    // that box runs along -30 degrees (whose glyphs stand on the 60-degree side) and
+    // ends at (300, 50): right-aligned there.
     const auto& text = Only<CMapText>("TEXT");
     ExpectAt(300, 50, text.x, text.y);
-    EXPECT_EQ(1500, text.font.angle);
+    EXPECT_NEAR(-300, text.font.angle, 1);
+    EXPECT_EQ(haRight, text.font.hAlign);
+    EXPECT_EQ(vaBaseline, text.font.vAlign);
+
+    // At object (-300, 80) along object 150 degrees: the mirrored text runs from world
+    // (300, 80) along 30 degrees, its glyphs on the side of (sin 150, cos 150) =
+    // (0.5, -0.866), -60 degrees: below its baseline. The readable text keeps the
+    // direction and hangs from the baseline: top-aligned at (300, 80).
+    const auto& hanging = Only<CMapText>("TEXTLEFT");
+    ExpectAt(300, 80, hanging.x, hanging.y);
+    EXPECT_NEAR(300, hanging.font.angle, 1);
+    EXPECT_EQ(haLeft, hanging.font.hAlign);
+    EXPECT_EQ(vaTop, hanging.font.vAlign);
+
+    // Aligned between object (-300, 100) and (-320, 100), along object 180 degrees: in
+    // the world from (300, 100) to (320, 100) along 0 degrees, its glyphs below
+    // (object -y is world -y): centred between the two points and hanging from them.
+    const auto& aligned = Only<CMapText>("TEXTALIGNED");
+    ExpectAt(310, 100, aligned.x, aligned.y);
+    EXPECT_NEAR(0, aligned.font.angle, 1);
+    EXPECT_EQ(haCenter, aligned.font.hAlign);
+    EXPECT_EQ(vaTop, aligned.font.vAlign);
 }
 
 TEST_F(ObjectSystems, SolidAndTraceCorners)

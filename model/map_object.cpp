@@ -598,6 +598,41 @@ std::unique_ptr<CMapObject> CMapText::Clone() const
     return std::make_unique<CMapText>(*this);
 }
 
+namespace {
+
+// A mirrored placement would make a text read backwards, which the drawing surface
+// does not draw. The text becomes the readable one that fills the same box, as CAD
+// programs mirror texts (with MIRRTEXT 0): the image of its baseline direction angle
+// (tenths of a degree; mirrored across the placement's y axis when acrossY, else
+// across its x axis, then turned by rotation) is taken; a baseline that runs from
+// right to left turns half a turn and the text is anchored by its other end (left and
+// right alignment swap); one that runs from left to right keeps its direction and the
+// text hangs from it (baseline and bottom alignment become top, top becomes bottom).
+void UnmirrorFont(CFontSpec& font, std::int32_t angle, bool acrossY, std::int32_t rotation)
+{
+    std::int64_t image = (acrossY ? 1800 - static_cast<std::int64_t>(angle) : -static_cast<std::int64_t>(angle)) +
+                         static_cast<std::int64_t>(rotation);
+    image %= 3600;  // into (-1800, 1800]
+    if (image > 1800)
+        image -= 3600;
+    if (image <= -1800)
+        image += 3600;
+    if (image > 900 || image < -900) {
+        image += image > 0 ? -1800 : 1800;
+        if (font.hAlign == haLeft)
+            font.hAlign = haRight;
+        else if (font.hAlign == haRight)
+            font.hAlign = haLeft;
+    } else if (font.vAlign == vaTop) {
+        font.vAlign = vaBottom;
+    } else if (font.vAlign == vaBaseline || font.vAlign == vaBottom) {
+        font.vAlign = vaTop;
+    }
+    font.angle = static_cast<std::int32_t>(image);
+}
+
+}  // namespace
+
 std::unique_ptr<CMapObject> CMapText::Transformed(const CMatrix3& m, const CTransformParams& p) const
 {
     // A tagged text yields a plain text: the tag is not carried into placed copies.
@@ -606,7 +641,11 @@ std::unique_ptr<CMapObject> CMapText::Transformed(const CMatrix3& m, const CTran
     out->x = q.x;
     out->y = q.y;
     out->height = TruncToInt32(std::fabs(height * p.scaleY));
-    out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
+    if ((p.scaleX < 0) == (p.scaleY < 0)) {
+        out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
+    } else {
+        UnmirrorFont(out->font, font.angle, p.scaleX < 0, RotationTenths(p.rotation));
+    }
     out->ComputeBounds();  // the bounds follow the moved anchor
     return out;
 }

@@ -369,7 +369,10 @@ TEST(MapObjectTransformed, TextsScaleHeightTurnAndMoveTheirAnchor)
     const auto t = Text(1, 2, 10)->Transformed(CMatrix3::Translation(5, 5), p);
     const auto& text = dynamic_cast<const CMapText&>(*t);
     EXPECT_EQ(text.height, 20);
-    EXPECT_EQ(text.font.angle, 100 + 900);
+    // The negative y scale mirrors it: its baseline at 10 degrees becomes -10, turned
+    // to 80 (see TextsUnderMirroredPlacementsStayReadable).
+    EXPECT_EQ(text.font.angle, -100 + 900);
+    EXPECT_EQ(text.font.vAlign, vaTop);
     EXPECT_EQ((POINT{text.x, text.y}), (POINT{6, 7}));
     EXPECT_EQ(text.GetBounds(), (RECT{6, 7, 6, 7})) << "bounds follow the placed anchor";
 
@@ -386,6 +389,54 @@ TEST(MapObjectTransformed, TextsScaleHeightTurnAndMoveTheirAnchor)
     EXPECT_EQ(s.pointSize, 12);
     EXPECT_EQ(s.font.angle, 50 - 1800);
     EXPECT_EQ(s.GetBounds(), (RECT{3, 4, 3, 4}));
+}
+
+TEST(MapObjectTransformed, TextsUnderMirroredPlacementsStayReadable)
+{
+    // A mirrored text would read backwards; it becomes the readable text filling the
+    // same box. Its baseline's image running right to left: half a turn, left and right
+    // alignment swapped. Running left to right: the same direction, hanging from the
+    // baseline (top for baseline or bottom, bottom for top).
+    struct Case {
+        const char* what;
+        double scaleX, scaleY, rotationDegrees;
+        std::int32_t angle;
+        std::int16_t hAlign, vAlign;
+        std::int32_t wantAngle;
+        std::int16_t wantH, wantV;
+    };
+    const Case cases[] = {
+        // Across the y axis, the baseline at 0 runs along 180: turned to 0, right-aligned.
+        {"across y", -1, 1, 0, 0, haLeft, vaBaseline, 0, haRight, vaBaseline},
+        {"across y, right-aligned", -1, 1, 0, 0, haRight, vaTop, 0, haLeft, vaTop},
+        {"across y, centred", -1, 1, 0, 0, haCenter, vaBaseline, 0, haCenter, vaBaseline},
+        // Across the y axis and turned 60: 180 + 60 = 240, read along 60.
+        {"across y, turned", -1, 1, 60, 0, haLeft, vaBaseline, 600, haRight, vaBaseline},
+        // A text at 30 across the y axis: 150, read along -30.
+        {"across y, text turned", -2, 2, 0, 300, haLeft, vaBaseline, -300, haRight, vaBaseline},
+        // Across the x axis the baseline at 0 stays at 0: the text hangs from it.
+        {"across x", 1, -1, 0, 0, haLeft, vaBaseline, 0, haLeft, vaTop},
+        {"across x, bottom", 1, -1, 0, 0, haLeft, vaBottom, 0, haLeft, vaTop},
+        {"across x, top", 1, -1, 0, 0, haRight, vaTop, 0, haRight, vaBottom},
+        {"across x, middle", 1, -1, 0, 0, haLeft, vaMiddle, 0, haLeft, vaMiddle},
+        // A text at 170 across the x axis: -170, read along 10.
+        {"across x, text turned", 1, -1, 0, 1700, haLeft, vaBaseline, 100, haRight, vaBaseline},
+        // Both scales negative is a half turn, no mirror.
+        {"half turn", -1, -1, 0, 300, haLeft, vaBaseline, 300, haLeft, vaBaseline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = Text(0, 0, 10);
+        t->font.angle = c.angle;
+        t->font.hAlign = c.hAlign;
+        t->font.vAlign = c.vAlign;
+        const CTransformParams p{{0, 0}, c.scaleX, c.scaleY, c.rotationDegrees * kPi / 180.0};
+        const auto placed = t->Transformed(CMatrix3::Identity(), p);
+        const auto& text = dynamic_cast<const CMapText&>(*placed);
+        EXPECT_EQ(c.wantAngle, text.font.angle);
+        EXPECT_EQ(c.wantH, text.font.hAlign);
+        EXPECT_EQ(c.wantV, text.font.vAlign);
+    }
 }
 
 // ---- groups and regions

@@ -1,7 +1,8 @@
 // 2D entities given in an object coordinate system (extrusion (0, 0, -1): object x is
 // world -x, object y is world y), on a drawing written by ezdxf (make_cad_fixtures.py).
 // Expected world coordinates are worked out by hand; GDAL's ogrinfo reads the same
-// points (it keeps a text's object angle, where the reader turns it into the world's).
+// points (it keeps a text's object angle, where the reader draws the readable text
+// that fills the box of the mirrored one).
 // The reader's scale is 100000 data units per drawing unit.
 #include <gtest/gtest.h>
 

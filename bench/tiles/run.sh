@@ -6,6 +6,9 @@
 # Mapnik (Debian's python3-mapnik) renders each tile's box to 256 x 256 from a shapefile
 # that ogr2ogr writes from the same MapInfo table, and stores its PNGs in an MBTiles
 # file too; it renders exactly the tiles tintara wrote.
+# Then the scaling of tintara: tiles per second on 1, 2, 4, 8 and all cores (pinned to
+# the first n cores, --jobs n) against linear, and against n one-core runs side by side
+# (what the machine gives, as loaded at the time, to a program that scales perfectly).
 #
 # usage: bench/tiles/run.sh [BUILD_DIR]   (default build/default; configured with the
 #        default preset when it does not exist yet). REPEATS=N (default 3) runs of each.

@@ -76,6 +76,9 @@ constexpr const char* kScript = R"JS(
   } else if (config.bounds) {
     var b = config.bounds;
     map.fitBounds([[b[1], b[0]], [b[3], b[2]]]);
+  } else if (options.bounds) {
+    // No bounds (an MBTiles file of projected data): the grid's own square.
+    map.fitBounds(options.bounds);
   } else {
     map.fitWorld();
   }

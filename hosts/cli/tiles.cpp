@@ -32,6 +32,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QMessageLogContext>
 #include <QString>
@@ -530,10 +531,16 @@ std::string TileMetadataJson(CTesselCtrl& control, const TileGrid& grid, int max
 
 namespace {
 
-// "minX,minY,maxX,maxY" of the data: degrees for the EPSG:4326 grid, else data units.
+// "minX,minY,maxX,maxY" of the data in degrees of longitude and latitude, as MBTiles
+// wants them; empty when the data hold nothing, or when their coordinates are not
+// longitude and latitude. Projected coordinates are not turned back into degrees here,
+// and an MBTiles reader takes bounds for degrees: a file without them is better than one
+// with wrong ones (the grid in data units stays in tintara_grid).
 std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
 {
     const RECT& e = source.extent;
+    if (!grid.geographic || e.left > e.right || e.top > e.bottom)
+        return {};
     const double k = grid.geographic ? grid.unitsPerDegree : 1.0;
     double v[4] = {e.left / k, e.top / k, e.right / k, e.bottom / k};
     if (grid.geographic) {
@@ -644,6 +651,25 @@ std::string EncodePng(const QImage& image)
 
 }  // namespace
 
+// One PNG writer kept for all the tiles of a drawer: a new writer looks up its format's
+// handler under a lock that every thread shares, which held the workers up. The bytes
+// are those of QImage::save at the same quality.
+struct TileDrawer::PngWriter {
+    QByteArray bytes;
+    QBuffer buffer{&bytes};
+    QImageWriter writer{&buffer, "PNG"};
+    PngWriter() { writer.setQuality(kPngQuality); }
+    std::string Encode(const QImage& image)
+    {
+        buffer.close();
+        bytes.clear();
+        buffer.open(QIODevice::WriteOnly);
+        if (!writer.write(image))
+            return {};
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+};
+
 std::string TilePng(const QImage& image)
 {
     std::int64_t plain = -1;
@@ -657,7 +683,8 @@ std::string TilePng(const QImage& image)
 // drawn as in a picture of any larger size.
 TileDrawer::TileDrawer(int tileSize)
     : tileSize_(tileSize),
-      bitmap_(std::make_unique<CQtBitmapDC>(tileSize + 2 * kTileMargin, tileSize + 2 * kTileMargin))
+      bitmap_(std::make_unique<CQtBitmapDC>(tileSize + 2 * kTileMargin, tileSize + 2 * kTileMargin)),
+      png_(std::make_unique<PngWriter>())
 {}
 
 TileDrawer::~TileDrawer() = default;
@@ -674,15 +701,15 @@ std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const T
     std::int64_t plain = -1;
     const QImage paletted = Paletted(bitmap_->View(), kTileMargin, kTileMargin, tileSize_, tileSize_, &plain);
     if (paletted.isNull())
-        return EncodePng(bitmap_->View().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
+        return png_->Encode(bitmap_->View().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
     if (plain < 0)
-        return EncodePng(paletted);
+        return png_->Encode(paletted);
     // A tile of one colour (open sea, the inside of a large region) has the PNG of every
     // other tile of that colour: encoded once, then reused.
     for (const auto& [color, png] : plainTiles_)
         if (color == plain)
             return png;
-    std::string png = EncodePng(paletted);
+    std::string png = png_->Encode(paletted);
     if (!png.empty() && plainTiles_.size() < kPlainTilesKept)
         plainTiles_.emplace_back(plain, png);
     return png;
@@ -699,25 +726,32 @@ struct DoneTile {
 // holds the workers back rather than filling memory.
 class TileQueue {
 public:
+    // The lock is held for as little as can be, and the writer is woken only when it may
+    // be waiting: a holder that the system puts off holds up every worker.
     void Push(DoneTile tile)
     {
         std::unique_lock lock(mutex_);
         spaceFree_.wait(lock, [this] { return queue_.size() < kLimit || stopped_; });
         if (stopped_)
             return;
+        const bool wasEmpty = queue_.empty();
         queue_.push_back(std::move(tile));
-        ready_.notify_one();
+        lock.unlock();
+        if (wasEmpty)
+            ready_.notify_one();
     }
-    // False when the workers are finished and nothing is left.
-    bool Pop(DoneTile& tile)
+    // All the tiles waiting, in the order they came; false when the workers are finished
+    // and nothing is left.
+    bool Pop(std::deque<DoneTile>& tiles)
     {
+        tiles.clear();
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return !queue_.empty() || workersLeft_ == 0; });
         if (queue_.empty())
             return false;
-        tile = std::move(queue_.front());
-        queue_.pop_front();
-        spaceFree_.notify_one();
+        tiles.swap(queue_);
+        lock.unlock();
+        spaceFree_.notify_all();
         return true;
     }
     void SetWorkers(int n) { workersLeft_ = n; }
@@ -1104,9 +1138,10 @@ int RunTiles(int argc, char** argv)
     if (mbtiles) {
         db = std::make_unique<MbtilesWriter>(options.output);
         std::string name = options.name.value_or(std::filesystem::path(control.GetSpatialDataName()).stem().string());
+        const std::string bounds = BoundsText(source, grid);
         if (!db->Open() || !db->PutMetadata("name", name) || !db->PutMetadata("format", "png") ||
             !db->PutMetadata("type", "overlay") || !db->PutMetadata("version", "1.3") ||
-            !db->PutMetadata("bounds", BoundsText(source, grid)) ||
+            (!bounds.empty() && !db->PutMetadata("bounds", bounds)) ||
             !db->PutMetadata("minzoom", std::to_string(options.minZoom)) ||
             !db->PutMetadata("maxzoom", std::to_string(options.maxZoom)) ||
             !db->PutMetadata("crs", grid.geographic ? "EPSG:4326" : "simple") ||
@@ -1139,20 +1174,22 @@ int RunTiles(int argc, char** argv)
     Progress progress(tiles.size());
     std::size_t done = 0;
     std::string writeError;
-    DoneTile tile;
-    while (queue.Pop(tile)) {
-        if (!writeError.empty())
-            continue;
-        const TileAddress& t = tile.address;
-        const bool ok = db ? db->PutTile(t.zoom, t.column, grid.Rows(t.zoom) - 1 - t.row, tile.png)
-                           : dir->Put(t, tile.png, writeError);
-        if (!ok) {
-            if (db)
-                writeError = db->Error();
-            queue.Stop();
-            continue;
+    std::deque<DoneTile> batch;
+    while (queue.Pop(batch)) {
+        for (const DoneTile& tile : batch) {
+            if (!writeError.empty())
+                break;
+            const TileAddress& t = tile.address;
+            const bool ok = db ? db->PutTile(t.zoom, t.column, grid.Rows(t.zoom) - 1 - t.row, tile.png)
+                               : dir->Put(t, tile.png, writeError);
+            if (!ok) {
+                if (db)
+                    writeError = db->Error();
+                queue.Stop();
+                break;
+            }
+            progress.Step(++done);
         }
-        progress.Step(++done);
     }
     for (std::thread& w : workers)
         w.join();

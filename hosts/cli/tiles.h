@@ -102,8 +102,10 @@ public:
 
 private:
     static constexpr std::size_t kPlainTilesKept = 64;
+    struct PngWriter;
     int tileSize_;
     std::unique_ptr<CQtBitmapDC> bitmap_;
+    std::unique_ptr<PngWriter> png_;
     // The PNGs of tiles of one colour, by that colour (QRgb).
     std::vector<std::pair<std::int64_t, std::string>> plainTiles_;
 };

@@ -205,6 +205,38 @@ TEST(TilesCommand, MetadataReadBackWithSqlite)
     EXPECT_TRUE(db.Tiles(0).empty());
 }
 
+// MBTiles bounds are longitude and latitude. GDAL's twin tables of South America: in
+// longitude/latitude the bounds are ogrinfo's extent of the table; reprojected by
+// ogr2ogr -t_srs EPSG:3857 (Mercator, coordinates in metres) there are no bounds rather
+// than metres taken for degrees, and the grid stays described in data units.
+TEST(TilesCommand, BoundsAreDegreesOrLeftOut)
+{
+    QTemporaryDir dir;
+    const CliRun degrees = RunTintara({"tiles", SourcePath("tests/fixtures/mapinfo/gdal/south-america.tab"), "--zoom",
+                                       "0-1", "-o", dir.filePath("degrees.mbtiles")});
+    ASSERT_EQ(degrees.exitCode, 0) << degrees.err.toStdString();
+    std::map<std::string, std::string> meta = Mbtiles(dir.filePath("degrees.mbtiles")).Metadata();
+    const QStringList bounds = QString::fromStdString(meta["bounds"]).split(',');
+    ASSERT_EQ(bounds.size(), 4) << meta["bounds"];
+    // ogrinfo -so -al: Extent: (-81.410943, -55.611830) - (-34.729993, 12.437303)
+    const double expected[4] = {-81.410943, -55.611830, -34.729993, 12.437303};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(bounds[i].toDouble(), expected[i], 1e-5) << i;
+
+    const CliRun metres = RunTintara({"tiles", SourcePath("tests/fixtures/mapinfo/gdal/south-america-mercator.tab"),
+                                      "--zoom", "0-1", "-o", dir.filePath("metres.mbtiles")});
+    ASSERT_EQ(metres.exitCode, 0) << metres.err.toStdString();
+    const Mbtiles db(dir.filePath("metres.mbtiles"));
+    meta = db.Metadata();
+    EXPECT_EQ(meta.count("bounds"), 0u) << meta["bounds"];
+    EXPECT_EQ(meta["crs"], "simple");
+    const QJsonObject grid = QJsonDocument::fromJson(QByteArray::fromStdString(meta["tintara_grid"])).object();
+    EXPECT_EQ(grid["crs"].toString(), "simple");
+    EXPECT_EQ(grid["resolutions"].toArray().size(), 2);
+    EXPECT_EQ(db.Tiles(0).size(), 1u);
+    EXPECT_FALSE(db.Tiles(1).empty());
+}
+
 // One worker or several, MBTiles or a directory: the same bytes for every tile.
 TEST(TilesCommand, WorkersAndDirectoryGiveTheSameTiles)
 {

@@ -111,6 +111,11 @@ void CTesselCtrl::ExchangeUserData(CPropExchange* px)
                 text += '\t';
                 text += row.Field(static_cast<std::size_t>(k));
             }
+            // A row of one empty field would be stored as empty text, which loading takes
+            // as the end of the rows: every later row would be lost. A lone TAB reads back
+            // as that one empty field.
+            if (text.empty() && row.FieldCount() > 0)
+                text.push_back('\t');
             PX_String(px, Indexed("Data[%li]", i), text, "");
         }
         return;

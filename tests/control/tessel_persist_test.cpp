@@ -107,6 +107,8 @@ TEST(TesselPersistTest, SavedRowsHaveTheFieldCountOfTheFirstRow)
         {"short rows padded", {{"A", "1", "x"}, {"B"}, {"C", "3"}}, "3", {"A\t1\tx", "B\t\t", "C\t3\t"}},
         {"long rows cut", {{"A", "1"}, {"B", "2", "extra"}}, "2", {"A\t1", "B\t2"}},
         {"no rows", {}, "0", {}},
+        // Empty text would end the rows when loading; a lone TAB is one empty field.
+        {"one empty field", {{"A"}, {""}, {"C"}}, "1", {"A", "\t", "C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +122,23 @@ TEST(TesselPersistTest, SavedRowsHaveTheFieldCountOfTheFirstRow)
             EXPECT_EQ(Value(bag, "Data[" + std::to_string(i) + "]"), c.data[i]);
         EXPECT_EQ(bag.Read("Data[" + std::to_string(c.data.size()) + "]"), nullptr);
     }
+}
+
+// Found by the property bag fuzz target: a table of one column with an empty field
+// came back from its own stored text without the rows after that field.
+TEST(TesselPersistTest, ARowOfOneEmptyFieldKeepsTheRowsAfterIt)
+{
+    ControlInSite first;
+    SetRows(first.control, {{"Ohio"}, {""}, {"Iowa"}, {"Kansas"}});
+    const std::string text = first.control.SavePropertiesText();
+    ControlInSite second;
+    second.control.LoadPropertiesText(text);
+    const auto& rows = second.control.Thematic().UserData().Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::vector<std::string>> expected{{"Ohio"}, {""}, {"Iowa"}, {"Kansas"}};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].Fields(), expected[i]) << "row " << i;
+    EXPECT_EQ(second.control.SavePropertiesText(), text);
 }
 
 TEST(TesselPersistTest, ManualBinsStoreWhatTheirModesOwn)

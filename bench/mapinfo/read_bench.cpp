@@ -144,7 +144,41 @@ void BM_DecodeObjectsOnly(benchmark::State& state)
                            benchmark::Counter::kIsRate);
 }
 
+// The decoder on threads: range(0) compressed or not, range(1) the threads (the file
+// decoded in runs whatever its size). The objects are kept until the end, as a layer
+// keeps them, so that their allocation is part of the figure.
+void BM_DecodeOnThreads(benchmark::State& state)
+{
+    const Table& table = Tables(state.range(0) != 0);
+    std::filesystem::path base = table.tab;
+    Bytes map;
+    LoadTableFile(base.replace_extension(".map").string(), map);
+    CMapFile::DecodePlan plan;
+    plan.threads = static_cast<unsigned>(state.range(1));
+    plan.minFileBytes = 0;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        std::vector<CFeatureEntry> kept;
+        kept.reserve(kRegions);
+        CMapFile file;
+        file.SetDecodePlan(plan);
+        file.ReadHeader(map);
+        CFeatureEntry entry;
+        std::int32_t row = 0;
+        while (file.ReadNextObject(entry, row))
+            kept.push_back(std::move(entry));
+        objects = kept.size();
+        state.PauseTiming();
+        kept.clear();
+        state.ResumeTiming();
+    }
+    if (objects != static_cast<std::size_t>(kRegions))
+        state.SkipWithError("the map file did not read whole");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(map.size()));
+}
+
 BENCHMARK(BM_DecodeObjectsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOnThreads)->ArgsProduct({{0, 1}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadCompressedRegions)->Unit(benchmark::kMillisecond);

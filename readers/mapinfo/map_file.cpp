@@ -1,13 +1,16 @@
 #include "readers/mapinfo/map_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
 
 #include "model/layer.h"
 #include "model/map_object.h"
+#include "model/parallel.h"
 #include "readers/common/detail/byte_order.h"
 
 namespace {
@@ -40,6 +43,16 @@ bool IsKnownType(int t)
         return known;
     }();
     return t >= 0 && t < 128 && kKnown[static_cast<std::size_t>(t)];
+}
+
+// A chain of up to this many blocks is checked for cycles against its own list; a
+// longer one marks its blocks in a table of every block of the file.
+constexpr std::size_t kShortChain = 32;
+
+CMapFile::DecodePlan& DefaultPlan()
+{
+    static CMapFile::DecodePlan plan;
+    return plan;
 }
 
 // A new map object, default-initialized: every member has its own initializer, so the
@@ -298,10 +311,23 @@ inline bool DecodeFontSymbolRecord(CByteCursor c, std::int64_t bx, std::int64_t 
 
 }  // namespace
 
+CMapFile::CMapFile() : plan_(DefaultPlan()) {}
+
+void CMapFile::SetDefaultDecodePlan(const DecodePlan& plan)
+{
+    DefaultPlan() = plan;
+}
+
+CMapFile::DecodePlan CMapFile::DefaultDecodePlan()
+{
+    return DefaultPlan();
+}
+
 bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
 {
     Close();
-    file_ = std::move(file);
+    owned_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
+    file_ = *owned_;
     CByteCursor h = CByteCursor(file_.data(), file_.size()).Sub(0, kHeaderBytes);
     h.Seek(0x100);
     if (h.ReadI32() != kMagic || h.HasError()) {
@@ -350,7 +376,6 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
         return false;
     }
     blockSize_ = static_cast<std::size_t>(blockSize);
-    chainVisit_.assign(file_.size() / blockSize_ + 1, 0);
     if (toolOffset > 0)
         ReadToolChain(static_cast<std::size_t>(toolOffset));
     // The spatial index is not read, but its root lying beyond the end shows a file cut
@@ -384,7 +409,7 @@ void CMapFile::ReadToolChain(std::size_t first)
 {
     const CByteCursor file(file_.data(), file_.size());
     // A chain that returns to a block it has walked ends there.
-    ++chainStamp_;
+    BeginChain();
     std::size_t offset = first;
     while (offset != 0) {
         CByteCursor b = file.Sub(offset, blockSize_);
@@ -392,10 +417,8 @@ void CMapFile::ReadToolChain(std::size_t first)
             Warn("style definitions lie beyond the end of the file; objects use the default styles", offset);
             return;
         }
-        std::size_t index = offset / blockSize_;
-        if (chainVisit_[index] == chainStamp_)
+        if (!MarkWalked(offset))
             return;
-        chainVisit_[index] = chainStamp_;
         const std::int16_t type = b.ReadI16();
         const std::int16_t used = b.ReadI16();
         const std::int32_t next = b.ReadI32();
@@ -464,21 +487,27 @@ bool CMapFile::NextDataBlock()
     const CByteCursor file(file_.data(), file_.size());
     CByteCursor b;
     for (;;) {
+        // A run decoded on a thread ends where the next one starts.
+        if (nextBlockPos_ >= walkEnd_)
+            return false;
         b = file.Sub(nextBlockPos_, blockSize_);
         const std::int16_t type = b.ReadI16();
         if (b.HasError()) {
             if (nextBlockPos_ < file_.size())
                 Warn("the file ends inside a block (it is cut short)", nextBlockPos_);
+            walkEnded_ = true;
             return false;
         }
         if (type == 2)
             break;
         if ((type < 1 || type > 5) && blockSize_ != kMinBlockSize) {
             Warn("a block of unknown type " + std::to_string(type) + " ends the reading", nextBlockPos_);
+            walkEnded_ = true;
             return false;
         }
         nextBlockPos_ += blockSize_;
     }
+    walkEnded_ = true;  // until the block and its chain are found sound
     const std::int16_t used = b.ReadI16();
     if (used > static_cast<std::int64_t>(blockSize_) - kDataHeader) {
         Warn("a data block is damaged (it counts more bytes than it holds) and ends the reading", nextBlockPos_);
@@ -489,7 +518,7 @@ bool CMapFile::NextDataBlock()
     centerX_ = b.ReadI32();
     centerY_ = b.ReadI32();
     // Load the coordinate chain of this data block; a cycle ends it.
-    ++chainStamp_;
+    BeginChain();
     std::int32_t link = b.ReadI32();
     while (link != 0) {
         const std::size_t offset = static_cast<std::size_t>(static_cast<std::uint32_t>(link));
@@ -504,10 +533,8 @@ bool CMapFile::NextDataBlock()
             chain_.clear();
             return false;
         }
-        std::size_t index = offset / blockSize_;
-        if (chainVisit_[index] == chainStamp_)
+        if (!MarkWalked(offset))
             break;
-        chainVisit_[index] = chainStamp_;
         const std::int16_t chainType = c.ReadI16();
         const std::int16_t chainUsed = c.ReadI16();
         if (chainType != 3 || chainUsed > MaxChainUsed()) {
@@ -523,8 +550,40 @@ bool CMapFile::NextDataBlock()
         chainSuffix_[i] = chainSuffix_[i + 1] + (chain_[i].dataEnd - 8);
     b.Seek(0);
     dataBlock_ = b;
+    dataBlockAt_ = dataBlockAt;
     dataUsed_ = used > 0 ? used : 0;
     objectPos_ = 0;
+    walkEnded_ = false;
+    return true;
+}
+
+void CMapFile::BeginChain()
+{
+    walked_.clear();
+    stamped_ = false;
+}
+
+bool CMapFile::MarkWalked(std::size_t offset)
+{
+    const std::size_t index = offset / blockSize_;
+    if (stamped_) {
+        if (chainVisit_[index] == chainStamp_)
+            return false;
+        chainVisit_[index] = chainStamp_;
+        return true;
+    }
+    if (std::find(walked_.begin(), walked_.end(), index) != walked_.end())
+        return false;
+    walked_.push_back(index);
+    if (walked_.size() >= kShortChain) {
+        // Each long chain has a stamp of its own, so the table is never cleared.
+        if (chainVisit_.empty())
+            chainVisit_.assign(file_.size() / blockSize_ + 1, 0);
+        ++chainStamp_;
+        for (const std::size_t walked : walked_)
+            chainVisit_[walked] = chainStamp_;
+        stamped_ = true;
+    }
     return true;
 }
 
@@ -640,6 +699,14 @@ std::string CMapFile::FontFace(int font, const char* fallback) const
 
 bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
 {
+    if (!decodeChosen_) {
+        decodeChosen_ = true;
+        const unsigned threads = plan_.threads != 0 ? plan_.threads : WorkerCount();
+        if (objectPos_ != -1 && threads > 1 && file_.size() >= plan_.minFileBytes)
+            DecodeInParallel(threads);
+    }
+    if (parallel_)
+        return TakeDecoded(entry, row);
     while (objectPos_ != -1) {
         while (objectPos_ < dataUsed_) {
             // A record is read up to the end of its block at most.
@@ -653,7 +720,7 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
             // leaves no way to find the next object: the rest of the block is skipped.
             if (length == 0 || !IsKnownType(t)) {
                 Warn("an object of unknown type " + std::to_string(t) + " hides the rest of its data block",
-                     static_cast<std::size_t>(dataBlock_.Bytes().data() - file_.data()) + at);
+                     dataBlockAt_ + at);
                 objectPos_ = dataUsed_;
                 break;
             }
@@ -675,6 +742,93 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
         }
         if (!NextDataBlock())
             return false;
+    }
+    return false;
+}
+
+void CMapFile::DecodeInParallel(unsigned threads)
+{
+    // The walk starts at the first data block, which ReadHeader found sound.
+    const std::size_t first = dataBlockAt_;
+    const std::size_t step = std::max<std::size_t>(1, plan_.runBytes / blockSize_) * blockSize_;
+    const std::size_t count = (file_.size() - first + step - 1) / step;
+    std::vector<Run> runs(count);
+    // Runs after one in which the walk ends are not needed.
+    std::atomic<std::size_t> endsAt{count};
+    // One worker per thread, each taken from the idle ones for a run and put back.
+    std::vector<std::unique_ptr<CMapFile>> idle;
+    std::mutex idleLock;
+    ParallelFor(count, threads, [&](std::size_t i) {
+        if (i > endsAt.load(std::memory_order_relaxed))
+            return;
+        std::unique_ptr<CMapFile> worker;
+        {
+            const std::lock_guard<std::mutex> lock(idleLock);
+            if (!idle.empty()) {
+                worker = std::move(idle.back());
+                idle.pop_back();
+            }
+        }
+        if (!worker) {
+            worker.reset(new CMapFile(*this));
+            worker->decodeChosen_ = true;
+        }
+        worker->DecodeRun(first + i * step, std::min(file_.size(), first + (i + 1) * step), runs[i]);
+        if (runs[i].ends) {
+            std::size_t seen = endsAt.load(std::memory_order_relaxed);
+            while (i < seen && !endsAt.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+            }
+        }
+        const std::lock_guard<std::mutex> lock(idleLock);
+        idle.push_back(std::move(worker));
+    });
+    // The warnings as one walk would give them: in file order, each kind once.
+    for (std::size_t i = 0; i < count; ++i) {
+        for (CReadWarning& w : runs[i].warnings)
+            Warn(std::move(w.reason), static_cast<std::size_t>(w.offset));
+        runs[i].warnings.clear();
+        if (runs[i].ends) {
+            runs.resize(i + 1);
+            break;
+        }
+    }
+    handout_.runs = std::move(runs);
+    handout_.run = handout_.taken = 0;
+    parallel_ = true;
+    objectPos_ = -1;
+}
+
+void CMapFile::DecodeRun(std::size_t from, std::size_t to, Run& run)
+{
+    warnings_.clear();
+    nextBlockPos_ = from;
+    walkEnd_ = to;
+    walkEnded_ = false;
+    if (NextDataBlock()) {
+        CFeatureEntry entry;
+        std::int32_t row = 0;
+        while (ReadNextObject(entry, row))
+            run.objects.push_back({std::move(entry.object), row});
+    }
+    run.ends = walkEnded_;
+    run.warnings = std::move(warnings_);
+    warnings_.clear();
+}
+
+bool CMapFile::TakeDecoded(CFeatureEntry& entry, std::int32_t& row)
+{
+    while (handout_.run < handout_.runs.size()) {
+        Run& run = handout_.runs[handout_.run];
+        if (handout_.taken < run.objects.size()) {
+            Decoded& decoded = run.objects[handout_.taken++];
+            entry.object = std::move(decoded.object);
+            row = decoded.row;
+            return true;
+        }
+        // A run handed out is freed at once.
+        run = Run{};
+        ++handout_.run;
+        handout_.taken = 0;
     }
     return false;
 }
@@ -1261,8 +1415,8 @@ void CMapFile::Close()
     failure_.clear();
     warnings_.clear();
     noObjects_ = false;
-    file_.clear();
-    file_.shrink_to_fit();
+    file_ = {};
+    owned_.reset();
     latLong_ = false;
     quadrant_ = 1;
     negateX_ = negateY_ = false;
@@ -1273,12 +1427,17 @@ void CMapFile::Close()
     blockSize_ = kMinBlockSize;
     maxCoordSize_ = 0;
     nextBlockPos_ = kMinBlockSize;
+    walkEnd_ = SIZE_MAX;
+    walkEnded_ = false;
     objectPos_ = -1;
+    dataBlockAt_ = 0;
     dataBlock_ = CByteCursor();
     sections_.clear();
     dataUsed_ = 0;
     chain_.clear();
     chainSuffix_.clear();
+    walked_.clear();
+    stamped_ = false;
     chainVisit_.clear();
     coordBuf_.clear();
     pens_.clear();
@@ -1290,4 +1449,8 @@ void CMapFile::Close()
     styles_.clear();
     styleCached_ = false;
     cachedStyle_.Clear();
+    decodeChosen_ = false;
+    parallel_ = false;
+    handout_.runs.clear();
+    handout_.run = handout_.taken = 0;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,8 +45,23 @@ public:
     // The fields of one object record, as its decoder reads them.
     struct Record;
 
-    CMapFile() = default;
-    CMapFile(const CMapFile&) = delete;
+    // How the data blocks are decoded. A file of at least `minFileBytes` is cut into runs
+    // of `runBytes` (whole blocks, at least one) that are decoded on up to `threads`
+    // threads (0: WorkerCount()) and handed out in file order, so that the objects and
+    // the warnings are those of one walk through the blocks. Smaller files, or one
+    // thread, are read as they are walked.
+    struct DecodePlan {
+        unsigned threads = 0;
+        std::size_t minFileBytes = std::size_t{4} << 20;
+        std::size_t runBytes = std::size_t{256} << 10;
+    };
+    // The plan of map files made from now on (tests use it to read small files on
+    // threads); and that of this file, set before its first ReadNextObject.
+    static void SetDefaultDecodePlan(const DecodePlan& plan);
+    static DecodePlan DefaultDecodePlan();
+    void SetDecodePlan(const DecodePlan& plan) { plan_ = plan; }
+
+    CMapFile();
     CMapFile& operator=(const CMapFile&) = delete;
 
     // Takes the bytes of the whole file; reads the header, the tool chain and finds the
@@ -117,6 +133,40 @@ private:
         std::size_t offset;   // file offset of the block
         std::size_t dataEnd;  // 8 + used bytes
     };
+    // An object decoded on a thread, and the outcome of a run of blocks: its objects and
+    // warnings in file order, and whether the walk through the blocks ends in it.
+    struct Decoded {
+        std::unique_ptr<CMapObject> object;
+        std::int32_t row;
+    };
+    struct Run {
+        std::vector<Decoded> objects;
+        std::vector<CReadWarning> warnings;
+        bool ends = false;
+    };
+    // The runs decoded and where the handing out stands. They belong to the file that
+    // decoded them: a worker's copy starts without any.
+    struct Handout {
+        std::vector<Run> runs;
+        std::size_t run = 0, taken = 0;
+        Handout() = default;
+        Handout(const Handout&) {}
+        Handout& operator=(const Handout&) = delete;
+    };
+
+    // A worker that decodes runs of this file's blocks: it shares the bytes and copies
+    // the header, the style definitions and the rest of the state.
+    CMapFile(const CMapFile&) = default;
+    // Decodes the data blocks of the file, in runs on threads, into handout_ and takes
+    // their warnings; the objects are then handed out by TakeDecoded.
+    void DecodeInParallel(unsigned threads);
+    // Walks the blocks at file offsets [from, to) and decodes their objects into `run`.
+    void DecodeRun(std::size_t from, std::size_t to, Run& run);
+    bool TakeDecoded(CFeatureEntry& entry, std::int32_t& row);
+    // Cycle checks of a chain of blocks: BeginChain before its first block, then
+    // MarkWalked for each, false for a block the chain has already walked.
+    void BeginChain();
+    bool MarkWalked(std::size_t offset);
 
     void ReadToolChain(std::size_t first);
     // The most used bytes a coordinate or tool block may count after its 8-byte header.
@@ -188,7 +238,9 @@ private:
     RECT MapRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const;
     std::string FontFace(int font, const char* fallback) const;
 
-    std::vector<std::uint8_t> file_;
+    // The bytes of the file, shared by the workers that decode it on threads.
+    std::shared_ptr<const std::vector<std::uint8_t>> owned_;
+    std::span<const std::uint8_t> file_;
     std::string failure_;
     std::vector<CReadWarning> warnings_;
     bool noObjects_ = false;  // the header counts no objects and no data block was found
@@ -203,15 +255,20 @@ private:
     std::size_t blockSize_ = kMinBlockSize;
     std::int64_t maxCoordSize_ = 0;  // 0 = no limit beyond the data present
     std::size_t nextBlockPos_ = kMinBlockSize;
-    std::int32_t objectPos_ = -1;  // -1 = no current data block
-    CByteCursor dataBlock_;        // the current data block
+    std::size_t walkEnd_ = SIZE_MAX;  // the walk of a run stops at the blocks from here
+    bool walkEnded_ = false;          // the walk met the end of the objects or damage
+    std::int32_t objectPos_ = -1;     // -1 = no current data block
+    std::size_t dataBlockAt_ = 0;     // the file offset of the current data block
+    CByteCursor dataBlock_;           // the current data block
     std::int32_t dataUsed_ = 0;
     std::int32_t centerX_ = 0;
     std::int32_t centerY_ = 0;
     std::vector<ChainBlock> chain_;
     std::vector<std::size_t> chainSuffix_;  // bytes available from chain block i onward
     std::size_t lastChainHit_ = 0;
-    std::vector<std::uint32_t> chainVisit_;  // per block: stamp of the last chain that used it
+    std::vector<std::size_t> walked_;        // the blocks of the chain being walked
+    bool stamped_ = false;                   // a long chain: its blocks are marked in chainVisit_
+    std::vector<std::uint32_t> chainVisit_;  // per block: stamp of the last long chain that used it
     std::uint32_t chainStamp_ = 0;
     std::vector<std::uint8_t> coordBuf_;
     std::vector<Section> sections_;
@@ -221,6 +278,10 @@ private:
     std::vector<std::string> fonts_;
     std::array<int, 4> defLimits_{0, 0, 0, 0};  // header counts: pens, brushes, symbols, fonts
     CCoordSys coordSys_;
+    DecodePlan plan_;
+    bool decodeChosen_ = false;  // the first ReadNextObject chose how to decode
+    bool parallel_ = false;      // the objects come from handout_
+    Handout handout_;
     // Styles made, by pen and brush number (the definitions never change once read),
     // and the last one asked for.
     mutable std::unordered_map<int, CAttrList> styles_;

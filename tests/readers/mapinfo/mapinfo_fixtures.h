@@ -115,3 +115,9 @@ inline std::string Quoted(const std::filesystem::path& p)
 }
 
 }  // namespace mi_test
+
+// Warnings as test failures show them.
+inline void PrintTo(const CReadWarning& w, std::ostream* os)
+{
+    *os << "{\"" << w.reason << "\", " << w.file << ", " << w.offset << ", " << w.line << "}";
+}

@@ -11,11 +11,6 @@
 
 using namespace mi_test;
 
-void PrintTo(const CReadWarning& w, std::ostream* os)
-{
-    *os << "{\"" << w.reason << "\", " << w.file << ", " << w.offset << ", " << w.line << "}";
-}
-
 namespace {
 
 struct TableFiles {

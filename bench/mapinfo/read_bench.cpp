@@ -36,20 +36,16 @@ Sec Ring(std::int32_t x, std::int32_t y)
     return s;
 }
 
-Table Write(bool compressed)
+// The map file of `regions` regions, and their attribute rows when `rows` is given.
+Bytes MapOf(bool compressed, int regions, std::vector<Row>* rows = nullptr)
 {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tintara_mapinfo_bench_" + std::to_string(::getpid()) + (compressed ? "_c" : "_u"));
-    std::filesystem::create_directories(dir);
     MapWriter w;
-    w.counts = {0, 0, kRegions, 0};
+    w.counts = {0, 0, regions, 0};
     w.bounds = {0, 0, 100000, 100000};
     w.maxCoordSize = -1;
     w.indexBlockAfterData = false;
     const int perBlock = 492 / RecordLength(compressed ? 13 : 14);
-    std::vector<Row> rows;
-    rows.reserve(kRegions);
-    for (int i = 0; i < kRegions; ++i) {
+    for (int i = 0; i < regions; ++i) {
         const std::int32_t x = (i % 1000) * 100, y = (i / 1000) * 100;
         if (i % perBlock == 0)
             w.Block(x, y);
@@ -57,9 +53,20 @@ Table Write(bool compressed)
             w.Add(RegionC(i + 1, x, y, {Ring(0, 0)}, 0, 0));
         else
             w.Add(Region(i + 1, {Ring(x, y)}, 0, 0));
-        rows.push_back(Row{false, {Chars("Region " + std::to_string(i + 1))}});
+        if (rows)
+            rows->push_back(Row{false, {Chars("Region " + std::to_string(i + 1))}});
     }
-    Bytes map = w.Build();
+    return w.Build();
+}
+
+Table Write(bool compressed)
+{
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tintara_mapinfo_bench_" + std::to_string(::getpid()) + (compressed ? "_c" : "_u"));
+    std::filesystem::create_directories(dir);
+    std::vector<Row> rows;
+    rows.reserve(kRegions);
+    Bytes map = MapOf(compressed, kRegions, &rows);
     Bytes dat = Dat({{"NAME", 'C', 16}}, rows);
     WriteTable(dir, "regions",
                "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  Type NATIVE\n"
@@ -177,7 +184,35 @@ void BM_DecodeOnThreads(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(map.size()));
 }
 
+// Where threads start to pay: map files of range(0) regions (about 110 bytes each) read
+// on range(1) threads in runs of the default size, the objects kept.
+void BM_DecodeSizeOnThreads(benchmark::State& state)
+{
+    const Bytes map = MapOf(false, static_cast<int>(state.range(0)));
+    CMapFile::DecodePlan plan;
+    plan.threads = static_cast<unsigned>(state.range(1));
+    plan.minFileBytes = 0;
+    for (auto _ : state) {
+        std::vector<CFeatureEntry> kept;
+        CMapFile file;
+        file.SetDecodePlan(plan);
+        file.ReadHeader(map);
+        CFeatureEntry entry;
+        std::int32_t row = 0;
+        while (file.ReadNextObject(entry, row))
+            kept.push_back(std::move(entry));
+        state.PauseTiming();
+        kept.clear();
+        state.ResumeTiming();
+    }
+    state.counters["map bytes"] = static_cast<double>(map.size());
+}
+
 BENCHMARK(BM_DecodeObjectsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSizeOnThreads)
+    ->ArgsProduct({{2000, 5000, 10000, 20000, 40000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_DecodeOnThreads)->ArgsProduct({{0, 1}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadRegions)->Unit(benchmark::kMillisecond);

@@ -750,7 +750,11 @@ void CMapFile::DecodeInParallel(unsigned threads)
 {
     // The walk starts at the first data block, which ReadHeader found sound.
     const std::size_t first = dataBlockAt_;
-    const std::size_t step = std::max<std::size_t>(1, plan_.runBytes / blockSize_) * blockSize_;
+    // Runs of at most runBytes, and at least eight for each thread while each still
+    // holds eight blocks.
+    const std::size_t most = std::max<std::size_t>(1, plan_.runBytes / blockSize_);
+    const std::size_t share = (file_.size() - first) / blockSize_ / (std::size_t{8} * threads);
+    const std::size_t step = std::min(most, std::max<std::size_t>(8, share)) * blockSize_;
     const std::size_t count = (file_.size() - first + step - 1) / step;
     std::vector<Run> runs(count);
     // Runs after one in which the walk ends are not needed.

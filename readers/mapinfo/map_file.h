@@ -46,10 +46,11 @@ public:
     struct Record;
 
     // How the data blocks are decoded. A file of at least `minFileBytes` is cut into runs
-    // of `runBytes` (whole blocks, at least one) that are decoded on up to `threads`
-    // threads (0: WorkerCount()) and handed out in file order, so that the objects and
-    // the warnings are those of one walk through the blocks. Smaller files, or one
-    // thread, are read as they are walked.
+    // of whole blocks, at most `runBytes` (at least one block) and fewer in a file too
+    // small to give each thread eight runs of eight blocks, that are decoded on up to
+    // `threads` threads (0: WorkerCount()) and handed out in file order, so that the
+    // objects and the warnings are those of one walk through the blocks. Smaller files,
+    // or one thread, are read as they are walked.
     struct DecodePlan {
         unsigned threads = 0;
         std::size_t minFileBytes = std::size_t{4} << 20;

@@ -141,7 +141,8 @@ Bytes Load(const std::filesystem::path& p)
 std::vector<std::pair<std::string, Bytes>> GdalMaps()
 {
     std::vector<std::pair<std::string, Bytes>> maps;
-    for (const char* name : {"points", "lines", "polygons", "utm", "grid", "styled", "triangle", "polygons16k"})
+    for (const char* name :
+         {"points", "lines", "polygons", "utm", "grid", "styled", "triangle", "polygons16k", "circle"})
         maps.push_back({name, Load(GdalDir() / (std::string(name) + ".map"))});
     maps.push_back({"world", Load(SamplesDir() / "world.map")});
     return maps;
@@ -157,13 +158,14 @@ Sec Ring(std::int32_t x, std::int32_t y, int n)
     return s;
 }
 
-// A table of `count` objects of many kinds over many data blocks, compressed or not,
-// with deleted objects, an object of unknown type that hides the rest of its block,
+// A table of `count` objects of many kinds (collections and the section layouts of
+// later versions among them) over many data blocks, compressed or not, with deleted objects, an object of unknown type that hides the rest of its block,
 // styles from tool blocks and objects whose coordinates run across blocks.
 Bytes ManyBlocks(int count, bool compressed, std::int16_t blockSize)
 {
     MapWriter w;
     w.blockSize = blockSize;
+    w.version = 800;
     w.zeroBlockAfterHeader = blockSize == 512;  // as GDAL writes: data at the second block of larger ones
     w.counts = {-1, 0, 0, 0};
     w.maxCoordSize = -1;
@@ -178,7 +180,7 @@ Bytes ManyBlocks(int count, bool compressed, std::int16_t blockSize)
         const std::int32_t x = (row % 300) * 200 - 30000, y = (row / 300) * 200 - 30000;
         const int pen = 1 + row % 3, brush = row % 3;
         Obj o;
-        switch (row % 9) {
+        switch (row % 11) {
         case 0: o = compressed ? SymbolC(row, row % 50, -(row % 40), 1) : Symbol(row, x, y, 1); break;
         case 1: o = compressed ? LineC(row, {1, 2}, {30, 40}, pen) : Line(row, {x, y}, {x + 30, y + 40}, pen); break;
         case 2: {
@@ -214,8 +216,24 @@ Bytes ManyBlocks(int count, bool compressed, std::int16_t blockSize)
             o = compressed ? EllipseC(row, {0, 0, 40, 20}, pen, brush)
                            : Ellipse(row, {x, y, x + 40, y + 20}, pen, brush);
             break;
-        default:
+        case 8:
             o = compressed ? MultiPointC(row, x, y, {{1, 2}, {3, 4}}, 1) : MultiPoint(row, {{x, y}, {x + 3, y + 4}}, 1);
+            break;
+        case 9: {
+            CollectionParts parts;
+            parts.region = {Ring(compressed ? 0 : x, compressed ? 0 : y, 5)};
+            parts.polyline = {Ring(compressed ? 3 : x + 3, compressed ? 3 : y + 3, 3)};
+            parts.points = {{compressed ? 1 : x + 1, compressed ? 2 : y + 2}};
+            parts.regionPen = pen;
+            parts.regionBrush = brush;
+            parts.symbol = 1;
+            o = compressed ? CollectionC(row, x, y, parts, row % 2 ? 650 : 800)
+                           : Collection(row, parts, row % 2 ? 650 : 800);
+            break;
+        }
+        default:
+            o = compressed ? RegionVC(450, row, x, y, {Ring(0, 0, 6)}, pen, brush)
+                           : RegionV(450, row, {Ring(x, y, 6)}, pen, brush);
             break;
         }
         if (row % 61 == 0)

@@ -41,17 +41,13 @@ void Describe(const CMapObject* o, std::ostream& out)
     if (const auto* a = dynamic_cast<const CMapArc*>(o))
         out << a->startX << ' ' << a->startY << ' ' << a->endX << ' ' << a->endY << ' ' << a->centerX << ' '
             << a->centerY << ' ' << a->radius << ' ' << a->startAngle << ' ' << a->endAngle;
-    auto vertices = [&](const std::vector<POINT>& points, const std::vector<std::int32_t>& parts) {
-        for (const POINT& p : points)
+    if (const auto* v = dynamic_cast<const CMapVertexObject*>(o)) {
+        for (const POINT& p : v->Points())
             out << p.x << ',' << p.y << ' ';
         out << '|';
-        for (std::int32_t n : parts)
+        for (std::int32_t n : v->PartCounts())
             out << ' ' << n;
-    };
-    if (const auto* l = dynamic_cast<const CMapPolyline*>(o))
-        vertices(l->points, l->partCounts);
-    if (const auto* r = dynamic_cast<const CMapRegion*>(o))
-        vertices(r->points, r->partCounts);
+    }
     if (const auto* t = dynamic_cast<const CMapTextBase*>(o))
         out << t->x << ' ' << t->y << " \"" << t->text << "\" " << t->font.height << ' ' << t->font.angle << ' '
             << t->font.vAlign << ' ' << t->font.hAlign << ' ' << t->font.color << ' ' << t->font.faceName;

@@ -268,23 +268,24 @@ void CMapArc::ComputeBounds()
 
 // ---- CMapVertexObject, CMapPolyline, CMapRegion
 
-void CMapVertexObject::AssignPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts)
+void CMapVertexObject::AssignPoints(std::span<const POINT> pts, std::span<const std::int32_t> parts)
 {
-    points_ = std::move(pts);
-    partCounts_ = std::move(parts);
+    vertices_ = CVertexRef::Store(pts, parts);
 }
 
 void CMapVertexObject::MapVertices(const CMatrix3& m)
 {
-    for (POINT& q : points_)
+    std::vector<POINT> mapped(Points().begin(), Points().end());
+    for (POINT& q : mapped)
         q = MapPoint(m, q.x, q.y);
+    AssignPoints(mapped, PartCounts());
     ComputeBounds();
 }
 
 RECT CMapVertexObject::BoundsOfVertices() const
 {
     RECT b = kEmptyRect;
-    for (const POINT& q : points_)
+    for (const POINT& q : Points())
         GrowRect(b, q.x, q.y);
     return b;
 }
@@ -354,13 +355,16 @@ void CMapRegion::ComputeBounds()
 void CMapRegion::AppendRegion(const CMapRegion& other)
 {
     GrowBounds(other.GetBounds());
-    if (partCounts_.empty())
-        partCounts_.push_back(static_cast<std::int32_t>(points_.size()));
-    points_.insert(points_.end(), other.points_.begin(), other.points_.end());
-    if (other.partCounts_.empty())
-        partCounts_.push_back(static_cast<std::int32_t>(other.points_.size()));
+    std::vector<POINT> points(Points().begin(), Points().end());
+    std::vector<std::int32_t> counts(PartCounts().begin(), PartCounts().end());
+    if (counts.empty())
+        counts.push_back(static_cast<std::int32_t>(points.size()));
+    points.insert(points.end(), other.Points().begin(), other.Points().end());
+    if (other.PartCounts().empty())
+        counts.push_back(static_cast<std::int32_t>(other.Points().size()));
     else
-        partCounts_.insert(partCounts_.end(), other.partCounts_.begin(), other.partCounts_.end());
+        counts.insert(counts.end(), other.PartCounts().begin(), other.PartCounts().end());
+    AssignPoints(points, counts);
 }
 
 // ---- CMapGroup

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "model/geometry.h"
 #include "model/text_font.h"
 #include "model/transform.h"
+#include "model/vertex_store.h"
 
 class CDrawSurface;
 class CMapGroup;
@@ -159,15 +161,25 @@ public:
 // The vertices of a polyline or region: points of one or more parts. PartCounts empty:
 // all points form one part; otherwise consecutive parts of the given counts. They are
 // set as a whole (AssignPoints) and read as views, which stay valid until the next
-// assignment or the object's end.
+// assignment or the object's end. They live in shared blocks (model/vertex_store.h):
+// a copy shares them, and an assignment stores new ones.
 class CMapVertexObject : public CMapObject {
 public:
-    std::span<const POINT> Points() const { return points_; }
-    std::span<const std::int32_t> PartCounts() const { return partCounts_; }
-    std::size_t PointCount() const { return points_.size(); }
+    std::span<const POINT> Points() const { return vertices_.Points(); }
+    std::span<const std::int32_t> PartCounts() const { return vertices_.PartCounts(); }
+    std::size_t PointCount() const { return vertices_.PointCount(); }
     // The points and part counts (empty for one part) replace the current ones; the
     // bounds stay as they are (ComputeBounds recomputes them).
-    void AssignPoints(std::vector<POINT> pts, std::vector<std::int32_t> parts = {});
+    void AssignPoints(std::span<const POINT> pts, std::span<const std::int32_t> parts = {});
+    void AssignPoints(std::initializer_list<POINT> pts, std::initializer_list<std::int32_t> parts = {})
+    {
+        AssignPoints(std::span<const POINT>(pts.begin(), pts.size()),
+                     std::span<const std::int32_t>(parts.begin(), parts.size()));
+    }
+    void AssignPoints(std::initializer_list<POINT> pts, std::span<const std::int32_t> parts)
+    {
+        AssignPoints(std::span<const POINT>(pts.begin(), pts.size()), parts);
+    }
 
 protected:
     CMapVertexObject() = default;
@@ -176,10 +188,7 @@ protected:
     RECT BoundsOfVertices() const;
 
 private:
-    std::vector<POINT> points_;
-    std::vector<std::int32_t> partCounts_;
-
-    friend class CMapRegion;
+    CVertexRef vertices_;
 };
 
 class CMapPolyline : public CMapVertexObject {

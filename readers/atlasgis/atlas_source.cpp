@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/file_moniker.h"
+#include "model/vertex_store.h"
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 #include "readers/atlasgis/atlas_file.h"
@@ -19,6 +20,9 @@ void CAtlasSource::Close()
 
 bool CAtlasSource::Open(const std::string& spatialDataName)
 {
+    // The vertices of what this opening reads go into shared blocks.
+    CVertexArena vertices;
+    CVertexArena::Scope storing(vertices);
     failure.clear();
     auto note = [this](const std::string& path, const std::string& why) {
         if (!failure.empty())

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "model/file_moniker.h"
+#include "model/vertex_store.h"
 #include "readers/autocad/autocad_source_priv.h"
 
 using autocad_priv::Abs16;
@@ -113,6 +114,9 @@ CAutoCadSource::~CAutoCadSource()
 
 bool CAutoCadSource::Open(const std::string& spatialDataName)
 {
+    // The vertices of the drawing's objects (block contents too) go into shared blocks.
+    CVertexArena vertices;
+    CVertexArena::Scope storing(vertices);
     // The blocks of an open drawing are what its inserts point at: a second drawing
     // replaces the first rather than joining it.
     if (drawing || IsOpen())

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/vertex_store.h"
 #include "readers/common/spatial_data_name.h"
 #include "readers/mapinfo/mapinfo_fields.h"
 #include "readers/mapinfo/mapinfo_table.h"
@@ -69,6 +70,9 @@ void CMapInfoSource::OpenInterchange(const std::string& path)
 
 bool CMapInfoSource::Open(const std::string& spatialDataName)
 {
+    // The vertices of the tables read go into shared blocks.
+    CVertexArena vertices;
+    CVertexArena::Scope storing(vertices);
     failures.clear();
     tablesNamed = 0;
     const CTabKeywords* keywords = &CTabKeywords::Get();

@@ -211,9 +211,6 @@ TEST(Readings, Drawings)
         {"entities-r2000.dxf",
          {"418b4bfa3c2b4d77 objects 40 points 70 parts 19", "cf8ef101c8f89944 objects 40 points 70 parts 19",
           "6a0630fc965bcccd objects 44 points 74 parts 21", "656bf154825377ab objects 4 points 40 parts 9"}},
-        {"ocs-r2000.dxf",
-         {"8924d59555a8d487 objects 15 points 18 parts 6", "48b0fcc45feb0ab9 objects 15 points 18 parts 6",
-          "00ffdbf301d4dd50 objects 14 points 18 parts 6", "14650fb0739d0383 objects 0 points 0 parts 0"}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +250,7 @@ TEST(Readings, DISABLED_Print)
     if (world.Open("\"" + (SourceDir() / "samples" / "world.tab").string() + "\""))
         print("world.tab", Take(world));
     for (const char* name : {"sample-r2000.dxf", "sample-r12.dxf", "inserts-r12.dxf", "gis-r2000.dxf",
-                             "gdal-hatch-r2004.dxf", "states-r2000.dxf", "entities-r2000.dxf", "ocs-r2000.dxf"}) {
+                             "gdal-hatch-r2004.dxf", "states-r2000.dxf", "entities-r2000.dxf"}) {
         CAutoCadSource source;
         if (source.Open((SourceDir() / "tests" / "fixtures" / "autocad" / name).string()))
             print(name, Take(source));

@@ -280,7 +280,10 @@ public:
     // tiles with it: a tile drawn alone has exactly the pixels of the same rectangle in a
     // picture of the whole grid. Straight into dc, like OnDrawMetafile: no bitmap, no
     // Change event; the next paint maps the control's own view again.
-    void DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset);
+    // unitsPerPixelY, when positive, is the pixels' height in data units (data whose
+    // units are not square, such as longitude and latitude of unequal scales).
+    void DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset,
+                      double unitsPerPixelY = 0.0);
     // The layers drawn through the surface as mapped (the context begun), clipped to clip
     // (device units); ends the surface's use of the context. indexed: the features that
     // meet the clip are found through featureBounds (the same features, in the same order).

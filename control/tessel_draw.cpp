@@ -190,7 +190,8 @@ bool CTesselCtrl::DrawLayersInBands(CDC* dc, const HBITMAP& target, const RECT& 
     return true;
 }
 
-void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset)
+void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset,
+                               double unitsPerPixelY)
 {
     if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel))
         return;
@@ -205,7 +206,7 @@ void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, doub
     dc->RealizePalette();
     surface.Begin(dc);
     surface.SetBackground(back);
-    surface.SetGridMapping(origin, unitsPerPixel, gridOffset, NormalizedRect(bounds));
+    surface.SetGridMapping(origin, unitsPerPixel, gridOffset, NormalizedRect(bounds), unitsPerPixelY);
     // Features are skipped by a clip a little larger than the tile, so that one whose
     // bounds round to just outside it still draws the pixels it reaches.
     const RECT r = NormalizedRect(bounds);

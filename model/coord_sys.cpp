@@ -59,6 +59,8 @@ bool CCoordSys::FromMapHeader(std::span<const std::uint8_t> h)
     unitCode = static_cast<std::int8_t>(h[0x16F]);
     xScale = DoubleAt(h, 0x170);
     yScale = DoubleAt(h, 0x178);
+    xDisplacement = DoubleAt(h, 0x180);
+    yDisplacement = DoubleAt(h, 0x188);
     double p[6];
     for (int i = 0; i < 6; ++i)
         p[i] = DoubleAt(h, 0x190 + 8 * static_cast<std::size_t>(i));
@@ -165,7 +167,8 @@ bool CCoordSys::FromAtlasBlock(std::span<const std::uint8_t> b)
 bool SameCoordSys(const CCoordSys& a, const CCoordSys& b)
 {
     return a.projectionCode == b.projectionCode && a.unitCode == b.unitCode && a.xScale == b.xScale &&
-           a.yScale == b.yScale && a.originLongitude == b.originLongitude && a.originLatitude == b.originLatitude &&
+           a.yScale == b.yScale && a.xDisplacement == b.xDisplacement && a.yDisplacement == b.yDisplacement &&
+           a.originLongitude == b.originLongitude && a.originLatitude == b.originLatitude &&
            a.standardParallel1 == b.standardParallel1 && a.standardParallel2 == b.standardParallel2 &&
            a.falseEasting == b.falseEasting && a.falseNorthing == b.falseNorthing;
 }

@@ -1,5 +1,7 @@
-// The coordinate-system record of a data source. Nothing is projected: the record only
-// decides whether two files may share a source, and gives the ratio of the scales.
+// The coordinate-system record of a data source. Nothing is projected: the record
+// decides whether two files may share a source, and turns the integer data units the
+// readers deliver into the coordinates of the system (degrees, or projected units) and
+// back, by its scales and displacements.
 #pragma once
 
 #include <cmath>
@@ -10,8 +12,12 @@
 struct CCoordSys {
     std::int16_t projectionCode = -1;
     std::int16_t unitCode = -1;
+    // Data units per coordinate unit along each axis, and the data unit of coordinate 0
+    // (MapInfo's displacement): coordinate = (unit - displacement) / scale.
     double xScale = 1.0;
     double yScale = 1.0;
+    double xDisplacement = 0.0;
+    double yDisplacement = 0.0;
     double originLongitude = 0.0;
     double originLatitude = 0.0;
     double standardParallel1 = 0.0;
@@ -37,11 +43,26 @@ struct CCoordSys {
     // the order its files list them (origin, parallels, scale, false origin, as the
     // projection has them); values a projection does not use are ignored.
     void SetProjectionParameters(const double (&p)[6]);
+    // The coordinate of a data unit along x (y), and the data unit of a coordinate. A
+    // scale that is 0 or not finite counts as 1, a displacement that is not finite as 0.
+    double XFromUnits(double units) const { return (units - Displacement(xDisplacement)) / Scale(xScale); }
+    double YFromUnits(double units) const { return (units - Displacement(yDisplacement)) / Scale(yScale); }
+    double XToUnits(double coordinate) const { return coordinate * Scale(xScale) + Displacement(xDisplacement); }
+    double YToUnits(double coordinate) const { return coordinate * Scale(yScale) + Displacement(yDisplacement); }
+    // The scale along x (y) as the conversions use it.
+    double UsableXScale() const { return Scale(xScale); }
+    double UsableYScale() const { return Scale(yScale); }
+
     // Fills the record from the 248-byte coordinate-system block of an AtlasGIS file set.
     // Returns false and leaves the record unchanged when fewer than 248 bytes are given.
     bool FromAtlasBlock(std::span<const std::uint8_t> block);
+
+private:
+    static double Scale(double s) { return std::isfinite(s) && s != 0.0 ? s : 1.0; }
+    static double Displacement(double d) { return std::isfinite(d) ? d : 0.0; }
 };
 
-// True when the projection and unit codes and the eight doubles xScale..falseNorthing
-// are exactly equal; scale factor, azimuth, ellipsoid and further values do not count.
+// True when the projection and unit codes and the ten doubles xScale..falseNorthing
+// (scales, displacements, origin, parallels, false origin) are exactly equal; scale
+// factor, azimuth, ellipsoid and further values do not count.
 bool SameCoordSys(const CCoordSys& a, const CCoordSys& b);

@@ -92,22 +92,25 @@ bool CGdiDrawSurface::SetMapping(const RECT& d, const RECT& r)
     return true;
 }
 
-void CGdiDrawSurface::SetGridMapping(CPointD origin, double unitsPerPixel, POINT gridOffset, const RECT& r)
+void CGdiDrawSurface::SetGridMapping(CPointD origin, double unitsPerPixel, POINT gridOffset, const RECT& r,
+                                     double unitsPerPixelY)
 {
-    const double s = 1.0 / unitsPerPixel;
-    SetMatrix(CMatrix3({s, 0, -origin.x * s}, {0, -s, origin.y * s}, {0, 0, 1}));
+    const double ux = unitsPerPixel;
+    const double uy = unitsPerPixelY > 0.0 && std::isfinite(unitsPerPixelY) ? unitsPerPixelY : unitsPerPixel;
+    const double sx = 1.0 / ux;
+    const double sy = 1.0 / uy;
+    SetMatrix(CMatrix3({sx, 0, -origin.x * sx}, {0, -sy, origin.y * sy}, {0, 0, 1}));
     gridShift = POINT{static_cast<std::int32_t>(static_cast<std::int64_t>(gridOffset.x) - r.left),
                       static_cast<std::int32_t>(static_cast<std::int64_t>(gridOffset.y) - r.top)};
     const double w = static_cast<double>(r.right) - r.left;
     const double h = static_cast<double>(r.bottom) - r.top;
-    const double left = origin.x + gridOffset.x * unitsPerPixel;
-    const double top = origin.y - gridOffset.y * unitsPerPixel;
-    homeCenter = {left + w * 0.5 * unitsPerPixel, top - h * 0.5 * unitsPerPixel};
+    const double left = origin.x + gridOffset.x * ux;
+    const double top = origin.y - gridOffset.y * uy;
+    homeCenter = {left + w * 0.5 * ux, top - h * 0.5 * uy};
     center = homeCenter;
     panOffset = {0.0, 0.0};
     deviceRect = r;
-    dataRect = RECT{TruncToInt32(left), TruncToInt32(top - h * unitsPerPixel), TruncToInt32(left + w * unitsPerPixel),
-                    TruncToInt32(top)};
+    dataRect = RECT{TruncToInt32(left), TruncToInt32(top - h * uy), TruncToInt32(left + w * ux), TruncToInt32(top)};
     zoom = 1.0;
     zoomedIn = false;
     gridded = true;

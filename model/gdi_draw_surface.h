@@ -24,13 +24,15 @@ public:
     // one line) borrows the other axis's scale and is centred; a single point is centred
     // at one device unit per data unit.
     bool SetMapping(const RECT& dataExtent, const RECT& deviceRect) override;
-    // Maps the data onto a fixed grid of square pixels: grid pixel (0, 0) has its top-left
-    // corner at origin (data units, y up) and each pixel is unitsPerPixel wide; the
-    // device shows the grid from pixel gridOffset on, at deviceRect's top-left. Points are
-    // truncated in the grid's frame before the offset is taken off, so that a rectangle
-    // of the grid drawn alone has exactly the pixels of that rectangle in the whole grid.
-    // No pan and no zoom apply; SetMapping returns to the ordinary view.
-    void SetGridMapping(CPointD origin, double unitsPerPixel, POINT gridOffset, const RECT& deviceRect);
+    // Maps the data onto a fixed grid of pixels: grid pixel (0, 0) has its top-left corner
+    // at origin (data units, y up) and each pixel is unitsPerPixel wide and unitsPerPixelY
+    // high (the same as wide when not positive: square in data units); the device shows
+    // the grid from pixel gridOffset on, at deviceRect's top-left. Points are truncated
+    // in the grid's frame before the offset is taken off, so that a rectangle of the grid
+    // drawn alone has exactly the pixels of that rectangle in the whole grid. No pan and
+    // no zoom apply; SetMapping returns to the ordinary view.
+    void SetGridMapping(CPointD origin, double unitsPerPixel, POINT gridOffset, const RECT& deviceRect,
+                        double unitsPerPixelY = 0.0);
     void Pan(CPointD offset) override;
     void Zoom(double factor) override;
     double GetZoom() const override { return zoom; }

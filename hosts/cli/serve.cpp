@@ -429,8 +429,11 @@ int RunServe(int argc, char** argv)
         page.gridJson = GridJson(content.grid, kMaxTileZoom);
         const RECT& e = source.extent;
         page.hasBounds = e.left <= e.right && e.top <= e.bottom;
-        const double k = content.grid.geographic ? content.grid.unitsPerDegree : 1.0;
-        page.bounds = {e.left / k, e.top / k, e.right / k, e.bottom / k};
+        const TileGrid& g = content.grid;
+        page.bounds = {static_cast<double>(e.left), static_cast<double>(e.top), static_cast<double>(e.right),
+                       static_cast<double>(e.bottom)};
+        if (g.geographic)
+            page.bounds = {g.LongitudeOf(e.left), g.LatitudeOf(e.top), g.LongitudeOf(e.right), g.LatitudeOf(e.bottom)};
         page.canPick = true;
         page.minZoom = 0;
         page.maxZoom = kMaxTileZoom;

@@ -46,11 +46,19 @@ bool ParseGrid(const std::string& text, TileGrid& grid, std::string& error)
     grid.columns0 = g.value(QStringLiteral("columns0")).toInt(0);
     grid.rows0 = g.value(QStringLiteral("rows0")).toInt(0);
     grid.unitsPerDegree = grid.geographic ? g.value(QStringLiteral("unitsPerDegree")).toDouble(NAN) : 1.0;
+    // Files of grids whose degrees are square and not displaced leave these out.
+    grid.unitsPerDegreeY =
+        grid.geographic ? g.value(QStringLiteral("unitsPerDegreeY")).toDouble(grid.unitsPerDegree) : 1.0;
+    const QJsonArray displacement = g.value(QStringLiteral("displacement")).toArray();
+    grid.displacementX = grid.geographic ? displacement.at(0).toDouble(0.0) : 0.0;
+    grid.displacementY = grid.geographic ? displacement.at(1).toDouble(0.0) : 0.0;
     const bool ok = (grid.geographic || crs == QStringLiteral("simple")) && std::isfinite(grid.originX) &&
                     std::isfinite(grid.originY) && std::isfinite(grid.unitsPerPixel0) && grid.unitsPerPixel0 > 0 &&
-                    std::isfinite(grid.unitsPerDegree) && grid.unitsPerDegree > 0 && grid.tileSize >= kMinTileSize &&
-                    grid.tileSize <= kMaxTileSize && grid.columns0 >= 1 && grid.columns0 <= 2 && grid.rows0 >= 1 &&
-                    grid.rows0 <= 2;
+                    std::isfinite(grid.unitsPerDegree) && grid.unitsPerDegree > 0 &&
+                    std::isfinite(grid.unitsPerDegreeY) && grid.unitsPerDegreeY > 0 &&
+                    std::isfinite(grid.displacementX) && std::isfinite(grid.displacementY) &&
+                    grid.tileSize >= kMinTileSize && grid.tileSize <= kMaxTileSize && grid.columns0 >= 1 &&
+                    grid.columns0 <= 2 && grid.rows0 >= 1 && grid.rows0 <= 2;
     if (!ok)
         error = "its tintara_grid metadata is not a grid of tintara tiles";
     return ok;

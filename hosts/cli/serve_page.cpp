@@ -41,15 +41,21 @@ constexpr const char* kScript = R"JS(
   'use strict';
   var g = config.grid;
   var crs;
-  var k = g.crs === 'EPSG:4326' ? g.unitsPerDegree : 1;
+  // Degrees of longitude and latitude from data units and back (the grid's units per
+  // degree along each axis and the units of degree 0); other grids are in data units.
+  var geographic = g.crs === 'EPSG:4326';
+  var kx = geographic ? g.unitsPerDegree : 1;
+  var ky = geographic && g.unitsPerDegreeY ? g.unitsPerDegreeY : kx;
+  var dx = geographic && g.displacement ? g.displacement[0] : 0;
+  var dy = geographic && g.displacement ? g.displacement[1] : 0;
   if (g.crs === 'EPSG:3857') {
     crs = L.CRS.EPSG3857;
-  } else if (g.crs === 'EPSG:4326' && g.tileSize === 256) {
+  } else if (geographic && g.tileSize === 256) {
     crs = L.CRS.EPSG4326;
   } else {
     // Grid pixels at zoom 0, from the grid's top-left corner; each zoom doubles them.
-    var r = g.resolutions[0] / k;
-    var ox = g.origin[0] / k, oy = g.origin[1] / k;
+    var r = g.resolutions[0] / kx;
+    var ox = (g.origin[0] - dx) / kx, oy = (g.origin[1] - dy) / ky;
     crs = L.extend({}, g.crs === 'EPSG:4326' ? L.CRS.EPSG4326 : L.CRS.Simple, {
       transformation: new L.Transformation(1 / r, -ox / r, -1 / r, oy / r),
       scale: function (zoom) { return Math.pow(2, zoom); },
@@ -59,9 +65,9 @@ constexpr const char* kScript = R"JS(
   var map = L.map('map', {crs: crs, minZoom: config.minZoom, maxZoom: config.maxZoom});
   var options = {tileSize: g.tileSize || 256, minZoom: config.minZoom, maxZoom: config.maxZoom, noWrap: true};
   if (g.crs !== 'EPSG:3857') {
-    var side = g.resolutions[0] * (g.tileSize || 256) / k;
-    options.bounds = L.latLngBounds([g.origin[1] / k - side * g.rows0, g.origin[0] / k],
-                                    [g.origin[1] / k, g.origin[0] / k + side * g.columns0]);
+    var side = g.resolutions[0] * (g.tileSize || 256) / kx;
+    var west = (g.origin[0] - dx) / kx, north = (g.origin[1] - dy) / ky;
+    options.bounds = L.latLngBounds([north - side * g.rows0, west], [north, west + side * g.columns0]);
   }
   var tiles = L.tileLayer('/tiles/{z}/{x}/{y}.png', options).addTo(map);
 
@@ -97,7 +103,7 @@ constexpr const char* kScript = R"JS(
 
   var clampInt = function (v) { return Math.max(-2147483648, Math.min(2147483647, Math.round(v))); };
   var pick = function (latlng) {
-    var x = clampInt(latlng.lng * k), y = clampInt(latlng.lat * k);
+    var x = clampInt(latlng.lng * kx + dx), y = clampInt(latlng.lat * ky + dy);
     return fetch('/pick?x=' + x + '&y=' + y + '&z=' + Math.round(map.getZoom()))
       .then(function (r) { return r.json(); })
       .then(function (answer) {

@@ -73,17 +73,26 @@ double TileGrid::UnitsPerPixel(int zoom) const
     return std::ldexp(unitsPerPixel0, -zoom);
 }
 
+double TileGrid::UnitsPerPixelY(int zoom) const
+{
+    return geographic ? UnitsPerPixel(zoom) * (unitsPerDegreeY / unitsPerDegree) : UnitsPerPixel(zoom);
+}
+
 TileGrid GridFor(const CSpatialDataSource& source, int tileSize)
 {
     TileGrid grid;
     grid.tileSize = tileSize;
     const CCoordSys& cs = source.coordSys;
     if (cs.projectionCode == 1) {
-        const double scale = std::isfinite(cs.xScale) && cs.xScale > 0.0 ? cs.xScale : 1.0;
+        auto usable = [](double scale) { return std::isfinite(scale) && scale > 0.0 ? scale : 1.0; };
+        const double scale = usable(cs.xScale);
         grid.geographic = true;
         grid.unitsPerDegree = scale;
-        grid.originX = -180.0 * scale;
-        grid.originY = 90.0 * scale;
+        grid.unitsPerDegreeY = usable(cs.yScale);
+        grid.displacementX = std::isfinite(cs.xDisplacement) ? cs.xDisplacement : 0.0;
+        grid.displacementY = std::isfinite(cs.yDisplacement) ? cs.yDisplacement : 0.0;
+        grid.originX = -180.0 * scale + grid.displacementX;
+        grid.originY = 90.0 * grid.unitsPerDegreeY + grid.displacementY;
         grid.unitsPerPixel0 = 180.0 * scale / tileSize;
         grid.columns0 = 2;
         grid.rows0 = 1;
@@ -105,6 +114,7 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
     std::vector<TileAddress> tiles;
     for (int z = minZoom; z <= maxZoom; ++z) {
         const double span = grid.UnitsPerPixel(z) * grid.tileSize;
+        const double spanY = grid.UnitsPerPixelY(z) * grid.tileSize;
         const std::int64_t columns = grid.Columns(z);
         const std::int64_t rows = grid.Rows(z);
         auto clampIndex = [](double v, std::int64_t n) {
@@ -124,8 +134,8 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
                     continue;
                 const double x0 = (b.left - grid.originX) / span;
                 const double x1 = (b.right - grid.originX) / span;
-                const double y0 = (grid.originY - b.bottom) / span;  // top row
-                const double y1 = (grid.originY - b.top) / span;
+                const double y0 = (grid.originY - b.bottom) / spanY;  // top row
+                const double y1 = (grid.originY - b.top) / spanY;
                 if (x1 < 0.0 || y1 < 0.0 || x0 > static_cast<double>(columns) || y0 > static_cast<double>(rows))
                     continue;
                 const std::int64_t c0 = clampIndex(std::floor(x0), columns);
@@ -162,8 +172,13 @@ void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom)
     json.Key("tileSize").Int(grid.tileSize);
     json.Key("columns0").Int(grid.columns0);
     json.Key("rows0").Int(grid.rows0);
-    if (grid.geographic)
+    if (grid.geographic) {
         json.Key("unitsPerDegree").Double(grid.unitsPerDegree);
+        if (grid.unitsPerDegreeY != grid.unitsPerDegree || grid.displacementX != 0.0 || grid.displacementY != 0.0) {
+            json.Key("unitsPerDegreeY").Double(grid.unitsPerDegreeY);
+            json.Key("displacement").BeginArray().Double(grid.displacementX).Double(grid.displacementY).EndArray();
+        }
+    }
     json.EndObject();
 }
 
@@ -541,9 +556,13 @@ std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
     const RECT& e = source.extent;
     if (!grid.geographic || e.left > e.right || e.top > e.bottom)
         return {};
-    const double k = grid.geographic ? grid.unitsPerDegree : 1.0;
-    double v[4] = {e.left / k, e.top / k, e.right / k, e.bottom / k};
+    double v[4] = {static_cast<double>(e.left), static_cast<double>(e.top), static_cast<double>(e.right),
+                   static_cast<double>(e.bottom)};
     if (grid.geographic) {
+        v[0] = grid.LongitudeOf(v[0]);
+        v[1] = grid.LatitudeOf(v[1]);
+        v[2] = grid.LongitudeOf(v[2]);
+        v[3] = grid.LatitudeOf(v[3]);
         v[0] = std::clamp(v[0], -180.0, 180.0);
         v[2] = std::clamp(v[2], -180.0, 180.0);
         v[1] = std::clamp(v[1], -90.0, 90.0);
@@ -695,8 +714,8 @@ std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const T
     const RECT bounds{0, 0, side, side};
     const POINT offset{static_cast<std::int32_t>(t.column * tileSize_ - kTileMargin),
                        static_cast<std::int32_t>(t.row * tileSize_ - kTileMargin)};
-    control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom),
-                         offset);
+    control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom), offset,
+                         grid.UnitsPerPixelY(t.zoom));
     // The tile is read in place from the picture, inside the margin.
     std::int64_t plain = -1;
     const QImage paletted = Paletted(bitmap_->View(), kTileMargin, kTileMargin, tileSize_, tileSize_, &plain);

@@ -3,7 +3,9 @@
 //
 // The grid is in the data's own coordinates (data units, y up). Longitude/latitude data
 // take the grid of EPSG:4326 as web maps know it: two tiles side by side at zoom 0
-// covering -180..180 by -90..90 degrees, four times as many at each further zoom.
+// covering -180..180 by -90..90 degrees, four times as many at each further zoom; the
+// file's scales and displacement place the degrees in data units (pixels are square in
+// degrees, so not in data units when the two scales differ).
 // Projected data take a square grid over the extent: one tile at zoom 0 whose side is
 // the extent's longer side, its top-left corner at the extent's top-left.
 #pragma once
@@ -28,20 +30,30 @@ struct TileGrid {
     bool geographic = false;  // EPSG:4326 (longitude/latitude data)
     double originX = 0.0;     // top-left corner of tile (0, 0), data units
     double originY = 0.0;
-    double unitsPerPixel0 = 1.0;  // at zoom 0
-    double unitsPerDegree = 1.0;  // geographic grids: data units per degree
+    double unitsPerPixel0 = 1.0;  // at zoom 0, across
+    double unitsPerDegree = 1.0;  // geographic grids: data units per degree of longitude
+    // Geographic grids: data units per degree of latitude, and the data units of
+    // longitude and latitude 0.
+    double unitsPerDegreeY = 1.0;
+    double displacementX = 0.0;
+    double displacementY = 0.0;
     int columns0 = 1;             // tiles across at zoom 0 (rows0 down)
     int rows0 = 1;
     int tileSize = 256;
 
     double UnitsPerPixel(int zoom) const;
+    // The pixels' height in data units: their width times the ratio of the scales.
+    double UnitsPerPixelY(int zoom) const;
+    // Degrees of a data unit (geographic grids; other grids give the units).
+    double LongitudeOf(double x) const { return (x - displacementX) / unitsPerDegree; }
+    double LatitudeOf(double y) const { return (y - displacementY) / unitsPerDegreeY; }
     std::int64_t Columns(int zoom) const { return std::int64_t{columns0} << zoom; }
     std::int64_t Rows(int zoom) const { return std::int64_t{rows0} << zoom; }
 };
 
 // The grid for the source's data at tiles of tileSize pixels. Longitude/latitude data are
 // those whose coordinate system is projection 1 (MapInfo's and AtlasGIS's longitude and
-// latitude); the file's scale gives the data units per degree.
+// latitude); the file's scales and displacements give the data units of a degree.
 TileGrid GridFor(const CSpatialDataSource& source, int tileSize);
 
 struct TileAddress {
@@ -63,7 +75,8 @@ inline constexpr int kMaxTileSize = 1024;
 // The grid as the MBTiles metadata and a web page describe it (one JSON object):
 // "crs" ("EPSG:4326" or "simple"), "origin", "resolutions" (data units per pixel by zoom
 // from 0 to maxZoom), "tileSize", "columns0", "rows0"; for EPSG:4326 the units per
-// degree.
+// degree, and when they differ from those across or are displaced, "unitsPerDegreeY" and
+// "displacement" (the data units of longitude and latitude 0).
 std::string GridJson(const TileGrid& grid, int maxZoom);
 class JsonWriter;
 void GridJsonInto(JsonWriter& json, const TileGrid& grid, int maxZoom);

@@ -538,6 +538,8 @@ void CMifFile::SetScale()
     }
     coordSys_.xScale = scale_[0];
     coordSys_.yScale = scale_[1];
+    coordSys_.xDisplacement = displacement_[0];
+    coordSys_.yDisplacement = displacement_[1];
 }
 
 // ---- the Data section

@@ -1,6 +1,7 @@
 #include "model/coord_sys.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,8 @@ TEST(CoordSysFromMapHeader, ParametersByProjectionCode)
         EXPECT_EQ(cs.unitCode, 7);
         EXPECT_EQ(cs.xScale, 2.0);
         EXPECT_EQ(cs.yScale, 3.0);
+        EXPECT_EQ(cs.xDisplacement, 99.0);
+        EXPECT_EQ(cs.yDisplacement, 99.0);
         EXPECT_EQ(cs.further[2], 22.0);
         EXPECT_EQ(cs.semiMajorAxis, 6378206.4) << "the ellipsoid keeps its default";
     }
@@ -97,7 +100,7 @@ TEST(CoordSysFromMapHeader, CodesAreSignedBytesAndShortHeadersAreRefused)
     EXPECT_EQ(untouched.xScale, 1.0);
 }
 
-TEST(SameCoordSys, ComparesCodesAndTheEightDoubles)
+TEST(SameCoordSys, ComparesCodesAndTheTenDoubles)
 {
     CCoordSys a, b;
     ASSERT_TRUE(a.FromMapHeader(MapHeader(3)));
@@ -116,6 +119,8 @@ TEST(SameCoordSys, ComparesCodesAndTheEightDoubles)
         {"unit", [](CCoordSys& c) { c.unitCode = 1; }, false},
         {"x scale", [](CCoordSys& c) { c.xScale += 1e-12; }, false},
         {"y scale", [](CCoordSys& c) { c.yScale = 0; }, false},
+        {"x displacement", [](CCoordSys& c) { c.xDisplacement = 98; }, false},
+        {"y displacement", [](CCoordSys& c) { c.yDisplacement = -1e-9; }, false},
         {"origin longitude", [](CCoordSys& c) { c.originLongitude = 1; }, false},
         {"origin latitude", [](CCoordSys& c) { c.originLatitude = 1; }, false},
         {"parallel 1", [](CCoordSys& c) { c.standardParallel1 = 1; }, false},
@@ -133,6 +138,28 @@ TEST(SameCoordSys, ComparesCodesAndTheEightDoubles)
         EXPECT_EQ(SameCoordSys(a, changed), c.same) << c.name;
         EXPECT_EQ(SameCoordSys(changed, a), c.same) << c.name;
     }
+}
+
+// Data units to coordinates and back: (units - displacement) / scale, per axis; a scale
+// of 0 or one not finite counts as 1, a displacement not finite as 0.
+TEST(CoordSysConversions, ScaleAndDisplacementPerAxis)
+{
+    CCoordSys c;
+    ASSERT_TRUE(c.FromMapHeader(MapHeader(1)));  // scales 2 and 3, displacements 99
+    EXPECT_EQ(c.XFromUnits(103.0), 2.0);
+    EXPECT_EQ(c.YFromUnits(105.0), 2.0);
+    EXPECT_EQ(c.XFromUnits(-1.0), -50.0);
+    EXPECT_EQ(c.XToUnits(2.0), 103.0);
+    EXPECT_EQ(c.YToUnits(-33.0), 0.0);
+    CCoordSys odd;
+    odd.xScale = 0.0;
+    odd.yScale = std::numeric_limits<double>::infinity();
+    odd.xDisplacement = std::numeric_limits<double>::quiet_NaN();
+    odd.yDisplacement = 5.0;
+    EXPECT_EQ(odd.XFromUnits(7.0), 7.0);
+    EXPECT_EQ(odd.YFromUnits(7.0), 2.0);
+    EXPECT_EQ(odd.UsableXScale(), 1.0);
+    EXPECT_EQ(CCoordSys{}.XFromUnits(42.0), 42.0) << "the defaults leave units as they are";
 }
 
 // An AtlasGIS block naming the projection and unit, with the double at offset o

@@ -46,6 +46,8 @@ TEST(MapInfoInfo, WorldSampleWithUtf8NamesAndFranceEastOfTheUnitedStates)
     const QJsonObject coordSys = root["coordSys"].toObject();
     EXPECT_EQ(coordSys["projectionCode"].toInt(), 1);
     EXPECT_EQ(coordSys["xScale"].toDouble(), 1e6);
+    EXPECT_EQ(coordSys["xDisplacement"].toDouble(1), 0.0);
+    EXPECT_EQ(coordSys["yDisplacement"].toDouble(1), 0.0);
     for (const char* key : {"unitCode", "yScale", "originLongitude", "originLatitude", "standardParallel1",
                             "standardParallel2", "falseEasting", "falseNorthing", "scaleFactor", "azimuth",
                             "semiMajorAxis", "semiMinorAxis", "eccentricity", "eccentricitySquared", "further"})

@@ -758,4 +758,27 @@ TEST(ServeBrowser, ClickOpensAPopupNamingFrance)
     EXPECT_TRUE(m.captured(1).contains(QStringLiteral("<b>France</b>"))) << m.captured(1).toStdString();
 }
 
+// Longitude and latitude stored with unequal scales and a displacement (GDAL's
+// displaced.tab: 5e7 and 1e8 units per degree, displacements -5e8 and -5e9): the page
+// turns the click at 49 N 3 E into the data units of that place, inside the square
+// "West" (2.25 to 3.75 E, 48.5 to 49.75 N).
+TEST(ServeBrowser, ClickOnDisplacedDataPicksTheFeatureThere)
+{
+    QTemporaryDir dir;
+    QFile tsv(dir.filePath("values.tsv"));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write("West\t1\nEast\t2\nSpot\t3\n");
+    tsv.close();
+    Server server({SourcePath("tests/fixtures/mapinfo/gdal/displaced.tab"), QStringLiteral("--data"), tsv.fileName()});
+    START_SERVER(server);
+    const Browser browser =
+        RunChromium({QStringLiteral("--dump-dom"), server.Url(QStringLiteral("?view=49,3,7&click=49,3"))});
+    SKIP_UNLESS_RAN(browser);
+    const QString dom = QString::fromUtf8(browser.out);
+    const QRegularExpression popup(QStringLiteral("class=\"leaflet-popup-content\"[^>]*>(.*?)</div></div>"));
+    const QRegularExpressionMatch m = popup.match(dom);
+    ASSERT_TRUE(m.hasMatch()) << "no popup in the page:\n" << dom.left(3000).toStdString();
+    EXPECT_TRUE(m.captured(1).contains(QStringLiteral("<b>West</b>"))) << m.captured(1).toStdString();
+}
+
 }  // namespace

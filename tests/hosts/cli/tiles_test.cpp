@@ -520,3 +520,56 @@ TEST(TilesCommand, BadZoomsAndSizesAreRefused)
 }
 
 }  // namespace
+
+// Longitude and latitude stored with unequal scales (5e7 and 1e8 units per degree) and
+// displacements (-5e8, -5e9), as GDAL writes them within bounds of one's own
+// (displaced.tab), tile as the same features stored with the default bounds
+// (undisplaced.tab, 1e6 units per degree): the same bounds in degrees, the same tiles,
+// pixel for pixel. The grid says how its units make degrees.
+TEST(TilesCommand, DisplacedTablesTileAsTheirDegrees)
+{
+    QTemporaryDir dir;
+    QFile tsv(dir.filePath("values.tsv"));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write("West\t1\nEast\t2\nSpot\t3\n");
+    tsv.close();
+    auto run = [&](const char* table, const QString& out) {
+        return RunTintara({"tiles", SourcePath((std::string("tests/fixtures/mapinfo/gdal/") + table).c_str()), "--data",
+                           tsv.fileName(), "--zoom", "3-6", "-o", out});
+    };
+    const CliRun a = run("displaced.tab", dir.filePath("displaced.mbtiles"));
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    const CliRun b = run("undisplaced.tab", dir.filePath("undisplaced.mbtiles"));
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    Mbtiles displaced(dir.filePath("displaced.mbtiles")), plain(dir.filePath("undisplaced.mbtiles"));
+    ASSERT_TRUE(displaced.ok() && plain.ok());
+    for (Mbtiles* db : {&displaced, &plain}) {
+        const QStringList bounds = QString::fromStdString(db->Metadata()["bounds"]).split(',');
+        ASSERT_EQ(bounds.size(), 4);
+        EXPECT_DOUBLE_EQ(bounds[0].toDouble(), -1.5);
+        EXPECT_DOUBLE_EQ(bounds[1].toDouble(), 44.0);
+        EXPECT_DOUBLE_EQ(bounds[2].toDouble(), 6.5);
+        EXPECT_DOUBLE_EQ(bounds[3].toDouble(), 49.75);
+    }
+    const QJsonObject grid =
+        QJsonDocument::fromJson(QByteArray::fromStdString(displaced.Metadata()["json"])).object()["grid"].toObject();
+    EXPECT_EQ(grid["unitsPerDegree"].toDouble(), 5e7);
+    EXPECT_EQ(grid["unitsPerDegreeY"].toDouble(), 1e8);
+    EXPECT_EQ(grid["displacement"].toArray(), (QJsonArray{-5e8, -5e9}));
+    EXPECT_EQ(grid["origin"].toArray(), (QJsonArray{-180 * 5e7 - 5e8, 90 * 1e8 - 5e9}));
+    const QJsonObject plainGrid =
+        QJsonDocument::fromJson(QByteArray::fromStdString(plain.Metadata()["json"])).object()["grid"].toObject();
+    EXPECT_FALSE(plainGrid.contains("displacement")) << "square degrees without displacement say nothing more";
+    for (int z = 3; z <= 6; ++z) {
+        const auto tiles = displaced.Tiles(z);
+        const auto expected = plain.Tiles(z);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(tiles.size(), expected.size()) << "zoom " << z;
+        for (const auto& [key, png] : expected) {
+            const auto found = tiles.find(key);
+            ASSERT_NE(found, tiles.end()) << "zoom " << z;
+            const QImage want = Decode(png), got = Decode(found->second);
+            EXPECT_EQ(got, want) << "zoom " << z << ": " << Differences(got, want);
+        }
+    }
+}

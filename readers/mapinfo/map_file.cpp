@@ -11,6 +11,7 @@
 #include "model/layer.h"
 #include "model/map_object.h"
 #include "model/parallel.h"
+#include "model/vertex_store.h"
 #include "readers/common/detail/byte_order.h"
 
 namespace {
@@ -804,6 +805,9 @@ void CMapFile::DecodeInParallel(unsigned threads)
 
 void CMapFile::DecodeRun(std::size_t from, std::size_t to, Run& run)
 {
+    // The worker's objects put their vertices into shared blocks of their own.
+    CVertexArena vertices;
+    CVertexArena::Scope storing(vertices);
     warnings_.clear();
     nextBlockPos_ = from;
     walkEnd_ = to;

@@ -84,7 +84,8 @@ CVertexRef CVertexArena::Store(std::span<const POINT> pts, std::span<const std::
     if (block_ == nullptr || block_->Capacity() - block_->used < words) {
         if (block_ != nullptr)
             block_->Release();
-        block_ = CVertexBlock::Create(nextWords_);
+        // Room for this object at least, however small the next block would be.
+        block_ = CVertexBlock::Create(std::max(nextWords_, words));
         nextWords_ = std::min(nextWords_ * 2, kMaxBlockWords);
     }
     const std::size_t offset = block_->used;

@@ -329,12 +329,14 @@ void Decoder::SectionCut(std::string_view section)
 
 bool Decoder::LeftOut(const Object& o)
 {
+    // A blank type line still starts an entity; the warning names it as one without a type.
+    const std::string what = o.type.empty() ? std::string("an entity without a type") : std::string(o.type);
     if (o.malformed) {
-        Warn(std::string(o.type) + " left out: a value " + o.malformed, o.malformedWhere);
+        Warn(what + " left out: a value " + o.malformed, o.malformedWhere);
         return true;
     }
     if (o.cut) {
-        Warn(std::string(o.type) + " left out: the file ends inside it", o.where);
+        Warn(what + " left out: the file ends inside it", o.where);
         return true;
     }
     return false;

@@ -266,9 +266,9 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                      [&parsed, &haveZoom](std::string_view v, std::string& error) {
                          const std::size_t dash = v.find('-');
                          int lo = 0, hi = 0;
-                         const bool ok = dash == std::string_view::npos
-                                             ? ParseWholeNumber(v, lo) && (hi = lo, true)
-                                             : ParseWholeNumber(v.substr(0, dash), lo) && ParseWholeNumber(v.substr(dash + 1), hi);
+                         const bool ok = dash == std::string_view::npos ? ParseWholeNumber(v, lo) && (hi = lo, true)
+                                                                        : ParseWholeNumber(v.substr(0, dash), lo) &&
+                                                                              ParseWholeNumber(v.substr(dash + 1), hi);
                          if (!ok || lo < 0 || hi < lo || hi > kMaxTileZoom) {
                              error = "--zoom needs MIN-MAX with 0 <= MIN <= MAX <= " + std::to_string(kMaxTileZoom) +
                                      ", not '" + std::string(v) + "'";

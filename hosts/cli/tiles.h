@@ -37,7 +37,7 @@ struct TileGrid {
     double unitsPerDegreeY = 1.0;
     double displacementX = 0.0;
     double displacementY = 0.0;
-    int columns0 = 1;             // tiles across at zoom 0 (rows0 down)
+    int columns0 = 1;  // tiles across at zoom 0 (rows0 down)
     int rows0 = 1;
     int tileSize = 256;
 

@@ -14,20 +14,6 @@
 
 namespace {
 
-FieldType TypeOf(std::int32_t code)
-{
-    switch (code) {
-    case ftChar: return FieldType::Char;
-    case ftDecimal: return FieldType::Decimal;
-    case ftInteger: return FieldType::Integer;
-    case ftSmallint: return FieldType::Smallint;
-    case ftDate: return FieldType::Date;
-    case ftLogical: return FieldType::Logical;
-    case ftFloat: return FieldType::Float;
-    default: return FieldType::Other;
-    }
-}
-
 std::string Trimmed(std::string_view text)
 {
     const std::size_t begin = text.find_first_not_of(' ');
@@ -64,11 +50,25 @@ std::string DateText(int year, int month, int day)
 
 }  // namespace
 
+FieldType MapInfoFieldType(std::int32_t code)
+{
+    switch (code) {
+    case ftChar: return FieldType::Char;
+    case ftDecimal: return FieldType::Decimal;
+    case ftInteger: return FieldType::Integer;
+    case ftSmallint: return FieldType::Smallint;
+    case ftDate: return FieldType::Date;
+    case ftLogical: return FieldType::Logical;
+    case ftFloat: return FieldType::Float;
+    default: return FieldType::Other;
+    }
+}
+
 CLayerField MapInfoLayerField(const CFieldDef& def)
 {
     CLayerField field;
     field.name = def.name;
-    field.type = TypeOf(def.type);
+    field.type = MapInfoFieldType(def.type);
     field.width = def.width;
     field.decimals = def.decimals;
     return field;

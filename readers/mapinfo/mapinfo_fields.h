@@ -13,6 +13,9 @@
 
 class CAttrFile;
 
+// The layer field type of a field type code of the table header (ftChar...).
+FieldType MapInfoFieldType(std::int32_t code);
+
 // The layer field of a field line of the table header.
 CLayerField MapInfoLayerField(const CFieldDef& def);
 

@@ -16,6 +16,7 @@
 #include "readers/common/file_paths.h"
 #include "readers/common/text_tokenizer.h"
 #include "readers/mapinfo/map_file.h"
+#include "readers/mapinfo/mapinfo_fields.h"
 #include "readers/mapinfo/mapinfo_table.h"
 
 namespace {
@@ -632,20 +633,6 @@ std::string RowValue(std::string_view row, int field, char delimiter)
     return value;
 }
 
-FieldType LayerFieldType(std::int32_t code)
-{
-    switch (code) {
-    case ftChar: return FieldType::Char;
-    case ftDecimal: return FieldType::Decimal;
-    case ftInteger: return FieldType::Integer;
-    case ftSmallint: return FieldType::Smallint;
-    case ftDate: return FieldType::Date;
-    case ftLogical: return FieldType::Logical;
-    case ftFloat: return FieldType::Float;
-    default: return FieldType::Other;
-    }
-}
-
 // A value as layers give them: text in the ANSI code page without trailing blanks,
 // whole numbers in decimal, floating-point numbers in their shortest form that reads
 // back to the same double; empty when blank or of a type not read.
@@ -1245,7 +1232,7 @@ struct CMifFile::DataReader {
         const int field = file.nameField_;
         if (field < 0)
             return {};
-        const FieldType type = LayerFieldType(file.fields_[static_cast<std::size_t>(field)].type);
+        const FieldType type = MapInfoFieldType(file.fields_[static_cast<std::size_t>(field)].type);
         // Features are named by text and whole numbers only, as tables name them.
         if (type != FieldType::Char && type != FieldType::Integer && type != FieldType::Smallint)
             return {};
@@ -1335,6 +1322,6 @@ std::vector<CLayerField> CMifFile::LayerFields() const
     std::vector<CLayerField> out;
     out.reserve(fields_.size());
     for (const CFieldDef& f : fields_)
-        out.push_back({f.name, LayerFieldType(f.type), f.width, f.decimals});
+        out.push_back({f.name, MapInfoFieldType(f.type), f.width, f.decimals});
     return out;
 }

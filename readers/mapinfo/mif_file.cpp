@@ -733,8 +733,8 @@ struct CMifFile::DataReader {
     std::vector<std::int64_t> rowOfFeature;
     std::int64_t lastRow = -1;
     bool skipping = false;
-    bool notedMultiPoint = false;
-    bool notedCollection = false;
+    // Set when the object (or a part of it) could not be read, and said so.
+    bool notRead = false;
     // The last style made, for the runs of objects that share one.
     bool cached = false;
     bool cachedBrush = false;
@@ -750,6 +750,13 @@ struct CMifFile::DataReader {
     {}
 
     void Note(int line, std::string text) { file.Note(line, std::move(text)); }
+
+    std::unique_ptr<CMapObject> NotRead(int line, std::string text)
+    {
+        Note(line, std::move(text));
+        notRead = true;
+        return nullptr;
+    }
 
     std::optional<Kind> KindOf(const Token& t) const
     {
@@ -982,21 +989,17 @@ struct CMifFile::DataReader {
         } else {
             multiple = region;
         }
-        if (multiple && !Count(sections, 2)) {
-            Note(line, std::string(region ? "Region" : "Pline") + " not read: its part count is missing");
-            return nullptr;
-        }
+        if (multiple && !Count(sections, 2))
+            return NotRead(line, std::string(region ? "Region" : "Pline") + " not read: its part count is missing");
         std::vector<POINT> points;
         std::vector<std::int32_t> counts;
         RECT all = kEmptyRect;
         for (std::size_t s = 0; s < sections; ++s) {
             std::size_t n = 0;
             const std::size_t before = points.size();
-            if (!Count(n, 4) || n > 0x7FFFFFFF || !Vertices(n, points)) {
-                Note(line, std::string(region ? "Region" : "Pline") +
-                               " not read: a vertex count is missing or a vertex is not two numbers");
-                return nullptr;
-            }
+            if (!Count(n, 4) || n > 0x7FFFFFFF || !Vertices(n, points))
+                return NotRead(line, std::string(region ? "Region" : "Pline") +
+                                         " not read: a vertex count is missing or a vertex is not two numbers");
             for (std::size_t k = before; k < points.size(); ++k)
                 GrowRect(all, RECT{points[k].x, points[k].y, points[k].x, points[k].y});
             // The parts a native table keeps: a region's of 4 or more vertices (3 when it
@@ -1030,18 +1033,14 @@ struct CMifFile::DataReader {
     std::unique_ptr<CMapObject> Text(int line)
     {
         Token t;
-        if (!in.Peek(t) || !t.quoted) {
-            Note(line, "Text not read: its string is missing");
-            return nullptr;
-        }
+        if (!in.Peek(t) || !t.quoted)
+            return NotRead(line, "Text not read: its string is missing");
         in.Next(t);
         std::string chars = Unescape(t.text);
         double c[4];
         for (double& v : c) {
-            if (!Number(v)) {
-                Note(line, "Text not read: its box is not four numbers");
-                return nullptr;
-            }
+            if (!Number(v))
+                return NotRead(line, "Text not read: its box is not four numbers");
         }
         ObjectStyle style;
         Clauses(style);
@@ -1066,21 +1065,14 @@ struct CMifFile::DataReader {
                                     file.coordSys_.yScale != 0 ? file.coordSys_.xScale / file.coordSys_.yScale : 1.0);
     }
 
-    std::unique_ptr<CMapObject> PointObject(int line)
+    // The symbol drawn at `p` in `style`, or null when it is a font symbol that is no
+    // character from 31 to 127.
+    static std::unique_ptr<CMapObject> SymbolAt(POINT p, const ObjectStyle& style)
     {
-        POINT p;
-        if (!Point(p)) {
-            Note(line, "Point not read: its coordinates are not two numbers");
-            return nullptr;
-        }
-        ObjectStyle style;
-        Clauses(style);
         switch (style.symbol) {
         case ObjectStyle::Symbol::Font:
-            if (style.shape < 31 || style.shape > 127) {
-                Note(line, "Point not read: its font symbol is not a character from 31 to 127");
+            if (style.shape < 31 || style.shape > 127)
                 return nullptr;
-            }
             return CMapFile::SymbolObject(p, style.shape, style.symbolSize, style.symbolColor, style.symbolFont,
                                           RoundHalfAway(style.rotation * 10));
         case ObjectStyle::Symbol::Custom:
@@ -1090,6 +1082,19 @@ struct CMifFile::DataReader {
         }
         return CMapFile::SymbolObject(p, (style.shape + 1) & 0xFF, style.symbolSize, style.symbolColor,
                                       "MapInfo Symbols", 0);
+    }
+
+    std::unique_ptr<CMapObject> PointObject(int line)
+    {
+        POINT p;
+        if (!Point(p))
+            return NotRead(line, "Point not read: its coordinates are not two numbers");
+        ObjectStyle style;
+        Clauses(style);
+        std::unique_ptr<CMapObject> symbol = SymbolAt(p, style);
+        if (!symbol)
+            return NotRead(line, "Point not read: its font symbol is not a character from 31 to 127");
+        return symbol;
     }
 
     std::unique_ptr<CMapObject> BoxObject(Kind kind, int line)
@@ -1104,10 +1109,8 @@ struct CMifFile::DataReader {
                                                                 : kNames[4];
         if (kind == Kind::Line) {
             POINT a, b;
-            if (!Point(a) || !Point(b)) {
-                Note(line, "Line not read: its ends are not four numbers");
-                return nullptr;
-            }
+            if (!Point(a) || !Point(b))
+                return NotRead(line, "Line not read: its ends are not four numbers");
             ObjectStyle style;
             Clauses(style);
             auto object = std::make_unique<CMapPolyline>();
@@ -1116,19 +1119,13 @@ struct CMifFile::DataReader {
             object->attrs = StyleOf(style, false);
             return object;
         }
-        if (!Box(bounds, width, height)) {
-            Note(line, std::string(name) + " not read: its corners are not four numbers");
-            return nullptr;
-        }
+        if (!Box(bounds, width, height))
+            return NotRead(line, std::string(name) + " not read: its corners are not four numbers");
         double extra[2] = {0, 0};
-        if (kind == Kind::RoundRect && !Number(extra[0])) {
-            Note(line, "Roundrect not read: its corner size is missing");
-            return nullptr;
-        }
-        if (kind == Kind::Arc && (!Number(extra[0]) || !Number(extra[1]))) {
-            Note(line, "Arc not read: its angles are missing");
-            return nullptr;
-        }
+        if (kind == Kind::RoundRect && !Number(extra[0]))
+            return NotRead(line, "Roundrect not read: its corner size is missing");
+        if (kind == Kind::Arc && (!Number(extra[0]) || !Number(extra[1])))
+            return NotRead(line, "Arc not read: its angles are missing");
         ObjectStyle style;
         Clauses(style);
         std::unique_ptr<CMapObject> object;
@@ -1156,41 +1153,78 @@ struct CMifFile::DataReader {
         return object;
     }
 
-    // Multiple points are no object of a native table: their text is read and left out.
-    void SkipMultiPoint(int line)
+    // A group of symbol points, each in the multipoint's symbol, as a native table's
+    // multipoint reads; no object for no points.
+    std::unique_ptr<CMapObject> MultiPoint(int line)
     {
         std::size_t n = 0;
         std::vector<POINT> points;
         if (!Count(n, 4) || !Vertices(n, points))
-            Note(line, "Multipoint not read: its points are not pairs of numbers");
+            return NotRead(line, "Multipoint not read: its points are not pairs of numbers");
         ObjectStyle style;
         Clauses(style);
-        if (!notedMultiPoint)
-            Note(line, "Multipoint objects are no map objects and are left out");
-        notedMultiPoint = true;
+        if (points.empty())
+            return nullptr;
+        auto group = std::make_unique<CMapGroup>();
+        group->children.reserve(points.size());
+        for (const POINT& p : points) {
+            std::unique_ptr<CMapObject> symbol = SymbolAt(p, style);
+            if (!symbol)
+                return NotRead(line, "Multipoint not read: its font symbol is not a character from 31 to 127");
+            group->children.push_back(std::move(symbol));
+        }
+        group->ComputeBounds();
+        return group;
     }
 
-    void SkipCollection(int line)
+    // A group of the collection's parts, each in its own style, in the order a native
+    // table keeps them: regions, polylines (Pline or Line), then multipoints. A part
+    // that cannot be read, or text that is no part where the count wants one, ends the
+    // collection: the parts before it are kept and a note says how many were read.
+    std::unique_ptr<CMapObject> Collection(int line)
     {
         std::size_t n = 0;
-        if (!Count(n, 8)) {
-            Note(line, "Collection not read: its part count is missing");
-            return;
-        }
-        if (!notedCollection)
-            Note(line, "Collection objects are left out");
-        notedCollection = true;
+        if (!Count(n, 8))
+            return NotRead(line, "Collection not read: its part count is missing");
+        std::vector<std::unique_ptr<CMapObject>> parts[3];  // regions, polylines, multipoints
+        std::size_t read = 0;
         Token t;
-        for (std::size_t k = 0; k < n && in.Peek(t); ++k) {
-            const std::optional<Kind> part = KindOf(t);
-            if (!part || (*part != Kind::MultiPoint && *part != Kind::Pline && *part != Kind::Region))
-                return;
+        while (read < n && in.Peek(t)) {
+            const std::optional<Kind> kind = KindOf(t);
+            const int order = !kind                       ? -1
+                              : *kind == Kind::Region     ? 0
+                              : *kind == Kind::Pline      ? 1
+                              : *kind == Kind::Line       ? 1
+                              : *kind == Kind::MultiPoint ? 2
+                                                          : -1;
+            if (order < 0)
+                break;
             in.Next(t);
-            if (*part == Kind::MultiPoint)
-                SkipMultiPoint(t.line);
-            else
-                Sectioned(*part == Kind::Region, t.line);
+            std::unique_ptr<CMapObject> part = *kind == Kind::MultiPoint ? MultiPoint(t.line)
+                                               : *kind == Kind::Line     ? BoxObject(Kind::Line, t.line)
+                                                                         : Sectioned(*kind == Kind::Region, t.line);
+            if (notRead)
+                break;
+            ++read;
+            // A part without vertices or points (counts of zero, or only rings too
+            // short to keep) is no part.
+            const auto* vertices = dynamic_cast<const CMapVertexObject*>(part.get());
+            if (part && (!vertices || !vertices->Points().empty()))
+                parts[order].push_back(std::move(part));
         }
+        if (read < n) {
+            Note(line, "Collection read partly: " + std::to_string(read) + " of its " + std::to_string(n) +
+                           " parts were read and kept");
+            notRead = true;
+        }
+        auto group = std::make_unique<CMapGroup>();
+        for (auto& kept : parts) {
+            for (auto& part : kept)
+                group->AddChild(std::move(part));
+        }
+        if (group->children.empty())
+            return nullptr;
+        return group;
     }
 
     std::unique_ptr<CMapObject> Object(Kind kind, int line)
@@ -1205,8 +1239,8 @@ struct CMifFile::DataReader {
         case Kind::Pline: return Sectioned(false, line);
         case Kind::Region: return Sectioned(true, line);
         case Kind::Text: return Text(line);
-        case Kind::MultiPoint: SkipMultiPoint(line); return nullptr;
-        case Kind::Collection: SkipCollection(line); return nullptr;
+        case Kind::MultiPoint: return MultiPoint(line);
+        case Kind::Collection: return Collection(line);
         case Kind::None: return nullptr;
         }
         return nullptr;
@@ -1258,12 +1292,13 @@ struct CMifFile::DataReader {
             if (*kind != Kind::None)
                 ++geometries;
             std::string name = NextName();
+            notRead = false;
             std::unique_ptr<CMapObject> object = Object(*kind, t.line);
-            if (!object) {
-                // What is left of an object not read is not noted again.
-                skipping = true;
+            // What is left of an object not read (or of its damaged part) is not noted
+            // again.
+            skipping = !object || notRead;
+            if (!object)
                 continue;
-            }
             GrowRect(file.extent_, object->GetBounds());
             layer.features.emplace_back(std::move(object), std::move(name));
             rowOfFeature.push_back(lastRow);

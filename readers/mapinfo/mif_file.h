@@ -31,8 +31,8 @@ public:
 
     // Reads the objects into `layer`, each named by the name field of its row, and gives
     // the layer its fields (from Columns), their reader (over the .mid rows), its name
-    // field and its table name (the file's name without extension). Objects of kinds
-    // without a map object, and text that is no object, are stepped over and noted.
+    // field and its table name (the file's name without extension). Text that is no
+    // object, and objects that cannot be read, are stepped over and noted.
     // Returns false only when the text held objects and none could be read.
     bool ReadInto(CMapLayer& layer);
 

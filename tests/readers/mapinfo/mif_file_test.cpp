@@ -2,8 +2,10 @@
 // source/make_mif.sh), each read against the same data written as a native table.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "readers/mapinfo/mif_file.h"
 #include "tests/readers/mapinfo/mapinfo_fixtures.h"
@@ -59,10 +61,34 @@ std::string Describe(const CMapObject* o)
     } else if (auto* a = dynamic_cast<const CMapArc*>(o)) {
         s << " arc " << a->centerX << "," << a->centerY << " r " << a->radius << " " << a->startX << "," << a->startY
           << " " << a->endX << "," << a->endY << " " << a->startAngle << "," << a->endAngle;
+    } else if (auto* g = dynamic_cast<const CMapGroup*>(o)) {
+        s << " group";
+        for (const auto& child : g->children)
+            s << " {" << Describe(child.get()) << "}";
     } else {
         s << " other";
     }
     return s.str();
+}
+
+// The styles of two objects and of their children alike.
+bool SameStyles(const CMapObject* a, const CMapObject* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (!(a->attrs == b->attrs))
+        return false;
+    auto* ga = dynamic_cast<const CMapGroup*>(a);
+    auto* gb = dynamic_cast<const CMapGroup*>(b);
+    if (ga == nullptr || gb == nullptr)
+        return ga == gb;
+    if (ga->children.size() != gb->children.size())
+        return false;
+    for (std::size_t i = 0; i < ga->children.size(); ++i) {
+        if (!SameStyles(ga->children[i].get(), gb->children[i].get()))
+            return false;
+    }
+    return true;
 }
 
 struct Opened {
@@ -96,9 +122,7 @@ void ExpectSameLayer(const std::string& mifName, const std::string& tabName)
         SCOPED_TRACE("feature " + std::to_string(i) + " " + t.features[i].name);
         EXPECT_EQ(m.features[i].name, t.features[i].name);
         EXPECT_EQ(Describe(m.features[i].object.get()), Describe(t.features[i].object.get()));
-        if (m.features[i].object && t.features[i].object) {
-            EXPECT_TRUE(m.features[i].object->attrs == t.features[i].object->attrs);
-        }
+        EXPECT_TRUE(SameStyles(m.features[i].object.get(), t.features[i].object.get()));
     }
 }
 
@@ -240,7 +264,8 @@ TEST(MifFiles, EveryCutOfTheFixturesReadsWithoutFault)
 {
     // A file cut anywhere opens with the objects before the cut or is refused with a
     // reason; it never reads more features than the whole file has.
-    for (const char* name : {"points", "lines", "polygons", "styled", "utm_bounds", "shapes", "points_semicolon"}) {
+    for (const char* name :
+         {"points", "lines", "polygons", "styled", "utm_bounds", "shapes", "points_semicolon", "collections"}) {
         SCOPED_TRACE(name);
         const std::string mif = FileText(std::string(name) + ".mif");
         const std::string mid = FileText(std::string(name) + ".mid");
@@ -288,16 +313,36 @@ TEST(MifFiles, DamagedTextIsReportedAndTheRestRead)
          "Symbol clause not read"},
         {"fewer rows than objects", "Point 1 1\nPoint 2 2\n", "\"a\"\n", {"a", ""}, "1 objects have no row"},
         {"more rows than objects", "Point 1 1\n", "\"a\"\n\"b\"\n", {"a"}, "more rows than the objects"},
-        {"a multipoint, left out",
-         "Multipoint 2\n1 1\n2 2\nPoint 3 3\n",
+        {"a multipoint cut short",
+         "Multipoint 3\n1 1\n2 2\nPoint 3 3\n",
          "\"a\"\n\"b\"\n",
          {"b"},
-         "Multipoint objects are no map objects"},
-        {"a collection, left out",
-         "Collection 1\nPline 2\n0 0\n1 1\nPoint 3 3\n",
+         "line 8: Multipoint not read: its points are not pairs of numbers"},
+        {"a multipoint in a font symbol that is no character",
+         "Multipoint 1\n1 1\n Symbol (20,0,12,\"Wingdings\",0,0)\nPoint 3 3\n",
          "\"a\"\n\"b\"\n",
          {"b"},
-         "Collection objects are left out"},
+         "line 8: Multipoint not read: its font symbol is not a character from 31 to 127"},
+        {"a collection without its part count",
+         "Collection x\nPoint 3 3\n",
+         "\"a\"\n\"b\"\n",
+         {"b"},
+         "line 8: Collection not read: its part count is missing"},
+        {"a collection whose second part is cut short",
+         "Collection 2\nPline 2\n0 0\n1 1\nRegion 1\n 5\n0 0\nPoint 3 3\n",
+         "\"a\"\n\"b\"\n",
+         {"a", "b"},
+         "line 8: Collection read partly: 1 of its 2 parts were read and kept"},
+        {"a collection that counts more parts than it has",
+         "Collection 3\nPline 2\n0 0\n1 1\nPoint 3 3\n",
+         "\"a\"\n\"b\"\n",
+         {"a", "b"},
+         "line 8: Collection read partly: 1 of its 3 parts were read and kept"},
+        {"a collection in a collection",
+         "Collection 2\nPline 2\n0 0\n1 1\nCollection 1\nPline 2\n0 0\n1 1\n",
+         "\"a\"\n\"b\"\n",
+         {"a", "b"},
+         "line 8: Collection read partly: 1 of its 2 parts were read and kept"},
         {"an unterminated string", "Text \"abc\n0 0 1 1\nPoint 3 3\n", "\"a\"\n\"b\"\n", {"a", "b"}, ""},
     };
     for (const Case& c : cases) {
@@ -428,4 +473,256 @@ TEST(MifFiles, ProjectionNumbersBeyondEveryCodeOpen)
         EXPECT_TRUE(file.ReadInto(layer));
         EXPECT_EQ(layer.features.size(), 1u);
     }
+}
+
+namespace {
+
+// Bounds of ±1e9 make every coordinate its own integer.
+const char kIntegerHeader[] = "Version 650\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n"
+                              "CoordSys NonEarth Units \"m\" Bounds (-1000000000, -1000000000) "
+                              "(1000000000, 1000000000)\nColumns 1\n  name Char(20)\nData\n";
+
+std::vector<Pt> Moved(std::vector<Pt> points, std::int32_t dx, std::int32_t dy)
+{
+    for (Pt& p : points) {
+        p.x += dx;
+        p.y += dy;
+    }
+    return points;
+}
+
+CollectionParts Moved(CollectionParts parts, std::int32_t dx, std::int32_t dy)
+{
+    for (Sec& s : parts.region)
+        s.pts = Moved(s.pts, dx, dy);
+    for (Sec& s : parts.polyline)
+        s.pts = Moved(s.pts, dx, dy);
+    parts.points = Moved(parts.points, dx, dy);
+    return parts;
+}
+
+}  // namespace
+
+// Multipoints and collections of interchange text give the objects a native table of the
+// same objects gives, in every form the map file stores them: the parts of a collection
+// in the table's order whatever the text's, each in its style.
+TEST(MifFiles, MultipointsAndCollectionsReadAsTheSameObjectsOfANativeTable)
+{
+    // The text's styles are those of the table's tools: red 3-pixel and blue 2-pixel
+    // solid pens, a green solid brush on white, symbol 40 of 9 points in (1, 2, 3).
+    const std::string region = "Region 2\n  5\n0 0\n100 0\n100 100\n0 100\n0 0\n  4\n20 20\n40 20\n40 40\n20 20\n"
+                               "    Pen (3,2,16711680)\n    Brush (2,32768,16777215)\n";
+    const std::string pline = "Pline Multiple 2\n  2\n200 0\n300 50\n  3\n200 100\n250 150\n300 100\n"
+                              "    Pen (2,2,255)\n";
+    const std::string points = "Multipoint 3\n400 10\n410 20\n420 -30\n    Symbol (40,66051,9)\n";
+    const std::vector<Sec> ring{Sec{{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}},
+                                Sec{{{20, 20}, {40, 20}, {40, 40}, {20, 20}}}};
+    const std::vector<Sec> lines{Sec{{{200, 0}, {300, 50}}}, Sec{{{200, 100}, {250, 150}, {300, 100}}}};
+    const std::vector<Pt> symbols{{400, 10}, {410, 20}, {420, -30}};
+    auto parts = [&](bool withRegion, std::vector<Sec> polyline, bool withPoints) {
+        CollectionParts p;
+        if (withRegion)
+            p.region = ring;
+        p.polyline = std::move(polyline);
+        if (withPoints)
+            p.points = symbols;
+        p.regionPen = 1;
+        p.regionBrush = 1;
+        p.polylinePen = 2;
+        p.symbol = 1;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool multipoint;  // else a collection of `parts`
+        CollectionParts parts;
+    };
+    const Case cases[] = {
+        {"a multipoint", points, true, {}},
+        {"a collection of every part", "Collection 3\n" + region + pline + points, false, parts(true, lines, true)},
+        {"its parts in another order", "Collection 3\n" + points + pline + region, false, parts(true, lines, true)},
+        {"a region alone", "Collection 1\n" + region, false, parts(true, {}, false)},
+        {"a polyline alone", "Collection 1\n" + pline, false, parts(false, lines, false)},
+        {"a line as its polyline", "Collection 1\nLine 200 0 300 50\n    Pen (2,2,255)\n", false,
+         parts(false, {lines[0]}, false)},
+        {"points alone", "Collection 1\n" + points, false, parts(false, {}, true)},
+        {"parts without vertices or points", "Collection 3\n" + region + "Pline 0\nMultipoint 0\n", false,
+         parts(true, {}, false)},
+    };
+    struct Form {
+        int version;
+        bool compressed;
+    };
+    for (const Case& c : cases) {
+        CMifFile file;
+        ASSERT_TRUE(file.Read(kIntegerHeader + c.text, "\"x\"\n")) << file.Failure();
+        CMapLayer layer;
+        ASSERT_TRUE(file.ReadInto(layer));
+        EXPECT_TRUE(file.Warnings().empty()) << c.what << ": " << file.Warnings()[0].reason;
+        ASSERT_EQ(layer.features.size(), 1u) << c.what;
+        const CMapObject* read = layer.features[0].object.get();
+        for (const Form form : {Form{650, false}, Form{650, true}, Form{800, false}, Form{800, true}}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(form.version) +
+                         (form.compressed ? " compressed" : ""));
+            // Compressed coordinates are offsets from the object's origin.
+            const std::int32_t ox = form.compressed ? 5000 : 0, oy = form.compressed ? -3000 : 0;
+            MapWriter w;
+            w.version = static_cast<std::int16_t>(form.version);
+            w.maxCoordSize = -1;
+            w.counts = {-1, 0, 0, 0};
+            w.pens = {{3, 2, 255, 0, 0}, {2, 2, 0, 0, 255}};
+            w.brushes = {{2, 0, 0, 128, 0}};
+            w.symbols = {{40, 9, 1, 2, 3}};
+            w.Block();
+            if (c.multipoint) {
+                w.Add(form.compressed ? MultiPointC(1, ox, oy, Moved(symbols, -ox, -oy), 1, form.version)
+                                      : MultiPoint(1, symbols, 1, form.version));
+            } else {
+                w.Add(form.compressed ? CollectionC(1, ox, oy, Moved(c.parts, -ox, -oy), form.version)
+                                      : Collection(1, c.parts, form.version));
+            }
+            const std::vector<ReadObject> stored = ReadAll(w.Build());
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_EQ(Describe(read), Describe(stored[0].object.get()));
+            EXPECT_TRUE(SameStyles(read, stored[0].object.get()));
+        }
+    }
+}
+
+namespace {
+
+// A geometry as a WKT listing shows it: the kinds of its members ("POLYGON",
+// "LINESTRING", "MULTILINESTRING", "MULTIPOINT", "POINT") and its numbers, in order.
+struct Listed {
+    std::vector<std::string> kinds;
+    std::vector<double> numbers;
+};
+
+Listed ListedOf(const std::string& wkt)
+{
+    Listed out;
+    std::size_t i = 0;
+    while (i < wkt.size()) {
+        const char c = wkt[i];
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            std::size_t j = i;
+            while (j < wkt.size() && std::isalpha(static_cast<unsigned char>(wkt[j])))
+                ++j;
+            if (wkt.compare(i, j - i, "GEOMETRYCOLLECTION") != 0)
+                out.kinds.push_back(wkt.substr(i, j - i));
+            i = j;
+        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            std::size_t used = 0;
+            out.numbers.push_back(std::stod(wkt.substr(i), &used));
+            i += used;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The same for a map object read, its integers back in degrees (1e6 to a degree).
+void AddListed(const CMapObject* o, Listed& out)
+{
+    auto add = [&](const POINT& p) {
+        out.numbers.push_back(p.x / 1e6);
+        out.numbers.push_back(p.y / 1e6);
+    };
+    if (auto* r = dynamic_cast<const CMapRegion*>(o)) {
+        out.kinds.push_back("POLYGON");
+        for (const POINT& p : r->Points())
+            add(p);
+    } else if (auto* l = dynamic_cast<const CMapPolyline*>(o)) {
+        out.kinds.push_back(l->PartCounts().empty() ? "LINESTRING" : "MULTILINESTRING");
+        for (const POINT& p : l->Points())
+            add(p);
+    } else if (auto* y = dynamic_cast<const CMapSymbolText*>(o)) {
+        out.kinds.push_back("POINT");
+        add(POINT{y->x, y->y});
+    } else if (auto* g = dynamic_cast<const CMapGroup*>(o)) {
+        const bool points = !g->children.empty() && dynamic_cast<const CMapSymbolText*>(g->children[0].get());
+        if (points) {
+            out.kinds.push_back("MULTIPOINT");
+            for (const auto& child : g->children) {
+                auto* symbol = dynamic_cast<const CMapSymbolText*>(child.get());
+                ASSERT_NE(symbol, nullptr);
+                add(POINT{symbol->x, symbol->y});
+            }
+        } else {
+            for (const auto& child : g->children)
+                AddListed(child.get(), out);
+        }
+    } else {
+        out.kinds.push_back("other");
+    }
+}
+
+}  // namespace
+
+// collections.mif is written by hand in MapInfo's syntax (GDAL 3.6 writes every
+// multipoint and collection as one feature per point or part); ogrinfo's listing of it
+// (collections.ogrinfo.txt) gives the same parts in the same order with the same
+// coordinates, names and rows.
+TEST(MifFiles, MultipointsAndCollectionsReadAsOgrinfoListsThem)
+{
+    std::ifstream listing(GdalDir() / "collections.ogrinfo.txt");
+    ASSERT_TRUE(listing) << "collections.ogrinfo.txt is missing";
+    std::vector<std::string> names;
+    std::vector<Listed> geometries;
+    std::string line;
+    while (std::getline(listing, line)) {
+        if (line.rfind("  name (String) = ", 0) == 0)
+            names.push_back(line.substr(18));
+        else if (line.size() > 2 && line[0] == ' ' && line[1] == ' ' &&
+                 std::isupper(static_cast<unsigned char>(line[2])) && line.find('(') != std::string::npos &&
+                 line.find(" = ") == std::string::npos)
+            geometries.push_back(ListedOf(line));
+    }
+    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(geometries.size(), names.size());
+
+    auto o = Open("collections.mif");
+    ASSERT_TRUE(o->ok) << o->source.FailureReason();
+    EXPECT_TRUE(o->source.Warnings().empty());
+    const CMapLayer& layer = o->source.Layers()[0];
+    EXPECT_EQ(FeatureNames(layer), names);
+    ASSERT_EQ(layer.features.size(), geometries.size());
+    for (std::size_t i = 0; i < layer.features.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Listed read;
+        AddListed(layer.features[i].object.get(), read);
+        EXPECT_EQ(read.kinds, geometries[i].kinds);
+        EXPECT_EQ(read.numbers, geometries[i].numbers);
+    }
+    // The parts of "Every part" in their own styles: Pen (3,2,16711680) and
+    // Brush (3,255,16777215), Pen (2,2,255), Symbol (40,65280,10).
+    auto* every = dynamic_cast<const CMapGroup*>(layer.features[1].object.get());
+    ASSERT_NE(every, nullptr);
+    ASSERT_EQ(every->children.size(), 3u);
+    CAttrValue pen;
+    ASSERT_TRUE(every->children[0]->attrs.Get(AttrKey::Pen, pen));
+    EXPECT_EQ(pen.AsPen().width, 3);
+    EXPECT_EQ(pen.AsPen().color, 0x0000FF);
+    CAttrValue hatch;
+    ASSERT_TRUE(every->children[0]->attrs.Get(AttrKey::Hatch, hatch));
+    EXPECT_EQ(hatch.AsHatch().color, 0xFF0000);
+    ASSERT_TRUE(every->children[1]->attrs.Get(AttrKey::Pen, pen));
+    EXPECT_EQ(pen.AsPen().width, 2);
+    EXPECT_EQ(pen.AsPen().color, 0xFF0000);
+    auto* points = dynamic_cast<const CMapGroup*>(every->children[2].get());
+    ASSERT_NE(points, nullptr);
+    for (const auto& child : points->children) {
+        auto* symbol = dynamic_cast<const CMapSymbolText*>(child.get());
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->text, std::string(1, static_cast<char>(41)));
+        EXPECT_EQ(symbol->pointSize, 10);
+        EXPECT_EQ(symbol->font.color, 0x00FF00u);
+    }
+
+    std::vector<std::string> ranks;
+    std::string why;
+    ASSERT_TRUE(layer.ReadFieldValues("rank", ranks, why)) << why;
+    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/com/ascii_case.h"
+
 std::string GuidToString(const GUID& g)
 {
     char buf[40];
@@ -11,23 +13,12 @@ std::string GuidToString(const GUID& g)
 }
 
 namespace {
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hexadecimal digits at text[pos]; false on a non-digit.
 bool ReadHex(std::string_view text, std::size_t pos, int digits, std::uint32_t* out)
 {
     std::uint32_t v = 0;
     for (int i = 0; i < digits; ++i) {
-        const int h = HexValue(text[pos + static_cast<std::size_t>(i)]);
+        const int h = AsciiHexDigit(text[pos + static_cast<std::size_t>(i)]);
         if (h < 0)
             return false;
         v = (v << 4) | static_cast<std::uint32_t>(h);

@@ -4,21 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/com/ascii_case.h"
+
 namespace {
 
 constexpr char kBlobMagic[4] = {'T', 'N', 'P', 'B'};
 constexpr std::uint16_t kBlobFormatVersion = 1;
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {
@@ -170,8 +161,8 @@ std::string UnescapePropertyText(std::string_view text)
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 'x': {
-            int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-            int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+            int hi = i + 1 < text.size() ? AsciiHexDigit(text[i + 1]) : -1;
+            int lo = i + 2 < text.size() ? AsciiHexDigit(text[i + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 out += 'x';
                 break;

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "platform/com/ascii_case.h"
 #include "readers/autocad/dxf_group_reader.h"
 #include "readers/autocad/dxf_hatch.h"
 #include "readers/autocad/dxf_ocs.h"
@@ -42,10 +43,7 @@ std::uint64_t ParseHandle(std::string_view text)
 {
     std::uint64_t handle = 0;
     for (char c : text) {
-        int v = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        const int v = AsciiHexDigit(c);
         if (v < 0)
             break;
         handle = (handle << 4) | static_cast<std::uint64_t>(v);

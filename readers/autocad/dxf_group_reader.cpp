@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/com/ascii_case.h"
 #include "platform/com/bstr.h"
 #include "readers/common/byte_cursor.h"
 
@@ -59,17 +60,6 @@ std::int64_t TruncateToInteger(double v)
     if (v <= -9.2e18)
         return INT64_MIN;
     return static_cast<std::int64_t>(v);
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The byte of the ANSI code page for a character, or '?' when it has none (the
@@ -215,7 +205,7 @@ bool CDxfGroupReader::NextAscii(CDxfGroup& g)
         }
         g.bytes.reserve(hex.size() / 2);
         for (std::size_t i = 0; i < hex.size(); i += 2) {
-            int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+            int hi = AsciiHexDigit(hex[i]), lo = AsciiHexDigit(hex[i + 1]);
             if (hi < 0 || lo < 0) {
                 g.bytes.clear();
                 g.malformed = "not a hex digit";
@@ -298,7 +288,7 @@ std::string DxfToAnsi(std::string_view text, bool utf8)
             std::uint32_t cp = 0;
             bool ok = true;
             for (std::size_t k = 3; k < 7; ++k) {
-                int d = HexDigit(text[i + k]);
+                int d = AsciiHexDigit(text[i + k]);
                 if (d < 0) {
                     ok = false;
                     break;

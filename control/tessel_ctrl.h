@@ -284,10 +284,20 @@ public:
     // units are not square, such as longitude and latitude of unequal scales).
     void DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, double unitsPerPixel, POINT gridOffset,
                       double unitsPerPixelY = 0.0);
+    // Makes ready what a grid drawing reads: the shading applied, and the shade lists and
+    // feature bounds of the current source.
+    void PrepareGridDrawing();
+    // DrawGridRect through a surface of the caller's (s, with hits as its scratch list of
+    // features): it reads the control and changes nothing in it, so that after
+    // PrepareGridDrawing, and while nothing changes the control, several threads can
+    // draw rectangles of one read of the data at once, each through its own surface and
+    // context. False, with only the background drawn, when the control is not prepared
+    // (it changed since PrepareGridDrawing).
+    bool DrawGridRect(CGdiDrawSurface& s, std::vector<std::uint32_t>& hits, CDC* dc, const RECT& bounds, CPointD origin,
+                      double unitsPerPixel, POINT gridOffset, double unitsPerPixelY = 0.0) const;
     // The layers drawn through the surface as mapped (the context begun), clipped to clip
-    // (device units); ends the surface's use of the context. indexed: the features that
-    // meet the clip are found through featureBounds (the same features, in the same order).
-    void DrawLayersMapped(const RECT& clip, bool indexed = false);
+    // (device units); ends the surface's use of the context.
+    void DrawLayersMapped(const RECT& clip);
     // The device rectangle the map occupies within bounds (the KeepAspect letterbox).
     RECT MapDeviceRect(const RECT& bounds) const;
     // Palette messages, with a context on the control. True when entries changed.
@@ -459,6 +469,9 @@ private:
     std::vector<std::uint32_t> gridHits;  // the features of a layer that meet a tile
     // Makes featureBounds describe the current source.
     void IndexFeatureBounds();
+    // True when featureBounds (resolvedShades) describe the current source as it is.
+    bool FeatureBoundsIndexed() const;
+    bool ShadesResolved() const;
 
     // The binding, for the binding hooks (IBoundObject, INotifyDBEvents).
     friend class CBindingHooks;

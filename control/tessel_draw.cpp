@@ -195,65 +195,96 @@ void CTesselCtrl::DrawGridRect(CDC* dc, const RECT& bounds, CPointD origin, doub
 {
     if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel))
         return;
-    const COLORREF back = TranslateColor(GetBackColor(), palette.get());
-    dc->FillRect(bounds, CreateSolidBrush(back));
-    if (!currentSource->IsOpen())
-        return;
-    if (thematic.ShadingStale())
-        thematic.ApplyShading();
-
-    dc->SelectPalette(palette, TRUE);
-    dc->RealizePalette();
-    surface.Begin(dc);
-    surface.SetBackground(back);
-    surface.SetGridMapping(origin, unitsPerPixel, gridOffset, NormalizedRect(bounds), unitsPerPixelY);
-    // Features are skipped by a clip a little larger than the tile, so that one whose
-    // bounds round to just outside it still draws the pixels it reaches.
-    const RECT r = NormalizedRect(bounds);
-    DrawLayersMapped(RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}, true);
+    PrepareGridDrawing();
+    DrawGridRect(surface, gridHits, dc, bounds, origin, unitsPerPixel, gridOffset, unitsPerPixelY);
     // The control's own view is mapped again by the next paint.
     needsRedraw = true;
 }
 
-void CTesselCtrl::DrawLayersMapped(const RECT& clip, bool indexed)
+void CTesselCtrl::PrepareGridDrawing()
+{
+    if (!currentSource->IsOpen())
+        return;
+    if (thematic.ShadingStale())
+        thematic.ApplyShading();
+    ResolveShades();
+    IndexFeatureBounds();
+}
+
+bool CTesselCtrl::DrawGridRect(CGdiDrawSurface& s, std::vector<std::uint32_t>& hits, CDC* dc, const RECT& bounds,
+                               CPointD origin, double unitsPerPixel, POINT gridOffset, double unitsPerPixelY) const
+{
+    if (dc == nullptr || !(unitsPerPixel > 0.0) || !std::isfinite(unitsPerPixel))
+        return true;
+    const COLORREF back = TranslateColor(GetBackColor(), palette.get());
+    dc->FillRect(bounds, CreateSolidBrush(back));
+    if (!currentSource->IsOpen())
+        return true;
+    if (thematic.ShadingStale() || !ShadesResolved() || !FeatureBoundsIndexed())
+        return false;
+
+    dc->SelectPalette(palette, TRUE);
+    dc->RealizePalette();
+    s.Begin(dc);
+    s.SetBackground(back);
+    const RECT r = NormalizedRect(bounds);
+    s.SetGridMapping(origin, unitsPerPixel, gridOffset, r, unitsPerPixelY);
+    // Features are skipped by a clip a little larger than the rectangle, so that one
+    // whose bounds round to just outside it still draws the pixels it reaches.
+    RECT dataClip{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+    s.DeviceToDataRect(dataClip);
+    // As DrawResolved: a visible layer's features whose bounds meet the clip, found
+    // through featureBounds (the same features, in the same order).
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        s.SetDefaultStyle(layers[i].style);
+        s.SetDefaultLabelStyle(layers[i].labelStyle);
+        if (!layers[i].visible)
+            continue;
+        hits.clear();
+        const std::vector<RECT>& featureRects = featureBounds.perLayer[i];
+        for (std::size_t f = 0; f < featureRects.size(); ++f)
+            if (RectsMeet(featureRects[f], dataClip))
+                hits.push_back(static_cast<std::uint32_t>(f));
+        layers[i].DrawListed(s, hits, resolvedShades.perLayer[i]);
+    }
+    // The context lives for this drawing only; the surface must not keep it.
+    s.Begin(nullptr);
+    return true;
+}
+
+void CTesselCtrl::DrawLayersMapped(const RECT& clip)
 {
     RECT dataClip = NormalizedRect(clip);
     surface.DeviceToDataRect(dataClip);
     ResolveShades();
-    if (indexed)
-        IndexFeatureBounds();
     const std::vector<CMapLayer>& layers = currentSource->Layers();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         surface.SetDefaultStyle(layers[i].style);
         surface.SetDefaultLabelStyle(layers[i].labelStyle);
-        if (!indexed) {
-            layers[i].DrawResolved(surface, dataClip, resolvedShades.perLayer[i]);
-            continue;
-        }
-        // As DrawResolved: a visible layer's features whose bounds meet the clip.
-        if (!layers[i].visible)
-            continue;
-        gridHits.clear();
-        const std::vector<RECT>& bounds = featureBounds.perLayer[i];
-        for (std::size_t f = 0; f < bounds.size(); ++f)
-            if (RectsMeet(bounds[f], dataClip))
-                gridHits.push_back(static_cast<std::uint32_t>(f));
-        layers[i].DrawListed(surface, gridHits, resolvedShades.perLayer[i]);
+        layers[i].DrawResolved(surface, dataClip, resolvedShades.perLayer[i]);
     }
     // The context lives for this drawing only; the surface must not keep it.
     surface.Begin(nullptr);
 }
 
-void CTesselCtrl::IndexFeatureBounds()
+bool CTesselCtrl::FeatureBoundsIndexed() const
 {
     const std::vector<CMapLayer>& layers = currentSource->Layers();
-    CFeatureBounds& b = featureBounds;
+    const CFeatureBounds& b = featureBounds;
     bool fresh = b.source == currentSource && b.sourceGeneration == currentSource->Generation() &&
                  b.perLayer.size() == layers.size();
     for (std::size_t i = 0; fresh && i < layers.size(); ++i)
         fresh = b.perLayer[i].size() == layers[i].features.size();
-    if (fresh)
+    return fresh;
+}
+
+void CTesselCtrl::IndexFeatureBounds()
+{
+    if (FeatureBoundsIndexed())
         return;
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
+    CFeatureBounds& b = featureBounds;
     b.perLayer.resize(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
         std::vector<RECT>& out = b.perLayer[i];
@@ -271,16 +302,23 @@ void CTesselCtrl::IndexFeatureBounds()
     b.sourceGeneration = currentSource->Generation();
 }
 
-void CTesselCtrl::ResolveShades()
+bool CTesselCtrl::ShadesResolved() const
 {
     const std::vector<CMapLayer>& layers = currentSource->Layers();
-    CResolvedShades& r = resolvedShades;
+    const CResolvedShades& r = resolvedShades;
     bool fresh = r.source == currentSource && r.mapVersion == thematic.StyleMap().Version() &&
                  r.sourceGeneration == currentSource->Generation() && r.perLayer.size() == layers.size();
     for (std::size_t i = 0; fresh && i < layers.size(); ++i)
         fresh = r.perLayer[i].size() == layers[i].features.size();
-    if (fresh)
+    return fresh;
+}
+
+void CTesselCtrl::ResolveShades()
+{
+    if (ShadesResolved())
         return;
+    const std::vector<CMapLayer>& layers = currentSource->Layers();
+    CResolvedShades& r = resolvedShades;
     r.perLayer.resize(layers.size());
     // Chunks of the layers' features on the worker threads when the map is large.
     const CStyleMap& map = thematic.StyleMap();

@@ -1,7 +1,8 @@
-// The coordinate-system record of a data source. Nothing is projected: the record
-// decides whether two files may share a source, and turns the integer data units the
-// readers deliver into the coordinates of the system (degrees, or projected units) and
-// back, by its scales and displacements.
+// The coordinate-system record of a data source. Nothing is projected on reading: the
+// record decides whether two files may share a source, and turns the integer data units
+// the readers deliver into the coordinates of the system (degrees, or projected units)
+// and back, by its scales and displacements. For the common projections it also turns
+// projected coordinates back into longitude and latitude (ToLongitudeLatitude).
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,10 @@
 struct CCoordSys {
     std::int16_t projectionCode = -1;
     std::int16_t unitCode = -1;
+    // MapInfo's datum and ellipsoid numbers (-1: not known). A map header holds both; a
+    // .mif clause names the datum, and the ellipsoid is that datum's where it is known.
+    std::int16_t datumCode = -1;
+    std::int16_t ellipsoidCode = -1;
     // Data units per coordinate unit along each axis, and the data unit of coordinate 0
     // (MapInfo's displacement): coordinate = (unit - displacement) / scale.
     double xScale = 1.0;
@@ -52,6 +57,19 @@ struct CCoordSys {
     // The scale along x (y) as the conversions use it.
     double UsableXScale() const { return Scale(xScale); }
     double UsableYScale() const { return Scale(yScale); }
+
+    // Longitude and latitude in degrees, on the system's own datum, of a point given in
+    // the system's coordinates (XFromUnits, YFromUnits). Longitude/latitude systems give
+    // the point itself; projected ones are turned back for Mercator (10), Transverse
+    // Mercator (8), Lambert Conformal Conic (3) and Albers Equal-Area Conic (9) with a
+    // known ellipsoid and a linear unit. False, leaving the outputs alone, for any other
+    // system or a point the projection does not reach.
+    bool ToLongitudeLatitude(double x, double y, double& longitude, double& latitude) const;
+    // True when ToLongitudeLatitude can turn this system's coordinates back.
+    bool HasInverse() const;
+
+    // The ellipsoid of MapInfo's datum number, -1 when not known.
+    static std::int16_t EllipsoidOfDatum(int datum);
 
     // Fills the record from the 248-byte coordinate-system block of an AtlasGIS file set.
     // Returns false and leaves the record unchanged when fewer than 248 bytes are given.

@@ -187,10 +187,9 @@ public:
 
     QByteArray Tile(const TileAddress& tile, std::string& error) override
     {
-        const std::string png = drawer_.Draw(control_, grid_, tile);
-        if (png.empty())
-            error = "the PNG encoder failed";
-        return QByteArray::fromStdString(png);
+        // Nothing when the control is ready already (a pick changes nothing it reads).
+        control_.PrepareGridDrawing();
+        return QByteArray::fromStdString(drawer_.Draw(control_, grid_, tile, error));
     }
 
     QByteArray Pick(std::int32_t x, std::int32_t y, std::int32_t halfSize) override

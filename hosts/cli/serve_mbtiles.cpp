@@ -196,6 +196,10 @@ bool ReadMbtilesFacts(const std::string& path, MbtilesFacts& facts, std::string&
             all = all && std::isfinite(facts.bounds[static_cast<std::size_t>(i)]);
         }
         facts.hasBounds = all && facts.bounds[0] <= facts.bounds[2] && facts.bounds[1] <= facts.bounds[3];
+        // Bounds are degrees; the page of a grid of projected data is in data units, so
+        // it fits the grid's square instead.
+        if (value("tintara_grid") && !facts.grid.geographic)
+            facts.hasBounds = false;
     }
     facts.json = value("json").value_or("");
     if (!facts.json.empty())

@@ -1,7 +1,7 @@
-// `tintara tiles`: plans the tiles of the pyramid that the data meet, draws each with a
-// control of its own worker thread (each control has its own read of the spatial data,
-// set up as `tintara render` sets up its one control), and hands the PNG of every tile
-// to one writer: an MBTiles file or a z/x/y.png directory.
+// `tintara tiles`: plans the tiles of the pyramid that the data meet, reads the spatial
+// data once into one control (set up as `tintara render` sets up its control), draws the
+// tiles from it on worker threads, each through a surface and pictures of its own, and
+// hands the PNG of every tile to one writer: an MBTiles file or a z/x/y.png directory.
 #include "hosts/cli/tiles.h"
 
 #include <malloc.h>
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -109,9 +110,12 @@ TileGrid GridFor(const CSpatialDataSource& source, int tileSize)
     return grid;
 }
 
-std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileGrid& grid, int minZoom, int maxZoom)
+std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileGrid& grid, int minZoom, int maxZoom,
+                                   std::vector<std::size_t>* features)
 {
     std::vector<TileAddress> tiles;
+    if (features)
+        features->clear();
     for (int z = minZoom; z <= maxZoom; ++z) {
         const double span = grid.UnitsPerPixel(z) * grid.tileSize;
         const double spanY = grid.UnitsPerPixelY(z) * grid.tileSize;
@@ -122,7 +126,7 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
                 return std::int64_t{0};
             return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::int64_t>(v);
         };
-        std::set<std::pair<std::int64_t, std::int64_t>> marked;  // (row, column)
+        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> marked;  // (row, column): features
         for (const CMapLayer& layer : source.Layers()) {
             if (!layer.visible)
                 continue;
@@ -144,13 +148,59 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
                 const std::int64_t r1 = clampIndex(std::floor(y1), rows);
                 for (std::int64_t r = r0; r <= r1; ++r)
                     for (std::int64_t c = c0; c <= c1; ++c)
-                        marked.emplace(r, c);
+                        ++marked[{r, c}];
             }
         }
-        for (const auto& [r, c] : marked)
-            tiles.push_back({z, c, r});
+        for (const auto& [at, count] : marked) {
+            tiles.push_back({z, at.second, at.first});
+            if (features)
+                features->push_back(count);
+        }
     }
     return tiles;
+}
+
+namespace {
+
+// The cost of a tile beyond its features' (filling, reading out and encoding the
+// picture), in features: about what a tile of the 100,000-region grid takes to encode.
+constexpr std::size_t kTileCost = 200;
+// Each worker's share of the whole is cut into at least this many pieces of work.
+constexpr std::size_t kPiecesPerWorker = 4;
+// A band holds at least this many rows.
+constexpr int kMinBandRows = 16;
+
+}  // namespace
+
+std::vector<TileWork> ScheduleTiles(const std::vector<std::size_t>& features, int jobs, int tileSize)
+{
+    struct Costed {
+        TileWork work;
+        std::size_t cost;
+    };
+    std::vector<Costed> pieces;
+    pieces.reserve(features.size());
+    std::size_t total = 0;
+    for (std::size_t f : features)
+        total += f + kTileCost;
+    const std::size_t workers = static_cast<std::size_t>(std::max(jobs, 1));
+    const std::size_t piece = std::max<std::size_t>(total / (workers * kPiecesPerWorker), 1);
+    const int mostBands = std::min(std::max(tileSize / kMinBandRows, 1), 2 * static_cast<int>(workers));
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        const std::size_t cost = features[i] + kTileCost;
+        int bands = 1;
+        if (workers > 1 && cost > piece)
+            bands = static_cast<int>(
+                std::min<std::size_t>((cost + piece - 1) / piece, static_cast<std::size_t>(mostBands)));
+        for (int b = 0; b < bands; ++b)
+            pieces.push_back({{i, b, bands}, features[i] / static_cast<std::size_t>(bands) + kTileCost});
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Costed& a, const Costed& b) { return a.cost > b.cost; });
+    std::vector<TileWork> order;
+    order.reserve(pieces.size());
+    for (const Costed& p : pieces)
+        order.push_back(p.work);
+    return order;
 }
 
 std::string GridJson(const TileGrid& grid, int maxZoom)
@@ -189,7 +239,7 @@ constexpr int kPngQuality = 50;
 constexpr int kKeptFreeMemory = 64 << 20;
 // The metadata entry that marks a shard's file with its K/N.
 constexpr std::string_view kShardKey = "tintara_shard";
-// Pixels drawn around each tile and cut away (see DrawTiles): wider than the pieces the
+// Pixels drawn around each tile and cut away (see TileDrawer): wider than the pieces the
 // surface splits lines into, so that no pixel a clipped line moves is kept.
 constexpr int kTileMargin = 32;
 static_assert(kTileMargin > CGdiDrawSurface::kGridPiece);
@@ -293,7 +343,7 @@ std::vector<OptionSpec> TilesOptionTable(TilesOptions& parsed, bool& haveOutput,
                          parsed.tileSize = n;
                          return true;
                      }});
-    table.push_back({"--jobs", "-j", "N", "worker threads, each with its own control; default\none per core",
+    table.push_back({"--jobs", "-j", "N", "worker threads drawing from one read of the data;\ndefault one per core",
                      [&parsed](std::string_view v, std::string& error) {
                          int n = 0;
                          if (!ParseWholeNumber(v, n) || n < 1 || n > 256) {
@@ -547,14 +597,15 @@ std::string TileMetadataJson(CTesselCtrl& control, const TileGrid& grid, int max
 namespace {
 
 // "minX,minY,maxX,maxY" of the data in degrees of longitude and latitude, as MBTiles
-// wants them; empty when the data hold nothing, or when their coordinates are not
-// longitude and latitude. Projected coordinates are not turned back into degrees here,
-// and an MBTiles reader takes bounds for degrees: a file without them is better than one
-// with wrong ones (the grid in data units stays in tintara_grid).
+// wants them; empty when the data hold nothing, or when their coordinates cannot be
+// turned into longitude and latitude (CCoordSys::HasInverse): an MBTiles reader takes
+// bounds for degrees, and a file without them is better than one with wrong ones (the
+// grid in data units stays in tintara_grid). Projected data are turned back on their
+// own datum.
 std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
 {
     const RECT& e = source.extent;
-    if (!grid.geographic || e.left > e.right || e.top > e.bottom)
+    if (e.left > e.right || e.top > e.bottom)
         return {};
     double v[4] = {static_cast<double>(e.left), static_cast<double>(e.top), static_cast<double>(e.right),
                    static_cast<double>(e.bottom)};
@@ -563,11 +614,38 @@ std::string BoundsText(const CSpatialDataSource& source, const TileGrid& grid)
         v[1] = grid.LatitudeOf(v[1]);
         v[2] = grid.LongitudeOf(v[2]);
         v[3] = grid.LatitudeOf(v[3]);
-        v[0] = std::clamp(v[0], -180.0, 180.0);
-        v[2] = std::clamp(v[2], -180.0, 180.0);
-        v[1] = std::clamp(v[1], -90.0, 90.0);
-        v[3] = std::clamp(v[3], -90.0, 90.0);
+    } else {
+        const CCoordSys& cs = source.coordSys;
+        if (!cs.HasInverse())
+            return {};
+        // Points along the extent's four edges: the parallels and meridians of a conic
+        // or transverse projection are curved, so the corners alone do not bound it.
+        constexpr int kSteps = 64;
+        const double x0 = e.left, y0 = e.top, x1 = e.right, y1 = e.bottom;
+        double west = 1e300, south = 1e300, east = -1e300, north = -1e300;
+        for (int side = 0; side < 4; ++side) {
+            for (int k = 0; k <= kSteps; ++k) {
+                const double f = static_cast<double>(k) / kSteps;
+                const double ux = side == 0 ? x0 : side == 1 ? x1 : x0 + (x1 - x0) * f;
+                const double uy = side == 2 ? y0 : side == 3 ? y1 : y0 + (y1 - y0) * f;
+                double longitude = 0.0, latitude = 0.0;
+                if (!cs.ToLongitudeLatitude(cs.XFromUnits(ux), cs.YFromUnits(uy), longitude, latitude))
+                    return {};
+                west = std::min(west, longitude);
+                east = std::max(east, longitude);
+                south = std::min(south, latitude);
+                north = std::max(north, latitude);
+            }
+        }
+        v[0] = west;
+        v[1] = south;
+        v[2] = east;
+        v[3] = north;
     }
+    v[0] = std::clamp(v[0], -180.0, 180.0);
+    v[2] = std::clamp(v[2], -180.0, 180.0);
+    v[1] = std::clamp(v[1], -90.0, 90.0);
+    v[3] = std::clamp(v[3], -90.0, 90.0);
     std::string text;
     for (int i = 0; i < 4; ++i) {
         JsonWriter n;
@@ -699,28 +777,83 @@ std::string TilePng(const QImage& image)
 // The tile is drawn with a margin and cut out of it: the rasteriser clips a line that
 // leaves the picture and starts it again from the clipped point, which moves the line's
 // pixels near the picture's edge. With the edge a margin away, what shows in the tile is
-// drawn as in a picture of any larger size.
+// drawn as in a picture of any larger size; so are the rows of a band of the tile drawn
+// with the same margin around them.
 TileDrawer::TileDrawer(int tileSize)
     : tileSize_(tileSize),
-      bitmap_(std::make_unique<CQtBitmapDC>(tileSize + 2 * kTileMargin, tileSize + 2 * kTileMargin)),
+      surface_(std::make_unique<CGdiDrawSurface>()),
       png_(std::make_unique<PngWriter>())
 {}
 
 TileDrawer::~TileDrawer() = default;
 
-std::string TileDrawer::Draw(CTesselCtrl& control, const TileGrid& grid, const TileAddress& t)
+CQtBitmapDC& TileDrawer::Picture(int height)
 {
     const int side = tileSize_ + 2 * kTileMargin;
+    for (const std::unique_ptr<CQtBitmapDC>& picture : pictures_)
+        if (picture->Height() == height)
+            return *picture;
+    pictures_.push_back(std::make_unique<CQtBitmapDC>(side, height));
+    return *pictures_.back();
+}
+
+std::string TileDrawer::Draw(const CTesselCtrl& control, const TileGrid& grid, const TileAddress& t, std::string& error)
+{
+    const int side = tileSize_ + 2 * kTileMargin;
+    CQtBitmapDC& picture = Picture(side);
     const RECT bounds{0, 0, side, side};
     const POINT offset{static_cast<std::int32_t>(t.column * tileSize_ - kTileMargin),
                        static_cast<std::int32_t>(t.row * tileSize_ - kTileMargin)};
-    control.DrawGridRect(bitmap_.get(), bounds, CPointD{grid.originX, grid.originY}, grid.UnitsPerPixel(t.zoom), offset,
-                         grid.UnitsPerPixelY(t.zoom));
+    if (!control.DrawGridRect(*surface_, hits_, &picture, bounds, CPointD{grid.originX, grid.originY},
+                              grid.UnitsPerPixel(t.zoom), offset, grid.UnitsPerPixelY(t.zoom))) {
+        error = "the map changed while its tiles were drawn";
+        return {};
+    }
     // The tile is read in place from the picture, inside the margin.
+    std::string png = EncodeAt(picture.View(), kTileMargin, kTileMargin);
+    if (png.empty())
+        error = "the PNG encoder failed";
+    return png;
+}
+
+bool TileDrawer::DrawRows(const CTesselCtrl& control, const TileGrid& grid, const TileAddress& t, int top, int height,
+                          unsigned char* tileBits, std::size_t bytesPerLine, std::string& error)
+{
+    const int side = tileSize_ + 2 * kTileMargin;
+    CQtBitmapDC& picture = Picture(height + 2 * kTileMargin);
+    const RECT bounds{0, 0, side, height + 2 * kTileMargin};
+    const POINT offset{static_cast<std::int32_t>(t.column * tileSize_ - kTileMargin),
+                       static_cast<std::int32_t>(t.row * tileSize_ + top - kTileMargin)};
+    if (!control.DrawGridRect(*surface_, hits_, &picture, bounds, CPointD{grid.originX, grid.originY},
+                              grid.UnitsPerPixel(t.zoom), offset, grid.UnitsPerPixelY(t.zoom))) {
+        error = "the map changed while its tiles were drawn";
+        return false;
+    }
+    const QImage& view = picture.View();
+    const std::size_t rowBytes = static_cast<std::size_t>(tileSize_) * sizeof(QRgb);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(tileBits + static_cast<std::size_t>(top + y) * bytesPerLine,
+                    view.constScanLine(kTileMargin + y) + kTileMargin * sizeof(QRgb), rowBytes);
+    return true;
+}
+
+QImage TileDrawer::NewTile(int tileSize)
+{
+    // The pixel format of the drawing contexts' pictures.
+    return QImage(tileSize, tileSize, QImage::Format_RGB32);
+}
+
+std::string TileDrawer::Encode(const QImage& tile)
+{
+    return EncodeAt(tile, 0, 0);
+}
+
+std::string TileDrawer::EncodeAt(const QImage& picture, int left, int top)
+{
     std::int64_t plain = -1;
-    const QImage paletted = Paletted(bitmap_->View(), kTileMargin, kTileMargin, tileSize_, tileSize_, &plain);
+    const QImage paletted = Paletted(picture, left, top, tileSize_, tileSize_, &plain);
     if (paletted.isNull())
-        return png_->Encode(bitmap_->View().copy(kTileMargin, kTileMargin, tileSize_, tileSize_));
+        return png_->Encode(picture.copy(left, top, tileSize_, tileSize_));
     if (plain < 0)
         return png_->Encode(paletted);
     // A tile of one colour (open sea, the inside of a large region) has the PNG of every
@@ -811,82 +944,50 @@ private:
     std::string error_;
 };
 
-// The tiles to draw, handed to the workers once the first control has planned them. The
-// workers read their own copies of the data meanwhile.
-class TilePlan {
-public:
-    void Publish(std::vector<TileAddress> tiles)
-    {
-        std::lock_guard lock(mutex_);
-        tiles_ = std::move(tiles);
-        ready_ = true;
-        published_.notify_all();
-    }
-    // No tiles: the command ends before drawing.
-    void Cancel()
-    {
-        std::lock_guard lock(mutex_);
-        ready_ = true;
-        published_.notify_all();
-    }
-    // The tiles once published; they do not change after.
-    const std::vector<TileAddress>& Wait()
-    {
-        std::unique_lock lock(mutex_);
-        published_.wait(lock, [this] { return ready_; });
-        return tiles_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable published_;
-    bool ready_ = false;
-    std::vector<TileAddress> tiles_;
+// A tile drawn in bands by several workers: its picture (with its pixels taken before
+// the workers start, as QImage's own accessors are not for several threads at once), and
+// the bands not yet drawn.
+struct BandedTile {
+    QImage picture;
+    unsigned char* bits = nullptr;
+    std::size_t bytesPerLine = 0;
+    std::atomic<int> left{0};
 };
 
-// Draws tiles with control, taking the next tile not yet taken until none is left.
-void DrawWith(CTesselCtrl& control, const TilesOptions& options, const std::vector<TileAddress>& tiles,
-              std::atomic<std::size_t>& next, TileQueue& queue, std::string& error)
+// Draws the work in order from one prepared control, taking the next piece not yet taken
+// until none is left; the worker that draws a banded tile's last band encodes it.
+void DrawWork(const CTesselCtrl& control, const TileGrid& grid, int tileSize, const std::vector<TileAddress>& tiles,
+              const std::vector<TileWork>& work, std::vector<BandedTile>& banded,
+              const std::vector<std::size_t>& bandedSlot, std::atomic<std::size_t>& next, TileQueue& queue,
+              std::string& error)
 {
-    const TileGrid grid = GridFor(control.CurrentSource(), options.tileSize);
-    TileDrawer drawer(options.tileSize);
-    for (std::size_t i = next++; i < tiles.size() && !queue.Stopped(); i = next++) {
-        const TileAddress& t = tiles[i];
-        std::string png = drawer.Draw(control, grid, t);
-        if (png.empty()) {
-            error = "the PNG encoder failed";
-            return;
+    TileDrawer drawer(tileSize);
+    for (std::size_t i = next++; i < work.size() && !queue.Stopped(); i = next++) {
+        const TileWork& w = work[i];
+        const TileAddress& t = tiles[w.tile];
+        std::string png;
+        if (w.bands == 1) {
+            png = drawer.Draw(control, grid, t, error);
+            if (png.empty())
+                return;
+        } else {
+            BandedTile& b = banded[bandedSlot[w.tile]];
+            const int top = tileSize * w.band / w.bands;
+            const int bottom = tileSize * (w.band + 1) / w.bands;
+            if (!drawer.DrawRows(control, grid, t, top, bottom - top, b.bits, b.bytesPerLine, error))
+                return;
+            // The last band's worker sees every other band's rows written.
+            if (b.left.fetch_sub(1, std::memory_order_acq_rel) != 1)
+                continue;
+            png = drawer.Encode(b.picture);
+            b.picture = QImage();
+            if (png.empty()) {
+                error = "the PNG encoder failed";
+                return;
+            }
         }
         queue.Push({t, std::move(png)});
     }
-}
-
-// A worker with a control of its own, set up while the first control plans.
-void DrawTiles(const TilesOptions& options, TilePlan& plan, std::atomic<std::size_t>& next, TileQueue& queue)
-{
-    std::string error;
-    {
-        CHeadlessSite site;
-        CTesselCtrl control;
-        control.SetControlSize(options.tileSize, options.tileSize);
-        const bool prepared = PrepareMapControl(site, control, options.render, error, nullptr);
-        const std::vector<TileAddress>& tiles = plan.Wait();
-        if (!prepared && tiles.empty())
-            error.clear();
-        if (prepared)
-            DrawWith(control, options, tiles, next, queue, error);
-        control.SetClientSite(nullptr);
-    }
-    queue.WorkerDone(error);
-}
-
-// The most tiles a pyramid of these zooms can have (two tiles at zoom 0 at most).
-std::size_t MostTiles(int minZoom, int maxZoom)
-{
-    std::size_t most = 0;
-    for (int z = minZoom; z <= maxZoom && most < 1'000'000; ++z)
-        most += std::size_t{2} << (2 * z);
-    return most;
 }
 
 // The cores this process may run on (as taskset or a container limits them).
@@ -1106,49 +1207,34 @@ int RunTiles(int argc, char** argv)
     qInstallMessageHandler(QtMessage);
     EnsureQtApplication();
 
-    // The workers but one start at once and read their data while the first control
-    // reads its own and plans; the last worker then draws with the first control.
-    const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : UsableCores();
-    const int jobs = static_cast<int>(std::min(wanted, MostTiles(options.minZoom, options.maxZoom)));
-    TileQueue queue;
-    queue.SetWorkers(jobs);
-    TilePlan plan;
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int i = 1; i < jobs; ++i)
-        workers.emplace_back([&] { DrawTiles(options, plan, next, queue); });
-
+    // One read of the data for all the workers: the control reads and plans, and then
+    // every worker draws from it through a surface and pictures of its own.
     CHeadlessSite site;
     CTesselCtrl control;
-    // Whichever way the command ends, the workers stop first, before the control goes.
-    struct JoinWorkers {
-        TilePlan& plan;
-        TileQueue& queue;
-        std::vector<std::thread>& workers;
-        ~JoinWorkers()
-        {
-            plan.Cancel();
-            queue.Stop();
-            for (std::thread& w : workers)
-                if (w.joinable())
-                    w.join();
-        }
-    } joinWorkers{plan, queue, workers};
     control.SetControlSize(options.tileSize, options.tileSize);
     bool badUsage = false;
     if (!PrepareMapControl(site, control, options.render, error, "tintara tiles", &badUsage)) {
         control.SetClientSite(nullptr);
         return badUsage ? kReport.BadUsage(error) : kReport.Failed(error);
     }
+    struct SiteRelease {
+        CTesselCtrl& control;
+        ~SiteRelease() { control.SetClientSite(nullptr); }
+    } siteRelease{control};
     const CSpatialDataSource& source = control.CurrentSource();
     const TileGrid grid = GridFor(source, options.tileSize);
-    std::vector<TileAddress> planned = PlanTiles(source, grid, options.minZoom, options.maxZoom);
+    std::vector<std::size_t> features;
+    std::vector<TileAddress> tiles = PlanTiles(source, grid, options.minZoom, options.maxZoom, &features);
     if (options.shards > 1) {
         std::vector<TileAddress> share;
-        for (std::size_t i = static_cast<std::size_t>(options.shard); i < planned.size();
-             i += static_cast<std::size_t>(options.shards))
-            share.push_back(planned[i]);
-        planned = std::move(share);
+        std::vector<std::size_t> shareFeatures;
+        for (std::size_t i = static_cast<std::size_t>(options.shard); i < tiles.size();
+             i += static_cast<std::size_t>(options.shards)) {
+            share.push_back(tiles[i]);
+            shareFeatures.push_back(features[i]);
+        }
+        tiles = std::move(share);
+        features = std::move(shareFeatures);
     }
 
     const bool mbtiles = EndsWithMbtiles(options.output);
@@ -1168,13 +1254,11 @@ int RunTiles(int argc, char** argv)
             !db->PutMetadata("json", TileMetadataJson(control, grid, options.maxZoom)) ||
             (options.shards > 1 &&
              !db->PutMetadata(kShardKey, std::to_string(options.shard) + "/" + std::to_string(options.shards)))) {
-            control.SetClientSite(nullptr);
             return kReport.Failed("cannot write " + options.output + ": " + db->Error());
         }
     } else {
         std::error_code ec;
         if (std::filesystem::exists(options.output, ec) && !std::filesystem::is_directory(options.output, ec)) {
-            control.SetClientSite(nullptr);
             return kReport.Failed("cannot write " + options.output +
                                   ": it is not a directory (name an .mbtiles file or a "
                                   "directory)");
@@ -1182,13 +1266,49 @@ int RunTiles(int argc, char** argv)
         dir = std::make_unique<DirectoryWriter>(options.output);
     }
 
-    plan.Publish(std::move(planned));
-    const std::vector<TileAddress>& tiles = plan.Wait();
-    workers.emplace_back([&] {
-        std::string drawError;
-        DrawWith(control, options, tiles, next, queue, drawError);
-        queue.WorkerDone(drawError);
-    });
+    // Nothing changes the control from here on: the workers only read it.
+    control.PrepareGridDrawing();
+    const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : UsableCores();
+    const int jobs = static_cast<int>(std::max<std::size_t>(1, std::min(wanted, tiles.size())));
+    const std::vector<TileWork> work = ScheduleTiles(features, jobs, options.tileSize);
+    std::vector<std::size_t> bandedSlot(tiles.size(), 0);
+    std::size_t bandedCount = 0;
+    for (const TileWork& w : work)
+        if (w.bands > 1 && w.band == 0)
+            bandedSlot[w.tile] = bandedCount++;
+    std::vector<BandedTile> banded(bandedCount);
+    for (const TileWork& w : work) {
+        if (w.bands > 1 && w.band == 0) {
+            BandedTile& b = banded[bandedSlot[w.tile]];
+            b.picture = TileDrawer::NewTile(options.tileSize);
+            b.bits = b.picture.bits();
+            b.bytesPerLine = static_cast<std::size_t>(b.picture.bytesPerLine());
+            b.left = w.bands;
+        }
+    }
+
+    TileQueue queue;
+    queue.SetWorkers(jobs);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    // Whichever way the command ends, the workers stop first, before the control goes.
+    struct JoinWorkers {
+        TileQueue& queue;
+        std::vector<std::thread>& workers;
+        ~JoinWorkers()
+        {
+            queue.Stop();
+            for (std::thread& w : workers)
+                if (w.joinable())
+                    w.join();
+        }
+    } joinWorkers{queue, workers};
+    for (int i = 0; i < jobs; ++i)
+        workers.emplace_back([&] {
+            std::string drawError;
+            DrawWork(control, grid, options.tileSize, tiles, work, banded, bandedSlot, next, queue, drawError);
+            queue.WorkerDone(drawError);
+        });
 
     Progress progress(tiles.size());
     std::size_t done = 0;
@@ -1212,7 +1332,6 @@ int RunTiles(int argc, char** argv)
     }
     for (std::thread& w : workers)
         w.join();
-    control.SetClientSite(nullptr);
 
     if (!writeError.empty())
         return kReport.Failed("cannot write " + options.output + ": " + writeError);

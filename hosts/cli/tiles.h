@@ -10,6 +10,7 @@
 // the extent's longer side, its top-left corner at the extent's top-left.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "hosts/cli/option_table.h"
 
+class CGdiDrawSurface;
 class CHeadlessSite;
 class CQtBitmapDC;
 class CSpatialDataSource;
@@ -64,8 +66,26 @@ struct TileAddress {
 };
 
 // The tiles from minZoom to maxZoom that a visible feature's bounds meet (edges count),
-// by zoom, then row, then column. Tiles no feature meets are left out.
-std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileGrid& grid, int minZoom, int maxZoom);
+// by zoom, then row, then column. Tiles no feature meets are left out. features, when
+// given, receives the number of visible features whose bounds meet each tile.
+std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileGrid& grid, int minZoom, int maxZoom,
+                                   std::vector<std::size_t>* features = nullptr);
+
+// A piece of work for a tile's drawer: the rows of tile `tile` (an index into the
+// planned tiles) from tileSize * band / bands to tileSize * (band + 1) / bands; bands is
+// 1 for a whole tile.
+struct TileWork {
+    std::size_t tile = 0;
+    int band = 0;
+    int bands = 1;
+};
+
+// The order in which jobs workers take the planned tiles, given the features that meet
+// each: the costliest first, so that the work left at the end is short. With more than
+// one worker, a tile that alone costs more than the share of the whole that keeps every
+// worker busy (the tile of zoom 0 of a large map) is cut into bands of rows, drawn by
+// several workers. Every tile's rows are covered once.
+std::vector<TileWork> ScheduleTiles(const std::vector<std::size_t>& features, int jobs, int tileSize);
 
 // The deepest zoom accepted: every grid coordinate of it fits a 32-bit device coordinate.
 inline constexpr int kMaxTileZoom = 12;
@@ -102,22 +122,42 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
 // entry of the MBTiles metadata.
 std::string TileMetadataJson(CTesselCtrl& control, const TileGrid& grid, int maxZoom);
 
-// Draws tiles of a grid with one control into PNG bytes. Each drawer keeps its own
-// picture, so each thread needs its own (as it needs its own control).
+// Draws tiles of a grid from a control into PNG bytes. Each drawer keeps its own
+// pictures, surface and encoder, and only reads the control: once the control is
+// prepared (CTesselCtrl::PrepareGridDrawing), drawers on several threads draw from it at
+// once, one drawer per thread, while nothing changes the control.
 class TileDrawer {
 public:
     explicit TileDrawer(int tileSize);
     ~TileDrawer();
     TileDrawer(const TileDrawer&) = delete;
     TileDrawer& operator=(const TileDrawer&) = delete;
-    // The tile's PNG; empty when the encoder failed.
-    std::string Draw(CTesselCtrl& control, const TileGrid& grid, const TileAddress& tile);
+    // The tile's PNG; empty with error set when the control is not prepared or the
+    // encoder failed.
+    std::string Draw(const CTesselCtrl& control, const TileGrid& grid, const TileAddress& tile, std::string& error);
+    // The rows top to top + height of the tile, with exactly the pixels Draw gives them,
+    // into the same rows of a picture from NewTile, given by its pixels (bits()) and
+    // bytesPerLine(): drawers on several threads fill the rows of one picture, which must
+    // not be touched otherwise meanwhile. False with error set when the control is not
+    // prepared.
+    bool DrawRows(const CTesselCtrl& control, const TileGrid& grid, const TileAddress& address, int top, int height,
+                  unsigned char* tileBits, std::size_t bytesPerLine, std::string& error);
+    // A picture of one tile of tileSize pixels for DrawRows.
+    static QImage NewTile(int tileSize);
+    // The PNG of a tile's picture, as Draw gives it; empty when the encoder failed.
+    std::string Encode(const QImage& tile);
 
 private:
     static constexpr std::size_t kPlainTilesKept = 64;
     struct PngWriter;
+    // The PNG of the tile at (left, top) of picture.
+    std::string EncodeAt(const QImage& picture, int left, int top);
+    // A picture as wide as a tile with its margins and height pixels high.
+    CQtBitmapDC& Picture(int height);
     int tileSize_;
-    std::unique_ptr<CQtBitmapDC> bitmap_;
+    std::vector<std::unique_ptr<CQtBitmapDC>> pictures_;
+    std::unique_ptr<CGdiDrawSurface> surface_;
+    std::vector<std::uint32_t> hits_;
     std::unique_ptr<PngWriter> png_;
     // The PNGs of tiles of one colour, by that colour (QRgb).
     std::vector<std::pair<std::int64_t, std::string>> plainTiles_;

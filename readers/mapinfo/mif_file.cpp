@@ -438,9 +438,14 @@ void CMifFile::ParseCoordSys(std::string_view clause, int line)
         number(datum);
         // A datum of 999 or 9999 is followed by its ellipsoid and shifts.
         const int datumValues = datum == 999 ? 4 : datum == 9999 ? 9 : 0;
+        if (datum >= 0 && datum <= 9999 && datum == std::floor(datum)) {
+            sys.datumCode = static_cast<std::int16_t>(datum);
+            sys.ellipsoidCode = CCoordSys::EllipsoidOfDatum(sys.datumCode);
+        }
         for (int k = 0; k < datumValues; ++k) {
-            double skipped;
-            number(skipped);
+            double value = 0;
+            if (number(value) && k == 0 && value >= 0 && value <= 255 && value == std::floor(value))
+                sys.ellipsoidCode = static_cast<std::int16_t>(value);
         }
         if (sys.projectionCode == 1) {
             sys.unitCode = 13;

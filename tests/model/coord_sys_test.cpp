@@ -224,4 +224,169 @@ TEST(CoordSysFromAtlasBlock, UnterminatedNamesAndShortBlocks)
     EXPECT_EQ(untouched.projectionCode, -1);
 }
 
+// Projected points turned back into longitude and latitude, against PROJ: each x, y is
+// what cs2cs 9.1 gives for the longitude and latitude beside it, e.g.
+//   echo "12 45" | cs2cs -f %.6f +proj=longlat +ellps=WGS84 +to +proj=utm +zone=33 +ellps=WGS84
+// (EPSG:4326 to EPSG:3857 for the web's Mercator). PROJ's false origins are metres and
+// MapInfo's are in the system's unit, hence 1968500 US feet for 600000 m.
+TEST(CoordSysInverse, GivesTheLongitudeAndLatitudeThatProjProjected)
+{
+    struct System {
+        const char* name;
+        std::int16_t projection, datum, ellipsoid, unit;
+        double lon0, lat0, sp1, sp2, scale, fe, fn;
+    };
+    const System web{"EPSG:3857", 10, 157, 54, 7, 0, 0, 0, 0, 0, 0, 0};
+    const System merc{"merc lon_0=-60 WGS84", 10, 104, 28, 7, -60, 0, 0, 0, 0, 0, 0};
+    const System utm{"utm zone 33 WGS84", 8, 104, 28, 7, 15, 0, 0, 0, 0.9996, 500000, 0};
+    const System lambert93{"lcc 49 44 46.5 3 GRS80", 3, 115, 0, 7, 3, 46.5, 49, 44, 0, 700000, 6600000};
+    const System albers{"aea 29.5 45.5 23 -96 clrk66 us-ft", 9, 62, 7, 8, -96, 23, 29.5, 45.5, 0, 0, 0};
+    const System feet{"lcc Pennsylvania South us-ft",
+                      3,
+                      74,
+                      0,
+                      8,
+                      -77.75,
+                      39.33333333333334,
+                      40.96666666666667,
+                      39.93333333333333,
+                      0,
+                      1968500,
+                      0};
+    const System south{"lcc -30 -10 -20 25 GRS80", 3, 74, 0, 7, 25, -20, -30, -10, 0, 1000000, 2000000};
+    const System tangent{"lcc one parallel 45 intl", 3, 28, 4, 7, 10, 45, 45, 45, 0, 0, 0};
+    const System albersKm{"aea -18 -36 0 132 GRS80 km", 9, 116, 0, 1, 132, 0, -18, -36, 0, 0, 0};
+    struct Case {
+        const System* system;
+        double x, y, lon, lat;
+    };
+    const Case cases[] = {
+        {&web, -7792364.355529, -7361866.113051, -70, -55},
+        {&web, -3896182.177765, 1345708.408409, -35, 12},
+        {&web, 0, 0, 0, 0},
+        {&web, 13358338.895193, 8399737.889818, 120, 60},
+        {&web, 19926188.851996, -15538711.096309, 179, -80},
+        {&merc, -1113194.907933, -7326837.715046, -70, -55},
+        {&merc, 2782987.269832, 1336830.206626, -35, 12},
+        {&merc, 10018754.171395, 11028513.630920, 30, 70},
+        {&utm, 500000, 0, 15, 0},
+        {&utm, 263553.973899, 4987329.504699, 12, 45},
+        {&utm, 639422.088460, 6654046.023776, 17.5, 60},
+        {&utm, 307084.894821, -3320469.286498, 13, -30},
+        {&utm, 614473.714746, 7768690.108775, 18, 70},
+        {&lambert93, 700000, 6600000, 3, 46.5},
+        {&lambert93, 145709.788950, 6837422.082614, -4.5, 48.4},
+        {&lambert93, 1114835.916821, 6113076.849868, 8, 42},
+        {&lambert93, 1016411.521468, 7109483.030468, 7.5, 51},
+        {&albers, 0, 0, -96, 23},
+        {&albers, -6812895.284628, 10125433.282174, -124, 48},
+        {&albers, 8608228.786879, 1900541.855492, -70, 25},
+        {&albers, 4114113.336890, 8370924.929304, -80, 45},
+        {&feet, 1342847.770754, 432973.387480, -80, 40.5},
+        {&feet, 2738816.259274, 254852.228146, -75, 40},
+        {&south, 1000000, 2000000, 25, -20},
+        {&south, -395034.159556, 281061.357488, 10, -35},
+        {&south, 2692512.898150, 3577017.606242, 40, -5},
+        {&tangent, 0, 0, 10, 45},
+        {&tangent, -717981.962021, 601003.410661, 0, 50},
+        {&tangent, 882442.846027, -724825.505055, 20, 38},
+        {&albersKm, -1543.004510, -3924.932490, 115, -35},
+        {&albersKm, 2022.717961, -1190.954534, 150, -10},
+    };
+    for (const Case& c : cases) {
+        const System& s = *c.system;
+        CCoordSys cs;
+        cs.projectionCode = s.projection;
+        cs.datumCode = s.datum;
+        cs.ellipsoidCode = s.ellipsoid;
+        cs.unitCode = s.unit;
+        cs.originLongitude = s.lon0;
+        cs.originLatitude = s.lat0;
+        cs.standardParallel1 = s.sp1;
+        cs.standardParallel2 = s.sp2;
+        cs.scaleFactor = s.scale;
+        cs.falseEasting = s.fe;
+        cs.falseNorthing = s.fn;
+        ASSERT_TRUE(cs.HasInverse()) << s.name;
+        double lon = 1000, lat = 1000;
+        ASSERT_TRUE(cs.ToLongitudeLatitude(c.x, c.y, lon, lat)) << s.name << " " << c.x << " " << c.y;
+        // 1e-8 degrees is about a millimetre; cs2cs printed the metres to a micrometre.
+        EXPECT_NEAR(lon, c.lon, 1e-8) << s.name << " at " << c.lon << " " << c.lat;
+        EXPECT_NEAR(lat, c.lat, 1e-8) << s.name << " at " << c.lon << " " << c.lat;
+    }
+}
+
+TEST(CoordSysInverse, OnlyKnownProjectionsEllipsoidsAndUnits)
+{
+    CCoordSys lonLat;
+    lonLat.projectionCode = 1;
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(lonLat.ToLongitudeLatitude(-3.5, 40.25, lon, lat));
+    EXPECT_EQ(lon, -3.5);
+    EXPECT_EQ(lat, 40.25);
+
+    struct Case {
+        const char* name;
+        std::int16_t projection, ellipsoid, unit;
+    };
+    const Case refused[] = {
+        {"Robinson", 12, 28, 7},
+        {"non-earth", 0, 28, 7},
+        {"no record", -1, -1, -1},
+        {"unknown ellipsoid", 10, 33, 7},
+        {"no ellipsoid (AtlasGIS)", 8, -1, 7},
+        {"degrees as a projected unit", 10, 28, 13},
+    };
+    for (const Case& c : refused) {
+        CCoordSys cs;
+        cs.projectionCode = c.projection;
+        cs.ellipsoidCode = c.ellipsoid;
+        cs.unitCode = c.unit;
+        cs.scaleFactor = 1;
+        EXPECT_FALSE(cs.HasInverse()) << c.name;
+        lon = lat = 7;
+        EXPECT_FALSE(cs.ToLongitudeLatitude(1000, 1000, lon, lat)) << c.name;
+        EXPECT_EQ(lon, 7) << c.name;
+    }
+
+    // Beyond what a projection reaches: no point.
+    CCoordSys tm;
+    tm.projectionCode = 8;
+    tm.ellipsoidCode = 28;
+    tm.unitCode = 7;
+    tm.scaleFactor = 0.9996;
+    EXPECT_FALSE(tm.ToLongitudeLatitude(1e300 * 10, 0, lon, lat));
+    EXPECT_FALSE(tm.ToLongitudeLatitude(0, std::numeric_limits<double>::quiet_NaN(), lon, lat));
+    CCoordSys noScale = tm;
+    noScale.scaleFactor = 0;
+    EXPECT_FALSE(noScale.ToLongitudeLatitude(500000, 0, lon, lat));
+}
+
+// The map header holds the datum (0x16A, 16 bits) and the ellipsoid (0x16E); GDAL's
+// tables: EPSG:3857 as datum 157 on ellipsoid 54, UTM on WGS 84 (104, 28).
+TEST(CoordSysFromMapHeader, DatumAndEllipsoid)
+{
+    std::vector<std::uint8_t> h = MapHeader(10);
+    h[0x16A] = 157;
+    h[0x16B] = 0;
+    h[0x16E] = 54;
+    CCoordSys cs;
+    ASSERT_TRUE(cs.FromMapHeader(h));
+    EXPECT_EQ(cs.datumCode, 157);
+    EXPECT_EQ(cs.ellipsoidCode, 54);
+    h[0x16A] = 0x0F;
+    h[0x16B] = 0x27;  // 9999
+    ASSERT_TRUE(cs.FromMapHeader(h));
+    EXPECT_EQ(cs.datumCode, 9999);
+    // The datums GDAL writes for EPSG:4326, 4269, 4267, 4258, 4230, 4277 and their
+    // ellipsoids in the map header.
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(104), 28);
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(74), 0);
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(62), 7);
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(115), 0);
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(28), 4);
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(79), 9);
+    EXPECT_EQ(CCoordSys::EllipsoidOfDatum(5000), -1);
+}
+
 }  // namespace

@@ -16,11 +16,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -207,34 +209,137 @@ TEST(TilesCommand, MetadataReadBackWithSqlite)
 
 // MBTiles bounds are longitude and latitude. GDAL's twin tables of South America: in
 // longitude/latitude the bounds are ogrinfo's extent of the table; reprojected by
-// ogr2ogr -t_srs EPSG:3857 (Mercator, coordinates in metres) there are no bounds rather
-// than metres taken for degrees, and the grid stays described in data units.
+// ogr2ogr -t_srs EPSG:3857 (the web's Mercator, coordinates in metres) they are turned
+// back into the same degrees, while the grid stays described in data units. A UTM table
+// (and its .mif twin) gives the degrees that cs2cs gives for its extent's corners; data
+// without an inverse (non-earth) leave the bounds out.
 TEST(TilesCommand, BoundsAreDegreesOrLeftOut)
 {
     QTemporaryDir dir;
-    const CliRun degrees = RunTintara({"tiles", SourcePath("tests/fixtures/mapinfo/gdal/south-america.tab"), "--zoom",
-                                       "0-1", "-o", dir.filePath("degrees.mbtiles")});
-    ASSERT_EQ(degrees.exitCode, 0) << degrees.err.toStdString();
-    std::map<std::string, std::string> meta = Mbtiles(dir.filePath("degrees.mbtiles")).Metadata();
-    const QStringList bounds = QString::fromStdString(meta["bounds"]).split(',');
-    ASSERT_EQ(bounds.size(), 4) << meta["bounds"];
+    auto boundsOf = [&](const char* table, const char* out) {
+        const CliRun run =
+            RunTintara({"tiles", SourcePath((std::string("tests/fixtures/mapinfo/gdal/") + table).c_str()), "--zoom",
+                        "0-1", "-o", dir.filePath(out)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        std::map<std::string, std::string> meta = Mbtiles(dir.filePath(out)).Metadata();
+        return QString::fromStdString(meta["bounds"]).split(',');
+    };
     // ogrinfo -so -al: Extent: (-81.410943, -55.611830) - (-34.729993, 12.437303)
-    const double expected[4] = {-81.410943, -55.611830, -34.729993, 12.437303};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(bounds[i].toDouble(), expected[i], 1e-5) << i;
+    const double southAmerica[4] = {-81.410943, -55.611830, -34.729993, 12.437303};
+    for (const char* table : {"south-america.tab", "south-america-mercator.tab"}) {
+        const QStringList bounds = boundsOf(table, "a.mbtiles");
+        ASSERT_EQ(bounds.size(), 4) << table << ": " << bounds.join(',').toStdString();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(bounds[i].toDouble(), southAmerica[i], 1e-5) << table << " " << i;
+    }
+    // Extent (500000, 5000000) - (540000, 5030000) in zone 33; cs2cs +proj=utm +zone=33
+    // +ellps=WGS84 to longitude/latitude: the west edge is the central meridian, the
+    // south is lowest at its east end and the north highest on the meridian.
+    const double utm[4] = {15.0, 45.152343538, 15.511286213, 45.423521297};
+    for (const char* table : {"utm.tab", "utm.mif"}) {
+        const QStringList bounds = boundsOf(table, "b.mbtiles");
+        ASSERT_EQ(bounds.size(), 4) << table << ": " << bounds.join(',').toStdString();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(bounds[i].toDouble(), utm[i], 1e-6) << table << " " << i;
+    }
 
-    const CliRun metres = RunTintara({"tiles", SourcePath("tests/fixtures/mapinfo/gdal/south-america-mercator.tab"),
-                                      "--zoom", "0-1", "-o", dir.filePath("metres.mbtiles")});
-    ASSERT_EQ(metres.exitCode, 0) << metres.err.toStdString();
-    const Mbtiles db(dir.filePath("metres.mbtiles"));
-    meta = db.Metadata();
-    EXPECT_EQ(meta.count("bounds"), 0u) << meta["bounds"];
-    EXPECT_EQ(meta["crs"], "simple");
-    const QJsonObject grid = QJsonDocument::fromJson(QByteArray::fromStdString(meta["tintara_grid"])).object();
+    const Mbtiles db(dir.filePath("a.mbtiles"));
+    const std::map<std::string, std::string> meta = db.Metadata();
+    EXPECT_EQ(meta.at("crs"), "simple");
+    const QJsonObject grid = QJsonDocument::fromJson(QByteArray::fromStdString(meta.at("tintara_grid"))).object();
     EXPECT_EQ(grid["crs"].toString(), "simple");
     EXPECT_EQ(grid["resolutions"].toArray().size(), 2);
     EXPECT_EQ(db.Tiles(0).size(), 1u);
     EXPECT_FALSE(db.Tiles(1).empty());
+}
+
+// A square grid of side x side regions in a non-earth .mif, with a value field v.
+void WriteGridMif(const QString& base, int side)
+{
+    QFile mif(base + ".mif"), mid(base + ".mid");
+    ASSERT_TRUE(mif.open(QIODevice::WriteOnly) && mid.open(QIODevice::WriteOnly));
+    QByteArray m = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n"
+                   "CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+                   "Columns 2\n  name Char(16)\n  v Integer\nData\n\n";
+    QByteArray d;
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            const int x0 = 10 * i, y0 = 10 * j, x1 = x0 + 9, y1 = y0 + 9;
+            m += QString("Region 1\n  5\n%1 %2\n%3 %2\n%3 %4\n%1 %4\n%1 %2\n")
+                     .arg(x0)
+                     .arg(y0)
+                     .arg(x1)
+                     .arg(y1)
+                     .toLatin1();
+            d += QString("\"r%1_%2\",%3\n").arg(i).arg(j).arg((7 * i + 3 * j) % 10).toLatin1();
+        }
+    }
+    mif.write(m);
+    mid.write(d);
+}
+
+// A map of many small regions: its tiles of low zooms cost far more than the rest, so
+// with several workers they are drawn in bands of rows by several and joined. Their
+// bytes are those of one worker drawing each tile whole.
+TEST(TilesCommand, BandedTilesEqualWholeOnes)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("grid");
+    WriteGridMif(base, 80);
+    auto run = [&](const char* jobs, const QString& out) {
+        return RunTintara({"tiles", base + ".mif", "--value-field", "v", "--zoom", "0-3", "--jobs", jobs, "-o", out});
+    };
+    const CliRun one = run("1", dir.filePath("one.mbtiles"));
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    const CliRun eight = run("8", dir.filePath("eight.mbtiles"));
+    ASSERT_EQ(eight.exitCode, 0) << eight.err.toStdString();
+    Mbtiles a(dir.filePath("one.mbtiles")), b(dir.filePath("eight.mbtiles"));
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a.Metadata().count("bounds"), 0u) << "non-earth data have no degrees";
+    EXPECT_EQ(a.Metadata(), b.Metadata());
+    for (int z = 0; z <= 3; ++z) {
+        const auto tiles = a.Tiles(z);
+        EXPECT_EQ(tiles.size(), std::size_t{1} << (2 * z)) << "zoom " << z;
+        EXPECT_EQ(tiles, b.Tiles(z)) << "zoom " << z;
+    }
+}
+
+// The costliest pieces first; with several workers a tile far costlier than the rest is
+// cut into bands, each band once; with one worker nothing is cut.
+TEST(TileSchedule, CostliestFirstAndBandsCoverEachTileOnce)
+{
+    const std::vector<std::size_t> features = {100000, 25000, 25000, 25000, 25000, 10, 6000, 6000, 0};
+    const std::vector<tintara::cli::TileWork> single = tintara::cli::ScheduleTiles(features, 1, 256);
+    ASSERT_EQ(single.size(), features.size());
+    const std::size_t order[] = {0, 1, 2, 3, 4, 6, 7, 5, 8};
+    for (std::size_t i = 0; i < single.size(); ++i) {
+        EXPECT_EQ(single[i].tile, order[i]) << i;
+        EXPECT_EQ(single[i].bands, 1) << i;
+    }
+
+    for (int jobs : {2, 8, 64}) {
+        const std::vector<tintara::cli::TileWork> work = tintara::cli::ScheduleTiles(features, jobs, 256);
+        std::map<std::size_t, std::vector<int>> bandsOf;
+        for (const tintara::cli::TileWork& w : work) {
+            EXPECT_GE(w.bands, 1);
+            EXPECT_LE(w.bands, 256 / 16) << "bands of at least 16 rows";
+            EXPECT_LT(w.band, w.bands);
+            bandsOf[w.tile].push_back(w.band);
+        }
+        ASSERT_EQ(bandsOf.size(), features.size()) << jobs << " jobs";
+        for (const auto& [tile, bands] : bandsOf) {
+            std::vector<int> sorted = bands;
+            std::sort(sorted.begin(), sorted.end());
+            for (std::size_t k = 0; k < sorted.size(); ++k)
+                EXPECT_EQ(sorted[k], static_cast<int>(k)) << "tile " << tile << ", " << jobs << " jobs";
+            const auto first = std::find_if(work.begin(), work.end(), [&](const auto& w) { return w.tile == tile; });
+            EXPECT_EQ(first->bands, static_cast<int>(sorted.size()));
+        }
+        EXPECT_GT(bandsOf[0].size(), 1u) << "the costliest tile is cut with " << jobs << " jobs";
+        EXPECT_EQ(bandsOf[5].size(), 1u);
+        EXPECT_EQ(work.front().tile, 0u);
+        EXPECT_EQ(work.back().tile, 8u);
+    }
 }
 
 // One worker or several, MBTiles or a directory: the same bytes for every tile.

@@ -86,8 +86,13 @@ bool CTesselCtrl::Paste()
         return false;
     CUserDataTable table;
     ReadUserDataText(text, table);
-    thematic.SetUserData(std::move(table));
+    PasteUserData(std::move(table));
+    return true;
+}
+
+void CTesselCtrl::PasteUserData(CUserDataTable rows)
+{
+    thematic.SetUserData(std::move(rows));
     thematic.RecomputeBins();
     pendingChange = ceThematicData;
-    return true;
 }

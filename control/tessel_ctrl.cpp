@@ -322,6 +322,12 @@ void CTesselCtrl::SetUserData(CUserDataTable table)
     thematic.RecomputeBins();
 }
 
+void CTesselCtrl::UpdateShading()
+{
+    if (thematic.ShadingStale())
+        thematic.ApplyShading();
+}
+
 // --- frame -------------------------------------------------------------------------
 
 DWORD CTesselCtrl::GetControlFlags() const

@@ -351,6 +351,14 @@ public:
     // Replaces the user data as a whole and recomputes the bins, as a paste does (without
     // its Change event).
     void SetUserData(CUserDataTable table);
+    // Takes rows as Paste takes those it reads from the clipboard's text: replaces the user
+    // data, recomputes the bins, and the next paint fires Change (ceThematicData). For a
+    // host that has read the rows itself.
+    void PasteUserData(CUserDataTable rows);
+    // Rebuilds the shading at once when the data or the bins changed since it was last
+    // built, as the next drawing would; the thematic state's facts of it (ShadingFacts)
+    // then serve a reader such as the legend before the picture is drawn.
+    void UpdateShading();
     // Stores bin index (which must exist) as given; the shading follows at the next paint.
     void SetBin(std::size_t index, const CBinRecord& bin) { thematic.SetBin(index, bin); }
     // Gives a feature an alias (an empty alias removes it), keeping both alias maps in

@@ -89,17 +89,23 @@ std::size_t CStyleMap::LowerBound(std::string_view name) const
     return lo;
 }
 
-const CAttrList* CStyleMap::Find(std::string_view name) const
+std::size_t CStyleMap::FindIndex(std::string_view name) const
 {
     if (slots_.empty())
-        return nullptr;
+        return entries_.size();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t k = static_cast<std::size_t>(HashNoCase(name)) & mask; slots_[k] != 0; k = (k + 1) & mask) {
         const std::size_t i = slots_[k] - 1;
         if (EqualNoCase(NameAt(i), name))
-            return &ListAt(i);
+            return i;
     }
-    return nullptr;
+    return entries_.size();
+}
+
+const CAttrList* CStyleMap::Find(std::string_view name) const
+{
+    const std::size_t i = FindIndex(name);
+    return i < entries_.size() ? &ListAt(i) : nullptr;
 }
 
 std::size_t CStyleMap::InternList(const CAttrList& list)
@@ -144,7 +150,7 @@ std::size_t CStyleMapBuilder::AddList(const CAttrList& list)
     return lists_.size() - 1;
 }
 
-void CStyleMapBuilder::Build(CStyleMap& map) const
+void CStyleMapBuilder::Build(CStyleMap& map, Placement* placement) const
 {
     map.Clear();
     std::vector<std::string_view> names;
@@ -166,6 +172,11 @@ void CStyleMapBuilder::Build(CStyleMap& map) const
     const CNoCaseOrder sorted = SortNoCase(names);
     map.entries_.reserve(sorted.runEnds.size());
     std::vector<std::size_t> listIndex(lists_.size(), static_cast<std::size_t>(-1));
+    if (placement != nullptr) {
+        placement->entryOf.assign(assignments_.size(), 0);
+        placement->listOf.clear();
+        placement->listOf.reserve(sorted.runEnds.size());
+    }
     std::size_t begin = 0;
     for (const std::size_t end : sorted.runEnds) {
         // A run of one name: the first assignment gives the spelling, the last the list.
@@ -173,6 +184,12 @@ void CStyleMapBuilder::Build(CStyleMap& map) const
         const std::size_t list = assignments_[sorted.order[end - 1]].list;
         if (listIndex[list] == static_cast<std::size_t>(-1))
             listIndex[list] = map.InternList(lists_[list]);
+        if (placement != nullptr) {
+            const auto entry = static_cast<std::uint32_t>(map.entries_.size());
+            for (std::size_t k = begin; k < end; ++k)
+                placement->entryOf[sorted.order[k]] = entry;
+            placement->listOf.push_back(list);
+        }
         map.entries_.push_back({offsets[first], names[first].size(), listIndex[list]});
         begin = end;
     }

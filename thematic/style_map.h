@@ -60,6 +60,8 @@ public:
 
     // The list stored under name (without regard to case), or null.
     const CAttrList* Find(std::string_view name) const;
+    // The entry stored under name (without regard to case), or Size() when there is none.
+    std::size_t FindIndex(std::string_view name) const;
 
     // Entry i (0 <= i < Size()) in key order: its name, spelled as when it was first
     // stored, and its list.
@@ -114,9 +116,20 @@ public:
     std::size_t AddList(const CAttrList& list);
     void Assign(std::string_view name, std::size_t list) { assignments_.push_back({name, list}); }
     void Reserve(std::size_t assignments) { assignments_.reserve(assignments); }
+    // The assignments so far; the next Assign is assignment Assignments().
+    std::size_t Assignments() const { return assignments_.size(); }
 
-    // Replaces the content of map with the result.
-    void Build(CStyleMap& map) const;
+    // Where the assignments went, for a caller that keeps facts per entry.
+    struct Placement {
+        // Per assignment, in order: the entry of the built map under its name.
+        std::vector<std::uint32_t> entryOf;
+        // Per entry: the list handle (AddList) of the last assignment of its name.
+        std::vector<std::size_t> listOf;
+    };
+
+    // Replaces the content of map with the result; with placement, says where each
+    // assignment went.
+    void Build(CStyleMap& map, Placement* placement = nullptr) const;
 
 private:
     struct Assignment {

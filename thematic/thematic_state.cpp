@@ -44,6 +44,7 @@ void CThematicState::SetBin(std::size_t index, const CBinRecord& bin)
 
 void CThematicState::SetAlias(const std::string& featureName, const std::string& alias)
 {
+    ++aliasEdits_;
     const auto old = aliasByName_.find(featureName);
     if (old != aliasByName_.end()) {
         const auto [first, last] = namesByAlias_.equal_range(old->second);
@@ -65,12 +66,14 @@ void CThematicState::SetAlias(const std::string& featureName, const std::string&
 
 void CThematicState::LoadAlias(const std::string& featureName, const std::string& alias)
 {
+    ++aliasEdits_;
     const auto it = aliasByName_.try_emplace(featureName, alias).first;
     namesByAlias_.emplace(it->second, it->first);
 }
 
 void CThematicState::ClearAliases()
 {
+    ++aliasEdits_;
     aliasByName_.clear();
     namesByAlias_.clear();
 }
@@ -253,12 +256,25 @@ std::vector<int> CThematicState::RowBins() const
     return rowBins;
 }
 
+const CShadingFacts* CThematicState::ShadingFacts() const
+{
+    if (shadingStale_ || factsAliasEdits_ != aliasEdits_ || factsExact_ != IsExactMode() ||
+        shadingFacts_.rowsPerBin.size() != bins_.size() || shadingFacts_.rowEntry.size() != userData_.RowCount() ||
+        shadingFacts_.entryBin.size() != styleMap_.Size())
+        return nullptr;
+    return &shadingFacts_;
+}
+
 void CThematicState::ApplyShading()
 {
     const bool exact = IsExactMode();
     const std::vector<int> rowBins = RowBins();
     CStyleMapBuilder builder;
     builder.Reserve(userData_.RowCount());
+    CShadingFacts facts;
+    facts.rowsPerBin.assign(bins_.size(), 0);
+    // Per row, first the assignment of its name (or kNoEntry), turned into its entry below.
+    facts.rowEntry.assign(userData_.RowCount(), CShadingFacts::kNoEntry);
     // One shade list per bin, built when first needed.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> lists(bins_.size(), kNone);
@@ -267,6 +283,7 @@ void CThematicState::ApplyShading()
         const int b = rowBins[r++];
         if (b < 0)
             continue;
+        ++facts.rowsPerBin[static_cast<std::size_t>(b)];
         std::size_t& list = lists[static_cast<std::size_t>(b)];
         if (list == kNone) {
             CAttrList shade;
@@ -276,6 +293,8 @@ void CThematicState::ApplyShading()
         }
         const std::string& name = row.Name();
         const auto [first, last] = namesByAlias_.equal_range(name);
+        if (first == last || !exact)
+            facts.rowEntry[r - 1] = static_cast<std::uint32_t>(builder.Assignments() + (first == last ? 0 : 1));
         if (first == last) {
             builder.Assign(name, list);
             continue;
@@ -286,6 +305,25 @@ void CThematicState::ApplyShading()
                 builder.Assign(name, list);
         }
     }
-    builder.Build(styleMap_);
+    CStyleMapBuilder::Placement placement;
+    builder.Build(styleMap_, &placement);
+    for (std::uint32_t& entry : facts.rowEntry) {
+        if (entry != CShadingFacts::kNoEntry)
+            entry = placement.entryOf[entry];
+    }
+    std::vector<std::uint16_t> binOfList(bins_.size(), 0);
+    for (std::size_t b = 0; b < lists.size(); ++b) {
+        if (lists[b] != kNone)
+            binOfList[lists[b]] = static_cast<std::uint16_t>(b);
+    }
+    facts.entryBin.resize(placement.listOf.size());
+    for (std::size_t e = 0; e < placement.listOf.size(); ++e)
+        facts.entryBin[e] = binOfList[placement.listOf[e]];
+    // An entry's bin is kept in 16 bits (a control has at most 16 bins).
+    if (bins_.size() > 0xFFFF)
+        facts = CShadingFacts();
+    shadingFacts_ = std::move(facts);
+    factsAliasEdits_ = aliasEdits_;
+    factsExact_ = exact;
     shadingStale_ = false;
 }

@@ -58,6 +58,20 @@ protected:
     ~IThematicSite() = default;
 };
 
+// What an ApplyShading worked out beside the style map, for readers that count by bin
+// (the legend) without matching the names again.
+struct CShadingFacts {
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+    // Rows of the user data per bin (as RowBins gives them).
+    std::vector<std::int64_t> rowsPerBin;
+    // Per row: the style map entry under its name when the row assigned it (it reached a
+    // bin and its name was shaded), else kNoEntry.
+    std::vector<std::uint32_t> rowEntry;
+    // Per style map entry: the bin whose list it holds (that of the last row that
+    // assigned the name).
+    std::vector<std::uint16_t> entryBin;
+};
+
 // Feature name to alias.
 using CAliasByName = std::map<std::string, std::string>;
 // Alias (without regard to case) to feature name; entries of one alias in insertion order.
@@ -85,6 +99,10 @@ public:
     // The bin that each row of userData falls into (an index into bins), -1 where none
     // takes it: the rule ApplyShading shades by.
     std::vector<int> RowBins() const;
+
+    // The facts of the last ApplyShading, while they hold for the state as it stands (the
+    // data, the bins, the aliases and the mode unchanged since); else null.
+    const CShadingFacts* ShadingFacts() const;
 
     // The shade list that drawing hands to a feature of a shadable layer: the entry of
     // `styleMap` under its name, or null.
@@ -159,6 +177,12 @@ private:
     CNamesByAlias namesByAlias_;
     CStyleMap styleMap_;
     bool shadingStale_ = false;
+    CShadingFacts shadingFacts_;
+    // Counts the changes of the aliases; ApplyShading notes the count and the mode its
+    // facts were worked out with.
+    std::uint64_t aliasEdits_ = 0;
+    std::uint64_t factsAliasEdits_ = 0;
+    bool factsExact_ = false;
     IThematicSite* site_ = nullptr;
 };
 

@@ -22,7 +22,6 @@
 #include "model/layer.h"
 #include "platform/com/bstr.h"
 #include "thematic/thematic_state.h"
-#include "thematic/user_data_text.h"
 
 namespace tintara::cli {
 
@@ -269,7 +268,8 @@ int RunBins(int argc, char** argv)
         return kReport.Failed("cannot read '" + options.file + "': " + error);
     }
     TextInputResult input;
-    if (!AdaptUserDataText(bytes, options.file, options.textInput, input, error)) {
+    CUserDataTable table;
+    if (!AdaptUserDataRows(bytes, options.file, options.textInput, input, table, error)) {
         return kReport.Failed(options.file + ": " + error);
     }
     int warnings = 0;
@@ -305,8 +305,6 @@ int RunBins(int argc, char** argv)
     }
 
     CThematicState state;
-    CUserDataTable table;
-    ReadUserDataText(input.text, table);
     state.SetUserData(std::move(table));
     state.ResizeBins(options.binCount);
     state.binAlgorithm = options.binAlgorithm;

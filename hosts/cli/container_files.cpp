@@ -103,22 +103,20 @@ bool PasteUserDataFile(CHeadlessSite& site, CTesselCtrl& control, const std::str
     return true;
 }
 
-bool PasteAdaptedUserData(CHeadlessSite& site, CTesselCtrl& control, const std::string& path,
-                          const TextInputOptions& options, TextInputResult& input, std::string& message)
+bool PasteAdaptedUserData(CTesselCtrl& control, const std::string& path, const TextInputOptions& options,
+                          TextInputResult& input, std::string& message)
 {
     std::string bytes;
     if (!ReadWholeFile(path == "-" ? "/dev/stdin" : path, bytes, message, kMaxInputBytes)) {
         message = "cannot read the user data " + path + ": " + message;
         return false;
     }
-    if (!AdaptUserDataText(bytes, path, options, input, message)) {
+    CUserDataTable rows;
+    if (!AdaptUserDataRows(bytes, path, options, input, rows, message)) {
         message = "the user data " + path + ": " + message;
         return false;
     }
-    if (!site.clipboard.SetText(std::move(input.text)) || !control.Paste()) {
-        message = "the user data " + path + " could not be pasted";
-        return false;
-    }
+    control.PasteUserData(std::move(rows));
     return true;
 }
 

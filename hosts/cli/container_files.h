@@ -33,11 +33,11 @@ bool PasteUserDataFile(CHeadlessSite& site, CTesselCtrl& control, const std::str
                        bool& empty);
 
 // Reads the user data at path ("-": standard input), adapts the text as options say
-// (encodings, header rows, CSV, number forms: AdaptUserDataText) and pastes the result
-// through the site's clipboard. False with message set when the file cannot be read or
-// adapted or the paste fails; input holds the adaptation's notes and warnings.
-bool PasteAdaptedUserData(CHeadlessSite& site, CTesselCtrl& control, const std::string& path,
-                          const TextInputOptions& options, TextInputResult& input, std::string& message);
+// (encodings, header rows, CSV, number forms: AdaptUserDataRows) and pastes the rows as
+// Paste takes the adapted text (CTesselCtrl::PasteUserData). False with message set when
+// the file cannot be read or adapted; input holds the adaptation's notes and warnings.
+bool PasteAdaptedUserData(CTesselCtrl& control, const std::string& path, const TextInputOptions& options,
+                          TextInputResult& input, std::string& message);
 
 // How a property form names its spatial data: as the control holds the name, or (the
 // command's forms) with relative paths taken from the form's folder, so that a folder

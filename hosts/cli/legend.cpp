@@ -1,12 +1,16 @@
 #include "hosts/cli/legend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "control/tessel_ctrl.h"
 #include "model/data_source.h"
 #include "model/layer.h"
 #include "model/nocase.h"
+#include "model/parallel.h"
 #include "platform/gdi/dc.h"
 #include "thematic/thematic_state.h"
 
@@ -96,6 +100,111 @@ Layout Measure(CDC& dc, const LegendContent& content, const std::vector<Entry>& 
     return layout;
 }
 
+// Features per bin and the rows that reach no feature, from what ApplyShading worked out:
+// a feature's name is looked up in the style map, whose entry holds the bin its name is
+// shaded with; a row reaches a feature when its name or one of its alias targets is the
+// name of one. Texts not in the style map (names of rows without a bin, for instance)
+// are matched against the feature names that are not in it either.
+void CountByStyleMap(const CThematicState& state, const CShadingFacts& shaded,
+                     const std::vector<const CMapLayer*>& layers, BinFacts& facts)
+{
+    const CStyleMap& map = state.StyleMap();
+    const std::size_t entries = map.Size();
+    constexpr std::size_t kChunk = 65536;
+    const unsigned threads = WorkerCount();
+    std::vector<std::atomic<std::uint8_t>> entryHasFeature(entries);
+    std::vector<std::int64_t> perBin(facts.bins.size() + 1, 0);  // the last: without data
+    std::mutex merge;
+    for (const CMapLayer* layer : layers) {
+        const std::vector<CFeatureEntry>& features = layer->features;
+        const std::size_t chunks = (features.size() + kChunk - 1) / kChunk;
+        ParallelFor(chunks, chunks > 1 ? threads : 1, [&](std::size_t c) {
+            std::vector<std::int64_t> counts(perBin.size(), 0);
+            const std::size_t to = std::min(features.size(), (c + 1) * kChunk);
+            for (std::size_t f = c * kChunk; f < to; ++f) {
+                const std::size_t e = map.FindIndex(features[f].name);
+                if (e < entries)
+                    entryHasFeature[e].store(1, std::memory_order_relaxed);
+                if (!layer->shadable || !features[f].object)
+                    continue;
+                ++counts[e < entries ? shaded.entryBin[e] : counts.size() - 1];
+            }
+            const std::lock_guard<std::mutex> lock(merge);
+            for (std::size_t b = 0; b < counts.size(); ++b)
+                perBin[b] += counts[b];
+        });
+    }
+    for (std::size_t b = 0; b < facts.bins.size(); ++b)
+        facts.bins[b].features = perBin[b];
+    facts.featuresWithoutData = perBin.back();
+
+    // Per row: 1 when it reaches a feature, 2 when that depends on texts outside the map.
+    const auto& rows = state.UserData().Rows();
+    std::vector<std::uint8_t> reaches(rows.size(), 0);
+    auto reachedBy = [&](std::string_view text, std::size_t entry) -> std::uint8_t {
+        if (entry == CShadingFacts::kNoEntry || entry >= entries)
+            entry = map.FindIndex(text);
+        if (entry < entries)
+            return entryHasFeature[entry].load(std::memory_order_relaxed) != 0 ? 1 : 0;
+        return 2;
+    };
+    std::atomic<bool> leftovers{false};
+    const std::size_t rowChunks = (rows.size() + kChunk - 1) / kChunk;
+    ParallelFor(rowChunks, rowChunks > 1 ? threads : 1, [&](std::size_t c) {
+        const std::size_t to = std::min(rows.size(), (c + 1) * kChunk);
+        for (std::size_t r = c * kChunk; r < to; ++r) {
+            std::uint8_t reach = reachedBy(rows[r].Name(), shaded.rowEntry[r]);
+            const auto [first, last] = state.NamesByAlias().equal_range(rows[r].Name());
+            for (auto it = first; it != last && reach != 1; ++it)
+                reach = std::max(reach, reachedBy(it->second, CShadingFacts::kNoEntry));
+            reaches[r] = reach;
+            if (reach == 2)
+                leftovers.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (leftovers.load()) {
+        // The texts outside the map that some row still depends on, and which of them
+        // name a feature (whose name is then outside the map too).
+        std::unordered_map<std::string_view, bool, CNoCaseHash, CNoCaseEqual> outside;
+        auto noteOutside = [&](std::string_view text) {
+            if (map.FindIndex(text) >= entries)
+                outside.emplace(text, false);
+        };
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (reaches[r] != 2)
+                continue;
+            noteOutside(rows[r].Name());
+            const auto [first, last] = state.NamesByAlias().equal_range(rows[r].Name());
+            for (auto it = first; it != last; ++it)
+                noteOutside(it->second);
+        }
+        for (const CMapLayer* layer : layers) {
+            for (const CFeatureEntry& feature : layer->features) {
+                const auto it = outside.find(std::string_view(feature.name));
+                if (it != outside.end())
+                    it->second = true;
+            }
+        }
+        auto names = [&](std::string_view text) {
+            const auto it = outside.find(text);
+            return it != outside.end() && it->second;
+        };
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (reaches[r] != 2)
+                continue;
+            bool reached = names(rows[r].Name());
+            const auto [first, last] = state.NamesByAlias().equal_range(rows[r].Name());
+            for (auto it = first; it != last && !reached; ++it)
+                reached = names(it->second);
+            reaches[r] = reached ? 1 : 0;
+        }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (reaches[r] != 1)
+            facts.unmatched.push_back(rows[r].Name());
+    }
+}
+
 }  // namespace
 
 BinFacts ComputeBinFacts(const CThematicState& state, const std::vector<const CMapLayer*>& layers,
@@ -126,6 +235,15 @@ BinFacts ComputeBinFacts(const CThematicState& state, const std::vector<const CM
             }
         }
         facts.bins.push_back(std::move(bin));
+    }
+
+    // The style map that drawing shades by has the answers when it is up to date.
+    if (const CShadingFacts* shaded = state.ShadingFacts()) {
+        for (std::size_t b = 0; b < facts.bins.size(); ++b)
+            facts.bins[b].rows = shaded->rowsPerBin[b];
+        if (!layers.empty())
+            CountByStyleMap(state, *shaded, layers, facts);
+        return facts;
     }
 
     // Rows per bin, and the bin each name is shaded with (the last row decides, as in

@@ -1,6 +1,6 @@
 // `tintara render`: a container around one control in the headless site. It loads a
 // saved property bag or resets the control, puts the properties of the command line by
-// their automation names, pastes the user data through the site's clipboard, paints
+// their automation names, pastes the user data as Paste takes them, paints
 // once at the requested size and writes the picture: PNG from the control's cached
 // bitmap (OnDraw), SVG and PDF as vector output (OnDrawMetafile).
 #include "hosts/cli/command_report.h"
@@ -224,11 +224,10 @@ int RunRender(int argc, char** argv)
             return kReport.Failed(fields.message);
     }
 
-    // The user data, adapted and pasted through the container's clipboard as Paste
-    // takes them.
+    // The user data, adapted and read into rows as Paste reads the adapted text.
     TextInputResult input;
     if (options.dataFile) {
-        if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, error))
+        if (!PasteAdaptedUserData(control, *options.dataFile, options.textInput, input, error))
             return kReport.Failed(error);
         for (const std::string& note : input.notes)
             messages.Note(*options.dataFile + ": " + note);
@@ -315,7 +314,9 @@ int RunRender(int argc, char** argv)
         messages.Warn(control.GetSpatialDataName() + ": and " + std::to_string(more) +
                       " more things that could not be read");
 
-    // The bins as the map shades them, for the warnings and the legend.
+    // The bins as the map shades them, for the warnings and the legend: the shading that
+    // the picture is drawn with is built first, and the counts read it.
+    control.UpdateShading();
     const BinFacts facts = ControlBinFacts(control);
     if ((options.dataFile || binding) && !facts.unmatched.empty()) {
         std::string line = std::to_string(facts.unmatched.size()) + " rows name no feature of the map:";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <span>
 
 #include "model/nocase.h"
 #include "platform/com/bstr.h"
@@ -17,19 +19,36 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // How many examples a warning lists before it gives only the count.
 constexpr std::size_t kExamples = 10;
 
+// The records of a text, cut into fields. A field that is a run of the text stays a
+// view of it; one that quotes made (unquoted, "" as one quote) lives in `owned`.
 struct Record {
     std::size_t line = 0;
-    std::vector<std::string> fields;
+    std::size_t first = 0;  // its first field in Records::fields
+    std::size_t count = 0;
+};
+
+struct Records {
+    std::vector<Record> records;
+    std::vector<std::string_view> fields;
+    std::deque<std::string> owned;
+
+    std::span<const std::string_view> Fields(const Record& record) const
+    {
+        return std::span<const std::string_view>(fields).subspan(record.first, record.count);
+    }
 };
 
 // Splits text into records of fields separated by `separator`, RFC 4180 style: a field
 // that starts with a double quote runs to the closing quote, "" inside it is one quote,
 // and separators and line breaks inside it belong to the field. Lines end at LF, CR LF or
-// CR. Whatever follows a closing quote up to the separator is kept as it stands.
-std::vector<Record> SplitRecords(std::string_view text, char separator)
+// CR. Whatever follows a closing quote up to the separator is kept as it stands. The
+// views point into text, which must outlive the records.
+Records SplitRecords(std::string_view text, char separator)
 {
-    std::vector<Record> records;
-    records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    Records out;
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    out.records.reserve(lines);
+    out.fields.reserve(2 * lines);
     std::size_t i = 0;
     std::size_t line = 1;
     const std::size_t n = text.size();
@@ -43,9 +62,10 @@ std::vector<Record> SplitRecords(std::string_view text, char separator)
     while (i < n) {
         Record record;
         record.line = line;
-        std::string field;
+        record.first = out.fields.size();
         for (;;) {
             if (i < n && text[i] == '"') {
+                std::string field;
                 ++i;
                 while (i < n) {
                     if (text[i] == '"') {
@@ -61,13 +81,17 @@ std::vector<Record> SplitRecords(std::string_view text, char separator)
                         ++line;
                     field += text[i++];
                 }
+                const std::size_t start = i;
+                while (i < n && text[i] != separator && !atLineEnd(i))
+                    ++i;
+                field.append(text.data() + start, i - start);
+                out.fields.push_back(out.owned.emplace_back(std::move(field)));
+            } else {
+                const std::size_t start = i;
+                while (i < n && text[i] != separator && !atLineEnd(i))
+                    ++i;
+                out.fields.push_back(text.substr(start, i - start));
             }
-            const std::size_t start = i;
-            while (i < n && text[i] != separator && !atLineEnd(i))
-                ++i;
-            field.append(text.data() + start, i - start);
-            record.fields.push_back(std::move(field));
-            field.clear();
             if (i < n && text[i] == separator) {
                 ++i;
                 continue;
@@ -76,9 +100,10 @@ std::vector<Record> SplitRecords(std::string_view text, char separator)
                 skipLineEnd();
             break;
         }
-        records.push_back(std::move(record));
+        record.count = out.fields.size() - record.first;
+        out.records.push_back(record);
     }
-    return records;
+    return out;
 }
 
 // The separator of a CSV file: ';' when the first line holds more semicolons than
@@ -207,10 +232,10 @@ std::optional<std::size_t> ColumnNumber(std::string_view text)
     return n - 1;
 }
 
-std::optional<std::size_t> ColumnByName(const Record& header, std::string_view name)
+std::optional<std::size_t> ColumnByName(std::span<const std::string_view> header, std::string_view name)
 {
-    for (std::size_t k = 0; k < header.fields.size(); ++k) {
-        if (EqualNoCase(Trim(header.fields[k]), name))
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        if (EqualNoCase(Trim(header[k]), name))
             return k;
     }
     return std::nullopt;
@@ -247,11 +272,14 @@ std::string ToAnsi(std::string_view utf8, std::size_t& unconvertible)
 
 // A field as the control's reader keeps it: one that starts with a double quote loses
 // its first and last character there, so such a field is wrapped in one more pair.
-std::string ForPaste(std::string field)
+void AppendForPaste(std::string& text, std::string_view field)
 {
-    if (!field.empty() && field.front() == '"')
-        return "\"" + field + "\"";
-    return field;
+    const bool quote = !field.empty() && field.front() == '"';
+    if (quote)
+        text += '"';
+    text += field;
+    if (quote)
+        text += '"';
 }
 
 bool HasLineBreakOrTab(std::string_view s)
@@ -260,12 +288,11 @@ bool HasLineBreakOrTab(std::string_view s)
 }
 
 // The control reads pasted text up to its first empty line; a file with CR CR LF line
-// ends reads as one row followed by such a line. When the rows stop before the end of
-// the text (and more than line ends and NULs follow), says where and how many were read.
-void NoteRawReadingStop(TextInputResult& result)
+// ends reads as one row followed by such a line. Reads text into table as the control
+// does; when the rows stop before the end of the text (and more than line ends and NULs
+// follow), says where and how many were read.
+void NoteRawReadingStop(std::string_view text, TextInputResult& result, CUserDataTable& table)
 {
-    const std::string_view text = result.text;
-    CUserDataTable table;
     std::size_t stop = text.size();
     ReadUserDataText(text, table, &stop);
     result.rows = table.RowCount();
@@ -281,6 +308,325 @@ void NoteRawReadingStop(TextInputResult& result)
     if (stop > 0 && text[stop - 1] == '\r' && rest.starts_with("\r\n"))
         warning += " (the lines end in CR CR LF, which the control reads as a line end and an empty line)";
     result.warnings.push_back(std::move(warning));
+}
+
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The ANSI form of a UTF-8 field; ASCII is the same in both.
+std::string AnsiField(std::string_view utf8, std::size_t& unconvertible)
+{
+    if (IsAscii(utf8)) {
+        unconvertible = 0;
+        return std::string(utf8);
+    }
+    return ToAnsi(utf8, unconvertible);
+}
+
+// Where the adapted rows go: into the text for Paste (one "name TAB value" line each),
+// or into a table as Paste reads them from that text. A row of a non-empty name and
+// value without TABs, line breaks or NULs reads back as those two fields, so such rows
+// go to the table as they are; from the first row that is not of that kind on, the text
+// is written and read as Paste would read it.
+class RowSink {
+public:
+    RowSink(std::string& text, CUserDataTable* table) : text_(text), table_(table) {}
+
+    void Reserve(std::size_t rows, std::size_t bytes)
+    {
+        if (table_ != nullptr)
+            table_->Reserve(rows);
+        else
+            text_.reserve(bytes + 2 * rows);
+    }
+
+    void Add(std::string name, std::string value)
+    {
+        if (table_ != nullptr && direct_ &&
+            (name.empty() || value.empty() || HasLineBreakOrTab(name) || HasLineBreakOrTab(value))) {
+            direct_ = false;
+            for (const CUserDataRow& row : table_->Rows())
+                AppendLine(row.Name(), row.ValueText());
+            table_->Clear();
+        }
+        if (table_ == nullptr || !direct_) {
+            AppendLine(name, value);
+            return;
+        }
+        std::vector<std::string> fields;
+        fields.reserve(2);
+        fields.push_back(std::move(name));
+        fields.push_back(std::move(value));
+        table_->Append(CUserDataRow(std::move(fields)));
+    }
+
+    void Finish()
+    {
+        if (table_ != nullptr && !direct_) {
+            ReadUserDataText(text_, *table_);
+            text_.clear();
+        }
+    }
+
+private:
+    void AppendLine(const std::string& name, const std::string& value)
+    {
+        AppendForPaste(text_, name);
+        text_ += '\t';
+        AppendForPaste(text_, value);
+        text_ += '\n';
+    }
+
+    std::string& text_;
+    CUserDataTable* table_;
+    bool direct_ = true;
+};
+
+// AdaptUserDataText into result.text (table null) or into table.
+bool Adapt(std::string_view bytes, std::string_view fileName, const TextInputOptions& options, TextInputResult& result,
+           CUserDataTable* table, std::string& error)
+{
+    result = TextInputResult{};
+    if (table != nullptr)
+        table->Clear();
+    if (options.raw) {
+        if (table != nullptr) {
+            NoteRawReadingStop(bytes, result, *table);
+        } else {
+            result.text = std::string(bytes);
+            CUserDataTable read;
+            NoteRawReadingStop(result.text, result, read);
+        }
+        return true;
+    }
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        error = "the text is UTF-16; save it as UTF-8 or Windows-1252";
+        return false;
+    }
+
+    // Everything below works on UTF-8 and converts to the ANSI code page at the end.
+    const bool bom = options.encoding != TextEncoding::Windows1252 && bytes.starts_with(kUtf8Bom);
+    if (bom) {
+        bytes.remove_prefix(kUtf8Bom.size());
+        result.notes.push_back("dropped the UTF-8 byte-order mark");
+    }
+    const bool wellFormed = options.encoding != TextEncoding::Windows1252 && IsUtf8Text(bytes);
+    const bool utf8 =
+        options.encoding == TextEncoding::Utf8 || (options.encoding == TextEncoding::Auto && (bom || wellFormed));
+    std::string converted;
+    std::string_view text = bytes;
+    if (utf8) {
+        if (wellFormed)
+            result.notes.push_back("read the text as UTF-8 and converted it to Windows-1252");
+    } else if (!IsAscii(bytes)) {
+        converted = AnsiToUtf8(bytes);
+        text = converted;
+    }
+
+    const bool csv =
+        options.csv.value_or(fileName.size() >= 4 && EqualNoCase(fileName.substr(fileName.size() - 4), ".csv"));
+    const char separator = csv ? CsvSeparator(text) : '\t';
+    if (csv)
+        result.notes.push_back(std::string("read as CSV separated by '") + separator + "'");
+    Records split = SplitRecords(text, separator);
+    std::vector<Record>& records = split.records;
+    // Blank lines carry nothing (the control would stop reading at the first).
+    std::erase_if(records, [&split](const Record& r) { return r.count == 1 && Trim(split.fields[r.first]).empty(); });
+
+    // The columns, and whether the first record names them.
+    std::size_t nameIndex = 0, valueIndex = 1;
+    const std::optional<std::size_t> nameNumber =
+        options.nameColumn.empty() ? std::optional<std::size_t>(0) : ColumnNumber(options.nameColumn);
+    const std::optional<std::size_t> valueNumber =
+        options.valueColumn.empty() ? std::optional<std::size_t>(1) : ColumnNumber(options.valueColumn);
+    const bool byName = !nameNumber || !valueNumber;
+    bool header = false;
+    if (options.header == HeaderMode::Yes) {
+        header = true;
+    } else if (options.header == HeaderMode::Auto && !records.empty()) {
+        const std::span<const std::string_view> first = split.Fields(records[0]);
+        if (byName) {
+            // A column named by its header says that the first row is one.
+            header = true;
+        } else if (first.size() > *valueNumber && !IsNumberLike(first[*valueNumber])) {
+            std::size_t numbers = 0, values = 0;
+            for (std::size_t r = 1; r < records.size(); ++r) {
+                const std::span<const std::string_view> f = split.Fields(records[r]);
+                if (f.size() <= *valueNumber || IsMissing(f[*valueNumber]))
+                    continue;
+                ++values;
+                numbers += IsNumberLike(f[*valueNumber]) ? 1 : 0;
+            }
+            header = values > 0 && numbers * 2 > values;
+        }
+    }
+    if (byName && !header) {
+        error = "a column named by its header needs a header row (not --header no)";
+        return false;
+    }
+    auto resolve = [&](const std::optional<std::size_t>& number, const std::string& name, std::size_t& index) {
+        if (number) {
+            index = *number;
+            return true;
+        }
+        const std::optional<std::size_t> found = ColumnByName(split.Fields(records[0]), name);
+        if (!found) {
+            error = "the header has no column " + Quoted(name) + " (it has";
+            for (const std::string_view f : split.Fields(records[0]))
+                error += " " + Quoted(f);
+            error += ")";
+            return false;
+        }
+        index = *found;
+        return true;
+    };
+    std::size_t firstRow = 0;
+    if (header && !records.empty()) {
+        if (!resolve(nameNumber, options.nameColumn, nameIndex) ||
+            !resolve(valueNumber, options.valueColumn, valueIndex))
+            return false;
+        const std::span<const std::string_view> names = split.Fields(records[0]);
+        if (names.size() > valueIndex && !Trim(names[valueIndex]).empty())
+            result.valueColumnName = std::string(Trim(names[valueIndex]));
+        result.notes.push_back("took line " + std::to_string(records[0].line) + " as the header" +
+                               (result.valueColumnName ? " (values: " + Quoted(*result.valueColumnName) + ")" : ""));
+        firstRow = 1;
+    } else {
+        nameIndex = *nameNumber;
+        valueIndex = *valueNumber;
+    }
+
+    // The rows kept, as UTF-8 names and trimmed value texts (views of the text, or of
+    // `split.owned` for values rewritten below).
+    struct Row {
+        std::size_t line;
+        std::string_view name;
+        std::string_view value;
+        bool plain;  // the value reads as a number as it stands (IsPlainNumber)
+    };
+    std::vector<Row> rows;
+    rows.reserve(records.size() - firstRow);
+    for (std::size_t r = firstRow; r < records.size(); ++r) {
+        const Record& record = records[r];
+        const std::span<const std::string_view> fields = split.Fields(record);
+        auto ignore = [&](std::string reason) { result.ignored.push_back({record.line, std::move(reason)}); };
+        if (fields.size() <= std::max(nameIndex, valueIndex)) {
+            ignore(fields.size() <= nameIndex ? "no name column" : "no value column");
+            continue;
+        }
+        const std::string_view name = fields[nameIndex];
+        const std::string_view value = Trim(fields[valueIndex]);
+        if (name.empty()) {
+            ignore("empty name");
+            continue;
+        }
+        if (HasLineBreakOrTab(name) || HasLineBreakOrTab(value)) {
+            ignore("a TAB, line break or NUL inside a field");
+            continue;
+        }
+        if (IsMissing(value) && (!options.keepTextValues || value.empty())) {
+            ignore("missing value");
+            continue;
+        }
+        rows.push_back({record.line, name, value, IsPlainNumber(value)});
+    }
+
+    // Numbers with a decimal comma or grouped thousands, when the convention is clear.
+    std::size_t pointEvidence = 0, commaEvidence = 0;
+    for (const Row& row : rows) {
+        // A plain number without ',' or '.' is evidence of neither convention.
+        if (row.plain && row.value.find_first_of(".,") == std::string_view::npos)
+            continue;
+        const std::optional<std::string> p = row.plain && row.value.find(',') == std::string_view::npos
+                                                 ? std::optional<std::string>(std::string(row.value))
+                                                 : Interpret(row.value, false);
+        const std::optional<std::string> c = Interpret(row.value, true);
+        if (p && !c && row.value.find_first_of(".,") != std::string_view::npos)
+            ++pointEvidence;
+        else if (c && !p)
+            ++commaEvidence;
+    }
+    bool decimalComma = false;
+    bool convert = true;
+    if (options.decimalComma) {
+        decimalComma = *options.decimalComma;
+    } else if (commaEvidence > 0 && pointEvidence > 0) {
+        convert = false;
+        result.warnings.push_back(
+            "the values use both ',' and '.' as the decimal mark (" + std::to_string(commaEvidence) + " and " +
+            std::to_string(pointEvidence) +
+            " values); numbers with ',' were left as text (give --decimal-comma or fix the data)");
+    } else {
+        decimalComma = commaEvidence > 0;
+    }
+    if (convert) {
+        std::size_t count = 0;
+        std::string example;
+        for (Row& row : rows) {
+            if (!decimalComma && row.plain)
+                continue;
+            std::optional<std::string> number = Interpret(row.value, decimalComma);
+            if (!number || *number == row.value)
+                continue;
+            if (count == 0)
+                example = "line " + std::to_string(row.line) + ": " + Quoted(row.value) + " as " + *number;
+            row.value = split.owned.emplace_back(std::move(*number));
+            row.plain = IsPlainNumber(row.value);
+            ++count;
+        }
+        if (count > 0)
+            result.notes.push_back(
+                "read " + std::to_string(count) + " values with " +
+                (decimalComma ? "',' as the decimal mark" : "',' or spaces between thousands") + " (" + example + ")" +
+                (decimalComma || options.decimalComma ? "" : "; give --decimal-comma if ',' is the decimal mark"));
+    }
+
+    // A column of numbers with some text in it is read as text by the control.
+    std::size_t numbers = 0;
+    std::vector<std::string> texts;
+    std::size_t textCount = 0;
+    std::size_t bytesOfRows = 0;
+    for (const Row& row : rows) {
+        bytesOfRows += row.name.size() + row.value.size();
+        if (row.plain) {
+            ++numbers;
+            continue;
+        }
+        if (textCount++ < kExamples)
+            texts.push_back("line " + std::to_string(row.line) + " " + Quoted(row.value));
+    }
+    if (numbers > 0 && textCount > 0)
+        result.warnings.push_back(
+            CountedList(textCount, "values are not numbers, so the whole value column is text", texts));
+
+    // The rows for the control.
+    std::vector<std::string> unconvertible;
+    std::size_t unconvertibleRows = 0;
+    RowSink sink(result.text, table);
+    sink.Reserve(rows.size(), bytesOfRows);
+    for (const Row& row : rows) {
+        std::size_t lostName = 0, lostValue = 0;
+        std::string name = AnsiField(row.name, lostName);
+        std::string value = AnsiField(row.value, lostValue);
+        if (lostName + lostValue > 0 && unconvertibleRows++ < kExamples)
+            unconvertible.push_back("line " + std::to_string(row.line) + " " + Quoted(row.name));
+        sink.Add(std::move(name), std::move(value));
+        ++result.rows;
+    }
+    sink.Finish();
+    if (unconvertibleRows > 0)
+        result.warnings.push_back(CountedList(
+            unconvertibleRows, "rows hold characters that Windows-1252 cannot hold (kept with '?')", unconvertible));
+    if (!result.ignored.empty()) {
+        std::vector<std::string> examples;
+        for (std::size_t k = 0; k < result.ignored.size() && k < kExamples; ++k)
+            examples.push_back("line " + std::to_string(result.ignored[k].line) + " (" + result.ignored[k].reason +
+                               ")");
+        result.warnings.push_back(CountedList(result.ignored.size(), "rows not read", examples));
+    }
+    return true;
 }
 
 }  // namespace
@@ -301,227 +647,13 @@ std::string ToAnsiCodePage(std::string_view bytes, std::size_t& unconvertible)
 bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const TextInputOptions& options,
                        TextInputResult& result, std::string& error)
 {
-    result = TextInputResult{};
-    if (options.raw) {
-        result.text = std::string(bytes);
-        NoteRawReadingStop(result);
-        return true;
-    }
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        error = "the text is UTF-16; save it as UTF-8 or Windows-1252";
-        return false;
-    }
+    return Adapt(bytes, fileName, options, result, nullptr, error);
+}
 
-    // Everything below works on UTF-8 and converts to the ANSI code page at the end.
-    std::string text;
-    const bool bom = options.encoding != TextEncoding::Windows1252 && bytes.starts_with(kUtf8Bom);
-    if (bom) {
-        bytes.remove_prefix(kUtf8Bom.size());
-        result.notes.push_back("dropped the UTF-8 byte-order mark");
-    }
-    const bool utf8 = options.encoding == TextEncoding::Utf8 ||
-                      (options.encoding == TextEncoding::Auto && (bom || IsUtf8Text(bytes)));
-    if (utf8) {
-        text = std::string(bytes);
-        if (IsUtf8Text(bytes))
-            result.notes.push_back("read the text as UTF-8 and converted it to Windows-1252");
-    } else {
-        text = AnsiToUtf8(bytes);
-    }
-
-    const bool csv =
-        options.csv.value_or(fileName.size() >= 4 && EqualNoCase(fileName.substr(fileName.size() - 4), ".csv"));
-    const char separator = csv ? CsvSeparator(text) : '\t';
-    if (csv)
-        result.notes.push_back(std::string("read as CSV separated by '") + separator + "'");
-    std::vector<Record> records = SplitRecords(text, separator);
-    // Blank lines carry nothing (the control would stop reading at the first).
-    std::erase_if(records, [](const Record& r) { return r.fields.size() == 1 && Trim(r.fields[0]).empty(); });
-
-    // The columns, and whether the first record names them.
-    std::size_t nameIndex = 0, valueIndex = 1;
-    const std::optional<std::size_t> nameNumber =
-        options.nameColumn.empty() ? std::optional<std::size_t>(0) : ColumnNumber(options.nameColumn);
-    const std::optional<std::size_t> valueNumber =
-        options.valueColumn.empty() ? std::optional<std::size_t>(1) : ColumnNumber(options.valueColumn);
-    const bool byName = !nameNumber || !valueNumber;
-    bool header = false;
-    if (options.header == HeaderMode::Yes) {
-        header = true;
-    } else if (options.header == HeaderMode::Auto && !records.empty()) {
-        if (byName) {
-            // A column named by its header says that the first row is one.
-            header = true;
-        } else if (records[0].fields.size() > *valueNumber && !IsNumberLike(records[0].fields[*valueNumber])) {
-            std::size_t numbers = 0, values = 0;
-            for (std::size_t r = 1; r < records.size(); ++r) {
-                const std::vector<std::string>& f = records[r].fields;
-                if (f.size() <= *valueNumber || IsMissing(f[*valueNumber]))
-                    continue;
-                ++values;
-                numbers += IsNumberLike(f[*valueNumber]) ? 1 : 0;
-            }
-            header = values > 0 && numbers * 2 > values;
-        }
-    }
-    if (byName && !header) {
-        error = "a column named by its header needs a header row (not --header no)";
-        return false;
-    }
-    auto resolve = [&](const std::optional<std::size_t>& number, const std::string& name, std::size_t& index) {
-        if (number) {
-            index = *number;
-            return true;
-        }
-        const std::optional<std::size_t> found = ColumnByName(records[0], name);
-        if (!found) {
-            error = "the header has no column " + Quoted(name) + " (it has";
-            for (const std::string& f : records[0].fields)
-                error += " " + Quoted(f);
-            error += ")";
-            return false;
-        }
-        index = *found;
-        return true;
-    };
-    if (header && !records.empty()) {
-        if (!resolve(nameNumber, options.nameColumn, nameIndex) ||
-            !resolve(valueNumber, options.valueColumn, valueIndex))
-            return false;
-        if (records[0].fields.size() > valueIndex && !Trim(records[0].fields[valueIndex]).empty())
-            result.valueColumnName = std::string(Trim(records[0].fields[valueIndex]));
-        result.notes.push_back("took line " + std::to_string(records[0].line) + " as the header" +
-                               (result.valueColumnName ? " (values: " + Quoted(*result.valueColumnName) + ")" : ""));
-        records.erase(records.begin());
-    } else {
-        nameIndex = *nameNumber;
-        valueIndex = *valueNumber;
-    }
-
-    // The rows kept, as UTF-8 names and trimmed value texts.
-    struct Row {
-        std::size_t line;
-        std::string name;
-        std::string value;
-        bool plain;  // the value reads as a number as it stands (IsPlainNumber)
-    };
-    std::vector<Row> rows;
-    rows.reserve(records.size());
-    for (Record& record : records) {
-        auto ignore = [&](std::string reason) { result.ignored.push_back({record.line, std::move(reason)}); };
-        if (record.fields.size() <= std::max(nameIndex, valueIndex)) {
-            ignore(record.fields.size() <= nameIndex ? "no name column" : "no value column");
-            continue;
-        }
-        std::string& name = record.fields[nameIndex];
-        const std::string_view value = Trim(record.fields[valueIndex]);
-        if (name.empty()) {
-            ignore("empty name");
-            continue;
-        }
-        if (HasLineBreakOrTab(name) || HasLineBreakOrTab(value)) {
-            ignore("a TAB, line break or NUL inside a field");
-            continue;
-        }
-        if (IsMissing(value) && (!options.keepTextValues || value.empty())) {
-            ignore("missing value");
-            continue;
-        }
-        rows.push_back({record.line, std::move(name), std::string(value), IsPlainNumber(value)});
-    }
-
-    // Numbers with a decimal comma or grouped thousands, when the convention is clear.
-    std::size_t pointEvidence = 0, commaEvidence = 0;
-    for (const Row& row : rows) {
-        // A plain number without ',' or '.' is evidence of neither convention.
-        if (row.plain && row.value.find_first_of(".,") == std::string::npos)
-            continue;
-        const std::optional<std::string> p = row.plain && row.value.find(',') == std::string::npos
-                                                 ? std::optional<std::string>(row.value)
-                                                 : Interpret(row.value, false);
-        const std::optional<std::string> c = Interpret(row.value, true);
-        if (p && !c && row.value.find_first_of(".,") != std::string::npos)
-            ++pointEvidence;
-        else if (c && !p)
-            ++commaEvidence;
-    }
-    bool decimalComma = false;
-    bool convert = true;
-    if (options.decimalComma) {
-        decimalComma = *options.decimalComma;
-    } else if (commaEvidence > 0 && pointEvidence > 0) {
-        convert = false;
-        result.warnings.push_back(
-            "the values use both ',' and '.' as the decimal mark (" + std::to_string(commaEvidence) + " and " +
-            std::to_string(pointEvidence) +
-            " values); numbers with ',' were left as text (give --decimal-comma or fix the data)");
-    } else {
-        decimalComma = commaEvidence > 0;
-    }
-    if (convert) {
-        std::size_t converted = 0;
-        std::string example;
-        for (Row& row : rows) {
-            if (!decimalComma && row.plain)
-                continue;
-            const std::optional<std::string> number = Interpret(row.value, decimalComma);
-            if (!number || *number == row.value)
-                continue;
-            if (converted == 0)
-                example = "line " + std::to_string(row.line) + ": " + Quoted(row.value) + " as " + *number;
-            row.value = *number;
-            row.plain = IsPlainNumber(row.value);
-            ++converted;
-        }
-        if (converted > 0)
-            result.notes.push_back(
-                "read " + std::to_string(converted) + " values with " +
-                (decimalComma ? "',' as the decimal mark" : "',' or spaces between thousands") + " (" + example + ")" +
-                (decimalComma || options.decimalComma ? "" : "; give --decimal-comma if ',' is the decimal mark"));
-    }
-
-    // A column of numbers with some text in it is read as text by the control.
-    std::size_t numbers = 0;
-    std::vector<std::string> texts;
-    std::size_t textCount = 0;
-    for (const Row& row : rows) {
-        if (row.plain) {
-            ++numbers;
-            continue;
-        }
-        if (textCount++ < kExamples)
-            texts.push_back("line " + std::to_string(row.line) + " " + Quoted(row.value));
-    }
-    if (numbers > 0 && textCount > 0)
-        result.warnings.push_back(
-            CountedList(textCount, "values are not numbers, so the whole value column is text", texts));
-
-    // The text for the control.
-    std::vector<std::string> unconvertible;
-    std::size_t unconvertibleRows = 0;
-    for (const Row& row : rows) {
-        std::size_t lostName = 0, lostValue = 0;
-        std::string name = ToAnsi(row.name, lostName);
-        std::string value = ToAnsi(row.value, lostValue);
-        if (lostName + lostValue > 0 && unconvertibleRows++ < kExamples)
-            unconvertible.push_back("line " + std::to_string(row.line) + " " + Quoted(row.name));
-        result.text += ForPaste(std::move(name));
-        result.text += '\t';
-        result.text += ForPaste(std::move(value));
-        result.text += '\n';
-        ++result.rows;
-    }
-    if (unconvertibleRows > 0)
-        result.warnings.push_back(CountedList(
-            unconvertibleRows, "rows hold characters that Windows-1252 cannot hold (kept with '?')", unconvertible));
-    if (!result.ignored.empty()) {
-        std::vector<std::string> examples;
-        for (std::size_t k = 0; k < result.ignored.size() && k < kExamples; ++k)
-            examples.push_back("line " + std::to_string(result.ignored[k].line) + " (" + result.ignored[k].reason +
-                               ")");
-        result.warnings.push_back(CountedList(result.ignored.size(), "rows not read", examples));
-    }
-    return true;
+bool AdaptUserDataRows(std::string_view bytes, std::string_view fileName, const TextInputOptions& options,
+                       TextInputResult& result, CUserDataTable& table, std::string& error)
+{
+    return Adapt(bytes, fileName, options, result, &table, error);
 }
 
 bool TextInputOptionTakesValue(std::string_view name)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/cli/option_table.h"
+#include "thematic/user_data_table.h"
 
 namespace tintara::cli {
 
@@ -44,9 +45,9 @@ struct IgnoredRow {
 };
 
 struct TextInputResult {
-    // The text for the control's Paste.
+    // The text for the control's Paste (AdaptUserDataText).
     std::string text;
-    // The number of rows in text.
+    // The number of rows in text (or in the table of AdaptUserDataRows).
     std::size_t rows = 0;
     // The header's name of the value column (UTF-8), when a header row was dropped.
     std::optional<std::string> valueColumnName;
@@ -63,6 +64,12 @@ struct TextInputResult {
 // problem is an entry of ignored or warnings.
 bool AdaptUserDataText(std::string_view bytes, std::string_view fileName, const TextInputOptions& options,
                        TextInputResult& result, std::string& error);
+
+// The same adaptation with its rows put straight into `table`: the rows the control's
+// Paste reads from the text that AdaptUserDataText gives (result.text stays empty), with
+// the same notes, warnings and failures, and without the text between.
+bool AdaptUserDataRows(std::string_view bytes, std::string_view fileName, const TextInputOptions& options,
+                       TextInputResult& result, CUserDataTable& table, std::string& error);
 
 // Text of a file that a person may have edited (a saved property bag): a UTF-8 byte-order
 // mark is dropped and UTF-8 text (IsUtf8Text) is converted to the ANSI code page;

@@ -533,7 +533,7 @@ bool PrepareMapControl(CHeadlessSite& site, CTesselCtrl& control, const RenderOp
     }
     if (options.dataFile) {
         TextInputResult input;
-        if (!PasteAdaptedUserData(site, control, *options.dataFile, options.textInput, input, message))
+        if (!PasteAdaptedUserData(control, *options.dataFile, options.textInput, input, message))
             return false;
         for (const std::string& warning : input.warnings)
             if (warnAs)

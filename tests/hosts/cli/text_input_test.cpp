@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/cli/text_input.h"
+#include "thematic/user_data_text.h"
 
 namespace {
 
@@ -138,6 +139,120 @@ TEST(TextInput, RawAndForcedChoicesChangeNothingBehindTheUsersBack)
     const TextInputResult mixed = Adapt("a\t0,5\nb\t1.5\n");
     EXPECT_EQ(mixed.text, "a\t0,5\nb\t1.5\n");
     EXPECT_TRUE(Mentions(mixed.warnings, "both ',' and '.'"));
+}
+
+// The rows put straight into a table are those that the control's Paste reads from the
+// adapted text, with the same notes, warnings and failures: cases of every kind above,
+// and text whose rows do not read back as they were written (a line break made by an
+// overlong UTF-8 form, a NUL, CR CR LF line ends in raw text).
+TEST(TextInput, RowsStraightIntoATableAreThoseThePastedTextGives)
+{
+    TextInputOptions csv;
+    csv.csv = true;
+    TextInputOptions comma;
+    comma.decimalComma = true;
+    TextInputOptions raw;
+    raw.raw = true;
+    TextInputOptions utf8;
+    utf8.encoding = TextEncoding::Utf8;
+    TextInputOptions latin;
+    latin.encoding = TextEncoding::Windows1252;
+    TextInputOptions keep;
+    keep.keepTextValues = true;
+    TextInputOptions byName = csv;
+    byName.nameColumn = "NAME";
+    byName.valueColumn = "pop_est";
+    TextInputOptions missing = byName;
+    missing.valueColumn = "population";
+    TextInputOptions noHeader;
+    noHeader.header = HeaderMode::No;
+    struct Case {
+        std::string bytes;
+        TextInputOptions options;
+        const char* fileName = "data.tsv";
+    };
+    const Case cases[] = {
+        {"C\xC3\xB4te d'Ivoire\t5\n", {}},
+        {"\xEF\xBB\xBFname\tpop\nFiji\t1,234\nChad\tNA\nMali\tlots\nPeru\t7\n", {}},
+        {"K\xF6ln\t3\n\x81x\t4\n", {}},
+        {"a\t1\nb\tNA\nc\t\nd\tn/a\n\ne\tnull\nf\t-\ng\t.\nh\t2\n", {}},
+        {"a\t1,234\nb\t12\nc\t1 234 567\nd\t0,5\n", {}},
+        {"a\t1.234,5\nb\t1.234\n", comma},
+        {"name,value\n\"Bosnia, Herz.\",3\n\"Say \"\"hi\"\"\",4\n\"\"\"Q\"\" x\",\"\"\"\"\n\"\"\"\",5\n", csv},
+        {"name;value\nFrance;67059887\n\"a;b\";2\n\"multi\nline\";3\n", csv},
+        {"id,name,pop_est\n1,Fiji,889953\n2,Chad,15946876\n3\n", byName},
+        {"id,name,pop_est\n1,Fiji,5\n", missing, "x.csv"},
+        {"\xFF\xFEN", {}},
+        {"name\tpop\nFiji\t1\n", noHeader},
+        {"Ohio\thigh\nTexas\tlow\n\t3\nx\n", {}},
+        {"Fiji\t1\n\xE4\xB8\x9C\t2\n", {}},
+        {"C\xC3\xB4te\t1\n", latin},
+        {"a\t1\nb\tNA\n", keep},
+        {"a\t0,5\nb\t1.5\n", {}},
+        {"a\xC0\x8A"
+         "b\t1\nc\t2\n",
+         utf8},
+        {"a\t1\nb\xC0\x80x\t2\nc\t\xC0\x8A\n\xC0\x89\t4\nd\t5\n", utf8},
+        {"\xEF\xBB\xBFname\tpop\nFiji\tNA\n", raw},
+        {"a\t1\r\r\nb\t2\r\r\n", raw},
+        {"a\t1\n\"q\"\t\"2\"\n\tx\ny\t\n", raw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TextInputResult viaText, direct;
+        std::string textError, directError;
+        CUserDataTable table;
+        table.Append(CUserDataRow({"left", "over"}));
+        const bool textOk = AdaptUserDataText(c.bytes, c.fileName, c.options, viaText, textError);
+        const bool directOk =
+            tintara::cli::AdaptUserDataRows(c.bytes, c.fileName, c.options, direct, table, directError);
+        ASSERT_EQ(directOk, textOk);
+        EXPECT_EQ(directError, textError);
+        if (!textOk)
+            continue;
+        CUserDataTable pasted;
+        ReadUserDataText(viaText.text, pasted);
+        EXPECT_EQ(table, pasted);
+        EXPECT_TRUE(direct.text.empty());
+        EXPECT_EQ(direct.rows, viaText.rows);
+        EXPECT_EQ(direct.valueColumnName, viaText.valueColumnName);
+        EXPECT_EQ(direct.notes, viaText.notes);
+        EXPECT_EQ(direct.warnings, viaText.warnings);
+        ASSERT_EQ(direct.ignored.size(), viaText.ignored.size());
+        for (std::size_t k = 0; k < direct.ignored.size(); ++k) {
+            EXPECT_EQ(direct.ignored[k].line, viaText.ignored[k].line);
+            EXPECT_EQ(direct.ignored[k].reason, viaText.ignored[k].reason);
+        }
+    }
+}
+
+// Rows as they stand in the table, written out by hand: a quoted CSV name that starts
+// with a quote keeps it, and a line break made by an overlong UTF-8 form cuts the row
+// where Paste would cut it.
+TEST(TextInput, RowsStraightIntoATableByHand)
+{
+    TextInputOptions csv;
+    csv.csv = true;
+    TextInputOptions utf8;
+    utf8.encoding = TextEncoding::Utf8;
+    const auto rows = [](const std::string& bytes, const TextInputOptions& options) {
+        TextInputResult result;
+        CUserDataTable table;
+        std::string error;
+        EXPECT_TRUE(tintara::cli::AdaptUserDataRows(bytes, "data.tsv", options, result, table, error)) << error;
+        std::vector<std::vector<std::string>> fields;
+        for (const CUserDataRow& row : table.Rows())
+            fields.push_back(row.Fields());
+        return fields;
+    };
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows("name,value\n\"\"\"Q\"\" x\",1\n\"Bosnia, Herz.\",3\n", csv),
+              (Rows{{"\"Q\" x", "1"}, {"Bosnia, Herz.", "3"}}));
+    EXPECT_EQ(rows("Fiji\t1,234\nChad\tNA\n", {}), (Rows{{"Fiji", "1234"}}));
+    EXPECT_EQ(rows("a\xC0\x8A"
+                   "b\t1\nc\t2\n",
+                   utf8),
+              (Rows{{"b", "1"}, {"c", "2"}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 POINT AngleArcPoint(int x, int y, DWORD radius, double angleDegrees)
 {
@@ -37,7 +38,10 @@ HPEN CDC::SelectObject(const HPEN& pen)
 {
     if (!pen)
         return nullptr;
-    HPEN old = state.pen;
+    if (pen == state.pen)
+        return pen;
+    // Moved out rather than copied: selections are made for every feature drawn.
+    HPEN old = std::move(state.pen);
     state.pen = pen;
     return old;
 }
@@ -46,7 +50,10 @@ HBRUSH CDC::SelectObject(const HBRUSH& brush)
 {
     if (!brush)
         return nullptr;
-    HBRUSH old = state.brush;
+    if (brush == state.brush)
+        return brush;
+    // Moved out rather than copied: selections are made for every feature drawn.
+    HBRUSH old = std::move(state.brush);
     state.brush = brush;
     return old;
 }
@@ -55,7 +62,10 @@ HFONT CDC::SelectObject(const HFONT& font)
 {
     if (!font)
         return nullptr;
-    HFONT old = state.font;
+    if (font == state.font)
+        return font;
+    // Moved out rather than copied: selections are made for every feature drawn.
+    HFONT old = std::move(state.font);
     state.font = font;
     return old;
 }

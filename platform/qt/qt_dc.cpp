@@ -291,10 +291,11 @@ CQtDC::ShapeKey CQtDC::CurrentKey(const CGdiObject* object) const
     return ShapeKey{object ? object->Serial() : 0, palette ? palette->Serial() : 0, GetBkMode(), GetBkColor()};
 }
 
-void CQtDC::PrepareShape()
+void CQtDC::PrepareShape(bool filled)
 {
     // Selections that come back to the pen and brush drawn with last (a style that
-    // selects a null pen and then its pen again) rebuild nothing.
+    // selects a null pen and then its pen again) rebuild nothing. The brush is looked
+    // at only for filled shapes.
     if (penDirty) {
         const HPEN& pen = GetCurrentPen();
         const ShapeKey key = CurrentKey(pen.get());
@@ -310,20 +311,25 @@ void CQtDC::PrepareShape()
         }
         penDirty = false;
     }
-    if (brushDirty) {
+    bool brushChanged = false;
+    if (filled && brushDirty) {
         const HBRUSH& brush = GetCurrentBrush();
         const ShapeKey key = CurrentKey(brush.get());
         if (!(key == brushKey)) {
             shapeBrush = brush ? MakeBrush(*brush) : QBrush(Qt::NoBrush);
             brushKey = key;
-            painterHoldsShape = false;
+            brushChanged = true;
         }
         brushDirty = false;
     }
     if (!painterHoldsShape) {
         painter->setPen(shapePen);
-        painter->setBrush(shapeBrush);
+        painter->setBrush(filled ? shapeBrush : QBrush());
         painterHoldsShape = true;
+        painterFillsShape = filled;
+    } else if (painterFillsShape != filled || (filled && brushChanged)) {
+        painter->setBrush(filled ? shapeBrush : QBrush());
+        painterFillsShape = filled;
     }
 }
 
@@ -386,9 +392,10 @@ void CQtDC::DrawHatchLines(const QPainterPath& path, const CBrush& brush)
 template <class Draw>
 void CQtDC::DrawShape(bool filled, Draw&& draw)
 {
-    PrepareShape();
-    if (!filled)
-        painter->setBrush(Qt::NoBrush);
+    PrepareShape(filled);
+    // Neither fill nor pen: the painter would draw nothing.
+    if (!filled && shapePen.style() == Qt::NoPen)
+        return;
     if (OpaqueGaps()) {
         // The gaps of a styled pen show the background colour: a solid stroke in that
         // colour first, the dashes over it.
@@ -401,8 +408,6 @@ void CQtDC::DrawShape(bool filled, Draw&& draw)
         return;
     }
     draw();
-    if (!filled)
-        painter->setBrush(shapeBrush);
 }
 
 bool CQtDC::LoadPoints(const POINT* points, long count)
@@ -463,6 +468,12 @@ BOOL CQtDC::Polygon(const POINT* points, int count)
     if (count < 2 || !IsPainting() || !LoadPoints(points, count))
         return FALSE;
     const Qt::FillRule rule = GetPolyFillMode() == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    if (FillSpans(points, count, rule == Qt::WindingFill)) {
+        // Filled already: the painter draws the outline (the same pixels as its outline
+        // of a filled polygon, drawn after the fill as it draws them).
+        DrawShape(false, [&] { painter->drawPolygon(pointBuffer.data(), count, rule); });
+        return TRUE;
+    }
     const bool hatched = HatchByLines(GetCurrentBrush(), [&](QPainterPath& path) {
         path.setFillRule(rule);
         path.moveTo(pointBuffer[0]);
@@ -472,6 +483,30 @@ BOOL CQtDC::Polygon(const POINT* points, int count)
     });
     DrawShape(!hatched, [&] { painter->drawPolygon(pointBuffer.data(), count, rule); });
     return TRUE;
+}
+
+bool CQtDC::FillSpans(const POINT* points, int count, bool winding)
+{
+    CBitmap* target = Pixels();
+    if (target == nullptr || antialiasing)
+        return false;
+    const HBRUSH& brush = GetCurrentBrush();
+    if (brush && brush->Style() == BS_HATCHED)
+        return false;
+    if (!brush || brush->Style() == BS_NULL)
+        return true;  // nothing to fill
+    const ShapeKey key = CurrentKey(brush.get());
+    if (!(key == fillKey)) {
+        fillValue = Color(brush->Color()).rgba();
+        fillKey = key;
+    }
+    // The painter's clip: the device, or the part of it in the clip rectangle.
+    const RECT bounds = DeviceBounds();
+    RECT clip = bounds;
+    if (const std::optional<RECT>& c = GetClipRect(); c && !IntersectRect(&clip, NormalizedRect(*c), bounds))
+        return false;
+    return spanFiller.Fill(target->Bits(), static_cast<std::size_t>(target->Width()), clip, points, count, winding,
+                           fillValue);
 }
 
 BOOL CQtDC::PolyPolygon(const POINT* points, const int* counts, int parts)
@@ -629,7 +664,7 @@ QRectF CQtDC::ShapeBox(int left, int top, int right, int bottom) const
 BOOL CQtDC::ThinBox(const QRectF& path)
 {
     // A box one pixel wide or high is all outline: a line of pen pixels.
-    PrepareShape();
+    PrepareShape(false);
     painter->fillRect(QRectF(std::floor(path.x()), std::floor(path.y()), path.width() + 1, path.height() + 1),
                       shapePen.color());
     return TRUE;

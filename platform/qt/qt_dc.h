@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/qt/span_fill.h"
 
 class QPainter;
 class QPaintDevice;
@@ -88,8 +89,9 @@ protected:
 private:
     struct FontInfo;
 
-    // Brings the painter's pen, brush and fill up to date with the context state.
-    void PrepareShape();
+    // Brings the painter's pen up to date with the context state, and its brush: the
+    // current brush when filled, none when not.
+    void PrepareShape(bool filled);
     // True when the pen's dash gaps must be painted in the background colour first.
     bool OpaqueGaps() const;
     // Draws a shape with the current pen and (when filled) brush, honouring OPAQUE gaps.
@@ -107,6 +109,10 @@ private:
     void ApplyClip();
     // Points into pointBuffer; false when count or points are unusable.
     bool LoadPoints(const POINT* points, long count);
+    // Fills the polygon with the current brush straight into the bitmap, with the
+    // pixels the painter would give it; false (nothing drawn) when the brush, the
+    // device or the polygon need the painter.
+    bool FillSpans(const POINT* points, int count, bool winding);
     BOOL DrawText(int x, int y, UINT options, const RECT* rect, std::string_view text);
     // Raster operations straight on pixel memory (raster devices only).
     BOOL RasterBlt(CBitmap& target, int x, int y, int width, int height, const CBitmap* source, int xSrc, int ySrc,
@@ -129,6 +135,7 @@ private:
     bool penDirty = true;
     bool brushDirty = true;
     bool painterHoldsShape = false;
+    bool painterFillsShape = false;  // with painterHoldsShape: the painter's brush is shapeBrush, else none
     QPen shapePen;
     QPen gapPen;  // solid background-coloured pen under dashed pens in OPAQUE mode
     QBrush shapeBrush;
@@ -147,6 +154,11 @@ private:
     ShapeKey brushKey;
 
     std::unique_ptr<FontInfo> fontInfo;  // for the font with fontInfo->serial
+
+    // The pixel value of the solid brush that FillSpans fills with, for fillKey.
+    ShapeKey fillKey;
+    std::uint32_t fillValue = 0;
+    CSpanFiller spanFiller;
 
     std::vector<QPoint> pointBuffer;  // vertices of the current call; grows, never shrinks
     QPainterPath pathBuffer;          // parts of PolyPolygon

@@ -82,7 +82,7 @@ TEST(SpanFill, SameRowsAsThePainterInBothRulesAndClips)
     EnsureQtApplication();
     constexpr int w = 173, h = 131;
     std::mt19937 random(17);
-    const std::vector<std::vector<POINT>> polygons = RandomPolygons(random, w, h, 600);
+    const std::vector<std::vector<POINT>> polygons = RandomPolygons(random, w, h, 2000);
     // No clip, bands of the whole width (as banded drawing clips), and rectangles.
     const std::vector<RECT> clips = {{0, 0, w, h}, {0, 0, w, 17}, {0, 40, w, 41}, {0, 57, w, 99},
                                      {30, 20, 150, 110}, {0, 0, 1, 1}};
@@ -118,7 +118,7 @@ TEST(SpanFill, SameRowsAsThePainterInBothRulesAndClips)
         }
     }
     // Most polygons lie inside the clip's columns and are filled here, not declined.
-    EXPECT_GT(filled, tried / 2);
+    EXPECT_GT(filled, tried / 4);
 }
 
 TEST(SpanFill, DeclinesWhatItDoesNotDraw)

@@ -32,6 +32,14 @@ bool OutOf16(std::int32_t v)
     return Abs64(v) > CGdiDrawSurface::kLimit16;
 }
 
+// TruncToInt32 (NaN to 0, saturating at the int32 range) as selects rather than
+// branches, so that loops of it need no jumps.
+std::int32_t TruncClamped(double v)
+{
+    const double c = std::min(std::max(v, -2147483648.0), 2147483647.0);
+    return static_cast<std::int32_t>(v == v ? c : 0.0);
+}
+
 // Colours of pens, brushes and text are matched against the control's palette.
 COLORREF ToPalette(std::int32_t colour)
 {
@@ -451,7 +459,15 @@ bool CGdiDrawSurface::MapIntoBuffer(std::span<const POINT> points)
     if (pointBuffer.size() < n)
         pointBuffer.resize(n);
     POINT* out = pointBuffer.data();
-    if (affine) {
+    if (affine && gridShift.x == 0 && gridShift.y == 0) {
+        // The ordinary view: no shift to take off, and truncation without branches.
+        const double a = matrix.r0.x, b = matrix.r0.y, c = matrix.r0.z;
+        const double d = matrix.r1.x, e = matrix.r1.y, f = matrix.r1.z;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = points[i].x, y = points[i].y;
+            out[i] = {TruncClamped(a * x + b * y + c), TruncClamped(d * x + e * y + f)};
+        }
+    } else if (affine) {
         const double a = matrix.r0.x, b = matrix.r0.y, c = matrix.r0.z;
         const double d = matrix.r1.x, e = matrix.r1.y, f = matrix.r1.z;
         for (std::size_t i = 0; i < n; ++i) {

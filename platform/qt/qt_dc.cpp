@@ -165,9 +165,14 @@ void CQtDC::OnStateRestored()
 
 HGDIOBJ CQtDC::SelectStockObject(int index)
 {
-    // Through the virtual selects, so that the caches notice.
+    // Through the virtual selects, so that the caches notice. Pens and brushes (null
+    // ones for every feature drawn) go straight to their select.
     if (index == DEFAULT_PALETTE)
         return SelectPalette(GetStockPalette(), FALSE);
+    if (HPEN pen = GetStockPen(index))
+        return SelectObject(pen);
+    if (HBRUSH brush = GetStockBrush(index))
+        return SelectObject(brush);
     return SelectGdiObject(GetStockObject(index));
 }
 

@@ -833,6 +833,25 @@ TEST(SurfacePrimitives, WithoutAContextNothingHappens)
     s.DrawCircle({0, 0}, 3);
 }
 
+// The vertices of a drawn polygon are the points DataToDevice gives, one by one, at
+// every scale from none to beyond the 32-bit range (saturating) and for a scale that
+// is not a number (every point at 0).
+TEST(SurfacePrimitives, PolygonVerticesAreTheMappedPointsAtEveryScale)
+{
+    const std::vector<POINT> points{{0, 0},     {1, 1},         {-1, 7},        {333, -250},   {INT32_MAX, 0},
+                                    {0, INT32_MIN}, {INT32_MIN, INT32_MAX}, {123456, 654321}, {-98765, 4321}};
+    for (const double zoom : {1.0, 0.001, 7.5, 1e6, 1e12, 1e300, std::nan("")}) {
+        Mapped m({-500, -300, 700, 900}, {3, 5, 643, 485});
+        m.s.Zoom(zoom);
+        m.s.DrawPolygon(points);
+        const GdiRecord* r = LastOf(m.dc, GdiOp::Polygon);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->points.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            EXPECT_EQ(r->points[i], ToDevice(m.s, points[i])) << "zoom " << zoom << " point " << i;
+    }
+}
+
 TEST(SurfacePrimitives, ExtremeCoordinatesSaturate)
 {
     Mapped m({0, 0, 1, 1}, {0, 0, 200, 100});  // 200 device units per data unit

@@ -33,8 +33,8 @@ public:
     // inclusive, right and bottom exclusive, inside the pixels), with value. winding
     // selects winding fill, else alternate. True when the fill is done (possibly
     // without any pixel); false when it declined and drew nothing.
-    bool Fill(std::uint32_t* pixels, std::size_t stride, const RECT& clip, const POINT* points, int count,
-              bool winding, std::uint32_t value);
+    bool Fill(std::uint32_t* pixels, std::size_t stride, const RECT& clip, const POINT* points, int count, bool winding,
+              std::uint32_t value);
 
 private:
     struct Edge {
@@ -43,6 +43,6 @@ private:
         int top, bottom;     // rows covered, inclusive
         int winding;         // +1 downward, -1 upward
     };
-    std::vector<Edge> edges;     // reused: no allocation once grown
+    std::vector<Edge> edges;    // reused: no allocation once grown
     std::vector<Edge*> active;  // edges crossing the current row, by x
 };

@@ -838,8 +838,9 @@ TEST(SurfacePrimitives, WithoutAContextNothingHappens)
 // is not a number (every point at 0).
 TEST(SurfacePrimitives, PolygonVerticesAreTheMappedPointsAtEveryScale)
 {
-    const std::vector<POINT> points{{0, 0},     {1, 1},         {-1, 7},        {333, -250},   {INT32_MAX, 0},
-                                    {0, INT32_MIN}, {INT32_MIN, INT32_MAX}, {123456, 654321}, {-98765, 4321}};
+    const std::vector<POINT> points{
+        {0, 0},           {1, 1},        {-1, 7}, {333, -250}, {INT32_MAX, 0}, {0, INT32_MIN}, {INT32_MIN, INT32_MAX},
+        {123456, 654321}, {-98765, 4321}};
     for (const double zoom : {1.0, 0.001, 7.5, 1e6, 1e12, 1e300, std::nan("")}) {
         Mapped m({-500, -300, 700, 900}, {3, 5, 643, 485});
         m.s.Zoom(zoom);

@@ -84,8 +84,8 @@ TEST(SpanFill, SameRowsAsThePainterInBothRulesAndClips)
     std::mt19937 random(17);
     const std::vector<std::vector<POINT>> polygons = RandomPolygons(random, w, h, 2000);
     // No clip, bands of the whole width (as banded drawing clips), and rectangles.
-    const std::vector<RECT> clips = {{0, 0, w, h}, {0, 0, w, 17}, {0, 40, w, 41}, {0, 57, w, 99},
-                                     {30, 20, 150, 110}, {0, 0, 1, 1}};
+    const std::vector<RECT> clips = {{0, 0, w, h},   {0, 0, w, 17},      {0, 40, w, 41},
+                                     {0, 57, w, 99}, {30, 20, 150, 110}, {0, 0, 1, 1}};
     CSpanFiller filler;
     int filled = 0, tried = 0;
     for (const RECT& clip : clips) {
@@ -112,8 +112,8 @@ TEST(SpanFill, SameRowsAsThePainterInBothRulesAndClips)
                 painter.drawPolygon(q.data(), static_cast<int>(q.size()), winding ? Qt::WindingFill : Qt::OddEvenFill);
                 painter.end();
                 ASSERT_EQ(FirstDifference(ours, theirs), "")
-                    << Describe(p) << (winding ? " winding" : " alternate") << " clip " << clip.left << ","
-                    << clip.top << "," << clip.right << "," << clip.bottom;
+                    << Describe(p) << (winding ? " winding" : " alternate") << " clip " << clip.left << "," << clip.top
+                    << "," << clip.right << "," << clip.bottom;
             }
         }
     }
@@ -126,11 +126,12 @@ TEST(SpanFill, DeclinesWhatItDoesNotDraw)
     CSpanFiller filler;
     std::vector<std::uint32_t> pixels(40 * 30, kPaper);
     const RECT clip{0, 0, 40, 30};
-    const POINT across[] = {{-3, 5}, {20, 2}, {10, 20}};    // left of the clip's columns
-    const POINT right[] = {{5, 5}, {40, 2}, {10, 20}};      // at the clip's right edge
+    const POINT across[] = {{-3, 5}, {20, 2}, {10, 20}};       // left of the clip's columns
+    const POINT right[] = {{5, 5}, {40, 2}, {10, 20}};         // at the clip's right edge
     const POINT box[] = {{5, 5}, {15, 5}, {15, 12}, {5, 12}};  // an axis-aligned box
-    const POINT far[] = {{5, 5}, {20, 2}, {10, 20000}};     // beyond the coordinate limit
-    for (const auto& [points, count] : {std::pair{across, 3}, std::pair{right, 3}, std::pair{box, 4}, std::pair{far, 3}})
+    const POINT far[] = {{5, 5}, {20, 2}, {10, 20000}};        // beyond the coordinate limit
+    for (const auto& [points, count] :
+         {std::pair{across, 3}, std::pair{right, 3}, std::pair{box, 4}, std::pair{far, 3}})
         EXPECT_FALSE(filler.Fill(pixels.data(), 40, clip, points, count, false, kInk));
     const POINT inside[] = {{5, 5}, {20, 2}, {10, 20}};
     EXPECT_FALSE(filler.Fill(pixels.data(), 40, RECT{0, 10, 40, 10}, inside, 3, false, kInk));  // empty clip

@@ -1,5 +1,6 @@
 #include "readers/mapinfo/attr_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,14 +8,33 @@
 #include "readers/common/text_tokenizer.h"
 #include "readers/mapinfo/tab_keywords.h"
 
+namespace {
+
+// The bytes read ahead of a record that the window does not hold: records are mostly
+// asked for in file order.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+// The header: 32 bytes, at most 2047 field descriptors of 32 bytes (its length is a
+// 16-bit number) and the byte after them.
+constexpr std::size_t kMostHeaderBytes = 32 + 2047 * 32 + 1;
+
+}  // namespace
+
 CAttrFile::~CAttrFile() = default;
 
 bool CAttrFile::ReadRecordsHeader(std::vector<std::uint8_t> file, int maxFields)
 {
-    file_ = std::move(file);
+    return ReadRecordsHeader(CFileBytes::FromMemory(std::move(file)), maxFields);
+}
+
+bool CAttrFile::ReadRecordsHeader(std::shared_ptr<const CFileBytes> file, int maxFields)
+{
+    window_ = CFileWindow(std::move(file));
     fields.clear();
     record_ = nullptr;
-    CByteCursor in(file_.data(), file_.size());
+    recordCount = recordLength = headerLength = 0;
+    const std::size_t headBytes = std::min(window_.Size(), kMostHeaderBytes);
+    const std::uint8_t* head = window_.Fetch(0, headBytes, kWindowBytes);
+    CByteCursor in = head ? CByteCursor(head, headBytes) : CByteCursor::WithError();
     in.Skip(4);
     recordCount = in.ReadI32();
     // Both lengths are unsigned: records of up to 65535 bytes (many wide text fields)
@@ -58,18 +78,20 @@ bool CAttrFile::ReadRecord(std::int32_t n)
         return false;
     std::uint64_t start = static_cast<std::uint64_t>(headerLength) +
                           static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(recordLength);
-    if (start > file_.size() || static_cast<std::uint64_t>(recordLength) > file_.size() - start)
+    const std::size_t size = window_.Size();
+    if (start > size || static_cast<std::uint64_t>(recordLength) > size - start)
         return false;
-    record_ = file_.data() + start;
-    return true;
+    const std::size_t length = static_cast<std::size_t>(recordLength);
+    record_ = window_.Fetch(static_cast<std::size_t>(start), length, std::max(kWindowBytes, length));
+    return record_ != nullptr;
 }
 
 std::int32_t CAttrFile::RecordsPresent() const
 {
-    if (recordCount <= 0 || recordLength <= 0 || static_cast<std::size_t>(headerLength) > file_.size())
+    const std::size_t size = window_.Size();
+    if (recordCount <= 0 || recordLength <= 0 || static_cast<std::size_t>(headerLength) > size)
         return 0;
-    std::size_t whole =
-        (file_.size() - static_cast<std::size_t>(headerLength)) / static_cast<std::size_t>(recordLength);
+    std::size_t whole = (size - static_cast<std::size_t>(headerLength)) / static_cast<std::size_t>(recordLength);
     return whole < static_cast<std::size_t>(recordCount) ? static_cast<std::int32_t>(whole) : recordCount;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "readers/common/file_bytes.h"
+
 struct CAttrField {
     std::int16_t width = 0;
     std::int32_t offset = 0;  // position in the record; byte 0 is the deletion flag
@@ -25,12 +27,16 @@ class CAttrFile {
 public:
     virtual ~CAttrFile();
 
-    // Takes the whole file and reads its header, keeping the first maxFields non-memo
-    // fields (memo fields are stepped over). Returns false when the header is short or
+    // Takes the file and reads its header, keeping the first maxFields non-memo fields
+    // (memo fields are stepped over). Returns false when the header is short or
     // inconsistent, or the descriptors read are not followed by 0x0D; so the table's
-    // field count must not be below the number of non-memo descriptors.
+    // field count must not be below the number of non-memo descriptors. The records are
+    // read from the file as they are asked for, in pieces.
+    bool ReadRecordsHeader(std::shared_ptr<const CFileBytes> file, int maxFields);
+    // ReadRecordsHeader of bytes held in memory.
     bool ReadRecordsHeader(std::vector<std::uint8_t> file, int maxFields);
-    // Loads record n (1-based); false when it lies outside the file.
+    // Loads record n (1-based); false when it lies outside the file (or the file, cut
+    // meanwhile, no longer holds it). The record stays loaded until the next ReadRecord.
     bool ReadRecord(std::int32_t n);
     // Converts field `index` of the loaded record by the FieldType code. False when the
     // index is not below the field count, no record is loaded or it is not live.
@@ -55,12 +61,12 @@ public:
     bool FieldBytes(int index, std::string_view& out) const;
 
 private:
-    std::vector<std::uint8_t> file_;
+    CFileWindow window_;
     std::int32_t recordCount = 0;
     std::int32_t recordLength = 0;
     std::int32_t headerLength = 0;
     std::vector<CAttrField> fields;
-    const std::uint8_t* record_ = nullptr;  // the loaded record inside file_, or null
+    const std::uint8_t* record_ = nullptr;  // the loaded record inside window_, or null
 };
 
 // dBase: every value is stored as text.

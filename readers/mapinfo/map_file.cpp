@@ -46,6 +46,9 @@ bool IsKnownType(int t)
     return t >= 0 && t < 128 && kKnown[static_cast<std::size_t>(t)];
 }
 
+// A chain block that is not in the far blocks.
+constexpr std::size_t kNotFar = SIZE_MAX;
+
 // A chain of up to this many blocks is checked for cycles against its own list; a
 // longer one marks its blocks in a table of every block of the file.
 constexpr std::size_t kShortChain = 32;
@@ -326,10 +329,19 @@ CMapFile::DecodePlan CMapFile::DefaultDecodePlan()
 
 bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
 {
+    return ReadHeader(CFileBytes::FromMemory(std::move(file)));
+}
+
+bool CMapFile::ReadHeader(std::shared_ptr<const CFileBytes> file)
+{
     Close();
-    owned_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
-    file_ = *owned_;
-    CByteCursor h = CByteCursor(file_.data(), file_.size()).Sub(0, kHeaderBytes);
+    window_ = CFileWindow(std::move(file));
+    // The header is copied: the window moves while the tool chain is read.
+    std::array<std::uint8_t, kHeaderBytes> header;
+    const std::uint8_t* stored = window_.Fetch(0, kHeaderBytes, plan_.windowBytes);
+    if (stored)
+        std::memcpy(header.data(), stored, kHeaderBytes);
+    CByteCursor h = stored ? CByteCursor(header.data(), kHeaderBytes) : CByteCursor::WithError();
     h.Seek(0x100);
     if (h.ReadI32() != kMagic || h.HasError()) {
         Close();
@@ -381,8 +393,8 @@ bool CMapFile::ReadHeader(std::vector<std::uint8_t> file)
         ReadToolChain(static_cast<std::size_t>(toolOffset));
     // The spatial index is not read, but its root lying beyond the end shows a file cut
     // at a block boundary, which the walk of the blocks alone cannot tell.
-    if (indexOffset > 0 && static_cast<std::size_t>(indexOffset) >= file_.size())
-        Warn("the header names a block beyond the end of the file (it is cut short)", file_.size());
+    if (indexOffset > 0 && static_cast<std::size_t>(indexOffset) >= window_.Size())
+        Warn("the header names a block beyond the end of the file (it is cut short)", window_.Size());
     nextBlockPos_ = blockSize_;
     if (!NextDataBlock()) {
         if (ObjectCount() == 0) {
@@ -408,12 +420,11 @@ void CMapFile::Warn(std::string reason, std::size_t offset)
 
 void CMapFile::ReadToolChain(std::size_t first)
 {
-    const CByteCursor file(file_.data(), file_.size());
     // A chain that returns to a block it has walked ends there.
     BeginChain();
     std::size_t offset = first;
     while (offset != 0) {
-        CByteCursor b = file.Sub(offset, blockSize_);
+        CByteCursor b = BlockAt(offset, blockSize_);
         if (b.HasError()) {
             Warn("style definitions lie beyond the end of the file; objects use the default styles", offset);
             return;
@@ -478,6 +489,43 @@ void CMapFile::ReadToolChain(std::size_t first)
     }
 }
 
+CByteCursor CMapFile::BlockAt(std::size_t offset, std::size_t readAhead)
+{
+    const std::uint8_t* bytes = window_.Fetch(offset, blockSize_, readAhead);
+    return bytes ? CByteCursor(bytes, blockSize_) : CByteCursor::WithError();
+}
+
+CByteCursor CMapFile::ChainBlockAt(std::size_t offset, std::size_t& keepFrom, std::size_t& keepTo, std::size_t& far)
+{
+    far = kNotFar;
+    const std::size_t size = window_.Size();
+    if (offset > size || blockSize_ > size - offset)
+        return CByteCursor::WithError();
+    const std::uint8_t* bytes = window_.Held(offset, blockSize_);
+    if (!bytes) {
+        // Chains mostly follow their data block: the window grows to hold the block and
+        // a little after it, keeping the blocks of this data block that it holds.
+        const std::size_t from = std::min(keepFrom, offset);
+        const std::size_t to = std::max(keepTo, offset + blockSize_ + WindowBytes() / 32);
+        if (to - from <= 8 * WindowBytes()) {
+            window_.Hold(from, to);
+            bytes = window_.Held(offset, blockSize_);
+        }
+    }
+    if (bytes) {
+        keepFrom = std::min(keepFrom, offset);
+        keepTo = std::max(keepTo, offset + blockSize_);
+        return CByteCursor(bytes, blockSize_);
+    }
+    if (farBlocks_.size() < (farCount_ + 1) * blockSize_)
+        farBlocks_.resize((farCount_ + 1) * blockSize_);
+    std::uint8_t* out = farBlocks_.data() + farCount_ * blockSize_;
+    if (window_.ReadAt(offset, out, blockSize_) != blockSize_)
+        return CByteCursor::WithError();
+    far = farCount_++;
+    return CByteCursor(out, blockSize_);
+}
+
 bool CMapFile::NextDataBlock()
 {
     objectPos_ = -1;
@@ -485,16 +533,17 @@ bool CMapFile::NextDataBlock()
     chain_.clear();
     chainSuffix_.clear();
     lastChainHit_ = 0;
-    const CByteCursor file(file_.data(), file_.size());
+    const std::size_t size = window_.Size();
     CByteCursor b;
     for (;;) {
         // A run decoded on a thread ends where the next one starts.
         if (nextBlockPos_ >= walkEnd_)
             return false;
-        b = file.Sub(nextBlockPos_, blockSize_);
+        // The window reads ahead in the blocks to walk, to the end of the run.
+        b = BlockAt(nextBlockPos_, std::min(WindowBytes(), walkEnd_ - nextBlockPos_));
         const std::int16_t type = b.ReadI16();
         if (b.HasError()) {
-            if (nextBlockPos_ < file_.size())
+            if (nextBlockPos_ < size)
                 Warn("the file ends inside a block (it is cut short)", nextBlockPos_);
             walkEnded_ = true;
             return false;
@@ -518,14 +567,18 @@ bool CMapFile::NextDataBlock()
     nextBlockPos_ += blockSize_;
     centerX_ = b.ReadI32();
     centerY_ = b.ReadI32();
-    // Load the coordinate chain of this data block; a cycle ends it.
+    // Load the coordinate chain of this data block; a cycle ends it. The window may move
+    // meanwhile (b is not read again): the blocks' bytes are found once all are read.
+    std::size_t keepFrom = dataBlockAt, keepTo = dataBlockAt + blockSize_;
+    farCount_ = 0;
     BeginChain();
     std::int32_t link = b.ReadI32();
     while (link != 0) {
         const std::size_t offset = static_cast<std::size_t>(static_cast<std::uint32_t>(link));
-        CByteCursor c = file.Sub(offset, blockSize_);
-        if (link < 0 || c.HasError()) {
-            if (link >= 0 && offset > file_.size() - std::min(file_.size(), blockSize_))
+        std::size_t far = kNotFar;
+        CByteCursor c = link < 0 ? CByteCursor::WithError() : ChainBlockAt(offset, keepFrom, keepTo, far);
+        if (c.HasError()) {
+            if (link >= 0 && offset > size - std::min(size, blockSize_))
                 Warn(
                     "coordinates of a data block lie beyond the end of the file (it is cut short); reading ended there",
                     dataBlockAt);
@@ -543,14 +596,27 @@ bool CMapFile::NextDataBlock()
             chain_.clear();
             return false;
         }
-        chain_.push_back({offset, 8 + static_cast<std::size_t>(chainUsed > 0 ? chainUsed : 0)});
+        chain_.push_back({offset, 8 + static_cast<std::size_t>(chainUsed > 0 ? chainUsed : 0), far, nullptr});
         link = c.ReadI32();
+    }
+    // The window holds every block of this data block that is not far from it, unless a
+    // read stopped short (the file was cut while it was read).
+    const std::uint8_t* data = window_.Held(dataBlockAt, blockSize_);
+    bool whole = data != nullptr;
+    for (ChainBlock& block : chain_) {
+        block.bytes = block.far == kNotFar ? window_.Held(block.offset, blockSize_)
+                                           : farBlocks_.data() + block.far * blockSize_;
+        whole = whole && block.bytes != nullptr;
+    }
+    if (!whole) {
+        Warn("the file ends inside a block (it is cut short)", dataBlockAt);
+        chain_.clear();
+        return false;
     }
     chainSuffix_.assign(chain_.size() + 1, 0);
     for (std::size_t i = chain_.size(); i-- > 0;)
         chainSuffix_[i] = chainSuffix_[i + 1] + (chain_[i].dataEnd - 8);
-    b.Seek(0);
-    dataBlock_ = b;
+    dataBlock_ = CByteCursor(data, blockSize_);
     dataBlockAt_ = dataBlockAt;
     dataUsed_ = used > 0 ? used : 0;
     objectPos_ = 0;
@@ -579,7 +645,7 @@ bool CMapFile::MarkWalked(std::size_t offset)
     if (walked_.size() >= kShortChain) {
         // Each long chain has a stamp of its own, so the table is never cleared.
         if (chainVisit_.empty())
-            chainVisit_.assign(file_.size() / blockSize_ + 1, 0);
+            chainVisit_.assign(window_.Size() / blockSize_ + 1, 0);
         ++chainStamp_;
         for (const std::size_t walked : walked_)
             chainVisit_[walked] = chainStamp_;
@@ -631,7 +697,7 @@ CByteCursor CMapFile::CoordViewWithin(std::int64_t offset, std::int64_t count, s
     const ChainBlock& block = chain_[lastChainHit_];
     const std::size_t pos = static_cast<std::size_t>(offset) - block.offset;
     if (n <= block.dataEnd - pos)
-        return CByteCursor(file_.data() + block.offset + pos, n);
+        return CByteCursor(block.bytes + pos, n);
     if (coordBuf_.size() < n + 1)
         coordBuf_.resize(n + 1);
     return ReadCoordBytes(coordBuf_.data(), offset, n) == n ? CByteCursor(coordBuf_.data(), n) : none;
@@ -648,7 +714,7 @@ std::size_t CMapFile::ReadCoordBytes(std::uint8_t* out, std::int64_t offset, std
         std::size_t end = chain_[i].dataEnd;
         if (pos < end) {
             std::size_t n = std::min(end - pos, count - copied);
-            std::memcpy(out + copied, file_.data() + chain_[i].offset + pos, n);
+            std::memcpy(out + copied, chain_[i].bytes + pos, n);
             copied += n;
             pos += n;
         }
@@ -703,7 +769,7 @@ bool CMapFile::ReadNextObject(CFeatureEntry& entry, std::int32_t& row)
     if (!decodeChosen_) {
         decodeChosen_ = true;
         const unsigned threads = plan_.threads != 0 ? plan_.threads : WorkerCount();
-        if (objectPos_ != -1 && threads > 1 && file_.size() >= plan_.minFileBytes)
+        if (objectPos_ != -1 && threads > 1 && window_.Size() >= plan_.minFileBytes)
             DecodeInParallel(threads);
     }
     if (parallel_)
@@ -754,9 +820,10 @@ void CMapFile::DecodeInParallel(unsigned threads)
     // Runs of at most runBytes, and at least eight for each thread while each still
     // holds eight blocks.
     const std::size_t most = std::max<std::size_t>(1, plan_.runBytes / blockSize_);
-    const std::size_t share = (file_.size() - first) / blockSize_ / (std::size_t{8} * threads);
+    const std::size_t size = window_.Size();
+    const std::size_t share = (size - first) / blockSize_ / (std::size_t{8} * threads);
     const std::size_t step = std::min(most, std::max<std::size_t>(8, share)) * blockSize_;
-    const std::size_t count = (file_.size() - first + step - 1) / step;
+    const std::size_t count = (size - first + step - 1) / step;
     std::vector<Run> runs(count);
     // Runs after one in which the walk ends are not needed.
     std::atomic<std::size_t> endsAt{count};
@@ -778,7 +845,7 @@ void CMapFile::DecodeInParallel(unsigned threads)
             worker.reset(new CMapFile(*this));
             worker->decodeChosen_ = true;
         }
-        worker->DecodeRun(first + i * step, std::min(file_.size(), first + (i + 1) * step), runs[i]);
+        worker->DecodeRun(first + i * step, std::min(size, first + (i + 1) * step), runs[i]);
         if (runs[i].ends) {
             std::size_t seen = endsAt.load(std::memory_order_relaxed);
             while (i < seen && !endsAt.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
@@ -899,14 +966,15 @@ std::unique_ptr<CMapObject> CMapFile::BuildObject(const Record& r)
         if (count < 2)
             return nullptr;
         auto line = NewObject<CMapPolyline>();
-        std::vector<POINT> points(count);
-        POINT* out = points.data();
+        if (points_.size() < count)
+            points_.resize(count);
+        POINT* out = points_.data();
         if (r.compressed)
             c.ReadPairs<std::int16_t>(
                 count, [&](std::int16_t dx, std::int16_t dy) { *out++ = MapPoint(r.cx + dx, r.cy + dy); });
         else
             c.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = MapPoint(x, y); });
-        line->AssignPoints(std::move(points));
+        line->AssignPoints(std::span<const POINT>(points_.data(), count));
         line->SetBounds(mbr());
         line->attrs = MakeStyle(r.pen, 0);
         return line;
@@ -1144,12 +1212,13 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
     std::size_t total = 0;
     for (const Section& section : sections_)
         total += static_cast<std::size_t>(section.count);
-    // One part needs no part list: an empty list means all points form one part.
-    std::vector<POINT> points(total);
-    std::vector<std::int32_t> counts;
-    if (sections_.size() > 1)
-        counts.reserve(sections_.size());
-    POINT* out = points.data();
+    // One part needs no part list: an empty list means all points form one part. The
+    // points are gathered in a buffer kept from object to object, and stored from there.
+    if (points_.size() < total)
+        points_.resize(total);
+    std::vector<std::int32_t>& counts = counts_;
+    counts.clear();
+    POINT* out = points_.data();
     for (const Section& section : sections_) {
         CByteCursor& v = data;
         v.Seek(section.first);
@@ -1167,15 +1236,16 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
             counts.push_back(section.count);
     }
     const RECT mbr = MapRect(r.mbr[0], r.mbr[1], r.mbr[2], r.mbr[3]);
+    const std::span<const POINT> points(points_.data(), total);
     if (region) {
         auto object = NewObject<CMapRegion>();
-        object->AssignPoints(std::move(points), std::move(counts));
+        object->AssignPoints(points, counts);
         object->SetBounds(mbr);
         object->attrs = MakeStyle(r.pen, r.brush);
         return object;
     }
     auto object = NewObject<CMapPolyline>();
-    object->AssignPoints(std::move(points), std::move(counts));
+    object->AssignPoints(points, counts);
     object->SetBounds(mbr);
     object->attrs = MakeStyle(r.pen, 0);
     return object;
@@ -1423,8 +1493,9 @@ void CMapFile::Close()
     failure_.clear();
     warnings_.clear();
     noObjects_ = false;
-    file_ = {};
-    owned_.reset();
+    window_.Reset();
+    farBlocks_.clear();
+    farCount_ = 0;
     latLong_ = false;
     quadrant_ = 1;
     negateX_ = negateY_ = false;
@@ -1448,6 +1519,8 @@ void CMapFile::Close()
     stamped_ = false;
     chainVisit_.clear();
     coordBuf_.clear();
+    points_.clear();
+    counts_.clear();
     pens_.clear();
     brushes_.clear();
     symbols_.clear();

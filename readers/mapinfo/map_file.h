@@ -5,6 +5,7 @@
 // live object into a map object.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "model/data_source.h"
 #include "model/geometry.h"
 #include "readers/common/byte_cursor.h"
+#include "readers/common/file_bytes.h"
 
 class CFeatureEntry;
 class CMapObject;
@@ -50,11 +52,15 @@ public:
     // small to give each thread eight runs of eight blocks, that are decoded on up to
     // `threads` threads (0: WorkerCount()) and handed out in file order, so that the
     // objects and the warnings are those of one walk through the blocks. Smaller files,
-    // or one thread, are read as they are walked.
+    // or one thread, are read as they are walked. A walk reads the file `windowBytes` at a
+    // time (at least a block, at most to the end of its run) and holds only those; a
+    // chain of coordinate blocks that lies past them adds a 32nd of that, and one that
+    // lies further than eight times that from its data block is read block by block.
     struct DecodePlan {
         unsigned threads = 0;
         std::size_t minFileBytes = std::size_t{4} << 20;
         std::size_t runBytes = std::size_t{256} << 10;
+        std::size_t windowBytes = std::size_t{1} << 20;
     };
     // The plan of map files made from now on (tests use it to read small files on
     // threads); and that of this file, set before its first ReadNextObject.
@@ -65,12 +71,15 @@ public:
     CMapFile();
     CMapFile& operator=(const CMapFile&) = delete;
 
-    // Takes the bytes of the whole file; reads the header, the tool chain and finds the
-    // first data block. A header whose object counts are all zero needs no data block:
+    // Takes the file's bytes; reads the header, the tool chain and finds the first data
+    // block. The blocks are read from the file as the objects are decoded, in pieces:
+    // the file is never held whole in memory. A header whose object counts are all zero needs no data block:
     // the file then holds no objects (MapInfo writes this for a table with no rows yet
     // or none with geometry). False (and the reader closed, Failure() saying why) when
     // the header is short, its magic number is wrong, or objects are counted but there
     // is no readable data block.
+    bool ReadHeader(std::shared_ptr<const CFileBytes> file);
+    // ReadHeader of bytes held in memory.
     bool ReadHeader(std::vector<std::uint8_t> file);
     // Why the last ReadHeader failed (empty after a success).
     const std::string& Failure() const { return failure_; }
@@ -119,7 +128,7 @@ public:
     std::uint8_t Quadrant() const { return quadrant_; }
     bool NegatesX() const { return negateX_; }
     bool NegatesY() const { return negateY_; }
-    std::size_t FileSize() const { return file_.size(); }
+    std::size_t FileSize() const { return window_.Size(); }
     std::size_t BlockSize() const { return blockSize_; }
 
     const std::vector<PenDef>& Pens() const { return pens_; }
@@ -133,6 +142,10 @@ private:
     struct ChainBlock {
         std::size_t offset;   // file offset of the block
         std::size_t dataEnd;  // 8 + used bytes
+        // Where its bytes are: in the window, or (far from the data block) block `far`
+        // of farBlocks_; and the bytes, once the whole chain is read.
+        std::size_t far;
+        const std::uint8_t* bytes;
     };
     // An object decoded on a thread, and the outcome of a run of blocks: its objects and
     // warnings in file order, and whether the walk through the blocks ends in it.
@@ -170,6 +183,16 @@ private:
     bool MarkWalked(std::size_t offset);
 
     void ReadToolChain(std::size_t first);
+    // The block at `offset` through the window, which reads `readAhead` bytes from there
+    // when it does not hold the block; an error cursor when the file does not hold it all.
+    CByteCursor BlockAt(std::size_t offset, std::size_t readAhead);
+    std::size_t WindowBytes() const { return std::max(plan_.windowBytes, blockSize_); }
+    // The chain block at `offset` of the data block being loaded, whose blocks held in
+    // the window lie in [keepFrom, keepTo): the window grows to hold it when it lies near
+    // them, else it is read into farBlocks_ (`far` its index there). An error cursor when
+    // the file does not hold it all. Earlier cursors over the window may no longer be
+    // valid after it.
+    CByteCursor ChainBlockAt(std::size_t offset, std::size_t& keepFrom, std::size_t& keepTo, std::size_t& far);
     // The most used bytes a coordinate or tool block may count after its 8-byte header.
     std::int64_t MaxChainUsed() const { return static_cast<std::int64_t>(blockSize_) - 8; }
     void Warn(std::string reason, std::size_t offset);
@@ -239,9 +262,12 @@ private:
     RECT MapRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const;
     std::string FontFace(int font, const char* fallback) const;
 
-    // The bytes of the file, shared by the workers that decode it on threads.
-    std::shared_ptr<const std::vector<std::uint8_t>> owned_;
-    std::span<const std::uint8_t> file_;
+    // The file, shared by the workers that decode it on threads; each has a window of
+    // its own over the part it walks.
+    CFileWindow window_;
+    // Chain blocks of the current data block that lie far from it, read one by one.
+    std::vector<std::uint8_t> farBlocks_;
+    std::size_t farCount_ = 0;
     std::string failure_;
     std::vector<CReadWarning> warnings_;
     bool noObjects_ = false;  // the header counts no objects and no data block was found
@@ -273,6 +299,9 @@ private:
     std::uint32_t chainStamp_ = 0;
     std::vector<std::uint8_t> coordBuf_;
     std::vector<Section> sections_;
+    // The points and part counts of the object being made, before they are stored.
+    std::vector<POINT> points_;
+    std::vector<std::int32_t> counts_;
     std::vector<PenDef> pens_;
     std::vector<BrushDef> brushes_;
     std::vector<SymbolDef> symbols_;

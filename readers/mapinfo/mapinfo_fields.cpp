@@ -148,8 +148,8 @@ bool CMapInfoFieldValues::ReadColumn(const CLayerField& field, std::size_t featu
         }
         if (index < 0)
             continue;
-        std::vector<std::uint8_t> bytes;
-        if (!LoadTableFile(table.attrPath, bytes)) {
+        std::shared_ptr<const CFileBytes> bytes = OpenTableFile(table.attrPath);
+        if (!bytes) {
             values.clear();
             why = "the attribute file \"" + table.attrPath + "\" can no longer be read";
             return false;
@@ -159,7 +159,7 @@ bool CMapInfoFieldValues::ReadColumn(const CLayerField& field, std::size_t featu
             file = std::make_unique<CDbfAttrFile>();
         else
             file = std::make_unique<CDatAttrFile>();
-        const std::size_t size = bytes.size();
+        const std::size_t size = bytes->Size();
         if (size != table.fileSize || !file->ReadRecordsHeader(std::move(bytes), table.fieldCount) ||
             file->RecordCount() != table.recordCount) {
             values.clear();

@@ -75,6 +75,18 @@ bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
     return loaded;
 }
 
+std::shared_ptr<const CFileBytes> OpenTableFile(const std::string& path, std::string* reason)
+{
+    std::string resolved;
+    std::string why = "cannot be opened";
+    std::shared_ptr<const CFileBytes> file;
+    if (SUCCEEDED(ResolveFilePath(path, resolved)))
+        file = CFileBytes::Open(FindFileNoCase(resolved), kMaxDataFileBytes, why);
+    if (!file && reason)
+        *reason = why;
+    return file;
+}
+
 int ChooseNameFieldOf(const std::vector<CFieldDef>& candidates)
 {
     // An indexed Char field wins over any other indexed field; between two of the
@@ -433,10 +445,9 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
         attrFile = std::make_unique<CDbfAttrFile>();
     else
         attrFile = std::make_unique<CDatAttrFile>();
-    std::vector<std::uint8_t> attrBytes;
-    const bool loaded = LoadTableFile(attrPath, attrBytes, &why);
-    attrFileSize = attrBytes.size();
-    if (!loaded || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
+    std::shared_ptr<const CFileBytes> attrBytes = OpenTableFile(attrPath, &why);
+    attrFileSize = attrBytes ? attrBytes->Size() : 0;
+    if (!attrBytes || !attrFile->ReadRecordsHeader(std::move(attrBytes), fieldCount)) {
         attrFile.reset();
         kind = tkNoAttrFile;
         failure = why == kNotARegularFile
@@ -448,8 +459,8 @@ int CMapInfoTable::Open(const std::string& tabPath, const CTabKeywords* tabKeywo
         return 1;
     mapPath = SiblingPath({}, ".map");
     mapFile = std::make_unique<CMapFile>();
-    std::vector<std::uint8_t> mapBytes;
-    if (!LoadTableFile(mapPath, mapBytes, &why)) {
+    std::shared_ptr<const CFileBytes> mapBytes = OpenTableFile(mapPath, &why);
+    if (!mapBytes) {
         mapFile.reset();
         kind = tkNoMapFile;
         failure = why == kNotARegularFile ? "the map file " + std::string(kNotARegularFile) + ": \"" + mapPath + "\""
@@ -523,12 +534,27 @@ bool CMapInfoTable::FieldName(std::int32_t record, int field, std::string& name)
     if (!attrFile->ReadRecord(record))
         return false;
     int type = fields[static_cast<std::size_t>(field)].type;
+    if (type == ftChar) {
+        // The text up to its first NUL, without trailing white space, taken straight from
+        // the record. Only a name beyond ASCII can change in the conversion.
+        std::string_view text;
+        if (!attrFile->FieldBytes(field, text))
+            return false;
+        text = text.substr(0, std::min(text.size(), text.find('\0')));
+        std::size_t n = text.size();
+        while (n > 0 && IsTextSpace(text[n - 1]))
+            --n;
+        text = text.substr(0, n);
+        name.assign(text);
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            ConvertTableName(name, charset);
+        return true;
+    }
     CFieldValue value;
     if (!attrFile->GetFieldValue(field, type, value))
         return false;
     char digits[16];
     switch (type) {
-    case ftChar: name = std::move(value.text); break;
     case ftInteger:
         std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value.integer));
         name = digits;

@@ -177,3 +177,6 @@ std::string TableNameOf(std::string_view file);
 // to case when it does not exist as written. False when it cannot be opened or read or
 // holds more than kMaxDataFileBytes.
 bool LoadTableFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason = nullptr);
+// Opens the file at `path` (found as LoadTableFile finds it) to be read in pieces. Null,
+// with `reason` set, when it cannot be opened or holds more than kMaxDataFileBytes.
+std::shared_ptr<const CFileBytes> OpenTableFile(const std::string& path, std::string* reason = nullptr);

@@ -232,3 +232,57 @@ TEST(AttrFiles, FieldsOfWidthZeroReadAsEmptyInEveryType)
     ASSERT_TRUE(file.GetFieldValue(2, ftInteger, v));
     EXPECT_EQ(v.integer, 9) << "the field after the empty one starts where it ends";
 }
+
+// A .dat larger than the piece its reader holds at a time: records asked for in order,
+// backwards and by strides read as from the bytes held whole, the deleted ones too, and
+// none beyond the file (cut inside its last record).
+class AttrPieces : public ScratchTest {};
+
+TEST_F(AttrPieces, RecordsReadFromTheFileInAnyOrderAsFromTheWholeBytes)
+{
+    const std::vector<Field> fields{{"NAME", 'C', 40}, {"N", 'C', 4}};
+    std::vector<Row> rows;
+    for (int i = 1; i <= 40000; ++i)
+        rows.push_back(Row{i % 97 == 0, {Chars("name " + std::to_string(i)), I32(i * 3)}});
+    Bytes dat = Dat(fields, rows, false);
+    dat.resize(dat.size() - 10);  // the last record is cut
+    ASSERT_GT(dat.size(), std::size_t{1} << 21);
+    WriteFile(dir / "t.dat", dat);
+    CDatAttrFile whole;
+    ASSERT_TRUE(whole.ReadRecordsHeader(dat, 2));
+    std::string reason;
+    std::shared_ptr<const CFileBytes> file = CFileBytes::Open(Path("t.dat"), std::size_t{1} << 31, reason);
+    ASSERT_NE(file, nullptr);
+    CDatAttrFile pieces;
+    ASSERT_TRUE(pieces.ReadRecordsHeader(file, 2));
+    EXPECT_EQ(pieces.RecordCount(), 40000);
+    EXPECT_EQ(pieces.RecordsPresent(), 39999);
+    std::vector<std::int32_t> order;
+    for (std::int32_t r = 0; r <= 40001; ++r)
+        order.push_back(r);
+    for (std::int32_t r = 40001; r >= 0; --r)
+        order.push_back(r);
+    for (std::int32_t r = 1; r <= 40000; r += 7919)
+        order.push_back(r);
+    for (std::int32_t r : order) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const bool read = whole.ReadRecord(r);
+        ASSERT_EQ(pieces.ReadRecord(r), read);
+        EXPECT_EQ(pieces.RecordIsLive(), whole.RecordIsLive());
+        CFieldValue a, b;
+        EXPECT_EQ(pieces.GetFieldValue(0, ftChar, a), whole.GetFieldValue(0, ftChar, b));
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(pieces.GetFieldValue(1, ftInteger, a), whole.GetFieldValue(1, ftInteger, b));
+        EXPECT_EQ(a.integer, b.integer);
+    }
+    EXPECT_FALSE(pieces.ReadRecord(40000));
+    // Values checked by hand, after the window has moved back and forth.
+    CFieldValue v;
+    ASSERT_TRUE(pieces.ReadRecord(39998));
+    ASSERT_TRUE(pieces.GetFieldValue(0, ftChar, v));
+    EXPECT_EQ(v.text.substr(0, 10), "name 39998");
+    ASSERT_TRUE(pieces.GetFieldValue(1, ftInteger, v));
+    EXPECT_EQ(v.integer, 119994);
+    ASSERT_TRUE(pieces.ReadRecord(97 * 3));
+    EXPECT_FALSE(pieces.RecordIsLive());
+}

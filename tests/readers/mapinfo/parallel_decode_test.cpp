@@ -1,9 +1,11 @@
-// Map files decoded on threads: the objects, their rows and order, and the warnings are
-// those of one walk through the blocks, for files written by GDAL, by the test writer
-// (many blocks of 512 and 16384 bytes, compressed and not) and for cut and damaged
-// files; a table read through the source gives the same features, names and warnings.
+// Map files decoded on threads, and read from their file in pieces: the objects, their
+// rows and order, and the warnings are those of one walk through the blocks held whole
+// in memory, for files written by GDAL, by the test writer (many blocks of 512 and
+// 16384 bytes, compressed and not) and for cut and damaged files; a table read through
+// the source gives the same features, names and warnings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -79,14 +81,42 @@ struct Reading {
     std::vector<CReadWarning> warnings;
 };
 
+// Bytes read as those of a file are: in pieces, never in place. From `cutAt` on the reads
+// find nothing, as in a file that another program cut after it was opened.
+class CPieceBytes final : public CFileBytes {
+public:
+    explicit CPieceBytes(Bytes bytes, std::size_t cutAt = SIZE_MAX) : bytes_(std::move(bytes))
+    {
+        size_ = bytes_.size();
+        cutAt_ = std::min(cutAt, size_);
+    }
+    std::size_t ReadAt(std::size_t offset, std::uint8_t* out, std::size_t count) const override
+    {
+        if (offset >= cutAt_)
+            return 0;
+        const std::size_t n = std::min(count, cutAt_ - offset);
+        std::memcpy(out, bytes_.data() + offset, n);
+        return n;
+    }
+
+private:
+    Bytes bytes_;
+    std::size_t cutAt_;
+};
+
 // The map file read on `threads` threads in runs of `runBytes` (any size of file);
-// one thread reads it as the blocks are walked.
-Reading Read(const Bytes& map, unsigned threads, std::size_t runBytes)
+// one thread reads it as the blocks are walked. With `windowBytes` the bytes are read as
+// a file's, that many at a time (cut at `cutAt`); else they are used in place.
+Reading Read(const Bytes& map, unsigned threads, std::size_t runBytes, std::size_t windowBytes = 0,
+             std::size_t cutAt = SIZE_MAX)
 {
     Reading out;
     CMapFile file;
-    file.SetDecodePlan({threads, 0, runBytes});
-    out.opened = file.ReadHeader(map);
+    CMapFile::DecodePlan plan{threads, 0, runBytes};
+    if (windowBytes != 0)
+        plan.windowBytes = windowBytes;
+    file.SetDecodePlan(plan);
+    out.opened = windowBytes != 0 ? file.ReadHeader(std::make_shared<CPieceBytes>(map, cutAt)) : file.ReadHeader(map);
     out.failure = file.Failure();
     if (out.opened) {
         CFeatureEntry entry;
@@ -115,13 +145,33 @@ void ExpectSameOnThreads(const Bytes& map, bool quick = false)
     for (unsigned n : threads) {
         for (std::size_t run : runs) {
             SCOPED_TRACE(std::to_string(n) + " threads, runs of " + std::to_string(run) + " bytes");
-            const Reading many = Read(map, n, run);
-            EXPECT_EQ(many.opened, one.opened);
-            EXPECT_EQ(many.failure, one.failure);
-            ASSERT_EQ(many.objects.size(), one.objects.size());
-            for (std::size_t i = 0; i < one.objects.size(); ++i)
-                ASSERT_EQ(many.objects[i], one.objects[i]) << "object " << i;
-            EXPECT_EQ(many.warnings, one.warnings);
+            ExpectSameReading(Read(map, n, run), one);
+        }
+    }
+}
+
+void ExpectSameReading(const Reading& got, const Reading& want)
+{
+    EXPECT_EQ(got.opened, want.opened);
+    EXPECT_EQ(got.failure, want.failure);
+    ASSERT_EQ(got.objects.size(), want.objects.size());
+    for (std::size_t i = 0; i < want.objects.size(); ++i)
+        ASSERT_EQ(got.objects[i], want.objects[i]) << "object " << i;
+    EXPECT_EQ(got.warnings, want.warnings);
+}
+
+// Read in pieces of one block, of three and of 64 blocks, on one thread and on three,
+// the file reads as when held whole; `quick` leaves out the three blocks.
+void ExpectSameInPieces(const Bytes& map, bool quick = false)
+{
+    const Reading whole = Read(map, 1, 0);
+    const std::size_t block = BlockSize(map);
+    const std::vector<std::size_t> windows =
+        quick ? std::vector<std::size_t>{block, 64 * block} : std::vector<std::size_t>{block, 3 * block, 64 * block};
+    for (std::size_t window : windows) {
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(window) + " bytes");
+            ExpectSameReading(Read(map, threads, 2 * block, window), whole);
         }
     }
 }
@@ -404,5 +454,88 @@ TEST(ParallelDecode, ChainsThatReturnToTheirBlocksEndThere)
         ASSERT_EQ(whole.objects.size(), 2u);
         EXPECT_EQ(Read(looped, 1, 0).objects, whole.objects);
         ExpectSameOnThreads(looped);
+    }
+}
+
+namespace {
+
+// A chain of coordinate blocks that runs on far past its data block (a polyline of 5000
+// points).
+Bytes LongChain()
+{
+    MapWriter w;
+    w.counts = {-1, 0, 0, 0};
+    w.maxCoordSize = -1;
+    w.Block();
+    std::vector<Pt> pts;
+    for (int i = 0; i < 5000; ++i)
+        pts.push_back({i, -i});
+    w.Add(Polyline(1, pts, 0));
+    w.Add(Symbol(2, 5, 5, 0));
+    return w.Build();
+}
+
+}  // namespace
+
+TEST(PieceReading, FilesReadAsWhenHeldWhole)
+{
+    std::vector<std::pair<std::string, Bytes>> maps = GdalMaps();
+    maps.push_back({"many", ManyBlocks(2500, false, 512)});
+    maps.push_back({"many compressed", ManyBlocks(2500, true, 512)});
+    maps.push_back({"many compressed 16k", ManyBlocks(3000, true, 16384)});
+    maps.push_back({"long chain", LongChain()});
+    for (const auto& [name, map] : maps) {
+        SCOPED_TRACE(name);
+        ExpectSameInPieces(map);
+    }
+}
+
+TEST(PieceReading, CutAndDamagedFilesReadAsWhenHeldWhole)
+{
+    std::mt19937 random(20261227);
+    std::vector<std::pair<std::string, Bytes>> maps = GdalMaps();
+    maps.push_back({"many", ManyBlocks(800, false, 512)});
+    maps.push_back({"many compressed 16k", ManyBlocks(1500, true, 16384)});
+    maps.push_back({"long chain", LongChain()});
+    for (const auto& [name, map] : maps) {
+        SCOPED_TRACE(name);
+        const std::size_t block = BlockSize(map);
+        for (std::size_t cut : Cuts(map.size(), block)) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            ExpectSameInPieces(Bytes(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(cut)), true);
+        }
+        for (int trial = 0; trial < 12; ++trial) {
+            SCOPED_TRACE("damage " + std::to_string(trial));
+            Bytes bytes = map;
+            for (int h = 0; h < 1 + trial % 4; ++h) {
+                std::size_t at = random() % (bytes.size() - 512) + 512;
+                if (trial % 2 == 0)
+                    at = at / block * block + random() % 40;
+                bytes[at] = static_cast<std::uint8_t>(trial % 3 ? random() : 0xFF);
+            }
+            ExpectSameInPieces(bytes, true);
+        }
+    }
+}
+
+// A file cut by another program while it is read (its reads stop short of the size it
+// had when it was opened) gives the objects of the file cut there, and says it is cut.
+TEST(PieceReading, FileCutWhileReadGivesTheObjectsBeforeTheCut)
+{
+    for (const Bytes& map : {ManyBlocks(800, false, 512), ManyBlocks(1500, true, 16384), LongChain()}) {
+        const std::size_t block = BlockSize(map);
+        for (std::size_t cut : Cuts(map.size(), block)) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            const Reading cutFile = Read(Bytes(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(cut)), 1, 0);
+            for (unsigned threads : {1u, 3u}) {
+                for (std::size_t window : {block, 64 * block}) {
+                    const Reading read = Read(map, threads, 2 * block, window, cut);
+                    EXPECT_EQ(read.opened, cutFile.opened);
+                    EXPECT_EQ(read.objects, cutFile.objects);
+                    if (read.opened)
+                        EXPECT_FALSE(read.warnings.empty());
+                }
+            }
+        }
     }
 }

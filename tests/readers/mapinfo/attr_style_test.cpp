@@ -246,7 +246,7 @@ TEST_F(AttrPieces, RecordsReadFromTheFileInAnyOrderAsFromTheWholeBytes)
         rows.push_back(Row{i % 97 == 0, {Chars("name " + std::to_string(i)), I32(i * 3)}});
     Bytes dat = Dat(fields, rows, false);
     dat.resize(dat.size() - 10);  // the last record is cut
-    ASSERT_GT(dat.size(), std::size_t{1} << 21);
+    ASSERT_GT(dat.size(), std::size_t{1} << 20);  // more than the piece held at a time
     WriteFile(dir / "t.dat", dat);
     CDatAttrFile whole;
     ASSERT_TRUE(whole.ReadRecordsHeader(dat, 2));

@@ -133,6 +133,16 @@ std::size_t BlockSize(const Bytes& map)
     return map.size() >= 0x108 ? static_cast<std::size_t>(map[0x106] | map[0x107] << 8) : 512;
 }
 
+void ExpectSameReading(const Reading& got, const Reading& want)
+{
+    EXPECT_EQ(got.opened, want.opened);
+    EXPECT_EQ(got.failure, want.failure);
+    ASSERT_EQ(got.objects.size(), want.objects.size());
+    for (std::size_t i = 0; i < want.objects.size(); ++i)
+        ASSERT_EQ(got.objects[i], want.objects[i]) << "object " << i;
+    EXPECT_EQ(got.warnings, want.warnings);
+}
+
 // Runs of one block each and of a few blocks, on 2, 3 and 7 threads, read what one walk
 // reads; `quick` reads on 3 threads only, in runs of one and of two blocks.
 void ExpectSameOnThreads(const Bytes& map, bool quick = false)
@@ -148,16 +158,6 @@ void ExpectSameOnThreads(const Bytes& map, bool quick = false)
             ExpectSameReading(Read(map, n, run), one);
         }
     }
-}
-
-void ExpectSameReading(const Reading& got, const Reading& want)
-{
-    EXPECT_EQ(got.opened, want.opened);
-    EXPECT_EQ(got.failure, want.failure);
-    ASSERT_EQ(got.objects.size(), want.objects.size());
-    for (std::size_t i = 0; i < want.objects.size(); ++i)
-        ASSERT_EQ(got.objects[i], want.objects[i]) << "object " << i;
-    EXPECT_EQ(got.warnings, want.warnings);
 }
 
 // Read in pieces of one block, of three and of 64 blocks, on one thread and on three,
@@ -532,8 +532,9 @@ TEST(PieceReading, FileCutWhileReadGivesTheObjectsBeforeTheCut)
                     const Reading read = Read(map, threads, 2 * block, window, cut);
                     EXPECT_EQ(read.opened, cutFile.opened);
                     EXPECT_EQ(read.objects, cutFile.objects);
-                    if (read.opened)
+                    if (read.opened) {
                         EXPECT_FALSE(read.warnings.empty());
+                    }
                 }
             }
         }

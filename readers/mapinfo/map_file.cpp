@@ -604,8 +604,8 @@ bool CMapFile::NextDataBlock()
     const std::uint8_t* data = window_.Held(dataBlockAt, blockSize_);
     bool whole = data != nullptr;
     for (ChainBlock& block : chain_) {
-        block.bytes = block.far == kNotFar ? window_.Held(block.offset, blockSize_)
-                                           : farBlocks_.data() + block.far * blockSize_;
+        block.bytes =
+            block.far == kNotFar ? window_.Held(block.offset, blockSize_) : farBlocks_.data() + block.far * blockSize_;
         whole = whole && block.bytes != nullptr;
     }
     if (!whole) {

@@ -62,8 +62,8 @@ TEST_F(FileBytesTest, OpenGivesTheReasonsOfLoadDataFile)
 TEST_F(FileBytesTest, ReadsStopAtTheEnd)
 {
     std::string reason;
-    for (const auto& file : {CFileBytes::Open(Path("f.bin"), kMaxDataFileBytes, reason),
-                             CFileBytes::FromMemory(Expected(0, 100))}) {
+    for (const auto& file :
+         {CFileBytes::Open(Path("f.bin"), kMaxDataFileBytes, reason), CFileBytes::FromMemory(Expected(0, 100))}) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->Size(), 100u);
         std::vector<std::uint8_t> out(40, 0xEE);

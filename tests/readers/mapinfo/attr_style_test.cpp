@@ -245,7 +245,7 @@ TEST_F(AttrPieces, RecordsReadFromTheFileInAnyOrderAsFromTheWholeBytes)
     for (int i = 1; i <= 40000; ++i)
         rows.push_back(Row{i % 97 == 0, {Chars("name " + std::to_string(i)), I32(i * 3)}});
     Bytes dat = Dat(fields, rows, false);
-    dat.resize(dat.size() - 10);  // the last record is cut
+    dat.resize(dat.size() - 10);                  // the last record is cut
     ASSERT_GT(dat.size(), std::size_t{1} << 20);  // more than the piece held at a time
     WriteFile(dir / "t.dat", dat);
     CDatAttrFile whole;

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
           qt6-base-dev qt6-svg-dev qt6-declarative-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev zlib1g-dev
           qt6-tools-dev fonts-dejavu-core xvfb xclip xdotool python3-ezdxf
           qt6-httpserver-dev qt6-websockets-dev libjs-leaflet chromium curl)
 # --bench adds the peers that bench/run-all.sh measures against (Mapnik, GDAL's C++ API

@@ -8,6 +8,7 @@
 #include "control/tessel_ctrl.h"
 #include "hosts/cli/files.h"
 #include "hosts/cli/output_file.h"
+#include "hosts/cli/png_writer.h"
 #include "hosts/cli/property_paths.h"
 #include "hosts/cli/text_input.h"
 #include "platform/com/ascii_case.h"
@@ -53,8 +54,9 @@ bool PaintPicture(CTesselCtrl& control, int width, int height, RenderFormat form
         control.OnDraw(bitmap, bounds, bounds);
         drawExtras(*bitmap);
         // Quality 50 asks zlib for a middle level of compression: about half the time
-        // of Qt's default level for a third more bytes on large maps.
-        if (!bitmap->Image().save(out.Device(), "PNG", kPngQuality))
+        // of Qt's default level for a third more bytes on large maps. The bitmap's own
+        // pixels are written, without a copy.
+        if (!WritePng(bitmap->View(), kPngQuality, *out.Device()))
             out.Fail("the PNG encoder failed");
         return !out.Failed();
     }

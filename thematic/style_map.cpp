@@ -1,6 +1,7 @@
 #include "thematic/style_map.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/nocase.h"
 #include "model/parallel.h"
@@ -23,6 +24,18 @@ std::uint64_t HashNoCase(std::string_view name)
         h *= 1099511628211ull;
     }
     return h ^ (h >> 29);
+}
+
+// A slot holds the entry's index + 1 in its low kIndexBits bits and, above them, the top
+// bits of its name's hash, so that a probe passes other names without reading them. A
+// map of kTaggedEntries entries or more keeps whole indices and no tag.
+constexpr unsigned kIndexBits = 24;
+constexpr std::size_t kTaggedEntries = (std::size_t{1} << kIndexBits) - 1;
+constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
+
+std::uint32_t Tag(std::uint64_t hash)
+{
+    return static_cast<std::uint32_t>(hash >> (64 - (32 - kIndexBits)));
 }
 
 }  // namespace
@@ -56,18 +69,20 @@ void CStyleMap::Reindex()
         for (std::size_t i = c * kChunk; i < to; ++i)
             hashes[i] = HashNoCase(NameAt(i));
     });
+    const bool tagged = entries_.size() < kTaggedEntries;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         std::size_t k = static_cast<std::size_t>(hashes[i]) & mask;
         while (slots_[k] != 0)
             k = (k + 1) & mask;
-        slots_[k] = static_cast<std::uint32_t>(i + 1);
+        slots_[k] = tagged ? (Tag(hashes[i]) << kIndexBits) | static_cast<std::uint32_t>(i + 1)
+                           : static_cast<std::uint32_t>(i + 1);
     }
 }
 
 std::string_view CStyleMap::NameAt(std::size_t i) const
 {
     const Entry& e = entries_[i];
-    return std::string_view(names_).substr(e.nameOffset, e.nameSize);
+    return std::string_view(names_.data() + e.nameOffset, e.nameSize);
 }
 
 const CAttrList& CStyleMap::ListAt(std::size_t i) const
@@ -94,9 +109,21 @@ std::size_t CStyleMap::FindIndex(std::string_view name) const
     if (slots_.empty())
         return entries_.size();
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = static_cast<std::size_t>(HashNoCase(name)) & mask; slots_[k] != 0; k = (k + 1) & mask) {
-        const std::size_t i = slots_[k] - 1;
-        if (EqualNoCase(NameAt(i), name))
+    const std::uint64_t hash = HashNoCase(name);
+    const bool tagged = entries_.size() < kTaggedEntries;
+    const std::uint32_t tag = tagged ? Tag(hash) : 0;
+    const std::uint32_t indexMask = tagged ? kIndexMask : 0xFFFFFFFFu;
+    for (std::size_t k = static_cast<std::size_t>(hash) & mask; slots_[k] != 0; k = (k + 1) & mask) {
+        const std::uint32_t slot = slots_[k];
+        if (tagged && (slot >> kIndexBits) != tag)
+            continue;
+        const std::size_t i = (slot & indexMask) - 1;
+        const Entry& e = entries_[i];
+        if (e.nameSize != name.size())
+            continue;
+        const std::string_view stored(names_.data() + e.nameOffset, e.nameSize);
+        if (name.empty() || std::memcmp(stored.data(), name.data(), name.size()) == 0 ||
+            CompareNoCase(stored, name) == 0)
             return i;
     }
     return entries_.size();

@@ -99,7 +99,8 @@ private:
     std::vector<CAttrList> lists_;
     // Hash index of the entries for Find, which drawing calls once per feature: open
     // addressing over the case-folded names, a power of two of at least twice the
-    // entries; 0 marks a free slot, else the entry's index + 1.
+    // entries; 0 marks a free slot, else the entry's index + 1 (with bits of the name's
+    // hash above it in a map of fewer than 2^24 - 1 entries).
     std::vector<std::uint32_t> slots_;
     std::uint64_t version_ = NextVersion();
 

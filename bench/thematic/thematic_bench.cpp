@@ -111,4 +111,24 @@ void BM_ClassifyExactMatchAllShaded(benchmark::State& state)
 }
 BENCHMARK(BM_ClassifyExactMatchAllShaded)->Unit(benchmark::kMillisecond);
 
+// Drawing's and the legend's lookup: every name of a shaded million looked up once, in
+// the order the rows give them, on one thread.
+void BM_StyleMapFindEveryName(benchmark::State& state)
+{
+    CThematicState thematic;
+    CUserDataTable table;
+    ReadUserDataText(NumericText(), table);
+    thematic.SetUserData(std::move(table));
+    thematic.RecomputeBins();
+    thematic.ApplyShading();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const CUserDataRow& row : thematic.UserData().Rows())
+            found += thematic.StyleMap().FindIndex(row.Name()) < thematic.StyleMap().Size() ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * thematic.UserData().RowCount()));
+}
+BENCHMARK(BM_StyleMapFindEveryName)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -76,7 +76,8 @@ private:
 void RgbRow(const QImage& image, int y, unsigned char* out)
 {
     const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
+    const int width = image.width();
+    for (int x = 0; x < width; ++x) {
         const QRgb p = pixels[x];
         out[0] = static_cast<unsigned char>(qRed(p));
         out[1] = static_cast<unsigned char>(qGreen(p));
@@ -106,13 +107,17 @@ std::size_t FilterInto(const unsigned char* raw, const unsigned char* prior, std
         out[i] = static_cast<unsigned char>(v);
         sum += Weight(v);
     }
-    for (std::size_t i = edge; i < n; ++i) {
-        const unsigned v =
-            static_cast<unsigned char>(raw[i] - predict(raw[i - kBytesPerPixel], prior[i], prior[i - kBytesPerPixel]));
-        out[i] = static_cast<unsigned char>(v);
-        sum += Weight(v);
-        if (sum > limit)
-            break;
+    // The weight is compared with the limit after each run of bytes: a filter stopped
+    // early has a weight beyond the limit either way, and is not chosen.
+    constexpr std::size_t kRun = 32;
+    for (std::size_t i = edge; i < n && sum <= limit;) {
+        const std::size_t end = std::min(n, i + kRun);
+        for (; i < end; ++i) {
+            const unsigned v = static_cast<unsigned char>(
+                raw[i] - predict(raw[i - kBytesPerPixel], prior[i], prior[i - kBytesPerPixel]));
+            out[i] = static_cast<unsigned char>(v);
+            sum += Weight(v);
+        }
     }
     return sum;
 }
@@ -137,6 +142,8 @@ void FilterRow(const unsigned char* raw, const unsigned char* prior, std::size_t
         best += Weight(raw[i]);
     out[0] = 0;
     std::memcpy(out + 1, raw, n);
+    // A filter is taken only when its weight is below the best so far, so none can follow
+    // a weight of zero.
     auto consider = [&](unsigned char type, std::size_t sum) {
         if (sum < best) {
             best = sum;
@@ -144,10 +151,15 @@ void FilterRow(const unsigned char* raw, const unsigned char* prior, std::size_t
             std::memcpy(out + 1, trial, n);
         }
     };
-    consider(1, FilterInto(raw, prior, n, trial, best, [](unsigned a, unsigned, unsigned) { return a; }));
-    consider(2, FilterInto(raw, prior, n, trial, best, [](unsigned, unsigned b, unsigned) { return b; }));
-    consider(3, FilterInto(raw, prior, n, trial, best, [](unsigned a, unsigned b, unsigned) { return (a + b) / 2; }));
-    consider(4, FilterInto(raw, prior, n, trial, best, Paeth));
+    if (best > 0)
+        consider(1, FilterInto(raw, prior, n, trial, best, [](unsigned a, unsigned, unsigned) { return a; }));
+    if (best > 0)
+        consider(2, FilterInto(raw, prior, n, trial, best, [](unsigned, unsigned b, unsigned) { return b; }));
+    if (best > 0)
+        consider(3,
+                 FilterInto(raw, prior, n, trial, best, [](unsigned a, unsigned b, unsigned) { return (a + b) / 2; }));
+    if (best > 0)
+        consider(4, FilterInto(raw, prior, n, trial, best, Paeth));
 }
 
 // Rows [from, to) filtered into out (rowBytes + 1 each).

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "model/data_source.h"
+#include "model/geometry.h"
 #include "platform/olectl/menu.h"
 #include "resources/cursor_resources.h"
 #include "resources/menu_resources.h"
@@ -18,26 +19,6 @@ namespace {
 
 // A band must be wider and higher than this (pixels) to zoom to it.
 constexpr int kMinBandSize = 5;
-
-std::int32_t Sat32(std::int64_t v)
-{
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
-std::int32_t TruncSat32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
 
 RECT RectBetween(POINT a, POINT b)
 {
@@ -57,8 +38,9 @@ void CTesselCtrl::PickAt(POINT point)
 {
     CWaitCursorScope wait(*this);
     pickedFeatures.clear();
-    RECT r{Sat32(std::int64_t{point.x} - kPickHalfSize), Sat32(std::int64_t{point.y} - kPickHalfSize),
-           Sat32(std::int64_t{point.x} + kPickHalfSize), Sat32(std::int64_t{point.y} + kPickHalfSize)};
+    RECT r{
+        SaturateToInt32(std::int64_t{point.x} - kPickHalfSize), SaturateToInt32(std::int64_t{point.y} - kPickHalfSize),
+        SaturateToInt32(std::int64_t{point.x} + kPickHalfSize), SaturateToInt32(std::int64_t{point.y} + kPickHalfSize)};
     surface.DeviceToDataRect(r);
     PickDataRect(r);
 }
@@ -132,8 +114,8 @@ void CTesselCtrl::OnMouseMove(UINT flags, POINT point)
     if (panning) {
         if (site)
             site->SetFocus();
-        const int dx = Sat32(std::int64_t{point.x} - anchorPoint.x);
-        const int dy = Sat32(std::int64_t{point.y} - anchorPoint.y);
+        const int dx = SaturateToInt32(std::int64_t{point.x} - anchorPoint.x);
+        const int dy = SaturateToInt32(std::int64_t{point.y} - anchorPoint.y);
         std::unique_ptr<CDC> dc = site ? site->GetDC() : nullptr;
         if (dc) {
             // The strips the shifted picture leaves uncovered take the background colour.
@@ -143,11 +125,11 @@ void CTesselCtrl::OnMouseMove(UINT flags, POINT point)
             if (dx > 0)
                 dc->FillRect(RECT{0, 0, dx, h}, back);
             if (dx < 0)
-                dc->FillRect(RECT{Sat32(std::int64_t{w} + dx), 0, w, h}, back);
+                dc->FillRect(RECT{SaturateToInt32(std::int64_t{w} + dx), 0, w, h}, back);
             if (dy > 0)
                 dc->FillRect(RECT{0, 0, w, dy}, back);
             if (dy < 0)
-                dc->FillRect(RECT{0, Sat32(std::int64_t{h} + dy), w, h}, back);
+                dc->FillRect(RECT{0, SaturateToInt32(std::int64_t{h} + dy), w, h}, back);
             std::unique_ptr<CDC> memory = offscreenBitmap ? dc->CreateCompatibleDC() : nullptr;
             if (memory) {
                 HBITMAP previous = memory->SelectObject(offscreenBitmap);
@@ -184,11 +166,11 @@ void CTesselCtrl::EndPan(POINT point)
     CPointD centre;
     surface.GetCenter(centre);
     POINT device;
-    surface.DataToDevice(device, POINT{TruncSat32(centre.x), TruncSat32(centre.y)});
+    surface.DataToDevice(device, POINT{TruncToInt32(centre.x), TruncToInt32(centre.y)});
     // The view centre moves against the drag, so that the data point under the cursor
     // when the drag started is under it again.
-    POINT moved{Sat32(std::int64_t{device.x} - (std::int64_t{point.x} - anchorPoint.x)),
-                Sat32(std::int64_t{device.y} - (std::int64_t{point.y} - anchorPoint.y))};
+    POINT moved{SaturateToInt32(std::int64_t{device.x} - (std::int64_t{point.x} - anchorPoint.x)),
+                SaturateToInt32(std::int64_t{device.y} - (std::int64_t{point.y} - anchorPoint.y))};
     anchorPoint = moved;
     surface.DeviceToData(moved);
     surface.SetCenter(panOffset, CPointD{static_cast<double>(moved.x), static_cast<double>(moved.y)});
@@ -208,8 +190,8 @@ void CTesselCtrl::EndBand(POINT point)
         site->SetCursor(savedCursor);
     }
     bandRect = RectBetween(bandOrigin, point);
-    anchorPoint = POINT{Sat32((std::int64_t{bandRect.left} + bandRect.right) / 2),
-                        Sat32((std::int64_t{bandRect.top} + bandRect.bottom) / 2)};
+    anchorPoint = POINT{SaturateToInt32((std::int64_t{bandRect.left} + bandRect.right) / 2),
+                        SaturateToInt32((std::int64_t{bandRect.top} + bandRect.bottom) / 2)};
     POINT centre = anchorPoint;
     surface.DeviceToData(centre);
     surface.SetCenter(panOffset, CPointD{static_cast<double>(centre.x), static_cast<double>(centre.y)});

@@ -55,6 +55,17 @@ inline bool RectInside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
+// A wider integer held to the int32 range: sums and differences of coordinates thus
+// never wrap.
+inline constexpr std::int32_t SaturateToInt32(std::int64_t v)
+{
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
 // Truncation toward zero to int32, saturating at the int32 range; NaN gives 0. Mapped
 // coordinates of extreme zooms and hostile data thus never overflow.
 inline std::int32_t TruncToInt32(double v)

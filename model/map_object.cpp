@@ -12,15 +12,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-std::int32_t Sat32(std::int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(v);
-}
-
 POINT MapPoint(const CMatrix3& m, std::int32_t x, std::int32_t y)
 {
     const CPointD q = m.Apply(x, y);
@@ -129,7 +120,8 @@ RECT CMapRect::TransformedBounds(const CMatrix3& m, const CTransformParams& p) c
         TruncToInt32(std::fabs((static_cast<double>(GetBounds().right) - GetBounds().left) * p.scaleX));
     const std::int64_t h =
         TruncToInt32(std::fabs((static_cast<double>(GetBounds().bottom) - GetBounds().top) * p.scaleY));
-    return {Sat32(cx - w / 2), Sat32(cy - h / 2), Sat32(cx + w / 2), Sat32(cy + h / 2)};
+    return {SaturateToInt32(cx - w / 2), SaturateToInt32(cy - h / 2), SaturateToInt32(cx + w / 2),
+            SaturateToInt32(cy + h / 2)};
 }
 
 std::unique_ptr<CMapObject> CMapRect::Transformed(const CMatrix3& m, const CTransformParams& p) const
@@ -202,9 +194,10 @@ bool CMapEllipse::HitTest(const RECT& r) const
 
 void CMapEllipse::ComputeBounds()
 {
-    SetBounds({Sat32(static_cast<std::int64_t>(centerX) - radiusX), Sat32(static_cast<std::int64_t>(centerY) - radiusY),
-               Sat32(static_cast<std::int64_t>(centerX) + radiusX),
-               Sat32(static_cast<std::int64_t>(centerY) + radiusY)});
+    SetBounds({SaturateToInt32(static_cast<std::int64_t>(centerX) - radiusX),
+               SaturateToInt32(static_cast<std::int64_t>(centerY) - radiusY),
+               SaturateToInt32(static_cast<std::int64_t>(centerX) + radiusX),
+               SaturateToInt32(static_cast<std::int64_t>(centerY) + radiusY)});
 }
 
 // ---- CMapArc
@@ -241,10 +234,10 @@ std::unique_ptr<CMapObject> CMapArc::Transformed(const CMatrix3& m, const CTrans
     out->centerY = c.y;
     out->radius = TruncToInt32(std::fabs(radius * p.scaleX));
     const double r = out->radius;
-    out->startX = Sat32(static_cast<std::int64_t>(c.x) + TruncToInt32(std::cos(a0) * r));
-    out->startY = Sat32(static_cast<std::int64_t>(c.y) + TruncToInt32(std::sin(a0) * r));
-    out->endX = Sat32(static_cast<std::int64_t>(c.x) + TruncToInt32(std::cos(a1) * r));
-    out->endY = Sat32(static_cast<std::int64_t>(c.y) + TruncToInt32(std::sin(a1) * r));
+    out->startX = SaturateToInt32(static_cast<std::int64_t>(c.x) + TruncToInt32(std::cos(a0) * r));
+    out->startY = SaturateToInt32(static_cast<std::int64_t>(c.y) + TruncToInt32(std::sin(a0) * r));
+    out->endX = SaturateToInt32(static_cast<std::int64_t>(c.x) + TruncToInt32(std::cos(a1) * r));
+    out->endY = SaturateToInt32(static_cast<std::int64_t>(c.y) + TruncToInt32(std::sin(a1) * r));
     out->ComputeBounds();
     return out;
 }
@@ -262,8 +255,10 @@ bool CMapArc::HitTest(const RECT& r) const
 
 void CMapArc::ComputeBounds()
 {
-    SetBounds({Sat32(static_cast<std::int64_t>(centerX) - radius), Sat32(static_cast<std::int64_t>(centerY) - radius),
-               Sat32(static_cast<std::int64_t>(centerX) + radius), Sat32(static_cast<std::int64_t>(centerY) + radius)});
+    SetBounds({SaturateToInt32(static_cast<std::int64_t>(centerX) - radius),
+               SaturateToInt32(static_cast<std::int64_t>(centerY) - radius),
+               SaturateToInt32(static_cast<std::int64_t>(centerX) + radius),
+               SaturateToInt32(static_cast<std::int64_t>(centerY) + radius)});
 }
 
 // ---- CMapVertexObject, CMapPolyline, CMapRegion
@@ -561,8 +556,8 @@ void CMapBlockRef::ComputeBounds()
         const std::int64_t x1 = static_cast<std::int64_t>(TruncToInt32(b.right * scaleX)) + insertX;
         const std::int64_t y1 = static_cast<std::int64_t>(TruncToInt32(b.bottom * scaleY)) + insertY;
         // A negative scale mirrors the box; keep it normalised so that it still meets the view.
-        const RECT placed{Sat32(std::min(x0, x1)), Sat32(std::min(y0, y1)), Sat32(std::max(x0, x1)),
-                          Sat32(std::max(y0, y1))};
+        const RECT placed{SaturateToInt32(std::min(x0, x1)), SaturateToInt32(std::min(y0, y1)),
+                          SaturateToInt32(std::max(x0, x1)), SaturateToInt32(std::max(y0, y1))};
         GrowBounds(placed);
         return;
     }
@@ -646,7 +641,7 @@ std::unique_ptr<CMapObject> CMapText::Transformed(const CMatrix3& m, const CTran
     out->y = q.y;
     out->height = TruncToInt32(std::fabs(height * p.scaleY));
     if ((p.scaleX < 0) == (p.scaleY < 0)) {
-        out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
+        out->font.angle = SaturateToInt32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
     } else {
         UnmirrorFont(out->font, font.angle, p.scaleX < 0, RotationTenths(p.rotation));
     }
@@ -676,7 +671,7 @@ std::unique_ptr<CMapObject> CMapSymbolText::Transformed(const CMatrix3& m, const
     const POINT q = MapPoint(m, x, y);
     out->x = q.x;
     out->y = q.y;
-    out->font.angle = Sat32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
+    out->font.angle = SaturateToInt32(static_cast<std::int64_t>(font.angle) + RotationTenths(p.rotation));
     out->ComputeBounds();
     return out;
 }

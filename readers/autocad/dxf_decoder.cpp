@@ -9,6 +9,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "model/geometry.h"
 #include "platform/com/ascii_case.h"
 #include "readers/autocad/dxf_group_reader.h"
 #include "readers/autocad/dxf_hatch.h"
@@ -31,11 +32,6 @@ std::string UpperAscii(std::string_view s)
 std::int16_t ClampInt16(std::int64_t v)
 {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
-std::int32_t ClampInt32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // A handle in hexadecimal digits, up to the first other character (0 for none).
@@ -554,7 +550,7 @@ void Decoder::ParseTypeGroup(const CDxfGroup& g, CDxfEntity& e)
         case 40: e.text.height = g.real; break;
         case 41: e.text.widthFactor = g.real; break;
         case 50: e.text.rotation = g.real * kDegree; break;
-        case 70: e.flags = ClampInt32(g.integer); break;
+        case 70: e.flags = SaturateToInt32(g.integer); break;
         case 72: e.text.hjust = byte(g.integer); break;
         case 73:
             if (e.type == DwgType::Text)
@@ -576,14 +572,14 @@ void Decoder::ParseTypeGroup(const CDxfGroup& g, CDxfEntity& e)
         case 45: e.insert.rowSpacing = g.real; break;
         case 50: e.insert.rotation = g.real * kDegree; break;
         case 66: e.insert.attribsFollow = ClampInt16(g.integer); break;
-        case 70: e.insert.columns = ClampInt32(g.integer); break;
+        case 70: e.insert.columns = SaturateToInt32(g.integer); break;
         case 71: e.insert.rows = ClampInt16(g.integer); break;
         default: break;
         }
         break;
     case DwgType::Polyline:
         switch (g.code) {
-        case 70: e.flags = ClampInt32(g.integer); break;
+        case 70: e.flags = SaturateToInt32(g.integer); break;
         case 71: e.polyline.meshM = ClampInt16(g.integer); break;
         case 72: e.polyline.meshN = ClampInt16(g.integer); break;
         default: break;
@@ -594,7 +590,7 @@ void Decoder::ParseTypeGroup(const CDxfGroup& g, CDxfEntity& e)
         case 40: e.vertex.startWidth = g.real; break;
         case 41: e.vertex.endWidth = g.real; break;
         case 42: e.vertex.bulge = g.real; break;
-        case 70: e.flags = ClampInt32(g.integer); break;
+        case 70: e.flags = SaturateToInt32(g.integer); break;
         case 71:
         case 72:
         case 73:
@@ -604,7 +600,7 @@ void Decoder::ParseTypeGroup(const CDxfGroup& g, CDxfEntity& e)
         break;
     default:
         if (g.code == 70)
-            e.flags = ClampInt32(g.integer);
+            e.flags = SaturateToInt32(g.integer);
         break;
     }
 }
@@ -621,7 +617,7 @@ void Decoder::EncodeXdata(const Object& o, std::size_t start, CDxfEntity& e)
         out.push_back(static_cast<std::uint8_t>(u >> 8));
     };
     auto put32 = [&](std::int64_t v) {
-        auto u = static_cast<std::uint32_t>(ClampInt32(v));
+        auto u = static_cast<std::uint32_t>(SaturateToInt32(v));
         for (int k = 0; k < 4; ++k)
             out.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
     };

@@ -2,6 +2,7 @@
 // .aif index and .lay settings. The first .agf member is opened and the values of
 // every field of its layers read.
 #include "fuzz/packed_files.h"
+#include "fuzz/read_fields.h"
 #include "readers/atlasgis/atlas_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -13,12 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     CAtlasSource source;
     source.Open(agf);
-    // Every field's values, read again from the files as --value-field reads them.
-    for (const CMapLayer& layer : source.Layers()) {
-        std::vector<std::string> values;
-        std::string why;
-        for (const CLayerField& field : layer.fields)
-            (void)layer.ReadFieldValues(field.name, values, why);
-    }
+    ReadEveryFieldValue(source);
     return 0;
 }

@@ -2,6 +2,7 @@
 // .dat or .dbf and .id, and for views and seamless tables their member tables. The
 // first .tab member is opened and the values of every field of its layers read.
 #include "fuzz/packed_files.h"
+#include "fuzz/read_fields.h"
 #include "readers/mapinfo/mapinfo_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -14,12 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMapInfoSource source;
     source.Open(tab);
     (void)source.FailureReason();
-    // Every field's values, read again from the files as --value-field reads them.
-    for (const CMapLayer& layer : source.Layers()) {
-        std::vector<std::string> values;
-        std::string why;
-        for (const CLayerField& field : layer.fields)
-            (void)layer.ReadFieldValues(field.name, values, why);
-    }
+    ReadEveryFieldValue(source);
     return 0;
 }

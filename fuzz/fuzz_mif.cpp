@@ -1,6 +1,8 @@
 // A MapInfo interchange file packed as one input (fuzz/packed_files.h): the .mif text
-// and the .mid rows beside it, opened through the MapInfo source by the .mif's name.
+// and the .mid rows beside it, opened through the MapInfo source by the .mif's name,
+// and the values of every field of its layer read from the .mid again.
 #include "fuzz/packed_files.h"
+#include "fuzz/read_fields.h"
 #include "readers/mapinfo/mapinfo_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -14,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.Open(mif);
     (void)source.FailureReason();
     (void)source.Warnings();
+    ReadEveryFieldValue(source);
     return 0;
 }

@@ -34,7 +34,7 @@ VARIANT CFeaturesObject::Get(const TlMember& member, std::vector<VARIANT>& args)
     case 0:
     case 2: {
         const std::size_t i =
-            LookUpItem(args[0], features.size(), [&](std::size_t k) -> const std::string& { return features[k].name; });
+            LookUpItem(args[0], features.size(), [&](std::size_t k) { return features[k].name.View(); });
         return DispatchResult(MakeCom<CFeatureObject>(c, layer, i, l.name));
     }
     case DISPID_NEWENUM: {
@@ -61,9 +61,9 @@ bool CFeatureObject::IsStale() const
            featureIndex >= layer.Layer(Control()).features.size();
 }
 
-const std::string& CFeatureObject::Name() const
+std::string CFeatureObject::Name() const
 {
-    return layer.Layer(Control()).features[featureIndex].name;
+    return layer.Layer(Control()).features[featureIndex].name.Str();
 }
 
 VARIANT CFeatureObject::Get(const TlMember& member, std::vector<VARIANT>&)

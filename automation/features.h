@@ -35,7 +35,7 @@ protected:
     void CheckPutValue(const TlMember& member, const VARIANT& value) override;
 
 private:
-    const std::string& Name() const;
+    std::string Name() const;
 
     CLayerRef layer;
     std::size_t featureIndex;

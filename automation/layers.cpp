@@ -22,7 +22,7 @@ const CMapLayer& CLayerRef::Layer(const CTesselCtrl& control) const
 }
 
 std::size_t LookUpItem(const VARIANT& index, std::size_t count,
-                       const std::function<const std::string&(std::size_t)>& nameAt)
+                       const std::function<std::string_view(std::size_t)>& nameAt)
 {
     switch (index.BaseType()) {
     case VT_I2:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "automation/control_object.h"
 
@@ -30,7 +31,7 @@ struct CLayerRef {
 // for byte with each name in order. DISP_E_BADINDEX when nothing matches, E_INVALIDARG
 // for an index of another type.
 std::size_t LookUpItem(const VARIANT& index, std::size_t count,
-                       const std::function<const std::string&(std::size_t)>& nameAt);
+                       const std::function<std::string_view(std::size_t)>& nameAt);
 
 class CLayersObject final : public CControlObject {
 public:

@@ -1,5 +1,7 @@
 #include "model/attr_list.h"
 
+#include <memory>
+
 int CAttrValue::WordCount(std::int32_t type)
 {
     switch (type) {
@@ -74,15 +76,16 @@ bool CAttrValue::operator==(const CAttrValue& o) const
 
 CAttrList& CAttrList::operator=(const CAttrList& o)
 {
-    if (entries == o.entries)
+    if (shared_ == o.shared_)
         return *this;
-    if (entries && entries.use_count() == 1) {
-        if (o.entries)
-            *entries = *o.entries;
+    if (Alone()) {
+        if (o.shared_ != nullptr)
+            shared_->entries = o.shared_->entries;
         else
-            entries->clear();
+            shared_->entries.clear();
     } else {
-        entries = o.entries;
+        CAttrList copy(o);
+        std::swap(shared_, copy.shared_);
     }
     return *this;
 }
@@ -90,23 +93,27 @@ CAttrList& CAttrList::operator=(const CAttrList& o)
 const std::vector<CAttrEntry>& CAttrList::Entries() const
 {
     static const std::vector<CAttrEntry> none;
-    return entries ? *entries : none;
+    return shared_ != nullptr ? shared_->entries : none;
 }
 
 std::vector<CAttrEntry>& CAttrList::Own()
 {
-    if (!entries)
-        entries = std::make_shared<std::vector<CAttrEntry>>();
-    else if (entries.use_count() != 1)
-        entries = std::make_shared<std::vector<CAttrEntry>>(*entries);
-    return *entries;
+    if (shared_ == nullptr) {
+        shared_ = new Shared;
+    } else if (!Alone()) {
+        auto own = std::make_unique<Shared>();
+        own->entries = shared_->entries;
+        Release();
+        shared_ = own.release();
+    }
+    return shared_->entries;
 }
 
 const CAttrValue* CAttrList::Find(std::uint16_t key) const
 {
-    if (!entries)
+    if (shared_ == nullptr)
         return nullptr;
-    for (const CAttrEntry& e : *entries)
+    for (const CAttrEntry& e : shared_->entries)
         if (e.key == key)
             return &e.value;
     return nullptr;

@@ -2,8 +2,9 @@
 // style of map objects and layers, and, as a shade list, the thematic colour.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <vector>
 
 // The keys that drawing understands.
@@ -110,9 +111,21 @@ struct CAttrEntry {
 class CAttrList {
 public:
     CAttrList() = default;
-    CAttrList(const CAttrList&) = default;
-    CAttrList(CAttrList&&) noexcept = default;
-    CAttrList& operator=(CAttrList&&) noexcept = default;
+    CAttrList(const CAttrList& o) noexcept : shared_(o.shared_)
+    {
+        if (shared_ != nullptr)
+            shared_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    CAttrList(CAttrList&& o) noexcept : shared_(o.shared_) { o.shared_ = nullptr; }
+    CAttrList& operator=(CAttrList&& o) noexcept
+    {
+        if (this != &o) {
+            Release();
+            shared_ = std::exchange(o.shared_, nullptr);
+        }
+        return *this;
+    }
+    ~CAttrList() { Release(); }
     // A list that owns its entries alone copies into them, keeping their storage, so
     // that a working list reused for many objects allocates nothing; any other shares.
     CAttrList& operator=(const CAttrList& o);
@@ -126,10 +139,14 @@ public:
     bool Has(std::uint16_t key) const { return Find(key) != nullptr; }
     const CAttrValue* Find(std::uint16_t key) const;
 
-    bool IsEmpty() const { return !entries || entries->empty(); }
-    std::size_t Size() const { return entries ? entries->size() : 0; }
+    bool IsEmpty() const { return shared_ == nullptr || shared_->entries.empty(); }
+    std::size_t Size() const { return shared_ != nullptr ? shared_->entries.size() : 0; }
     const std::vector<CAttrEntry>& Entries() const;
-    void Clear() { entries.reset(); }
+    void Clear()
+    {
+        Release();
+        shared_ = nullptr;
+    }
 
     bool operator==(const CAttrList& o) const;
 
@@ -138,6 +155,17 @@ private:
     std::vector<CAttrEntry>& Own();
 
     // Copies share their entries until one of them changes (copy on write), so that
-    // the many objects of one style hold one list.
-    std::shared_ptr<std::vector<CAttrEntry>> entries;
+    // the many objects of one style hold one list; a list is one pointer wide.
+    struct Shared {
+        std::atomic<std::uint32_t> refs{1};
+        std::vector<CAttrEntry> entries;
+    };
+    bool Alone() const { return shared_ != nullptr && shared_->refs.load(std::memory_order_acquire) == 1; }
+    void Release() noexcept
+    {
+        if (shared_ != nullptr && shared_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete shared_;
+    }
+
+    Shared* shared_ = nullptr;
 };

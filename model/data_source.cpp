@@ -60,8 +60,14 @@ bool CSpatialDataSource::NameFeaturesBy(std::size_t index, std::string_view fiel
     std::vector<std::string> names;
     if (!layer.ReadFieldValues(fieldName, names, why))
         return false;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        layer.features[i].name = std::move(names[i]);
+    {
+        // The new names fill blocks of names, as a reader's do, rather than one heap
+        // block each.
+        CVertexArena pool;
+        CVertexArena::Scope naming(pool);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            layer.features[i].name = names[i];
+    }
     const std::string& field = layer.fields[static_cast<std::size_t>(FindLayerField(layer.fields, fieldName))].name;
     if (!layer.nameField.empty() && EqualNoCase(layer.name, layer.nameField))
         layer.name = field;

@@ -6,10 +6,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "model/attr_list.h"
+#include "model/feature_name.h"
 #include "model/geometry.h"
 #include "model/layer_fields.h"
 #include "model/map_object.h"
@@ -35,7 +37,7 @@ bool IsEmpty(const StyleMap& m)
 }
 
 template <class StyleMap>
-const CAttrList* Find(const StyleMap& m, const std::string& name)
+const CAttrList* Find(const StyleMap& m, std::string_view name)
 {
     if constexpr (requires { m.Find(name); }) {
         return m.Find(name);
@@ -46,11 +48,12 @@ const CAttrList* Find(const StyleMap& m, const std::string& name)
 }
 }  // namespace style_map_detail
 
-// One feature: its map object (owned, may be null) and its name.
+// One feature: its map object (owned, may be null) and its name (a view of it is
+// name.View(); see model/feature_name.h for where it is kept).
 class CFeatureEntry {
 public:
     CFeatureEntry() = default;
-    CFeatureEntry(std::unique_ptr<CMapObject> obj, std::string name_) : object(std::move(obj)), name(std::move(name_))
+    CFeatureEntry(std::unique_ptr<CMapObject> obj, CFeatureName name_) : object(std::move(obj)), name(std::move(name_))
     {}
     CFeatureEntry(const CFeatureEntry& o);
     CFeatureEntry& operator=(const CFeatureEntry& o);
@@ -59,7 +62,7 @@ public:
     ~CFeatureEntry() = default;
 
     std::unique_ptr<CMapObject> object;
-    std::string name;
+    CFeatureName name;
 };
 
 class CMapLayer {
@@ -104,9 +107,9 @@ public:
                     std::span<const CAttrList* const> shades) const;
 
     // Appends a feature; the layer owns its object.
-    void AddFeature(std::unique_ptr<CMapObject> obj, std::string featureName)
+    void AddFeature(std::unique_ptr<CMapObject> obj, std::string_view featureName)
     {
-        features.emplace_back(std::move(obj), std::move(featureName));
+        features.emplace_back(std::move(obj), CFeatureName(featureName));
     }
 
     std::string name;

@@ -41,6 +41,12 @@ public:
     CMapObject& operator=(const CMapObject&) = default;
     virtual ~CMapObject();
 
+    // Objects are placed by the vertex arena open on the thread that makes them, beside
+    // their vertices, or on the heap when none is open (model/vertex_store.h). Either
+    // way they are deleted as usual, and one placed by an arena keeps its block alive.
+    static void* operator new(std::size_t bytes) { return CVertexArena::NewObject(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { CVertexArena::DeleteObject(p, bytes); }
+
     // Deep copy of the same class (children too).
     virtual std::unique_ptr<CMapObject> Clone() const = 0;
     // A new object placed by m and p; the receiver is unchanged.
@@ -75,6 +81,8 @@ protected:
 private:
     RECT bounds_{0, 0, 0, 0};
 };
+// The arena aligns objects to 8 bytes.
+static_assert(alignof(CMapObject) <= 8);
 
 class CMapPoint : public CMapObject {
 public:

@@ -57,7 +57,7 @@ void CAliasPropPage::FillFeatures()
             order[i] = static_cast<int>(i);
         std::vector<QString> names(features.size());
         for (std::size_t i = 0; i < features.size(); ++i)
-            names[i] = FromAnsi(features[i].name);
+            names[i] = FromAnsi(features[i].name.Str());
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return QString::compare(names[static_cast<std::size_t>(a)], names[static_cast<std::size_t>(b)],
                                     Qt::CaseInsensitive) < 0;
@@ -85,7 +85,7 @@ void CAliasPropPage::ShowAlias()
         fi < static_cast<int>(layers[static_cast<std::size_t>(li)].features.size()))
         entry = &layers[static_cast<std::size_t>(li)].features[static_cast<std::size_t>(fi)];
     if (entry != nullptr)
-        if (const std::string* a = Control().Thematic().AliasOf(entry->name))
+        if (const std::string* a = Control().Thematic().AliasOf(entry->name.Str()))
             text = FromAnsi(*a);
     alias->blockSignals(true);
     alias->setText(text);
@@ -122,7 +122,7 @@ void CAliasPropPage::DoDataExchange(CDataExchange& dx)
     const std::vector<CFeatureEntry>& features = layers[static_cast<std::size_t>(li)].features;
     if (fi < 0 || fi >= static_cast<int>(features.size()))
         return;
-    const std::string& name = features[static_cast<std::size_t>(fi)].name;
+    const std::string name = features[static_cast<std::size_t>(fi)].name.Str();
     const std::string text = ToAnsi(alias->text());
     // The old alias's entry goes; an empty text removes the alias, any other sets it.
     // As with Feature.Alias, the shading follows at the next change of the data.

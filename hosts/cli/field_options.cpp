@@ -101,7 +101,7 @@ FieldOptionResult UserDataFromField(const CSpatialDataSource& source, const std:
         if (!layer.ReadFieldValues(name, values, why))
             return Refused(FieldOptionResult::Failed, "--value-field " + field + ": " + why);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const std::string& featureName = layer.features[i].name;
+            const std::string featureName = layer.features[i].name.Str();
             if (featureName.empty()) {
                 ++withoutName;
                 continue;

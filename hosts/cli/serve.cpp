@@ -208,7 +208,7 @@ public:
         for (const CPickedFeature& picked : control_.PickedFeatures()) {
             if (picked.feature == nullptr)
                 continue;
-            const std::string& name = picked.feature->name;
+            const std::string name = picked.feature->name.Str();
             json.BeginObject();
             json.Key("layer").String(AnsiToUtf8(picked.layerName));
             json.Key("name").String(AnsiToUtf8(name));

@@ -20,7 +20,7 @@ void CAtlasSource::Close()
 
 bool CAtlasSource::Open(const std::string& spatialDataName)
 {
-    // The vertices of what this opening reads go into shared blocks.
+    // The objects, vertices and feature names this opening reads go into shared blocks.
     CVertexArena vertices;
     CVertexArena::Scope storing(vertices);
     failure.clear();

@@ -114,7 +114,8 @@ CAutoCadSource::~CAutoCadSource()
 
 bool CAutoCadSource::Open(const std::string& spatialDataName)
 {
-    // The vertices of the drawing's objects (block contents too) go into shared blocks.
+    // The drawing's objects (block contents too), their vertices and the feature names
+    // go into shared blocks.
     CVertexArena vertices;
     CVertexArena::Scope storing(vertices);
     // The blocks of an open drawing are what its inserts point at: a second drawing

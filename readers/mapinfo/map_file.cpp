@@ -872,7 +872,7 @@ void CMapFile::DecodeInParallel(unsigned threads)
 
 void CMapFile::DecodeRun(std::size_t from, std::size_t to, Run& run)
 {
-    // The worker's objects put their vertices into shared blocks of their own.
+    // The worker's objects and their vertices go into shared blocks of its own.
     CVertexArena vertices;
     CVertexArena::Scope storing(vertices);
     warnings_.clear();

@@ -70,7 +70,7 @@ void CMapInfoSource::OpenInterchange(const std::string& path)
 
 bool CMapInfoSource::Open(const std::string& spatialDataName)
 {
-    // The vertices of the tables read go into shared blocks.
+    // The objects, vertices and feature names of the tables read go into shared blocks.
     CVertexArena vertices;
     CVertexArena::Scope storing(vertices);
     failures.clear();

@@ -632,6 +632,7 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
     int joinType = joinField >= 0 && static_cast<std::size_t>(joinField) < fields.size()
                        ? fields[static_cast<std::size_t>(joinField)].type
                        : -1;
+    std::string name;  // one buffer for every row's name
     for (;;) {
         CFeatureEntry entry;
         std::int32_t row = 0;
@@ -645,8 +646,10 @@ bool CMapInfoTable::ReadInto(CMapLayer& layer)
                 named = true;
             }
         }
-        if (!named && nameField >= 0)
-            FieldName(row, nameField, entry.name);
+        if (!named && nameField >= 0) {
+            FieldName(row, nameField, name);
+            entry.name = name;
+        }
         layer.features.push_back(std::move(entry));
         ++objectsRead;
         if (fieldValues)
@@ -684,12 +687,15 @@ void CMapInfoTable::ReadRowsWithoutObjects(CMapLayer& layer)
     if (!attrFile)
         return;
     const std::int32_t last = attrFile->RecordsPresent();
+    std::string name;  // one buffer for every row's name
     for (std::int32_t r = 1; r <= last; ++r) {
         if (!attrFile->ReadRecord(r) || !attrFile->RecordIsLive())
             continue;
         CFeatureEntry entry;
-        if (nameField >= 0)
-            FieldName(r, nameField, entry.name);
+        if (nameField >= 0) {
+            FieldName(r, nameField, name);
+            entry.name = name;
+        }
         layer.features.push_back(std::move(entry));
         if (fieldValues)
             fieldValues->AddRow(r);

@@ -337,7 +337,7 @@ QString ViewerWindow::pickedText() const
             continue;
         QString part = QStringLiteral("%1: %2").arg(QString::fromStdString(AnsiToUtf8(picked.layerName)),
                                                     QString::fromStdString(AnsiToUtf8(picked.feature->name)));
-        if (const std::string* alias = control.Thematic().AliasOf(picked.feature->name))
+        if (const std::string* alias = control.Thematic().AliasOf(picked.feature->name.Str()))
             part += QStringLiteral(" (%1)").arg(QString::fromStdString(AnsiToUtf8(*alias)));
         parts << part;
     }

@@ -191,7 +191,7 @@ TEST(AtlasBadInput, HostileHeadersRecordsAndBlocks)
          [](FileSetPlan& s) { s.features[2].nameLength = INT16_MAX; },
          nullptr,
          {true, CAtlasFile::kOpened, true, {1, 1, 1}},
-         [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 2).name.substr(0, 4), "Town"); }},
+         [](const std::vector<CMapLayer>& l) { EXPECT_EQ(Feature(l, 2).name.View().substr(0, 4), "Town"); }},
         {"geometry offset past the end",
          [](FileSetPlan& s) { s.features[0].geometryOffset = INT32_MAX; },
          nullptr,

@@ -222,7 +222,7 @@ TEST(AutoCadGis, InsertsNamedByTheirNameAttributeOrByTheRuleChosen)
                 continue;
             for (const CFeatureEntry& f : l.features) {
                 EXPECT_EQ("blockref", KindOf(f.object.get()));
-                names.push_back(f.name);
+                names.push_back(f.name.Str());
             }
         }
         EXPECT_EQ(c.names, names);

@@ -51,7 +51,7 @@ std::vector<std::string> Names(const CMapLayer& layer)
 {
     std::vector<std::string> names;
     for (const CFeatureEntry& f : layer.features)
-        names.push_back(f.name);
+        names.push_back(f.name.Str());
     return names;
 }
 

@@ -105,7 +105,7 @@ inline std::vector<std::string> FeatureNames(const CMapLayer& layer)
 {
     std::vector<std::string> names;
     for (const CFeatureEntry& e : layer.features)
-        names.push_back(e.name);
+        names.push_back(e.name.Str());
     return names;
 }
 

@@ -119,7 +119,7 @@ void ExpectSameLayer(const std::string& mifName, const std::string& tabName)
     EXPECT_EQ(Rect(mif->source.extent), Rect(tab->source.extent));
     ASSERT_EQ(m.features.size(), t.features.size());
     for (std::size_t i = 0; i < m.features.size(); ++i) {
-        SCOPED_TRACE("feature " + std::to_string(i) + " " + t.features[i].name);
+        SCOPED_TRACE("feature " + std::to_string(i) + " " + t.features[i].name.Str());
         EXPECT_EQ(m.features[i].name, t.features[i].name);
         EXPECT_EQ(Describe(m.features[i].object.get()), Describe(t.features[i].object.get()));
         EXPECT_TRUE(SameStyles(m.features[i].object.get(), t.features[i].object.get()));

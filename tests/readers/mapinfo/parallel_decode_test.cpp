@@ -407,7 +407,7 @@ TEST_F(ParallelTable, CutTablesGiveTheSameFeaturesAndWarnings)
             std::vector<std::string> features;
             for (const CMapLayer& layer : source.Layers()) {
                 for (const CFeatureEntry& e : layer.features)
-                    features.push_back(e.name + ": " + Describe(e.object.get()));
+                    features.push_back(e.name.Str() + ": " + Describe(e.object.get()));
             }
             return std::make_pair(features, source.Warnings());
         };

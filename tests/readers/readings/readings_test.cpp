@@ -12,9 +12,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/map_object.h"
+#include "model/vertex_store.h"
 #include "readers/atlasgis/atlas_source.h"
 #include "readers/autocad/autocad_source.h"
 #include "readers/mapinfo/mapinfo_source.h"
@@ -40,7 +42,7 @@ struct Digest {
             hash *= 1099511628211ull;
         }
     }
-    void Add(const std::string& s)
+    void Add(std::string_view s)
     {
         Add(static_cast<std::int64_t>(s.size()));
         for (char c : s)
@@ -289,4 +291,71 @@ TEST(Readings, CopiesOutliveTheirSource)
     }
     EXPECT_EQ(own.Points().size(), 4u);
     EXPECT_EQ(own.Points()[2], (POINT{5, 6}));
+}
+
+namespace {
+
+// The names and objects of features, as the tables above digest a layer's.
+std::string FeatureDigest(const std::vector<CFeatureEntry>& features)
+{
+    Digest d;
+    std::set<const CMapBlock*> blocks;
+    for (const CFeatureEntry& f : features) {
+        d.Add(f.name.View());
+        AddObject(d, f.object.get(), blocks);
+    }
+    return d.Text();
+}
+
+}  // namespace
+
+// A reader places its objects and names in its own blocks. Features moved out of a
+// layer (the objects themselves), features copied out, and features cloned while another
+// source's arena was open all keep their objects, vertices and names when the source
+// that read them closes, and again when that other arena ends. (A drawing without
+// inserts: block references point at blocks that go with their drawing.)
+TEST(Readings, FeaturesOutliveTheirSourceAndOtherArenas)
+{
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::unique_ptr<CSpatialDataSource> source;
+    };
+    Case cases[3];
+    cases[0] = {"world.tab", SourceDir() / "samples" / "world.tab", std::make_unique<CMapInfoSource>()};
+    cases[1] = {"states-r2000.dxf", SourceDir() / "tests" / "fixtures" / "autocad" / "states-r2000.dxf",
+                std::make_unique<CAutoCadSource>()};
+    cases[2] = {"states.agf", SourceDir() / "tests" / "fixtures" / "atlasgis" / "states.agf",
+                std::make_unique<CAtlasSource>()};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.path.string();
+        ASSERT_TRUE(c.source->Open(c.name[0] == 'w' ? "\"" + path + "\"" : path));
+        ASSERT_FALSE(c.source->Layers().empty());
+        std::vector<std::string> want;
+        std::vector<std::vector<CFeatureEntry>> moved, copied, cloned;
+        auto other = std::make_unique<CVertexArena>();
+        for (std::size_t i = 0; i < c.source->Layers().size(); ++i) {
+            CMapLayer& layer = c.source->EditLayer(i);
+            want.push_back(FeatureDigest(layer.features));
+            copied.push_back(layer.features);
+            {
+                CVertexArena::Scope elsewhere(*other);
+                cloned.push_back(layer.features);
+            }
+            moved.push_back(std::move(layer.features));
+        }
+        c.source->Close();
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(FeatureDigest(moved[i]), want[i]) << i;
+            EXPECT_EQ(FeatureDigest(copied[i]), want[i]) << i;
+            EXPECT_EQ(FeatureDigest(cloned[i]), want[i]) << i;
+        }
+        moved.clear();
+        other.reset();
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(FeatureDigest(copied[i]), want[i]) << i;
+            EXPECT_EQ(FeatureDigest(cloned[i]), want[i]) << i;
+        }
+    }
 }

@@ -844,6 +844,7 @@ void CMapFile::DecodeInParallel(unsigned threads)
         if (!worker) {
             worker.reset(new CMapFile(*this));
             worker->decodeChosen_ = true;
+            worker->workerArena_ = std::make_shared<CVertexArena>();
         }
         worker->DecodeRun(first + i * step, std::min(size, first + (i + 1) * step), runs[i]);
         if (runs[i].ends) {
@@ -873,8 +874,8 @@ void CMapFile::DecodeInParallel(unsigned threads)
 void CMapFile::DecodeRun(std::size_t from, std::size_t to, Run& run)
 {
     // The worker's objects and their vertices go into shared blocks of its own.
-    CVertexArena vertices;
-    CVertexArena::Scope storing(vertices);
+    CVertexArena runArena;
+    CVertexArena::Scope storing(workerArena_ ? *workerArena_ : runArena);
     warnings_.clear();
     nextBlockPos_ = from;
     walkEnd_ = to;

@@ -24,6 +24,7 @@
 
 class CFeatureEntry;
 class CMapObject;
+class CVertexArena;
 
 class CMapFile {
 public:
@@ -311,6 +312,9 @@ private:
     DecodePlan plan_;
     bool decodeChosen_ = false;  // the first ReadNextObject chose how to decode
     bool parallel_ = false;      // the objects come from handout_
+    // A worker's arena, kept across the runs it decodes, so that their objects fill its
+    // blocks instead of a few small new ones per run (null in the reader itself).
+    std::shared_ptr<CVertexArena> workerArena_;
     Handout handout_;
     // Styles made, by pen and brush number (the definitions never change once read),
     // and the last one asked for.

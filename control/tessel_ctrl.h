@@ -463,6 +463,15 @@ private:
         std::uint64_t mapVersion = 0;
         std::uint64_t sourceGeneration = 0;
         std::vector<std::vector<const CAttrList*>> perLayer;
+        // The entry of every feature in the style map resolved against (kNoEntry for
+        // none), per layer, and once a large source is shaded again, that map's names
+        // in key order (end to end, with the end of each). A new map with the same
+        // names gives every feature the same entry: resolving needs no search.
+        static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+        std::vector<std::vector<std::uint32_t>> entries;
+        std::string names;
+        std::vector<std::size_t> nameEnds;
+        bool namesKept = false;
     };
     CResolvedShades resolvedShades;
     // The bounds of the current source's features side by side, per layer, for the grid

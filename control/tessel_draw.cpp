@@ -2,6 +2,7 @@
 #include "control/tessel_ctrl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -319,27 +320,88 @@ void CTesselCtrl::ResolveShades()
         return;
     const std::vector<CMapLayer>& layers = currentSource->Layers();
     CResolvedShades& r = resolvedShades;
-    r.perLayer.resize(layers.size());
-    // Chunks of the layers' features on the worker threads when the map is large.
     const CStyleMap& map = thematic.StyleMap();
     std::size_t featureCount = 0;
+    for (const CMapLayer& layer : layers)
+        featureCount += layer.features.size();
+    const bool large = featureCount >= bandedDrawMinFeatures;
+    const unsigned threads = large ? DrawThreads() : 1;
+    // Entry indices must fit the stored form; a map beyond that is searched every time.
+    const bool indexable = map.Size() < CResolvedShades::kNoEntry;
+
+    // The entries found for this source before still hold when the new map has exactly
+    // the names of the old one (a recomputation that changed the lists only).
+    bool sameEntries = indexable && r.source == currentSource && r.sourceGeneration == currentSource->Generation() &&
+                       r.entries.size() == layers.size() && r.namesKept && r.nameEnds.size() == map.Size();
+    for (std::size_t i = 0; sameEntries && i < layers.size(); ++i)
+        sameEntries = r.entries[i].size() == layers[i].features.size();
+    if (sameEntries) {
+        std::atomic<bool> differ{false};
+        const std::size_t n = map.Size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / kBandChunk + 1));
+        ParallelFor(parts, threads, [&](std::size_t part) {
+            for (std::size_t e = n * part / parts; e < n * (part + 1) / parts && !differ.load(); ++e) {
+                const std::size_t from = e == 0 ? 0 : r.nameEnds[e - 1];
+                if (map.NameAt(e) != std::string_view(r.names).substr(from, r.nameEnds[e] - from))
+                    differ = true;
+            }
+        });
+        sameEntries = !differ.load();
+    }
+    // The next resolve against a map of the same names can take the entries found now:
+    // kept for a large source once it is shaded a second time (a single drawing, as
+    // `render` makes, keeps no copy of the names).
+    const bool keepNames = indexable && large && !sameEntries && r.source == currentSource &&
+                           r.sourceGeneration == currentSource->Generation() && r.entries.size() == layers.size();
+
+    r.perLayer.resize(layers.size());
+    r.entries.resize(layers.size());
     struct Range {
         std::size_t layer, from, to;
     };
     std::vector<Range> ranges;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         r.perLayer[i].assign(layers[i].features.size(), nullptr);
-        featureCount += layers[i].features.size();
+        if (!sameEntries)
+            r.entries[i].assign(indexable ? layers[i].features.size() : 0, CResolvedShades::kNoEntry);
         if (map.IsEmpty())
             continue;
         for (std::size_t from = 0; from < layers[i].features.size(); from += kBandChunk)
             ranges.push_back({i, from, std::min(from + kBandChunk, layers[i].features.size())});
     }
-    const unsigned threads = featureCount >= bandedDrawMinFeatures ? DrawThreads() : 1;
+    // Chunks of the layers' features on the worker threads when the map is large.
     ParallelFor(ranges.size(), threads, [&](std::size_t k) {
         const Range& range = ranges[k];
-        layers[range.layer].ResolveShadesOf(map, range.from, range.to, r.perLayer[range.layer]);
+        const std::vector<CFeatureEntry>& features = layers[range.layer].features;
+        std::vector<const CAttrList*>& shades = r.perLayer[range.layer];
+        std::vector<std::uint32_t>& entries = r.entries[range.layer];
+        for (std::size_t f = range.from; f < range.to; ++f) {
+            if (!features[f].object)
+                continue;
+            if (!indexable) {
+                shades[f] = map.Find(features[f].name);
+                continue;
+            }
+            if (!sameEntries) {
+                const std::size_t e = map.FindIndex(features[f].name);
+                entries[f] = e < map.Size() ? static_cast<std::uint32_t>(e) : CResolvedShades::kNoEntry;
+            }
+            if (entries[f] != CResolvedShades::kNoEntry)
+                shades[f] = &map.ListAt(entries[f]);
+        }
     });
+    if (!sameEntries) {
+        r.names.clear();
+        r.nameEnds.clear();
+        r.namesKept = keepNames;
+        if (keepNames) {
+            r.nameEnds.reserve(map.Size());
+            for (std::size_t e = 0; e < map.Size(); ++e) {
+                r.names.append(map.NameAt(e));
+                r.nameEnds.push_back(r.names.size());
+            }
+        }
+    }
     r.source = currentSource;
     r.mapVersion = thematic.StyleMap().Version();
     r.sourceGeneration = currentSource->Generation();

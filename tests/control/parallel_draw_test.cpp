@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control_fixtures.h"
 #include "platform/qt/qt_application.h"
@@ -79,6 +82,64 @@ TEST(ParallelDraw, WorldSampleShaded)
     ExpectSameOnThreads(c.control, "world");
     c.control.SetScaleFactor(4.0);
     ExpectSameOnThreads(c.control, "world at four times the scale");
+}
+
+// A large source shaded again takes the style-map entries it found before when the new
+// map has the same names: after every change (colours, bins, other rows, other spelling
+// of the names) the picture is the one a control shaded once with the same settings
+// draws.
+TEST(ParallelDraw, ReshadedPicturesEqualPicturesShadedOnce)
+{
+    EnsureQtApplication();
+    const std::string world = ReadFile(SourceDir() + "/samples/world-pop.tsv");
+    // Every other row, its name in capitals: other entries, spelt otherwise.
+    std::string other;
+    {
+        std::istringstream in(world);
+        std::string line;
+        for (int n = 0; std::getline(in, line); ++n) {
+            if (n % 2 != 0)
+                continue;
+            for (char& ch : line) {
+                if (ch == '\t')
+                    break;
+                if (ch >= 'a' && ch <= 'z')
+                    ch = static_cast<char>(ch - 'a' + 'A');
+            }
+            other += line + "\n";
+        }
+    }
+    // As many rows, one name not on the map: the entries after it in key order move.
+    const std::string renamed = "Atlantis" + world.substr(world.find('\t'));
+    auto paste = [](ControlInSite& c, const std::string& text) {
+        c.site.clipboard.SetText(text);
+        c.control.Paste();
+    };
+    using Step = std::function<void(ControlInSite&)>;
+    const std::vector<std::pair<Step, const char*>> steps = {
+        {[&](ControlInSite& c) { paste(c, world); }, "first shading"},
+        {[](ControlInSite& c) { c.control.SetReverseColorOrder(true); }, "reversed colours"},
+        {[](ControlInSite& c) { c.control.SetBinCount(3); }, "three bins"},
+        {[](ControlInSite& c) { c.control.SetReverseColorOrder(false); }, "colours back"},
+        {[&](ControlInSite& c) { paste(c, other); }, "other rows, other spelling"},
+        {[](ControlInSite& c) { c.control.SetBinCount(7); }, "seven bins of the other rows"},
+        {[&](ControlInSite& c) { paste(c, world); }, "the first rows again"},
+        {[](ControlInSite& c) { c.control.SetReverseColorOrder(true); }, "reversed again"},
+        {[&](ControlInSite& c) { paste(c, renamed); }, "one name replaced"},
+        {[](ControlInSite& c) { c.control.SetBinCount(4); }, "four bins"},
+    };
+    ControlInSite reshaded;
+    reshaded.control.SetSpatialDataName(SourceDir() + "/samples/world.tab");
+    ASSERT_TRUE(reshaded.control.CurrentSource().IsOpen());
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        steps[k].first(reshaded);
+        const QImage again = Picture(reshaded.control, 333, 517, 3);
+        ControlInSite once;
+        once.control.SetSpatialDataName(SourceDir() + "/samples/world.tab");
+        for (std::size_t j = 0; j <= k; ++j)
+            steps[j].first(once);
+        EXPECT_EQ(FirstDifference(again, Picture(once.control, 333, 517, 3)), "") << steps[k].second;
+    }
 }
 
 TEST(ParallelDraw, DrawingWithTexts)

@@ -110,6 +110,13 @@ TileGrid GridFor(const CSpatialDataSource& source, int tileSize)
     return grid;
 }
 
+namespace {
+
+// The most tiles of one zoom that the plan counts in a table rather than by address.
+constexpr std::int64_t kMostCountedTiles = std::int64_t{1} << 20;
+
+}  // namespace
+
 std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileGrid& grid, int minZoom, int maxZoom,
                                    std::vector<std::size_t>* features)
 {
@@ -126,7 +133,12 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
                 return std::int64_t{0};
             return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::int64_t>(v);
         };
-        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> marked;  // (row, column): features
+        // The features of each tile: counted in a table of the zoom's tiles while it is
+        // small (as at the low zooms, where every feature is counted once or more), else
+        // by (row, column).
+        const bool table = columns * rows <= kMostCountedTiles;
+        std::vector<std::size_t> counts(table ? static_cast<std::size_t>(columns * rows) : 0);
+        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> marked;
         for (const CMapLayer& layer : source.Layers()) {
             if (!layer.visible)
                 continue;
@@ -148,14 +160,19 @@ std::vector<TileAddress> PlanTiles(const CSpatialDataSource& source, const TileG
                 const std::int64_t r1 = clampIndex(std::floor(y1), rows);
                 for (std::int64_t r = r0; r <= r1; ++r)
                     for (std::int64_t c = c0; c <= c1; ++c)
-                        ++marked[{r, c}];
+                        table ? ++counts[static_cast<std::size_t>(r * columns + c)] : ++marked[{r, c}];
             }
         }
-        for (const auto& [at, count] : marked) {
-            tiles.push_back({z, at.second, at.first});
+        auto add = [&](std::int64_t r, std::int64_t c, std::size_t count) {
+            tiles.push_back({z, c, r});
             if (features)
                 features->push_back(count);
-        }
+        };
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] != 0)
+                add(static_cast<std::int64_t>(i) / columns, static_cast<std::int64_t>(i) % columns, counts[i]);
+        for (const auto& [at, count] : marked)
+            add(at.first, at.second, count);
     }
     return tiles;
 }

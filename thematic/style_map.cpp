@@ -108,8 +108,45 @@ std::size_t CStyleMap::FindIndex(std::string_view name) const
 {
     if (slots_.empty())
         return entries_.size();
+    return FindHashed(name, HashNoCase(name));
+}
+
+void CStyleMap::FindIndices(std::span<const std::string_view> names, std::span<std::size_t> out) const
+{
+    if (slots_.empty()) {
+        std::fill(out.begin(), out.end(), entries_.size());
+        return;
+    }
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t hash = HashNoCase(name);
+    const std::uint32_t indexMask = entries_.size() < kTaggedEntries ? kIndexMask : 0xFFFFFFFFu;
+    constexpr std::size_t kAhead = 16;
+    std::uint64_t hashes[kAhead];
+    for (std::size_t from = 0; from < names.size(); from += kAhead) {
+        const std::size_t n = std::min(kAhead, names.size() - from);
+        // The first slot of each name, then its entry, then the entry's name, each
+        // fetched for all the names before any is read.
+        for (std::size_t j = 0; j < n; ++j) {
+            hashes[j] = HashNoCase(names[from + j]);
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(hashes[j]) & mask]);
+        }
+        std::uint32_t first[kAhead];
+        for (std::size_t j = 0; j < n; ++j) {
+            first[j] = slots_[static_cast<std::size_t>(hashes[j]) & mask] & indexMask;
+            if (first[j] != 0)
+                __builtin_prefetch(&entries_[first[j] - 1]);
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            if (first[j] != 0)
+                __builtin_prefetch(names_.data() + entries_[first[j] - 1].nameOffset);
+        }
+        for (std::size_t j = 0; j < n; ++j)
+            out[from + j] = FindHashed(names[from + j], hashes[j]);
+    }
+}
+
+std::size_t CStyleMap::FindHashed(std::string_view name, std::uint64_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
     const bool tagged = entries_.size() < kTaggedEntries;
     const std::uint32_t tag = tagged ? Tag(hash) : 0;
     const std::uint32_t indexMask = tagged ? kIndexMask : 0xFFFFFFFFu;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     const CAttrList* Find(std::string_view name) const;
     // The entry stored under name (without regard to case), or Size() when there is none.
     std::size_t FindIndex(std::string_view name) const;
+    // FindIndex of each of names into out (of the same size). The slots of a few names
+    // are fetched from memory together, which hides much of the wait of a large map.
+    void FindIndices(std::span<const std::string_view> names, std::span<std::size_t> out) const;
 
     // Entry i (0 <= i < Size()) in key order: its name, spelled as when it was first
     // stored, and its list.
@@ -90,6 +94,8 @@ private:
     };
 
     std::size_t LowerBound(std::string_view name) const;
+    // FindIndex of a name whose hash is known.
+    std::size_t FindHashed(std::string_view name, std::uint64_t hash) const;
     std::size_t InternList(const CAttrList& list);
     // Rebuilds slots_ from entries_; called after every change of entries_.
     void Reindex();

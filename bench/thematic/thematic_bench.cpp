@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "thematic/thematic_state.h"
 #include "thematic/user_data_text.h"
@@ -130,5 +131,26 @@ void BM_StyleMapFindEveryName(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * thematic.UserData().RowCount()));
 }
 BENCHMARK(BM_StyleMapFindEveryName)->Unit(benchmark::kMillisecond);
+
+// The same lookups a chunk of names at a time (FindIndices), as the legend counts do.
+void BM_StyleMapFindIndicesEveryName(benchmark::State& state)
+{
+    CThematicState thematic;
+    CUserDataTable table;
+    ReadUserDataText(NumericText(), table);
+    thematic.SetUserData(std::move(table));
+    thematic.RecomputeBins();
+    thematic.ApplyShading();
+    std::vector<std::string_view> names;
+    for (const CUserDataRow& row : thematic.UserData().Rows())
+        names.push_back(row.Name());
+    std::vector<std::size_t> found(names.size());
+    for (auto _ : state) {
+        thematic.StyleMap().FindIndices(names, found);
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * thematic.UserData().RowCount()));
+}
+BENCHMARK(BM_StyleMapFindIndicesEveryName)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -120,9 +120,16 @@ void CountByStyleMap(const CThematicState& state, const CShadingFacts& shaded,
         const std::size_t chunks = (features.size() + kChunk - 1) / kChunk;
         ParallelFor(chunks, chunks > 1 ? threads : 1, [&](std::size_t c) {
             std::vector<std::int64_t> counts(perBin.size(), 0);
-            const std::size_t to = std::min(features.size(), (c + 1) * kChunk);
-            for (std::size_t f = c * kChunk; f < to; ++f) {
-                const std::size_t e = map.FindIndex(features[f].name);
+            const std::size_t from = c * kChunk;
+            const std::size_t to = std::min(features.size(), from + kChunk);
+            std::vector<std::string_view> names;
+            names.reserve(to - from);
+            for (std::size_t f = from; f < to; ++f)
+                names.push_back(features[f].name);
+            std::vector<std::size_t> found(names.size());
+            map.FindIndices(names, found);
+            for (std::size_t f = from; f < to; ++f) {
+                const std::size_t e = found[f - from];
                 if (e < entries)
                     entryHasFeature[e].store(1, std::memory_order_relaxed);
                 if (!layer->shadable || !features[f].object)

@@ -118,4 +118,40 @@ TEST(CStyleMapIndex, SingleEditsKeepTheIndexCurrent)
     EXPECT_EQ(map.Find(names[5]), nullptr);
 }
 
+// Many names looked up at once: every name in another case finds its entry, as one
+// lookup at a time does; names not in the map, the empty name and an empty map find none.
+TEST(CStyleMapIndex, ManyNamesLookedUpAtOnceFindTheirEntries)
+{
+    const std::vector<std::string> names = Names(40000);
+    CStyleMapBuilder builder;
+    const std::size_t list = builder.AddList(ShadeOf(1));
+    for (const std::string& name : names)
+        builder.Assign(name, list);
+    CStyleMap map;
+    builder.Build(map);
+    std::vector<std::string> asked;
+    for (std::size_t i = 0; i < names.size(); i += 3) {
+        asked.push_back(Upper(names[i]));
+        asked.push_back(names[i] + "x");
+    }
+    asked.push_back("");
+    const std::vector<std::string_view> views(asked.begin(), asked.end());
+    std::vector<std::size_t> found(views.size(), 12345);
+    map.FindIndices(views, found);
+    for (std::size_t k = 0; k < views.size(); ++k) {
+        const bool known = k + 1 < views.size() && k % 2 == 0;
+        if (!known) {
+            ASSERT_EQ(found[k], map.Size()) << views[k];
+            continue;
+        }
+        ASSERT_LT(found[k], map.Size()) << views[k];
+        ASSERT_EQ(map.NameAt(found[k]), names[k / 2 * 3]);
+    }
+    const CStyleMap empty;
+    std::vector<std::size_t> none(2, 7);
+    const std::vector<std::string_view> two{"a", "b"};
+    empty.FindIndices(two, none);
+    EXPECT_EQ(none, (std::vector<std::size_t>{0, 0}));
+}
+
 }  // namespace

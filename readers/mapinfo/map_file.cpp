@@ -823,37 +823,61 @@ void CMapFile::DecodeInParallel(unsigned threads)
     const std::size_t size = window_.Size();
     const std::size_t share = (size - first) / blockSize_ / (std::size_t{8} * threads);
     const std::size_t step = std::min(most, std::max<std::size_t>(8, share)) * blockSize_;
-    const std::size_t count = (size - first + step - 1) / step;
+    handout_.first = first;
+    handout_.step = step;
+    handout_.count = (size - first + step - 1) / step;
+    handout_.next = 0;
+    handout_.threads = threads;
+    handout_.ended = false;
+    handout_.runs.clear();
+    handout_.run = handout_.taken = 0;
+    parallel_ = true;
+    objectPos_ = -1;
+}
+
+bool CMapFile::DecodeBatch()
+{
+    Handout& h = handout_;
+    h.runs.clear();
+    h.run = h.taken = 0;
+    if (h.ended || h.next >= h.count)
+        return false;
+    const std::size_t size = window_.Size();
+    const std::size_t from = h.next;
+    const std::size_t batch = std::max<std::size_t>(std::size_t{8} * h.threads, plan_.batchBytes / h.step);
+    const std::size_t count = std::min(h.count - from, batch);
+    h.next = from + count;
     std::vector<Run> runs(count);
     // Runs after one in which the walk ends are not needed.
     std::atomic<std::size_t> endsAt{count};
     // One worker per thread, each taken from the idle ones for a run and put back.
-    std::vector<std::unique_ptr<CMapFile>> idle;
     std::mutex idleLock;
-    ParallelFor(count, threads, [&](std::size_t i) {
+    ParallelFor(count, h.threads, [&](std::size_t i) {
         if (i > endsAt.load(std::memory_order_relaxed))
             return;
         std::unique_ptr<CMapFile> worker;
         {
             const std::lock_guard<std::mutex> lock(idleLock);
-            if (!idle.empty()) {
-                worker = std::move(idle.back());
-                idle.pop_back();
+            if (!h.idle.empty()) {
+                worker = std::move(h.idle.back());
+                h.idle.pop_back();
             }
         }
         if (!worker) {
             worker.reset(new CMapFile(*this));
             worker->decodeChosen_ = true;
             worker->workerArena_ = std::make_shared<CVertexArena>();
+            worker->parallel_ = false;  // a worker walks its runs itself
         }
-        worker->DecodeRun(first + i * step, std::min(size, first + (i + 1) * step), runs[i]);
+        const std::size_t at = h.first + (from + i) * h.step;
+        worker->DecodeRun(at, std::min(size, at + h.step), runs[i]);
         if (runs[i].ends) {
             std::size_t seen = endsAt.load(std::memory_order_relaxed);
             while (i < seen && !endsAt.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
             }
         }
         const std::lock_guard<std::mutex> lock(idleLock);
-        idle.push_back(std::move(worker));
+        h.idle.push_back(std::move(worker));
     });
     // The warnings as one walk would give them: in file order, each kind once.
     for (std::size_t i = 0; i < count; ++i) {
@@ -862,13 +886,15 @@ void CMapFile::DecodeInParallel(unsigned threads)
         runs[i].warnings.clear();
         if (runs[i].ends) {
             runs.resize(i + 1);
+            h.ended = true;
             break;
         }
     }
-    handout_.runs = std::move(runs);
-    handout_.run = handout_.taken = 0;
-    parallel_ = true;
-    objectPos_ = -1;
+    // The workers are not needed once the last batch is decoded.
+    if (h.ended || h.next >= h.count)
+        h.idle.clear();
+    h.runs = std::move(runs);
+    return true;
 }
 
 void CMapFile::DecodeRun(std::size_t from, std::size_t to, Run& run)
@@ -893,20 +919,23 @@ void CMapFile::DecodeRun(std::size_t from, std::size_t to, Run& run)
 
 bool CMapFile::TakeDecoded(CFeatureEntry& entry, std::int32_t& row)
 {
-    while (handout_.run < handout_.runs.size()) {
-        Run& run = handout_.runs[handout_.run];
-        if (handout_.taken < run.objects.size()) {
-            Decoded& decoded = run.objects[handout_.taken++];
-            entry.object = std::move(decoded.object);
-            row = decoded.row;
-            return true;
+    for (;;) {
+        while (handout_.run < handout_.runs.size()) {
+            Run& run = handout_.runs[handout_.run];
+            if (handout_.taken < run.objects.size()) {
+                Decoded& decoded = run.objects[handout_.taken++];
+                entry.object = std::move(decoded.object);
+                row = decoded.row;
+                return true;
+            }
+            // A run handed out is freed at once.
+            run = Run{};
+            ++handout_.run;
+            handout_.taken = 0;
         }
-        // A run handed out is freed at once.
-        run = Run{};
-        ++handout_.run;
-        handout_.taken = 0;
+        if (!DecodeBatch())
+            return false;
     }
-    return false;
 }
 
 bool CMapFile::DecodeRecord(int t, const CByteCursor& c, Record& r) const
@@ -1535,4 +1564,7 @@ void CMapFile::Close()
     parallel_ = false;
     handout_.runs.clear();
     handout_.run = handout_.taken = 0;
+    handout_.idle.clear();
+    handout_.next = handout_.count = 0;
+    handout_.ended = false;
 }

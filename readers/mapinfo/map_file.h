@@ -52,7 +52,9 @@ public:
     // of whole blocks, at most `runBytes` (at least one block) and fewer in a file too
     // small to give each thread eight runs of eight blocks, that are decoded on up to
     // `threads` threads (0: WorkerCount()) and handed out in file order, so that the
-    // objects and the warnings are those of one walk through the blocks. Smaller files,
+    // objects and the warnings are those of one walk through the blocks. The runs are
+    // decoded in batches of at least eight a thread and `batchBytes`, each handed out
+    // before the next is decoded, so that only a batch of objects waits. Smaller files,
     // or one thread, are read as they are walked. A walk reads the file `windowBytes` at a
     // time (at least a block, at most to the end of its run) and holds only those; a
     // chain of coordinate blocks that lies past them adds a 32nd of that, and one that
@@ -62,6 +64,7 @@ public:
         std::size_t minFileBytes = std::size_t{4} << 20;
         std::size_t runBytes = std::size_t{256} << 10;
         std::size_t windowBytes = std::size_t{1} << 20;
+        std::size_t batchBytes = std::size_t{32} << 20;
     };
     // The plan of map files made from now on (tests use it to read small files on
     // threads); and that of this file, set before its first ReadNextObject.
@@ -159,11 +162,17 @@ private:
         std::vector<CReadWarning> warnings;
         bool ends = false;
     };
-    // The runs decoded and where the handing out stands. They belong to the file that
-    // decoded them: a worker's copy starts without any.
+    // The runs of the file, decoded a batch at a time, and where the handing out
+    // stands: the batch decoded, the next run to decode and the workers (idle between
+    // batches). They belong to the file that decoded them: a worker's copy starts
+    // without any.
     struct Handout {
         std::vector<Run> runs;
         std::size_t run = 0, taken = 0;
+        std::size_t first = 0, step = 0, count = 0, next = 0;
+        unsigned threads = 0;
+        bool ended = false;  // a run decoded holds the end of the walk
+        std::vector<std::unique_ptr<CMapFile>> idle;
         Handout() = default;
         Handout(const Handout&) {}
         Handout& operator=(const Handout&) = delete;
@@ -172,9 +181,14 @@ private:
     // A worker that decodes runs of this file's blocks: it shares the bytes and copies
     // the header, the style definitions and the rest of the state.
     CMapFile(const CMapFile&) = default;
-    // Decodes the data blocks of the file, in runs on threads, into handout_ and takes
-    // their warnings; the objects are then handed out by TakeDecoded.
+    // Cuts the data blocks of the file into runs, decoded on threads a batch at a time
+    // into handout_, each batch's warnings taken in run order; the
+    // objects are handed out by TakeDecoded, which decodes the next batch when one is
+    // handed out. So only a batch of decoded objects waits to be handed out.
     void DecodeInParallel(unsigned threads);
+    // Decodes the next batch of runs into handout_; false when none is left (or the walk
+    // ended in the batch before).
+    bool DecodeBatch();
     // Walks the blocks at file offsets [from, to) and decodes their objects into `run`.
     void DecodeRun(std::size_t from, std::size_t to, Run& run);
     bool TakeDecoded(CFeatureEntry& entry, std::int32_t& row);

@@ -107,14 +107,17 @@ private:
 // The map file read on `threads` threads in runs of `runBytes` (any size of file);
 // one thread reads it as the blocks are walked. With `windowBytes` the bytes are read as
 // a file's, that many at a time (cut at `cutAt`); else they are used in place.
+// With `batches`, the runs are decoded in batches of eight a thread.
 Reading Read(const Bytes& map, unsigned threads, std::size_t runBytes, std::size_t windowBytes = 0,
-             std::size_t cutAt = SIZE_MAX)
+             std::size_t cutAt = SIZE_MAX, bool batches = false)
 {
     Reading out;
     CMapFile file;
     CMapFile::DecodePlan plan{threads, 0, runBytes};
     if (windowBytes != 0)
         plan.windowBytes = windowBytes;
+    if (batches)
+        plan.batchBytes = 0;
     file.SetDecodePlan(plan);
     out.opened = windowBytes != 0 ? file.ReadHeader(std::make_shared<CPieceBytes>(map, cutAt)) : file.ReadHeader(map);
     out.failure = file.Failure();
@@ -144,7 +147,8 @@ void ExpectSameReading(const Reading& got, const Reading& want)
 }
 
 // Runs of one block each and of a few blocks, on 2, 3 and 7 threads, read what one walk
-// reads; `quick` reads on 3 threads only, in runs of one and of two blocks.
+// reads, and so do runs of one block decoded in batches of eight a thread on 2 threads;
+// `quick` reads on 3 threads only, in runs of one and of two blocks, and in batches.
 void ExpectSameOnThreads(const Bytes& map, bool quick = false)
 {
     const Reading one = Read(map, 1, 0);
@@ -158,6 +162,8 @@ void ExpectSameOnThreads(const Bytes& map, bool quick = false)
             ExpectSameReading(Read(map, n, run), one);
         }
     }
+    SCOPED_TRACE("batches of eight runs a thread");
+    ExpectSameReading(Read(map, 2, block, 0, SIZE_MAX, true), one);
 }
 
 // Read in pieces of one block, of three and of 64 blocks, on one thread and on three,

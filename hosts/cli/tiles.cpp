@@ -1286,8 +1286,11 @@ int RunTiles(int argc, char** argv)
     // Nothing changes the control from here on: the workers only read it.
     control.PrepareGridDrawing();
     const std::size_t wanted = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : UsableCores();
-    const int jobs = static_cast<int>(std::max<std::size_t>(1, std::min(wanted, tiles.size())));
-    const std::vector<TileWork> work = ScheduleTiles(features, jobs, options.tileSize);
+    // A pyramid of fewer tiles than workers still gives them all work when its tiles are
+    // cut into bands (a single zoom-0 tile of a large map).
+    const std::vector<TileWork> work =
+        ScheduleTiles(features, static_cast<int>(std::min<std::size_t>(wanted, 256)), options.tileSize);
+    const int jobs = static_cast<int>(std::max<std::size_t>(1, std::min(wanted, work.size())));
     std::vector<std::size_t> bandedSlot(tiles.size(), 0);
     std::size_t bandedCount = 0;
     for (const TileWork& w : work)

@@ -375,20 +375,32 @@ void CTesselCtrl::ResolveShades()
         const std::vector<CFeatureEntry>& features = layers[range.layer].features;
         std::vector<const CAttrList*>& shades = r.perLayer[range.layer];
         std::vector<std::uint32_t>& entries = r.entries[range.layer];
-        for (std::size_t f = range.from; f < range.to; ++f) {
-            if (!features[f].object)
-                continue;
-            if (!indexable) {
-                shades[f] = map.Find(features[f].name);
-                continue;
-            }
-            if (!sameEntries) {
-                const std::size_t e = map.FindIndex(features[f].name);
-                entries[f] = e < map.Size() ? static_cast<std::uint32_t>(e) : CResolvedShades::kNoEntry;
-            }
-            if (entries[f] != CResolvedShades::kNoEntry)
-                shades[f] = &map.ListAt(entries[f]);
+        if (!indexable) {
+            for (std::size_t f = range.from; f < range.to; ++f)
+                if (features[f].object)
+                    shades[f] = map.Find(features[f].name);
+            return;
         }
+        if (!sameEntries) {
+            // The names of the chunk's features searched together (the map fetches
+            // the slots of several at once).
+            std::vector<std::string_view> names;
+            std::vector<std::size_t> at;
+            for (std::size_t f = range.from; f < range.to; ++f) {
+                if (features[f].object) {
+                    names.push_back(features[f].name);
+                    at.push_back(f);
+                }
+            }
+            std::vector<std::size_t> found(names.size());
+            map.FindIndices(names, found);
+            for (std::size_t j = 0; j < found.size(); ++j)
+                entries[at[j]] =
+                    found[j] < map.Size() ? static_cast<std::uint32_t>(found[j]) : CResolvedShades::kNoEntry;
+        }
+        for (std::size_t f = range.from; f < range.to; ++f)
+            if (features[f].object && entries[f] != CResolvedShades::kNoEntry)
+                shades[f] = &map.ListAt(entries[f]);
     });
     if (!sameEntries) {
         r.names.clear();

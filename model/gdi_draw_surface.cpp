@@ -1,5 +1,7 @@
 #include "model/gdi_draw_surface.h"
 
+#include "model/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,19 +9,10 @@
 
 namespace {
 
-std::int32_t Sat32(std::int64_t v)
-{
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
 // A truncated device coordinate less the grid shift, saturating like the truncation.
 std::int32_t Shifted(std::int32_t v, std::int32_t shift)
 {
-    return Sat32(static_cast<std::int64_t>(v) - shift);
+    return SaturateToInt32(static_cast<std::int64_t>(v) - shift);
 }
 
 std::int64_t Abs64(std::int32_t v)
@@ -381,7 +374,7 @@ bool CGdiDrawSurface::SelectSymbolFont(const CMapSymbolText& text, const std::st
     if (r.faceName.empty())
         r.faceName = defaultLabelStyle.font.faceName;
     const std::int64_t dpi = dc->GetDeviceCaps(LOGPIXELSY);
-    r.height = Sat32(dpi * text.pointSize / 72);
+    r.height = SaturateToInt32(dpi * text.pointSize / 72);
     return SelectFont(r, fallbackFace);
 }
 
@@ -393,7 +386,7 @@ bool CGdiDrawSurface::SelectScaledFont(const CMapText& text, const std::string& 
     r = text.font;
     const CPointD top = matrix.Apply(text.x, static_cast<double>(text.y) + text.height);
     const CPointD base = matrix.Apply(text.x, text.y);
-    r.height = Sat32(static_cast<std::int64_t>(TruncToInt32(top.y)) - TruncToInt32(base.y));
+    r.height = SaturateToInt32(static_cast<std::int64_t>(TruncToInt32(top.y)) - TruncToInt32(base.y));
     return SelectFont(r, fallbackFace);
 }
 
@@ -678,8 +671,10 @@ void CGdiDrawSurface::DrawCircle(const POINT& c, int radius)
     if (!dc)
         return;
     const POINT p = Map(c);
-    const RECT r{Sat32(static_cast<std::int64_t>(p.x) - radius), Sat32(static_cast<std::int64_t>(p.y) - radius),
-                 Sat32(static_cast<std::int64_t>(p.x) + radius), Sat32(static_cast<std::int64_t>(p.y) + radius)};
+    const RECT r{SaturateToInt32(static_cast<std::int64_t>(p.x) - radius),
+                 SaturateToInt32(static_cast<std::int64_t>(p.y) - radius),
+                 SaturateToInt32(static_cast<std::int64_t>(p.x) + radius),
+                 SaturateToInt32(static_cast<std::int64_t>(p.y) + radius)};
     if (RectFailsGuard(r))
         return;
     dc->Ellipse(r.left, r.top, r.right, r.bottom);
@@ -694,18 +689,18 @@ void CGdiDrawSurface::DrawText(const POINT& anchor, const std::string& text)
         // Drawn top-aligned, then moved by half the height toward the top of the text.
         // Map-scaled texts carry a negative height (the character height): the move is
         // by half its magnitude, so that they too end up centred on the anchor.
-        const std::int32_t half = Sat32(Abs64(currentFont.height) / 2);
+        const std::int32_t half = SaturateToInt32(Abs64(currentFont.height) / 2);
         // Angles turned by placed blocks may lie outside 0..360 degrees: the side the
         // top of the text faces is taken from the angle reduced into that range.
         const std::int32_t a = (currentFont.angle / 10 % 360 + 360) % 360;
         if (a < 45 || a > 315)
-            p.y = Sat32(static_cast<std::int64_t>(p.y) - half);
+            p.y = SaturateToInt32(static_cast<std::int64_t>(p.y) - half);
         else if (a <= 135)
-            p.x = Sat32(static_cast<std::int64_t>(p.x) - half);
+            p.x = SaturateToInt32(static_cast<std::int64_t>(p.x) - half);
         else if (a <= 225)
-            p.y = Sat32(static_cast<std::int64_t>(p.y) + half);
+            p.y = SaturateToInt32(static_cast<std::int64_t>(p.y) + half);
         else
-            p.x = Sat32(static_cast<std::int64_t>(p.x) + half);
+            p.x = SaturateToInt32(static_cast<std::int64_t>(p.x) + half);
     }
     if (GuardActive() && (OutOf16(p.x) || OutOf16(p.y)))
         return;
@@ -729,11 +724,11 @@ void CGdiDrawSurface::DrawRoundRect(const RECT& rect, std::int32_t cornerWidth, 
         return;
     RECT r = rect;
     DataToDeviceRect(r);
-    RECT corner{rect.left, rect.top, Sat32(static_cast<std::int64_t>(rect.left) + cornerWidth),
-                Sat32(static_cast<std::int64_t>(rect.top) + cornerHeight)};
+    RECT corner{rect.left, rect.top, SaturateToInt32(static_cast<std::int64_t>(rect.left) + cornerWidth),
+                SaturateToInt32(static_cast<std::int64_t>(rect.top) + cornerHeight)};
     DataToDeviceRect(corner);
-    const std::int32_t cw = Sat32(static_cast<std::int64_t>(corner.right) - corner.left);
-    const std::int32_t ch = Sat32(static_cast<std::int64_t>(corner.bottom) - corner.top);
+    const std::int32_t cw = SaturateToInt32(static_cast<std::int64_t>(corner.right) - corner.left);
+    const std::int32_t ch = SaturateToInt32(static_cast<std::int64_t>(corner.bottom) - corner.top);
     if (RectFailsGuard(r) || (GuardActive() && (OutOf16(cw) || OutOf16(ch))))
         return;
     dc->RoundRect(r.left, r.top, r.right, r.bottom, cw, ch);
@@ -749,8 +744,8 @@ void CGdiDrawSurface::DrawArc(const RECT& rect, const POINT& start, const POINT&
     const POINT e = Map(end);
     if (RectFailsGuard(r) || (GuardActive() && (OutOf16(s.x) || OutOf16(s.y) || OutOf16(e.x) || OutOf16(e.y))))
         return;
-    const POINT c{Sat32((static_cast<std::int64_t>(r.left) + r.right) / 2),
-                  Sat32((static_cast<std::int64_t>(r.top) + r.bottom) / 2)};
+    const POINT c{SaturateToInt32((static_cast<std::int64_t>(r.left) + r.right) / 2),
+                  SaturateToInt32((static_cast<std::int64_t>(r.top) + r.bottom) / 2)};
     const POINT segment[2] = {s, e};
     const bool thin =
         static_cast<std::int64_t>(r.right) - r.left <= 2 || static_cast<std::int64_t>(r.bottom) - r.top <= 2;

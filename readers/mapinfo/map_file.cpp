@@ -21,15 +21,6 @@ constexpr std::size_t kHeaderBytes = 512;
 // A data block starts with 20 bytes of its own, a coordinate or tool block with 8.
 constexpr int kDataHeader = 20;
 
-std::int32_t Saturate(std::int64_t v)
-{
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
 // The object types the reader knows, in their compressed and uncompressed forms: those
 // of version 300 (1 to 44), the longer regions and multi-part polylines of version 450
 // (46 to 50), the multipoints and collections of version 650 (52 to 56) and the forms
@@ -731,7 +722,7 @@ std::int32_t CMapFile::ObjectCount() const
     std::int64_t sum = 0;
     for (std::int32_t c : objectCounts_)
         sum += c > 0 ? c : 0;
-    return Saturate(sum);
+    return SaturateToInt32(sum);
 }
 
 double CMapFile::ScaleRatio() const
@@ -743,17 +734,17 @@ double CMapFile::ScaleRatio() const
 
 POINT CMapFile::MapPoint(std::int64_t x, std::int64_t y) const
 {
-    return {Saturate(negateX_ ? -x : x), Saturate(negateY_ ? -y : y)};
+    return {SaturateToInt32(negateX_ ? -x : x), SaturateToInt32(negateY_ ? -y : y)};
 }
 
 RECT CMapFile::MapRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const
 {
     // A negated axis swaps the ends of the rectangle so that it stays minimum-first.
-    RECT r{Saturate(x1), Saturate(y1), Saturate(x2), Saturate(y2)};
+    RECT r{SaturateToInt32(x1), SaturateToInt32(y1), SaturateToInt32(x2), SaturateToInt32(y2)};
     if (negateX_)
-        r = {Saturate(-x2), r.top, Saturate(-x1), r.bottom};
+        r = {SaturateToInt32(-x2), r.top, SaturateToInt32(-x1), r.bottom};
     if (negateY_)
-        r = {r.left, Saturate(-y2), r.right, Saturate(-y1)};
+        r = {r.left, SaturateToInt32(-y2), r.right, SaturateToInt32(-y1)};
     return r;
 }
 
@@ -1222,15 +1213,16 @@ bool CMapFile::CollectCompressedSections(const Record& r, std::size_t n, bool re
         std::uint8_t* eh = buf + layout.expanded * s;
         std::memcpy(eh, counts, layout.counts);
         for (int k = 0; k < 4; ++k)
-            StoreLE32(eh + layout.counts + 4 * k, static_cast<std::uint32_t>(Saturate((k % 2 ? r.cy : r.cx) + mbr[k])));
+            StoreLE32(eh + layout.counts + 4 * k,
+                      static_cast<std::uint32_t>(SaturateToInt32((k % 2 ? r.cy : r.cx) + mbr[k])));
         StoreLE32(eh + layout.counts + 16, first);
     }
     std::uint8_t* ev = buf + layout.expanded * n;
     for (std::size_t v = 0; v < vertexCount; ++v) {
         const std::int16_t dx = source.ReadI16();
         const std::int16_t dy = source.ReadI16();
-        StoreLE32(ev + 8 * v, static_cast<std::uint32_t>(Saturate(r.cx + dx)));
-        StoreLE32(ev + 8 * v + 4, static_cast<std::uint32_t>(Saturate(r.cy + dy)));
+        StoreLE32(ev + 8 * v, static_cast<std::uint32_t>(SaturateToInt32(r.cx + dx)));
+        StoreLE32(ev + 8 * v + 4, static_cast<std::uint32_t>(SaturateToInt32(r.cy + dy)));
     }
     data = CByteCursor(buf, dataSize);
     deltas = false;
@@ -1255,7 +1247,7 @@ std::unique_ptr<CMapObject> CMapFile::EmitSectioned(const Record& r, bool region
         const std::size_t count = static_cast<std::size_t>(section.count);
         if (deltas) {
             v.ReadPairs<std::int16_t>(count, [&](std::int16_t dx, std::int16_t dy) {
-                *out++ = MapPoint(Saturate(r.cx + dx), Saturate(r.cy + dy));
+                *out++ = MapPoint(SaturateToInt32(r.cx + dx), SaturateToInt32(r.cy + dy));
             });
         } else if (!negateX_ && !negateY_) {
             v.ReadPairs<std::int32_t>(count, [&](std::int32_t x, std::int32_t y) { *out++ = {x, y}; });
@@ -1459,8 +1451,8 @@ std::unique_ptr<CMapObject> CMapFile::ArcObject(const RECT& bounds, double rx, d
 {
     auto arc = std::make_unique<CMapArc>();
     arc->SetBounds(bounds);
-    arc->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
-    arc->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
+    arc->centerX = SaturateToInt32((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
+    arc->centerY = SaturateToInt32((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
     arc->radius = TruncToInt32(std::max(rx, ry));
     arc->startAngle = startDegrees * std::numbers::pi / 180.0;
     arc->endAngle = endDegrees * std::numbers::pi / 180.0;
@@ -1475,10 +1467,10 @@ std::unique_ptr<CMapObject> CMapFile::EllipseObject(const RECT& bounds, std::int
 {
     auto ellipse = std::make_unique<CMapEllipse>();
     ellipse->SetBounds(bounds);
-    ellipse->centerX = Saturate((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
-    ellipse->centerY = Saturate((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
-    ellipse->radiusX = Saturate(std::abs(width / 2));
-    ellipse->radiusY = Saturate(std::abs(height / 2));
+    ellipse->centerX = SaturateToInt32((static_cast<std::int64_t>(bounds.left) + bounds.right) / 2);
+    ellipse->centerY = SaturateToInt32((static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2);
+    ellipse->radiusX = SaturateToInt32(std::abs(width / 2));
+    ellipse->radiusY = SaturateToInt32(std::abs(height / 2));
     return ellipse;
 }
 
@@ -1507,8 +1499,8 @@ std::unique_ptr<CMapObject> CMapFile::TextObject(std::string chars, const RECT& 
     double theta = angle / 10.0 * std::numbers::pi / 180.0;
     std::int64_t icx = (static_cast<std::int64_t>(bounds.left) + bounds.right) / 2;
     std::int64_t icy = (static_cast<std::int64_t>(bounds.top) + bounds.bottom) / 2;
-    text->x = Saturate(icx + TruncToInt32(std::sin(theta) * scaleRatio * height * 0.5));
-    text->y = Saturate(icy - TruncToInt32(std::cos(theta) * height * 0.5));
+    text->x = SaturateToInt32(icx + TruncToInt32(std::sin(theta) * scaleRatio * height * 0.5));
+    text->y = SaturateToInt32(icy - TruncToInt32(std::cos(theta) * height * 0.5));
     text->font.angle = angle;
     text->font.vAlign = vaBottom;
     text->font.hAlign = haCenter;

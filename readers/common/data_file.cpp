@@ -61,23 +61,20 @@ std::string OpenFailure(IBindCtx* bindContext, IMoniker& moniker)
     return "cannot be opened";
 }
 
-template <class Buffer>
-bool LoadFromMoniker(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, Buffer& bytes, std::string& reason)
+// Binds the file that `moniker` names to a stream, or says why it cannot be opened.
+bool BindStream(IBindCtx* bindContext, IMoniker& moniker, ComPtr<IStream>& stream, std::string& reason)
 {
-    bytes.clear();
-    ComPtr<IStream> stream;
     if (FAILED(moniker.BindToStorage(bindContext, nullptr, IID_IStream, stream.ReleaseAndGetVoidAddress())) ||
         !stream) {
         reason = OpenFailure(bindContext, moniker);
         return false;
     }
-    return ReadStream(*stream, maxBytes, bytes, reason);
+    return true;
 }
 
-template <class Buffer>
-bool LoadFromPath(const std::string& path, std::size_t maxBytes, Buffer& bytes, std::string& reason)
+// Binds the file at `path` through a file moniker of its own.
+bool BindPath(const std::string& path, ComPtr<IStream>& stream, std::string& reason)
 {
-    bytes.clear();
     const std::wstring wide = AnsiToWide(path);
     ComPtr<IMoniker> moniker;
     ComPtr<IBindCtx> bindContext;
@@ -86,10 +83,35 @@ bool LoadFromPath(const std::string& path, std::size_t maxBytes, Buffer& bytes, 
         reason = "cannot be opened";
         return false;
     }
-    return LoadFromMoniker(bindContext.Get(), *moniker, maxBytes, bytes, reason);
+    return BindStream(bindContext.Get(), *moniker, stream, reason);
+}
+
+template <class Buffer>
+bool LoadFromMoniker(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, Buffer& bytes, std::string& reason)
+{
+    bytes.clear();
+    ComPtr<IStream> stream;
+    if (!BindStream(bindContext, moniker, stream, reason))
+        return false;
+    return ReadStream(*stream, maxBytes, bytes, reason);
+}
+
+template <class Buffer>
+bool LoadFromPath(const std::string& path, std::size_t maxBytes, Buffer& bytes, std::string& reason)
+{
+    bytes.clear();
+    ComPtr<IStream> stream;
+    if (!BindPath(path, stream, reason))
+        return false;
+    return ReadStream(*stream, maxBytes, bytes, reason);
 }
 
 }  // namespace
+
+bool OpenDataFileStream(const std::string& path, ComPtr<IStream>& stream, std::string& reason)
+{
+    return BindPath(path, stream, reason);
+}
 
 bool LoadDataFile(IBindCtx* bindContext, IMoniker& moniker, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                   std::string& reason)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com/objidl.h"
+#include "platform/com/unknown.h"
 
 // The most bytes a reader takes from one file: 2 GiB. Every reader holds its files whole
 // in memory and the binary formats address them with 32-bit offsets, so a larger file is
@@ -16,6 +17,11 @@ inline constexpr std::size_t kMaxDataFileBytes = std::size_t{1} << 31;
 
 // The reason given for a name that exists but is not a regular file.
 inline constexpr const char* kNotARegularFile = "is not a regular file (a pipe, a device or a folder)";
+
+// Binds the file at `path` (as written) to a stream through its file moniker. Returns
+// false, with `reason` set, when it cannot be opened ("cannot be opened") or is a pipe, a
+// device or a folder (kNotARegularFile; the open never waits for a writer).
+bool OpenDataFileStream(const std::string& path, ComPtr<IStream>& stream, std::string& reason);
 
 // Reads the whole file that `moniker` names (bound to a stream with `bindContext`) into
 // `bytes`. The buffer grows with the bytes that arrive, never from a size the file or the

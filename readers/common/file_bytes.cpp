@@ -5,12 +5,8 @@
 #include <limits>
 #include <mutex>
 
-#include "model/file_moniker.h"
-#include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 #include "readers/common/data_file.h"
-
-#include <sys/stat.h>
 
 CFileBytes::~CFileBytes() = default;
 
@@ -77,23 +73,9 @@ std::shared_ptr<const CFileBytes> CFileBytes::FromMemory(std::vector<std::uint8_
 
 std::shared_ptr<const CFileBytes> CFileBytes::Open(const std::string& path, std::size_t maxBytes, std::string& reason)
 {
-    const std::wstring wide = AnsiToWide(path);
-    ComPtr<IMoniker> moniker;
-    ComPtr<IBindCtx> bindContext;
     ComPtr<IStream> stream;
-    if (path.empty() || FAILED(MakeFileMoniker(nullptr, wide.c_str(), moniker.ReleaseAndGetAddressOf())) || !moniker ||
-        FAILED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf()))) {
-        reason = "cannot be opened";
+    if (!OpenDataFileStream(path, stream, reason))
         return nullptr;
-    }
-    if (FAILED(moniker->BindToStorage(bindContext.Get(), nullptr, IID_IStream, stream.ReleaseAndGetVoidAddress())) ||
-        !stream) {
-        // A name that exists but is not a regular file is told apart from one that
-        // cannot be opened.
-        struct stat st {};
-        reason = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? kNotARegularFile : "cannot be opened";
-        return nullptr;
-    }
     ULARGE_INTEGER end{};
     LARGE_INTEGER zero{};
     if (FAILED(stream->Seek(zero, STREAM_SEEK_END, &end))) {

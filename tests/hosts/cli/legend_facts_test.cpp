@@ -50,18 +50,25 @@ CThematicState RangeStateWithAliases()
     return state;
 }
 
+// The features the cases count: a to e and an "f" without an object in a shaded layer,
+// and a "B" in a layer that is not shaded.
+void FillLayersOfTheCases(CMapLayer& shaded, CMapLayer& unshaded)
+{
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        AddPoint(shaded, name);
+    shaded.AddFeature(nullptr, "f");
+    unshaded.shadable = FALSE;
+    AddPoint(unshaded, "B");
+}
+
 TEST(LegendFacts, CountsByNameWithCaseRepeatsAliasesAndUnshadedLayers)
 {
     const CThematicState state = RangeStateWithAliases();
     ASSERT_EQ(state.RowBins(), (std::vector<int>{0, 1, 1, 0, 0, 0, 2}));
 
     CMapLayer shaded;
-    for (const char* name : {"a", "b", "c", "d", "e"})
-        AddPoint(shaded, name);
-    shaded.AddFeature(nullptr, "f");
     CMapLayer unshaded;
-    unshaded.shadable = FALSE;
-    AddPoint(unshaded, "B");
+    FillLayersOfTheCases(shaded, unshaded);
 
     const tintara::cli::BinFacts facts = tintara::cli::ComputeBinFacts(state, {&shaded, &unshaded});
     ASSERT_EQ(facts.bins.size(), 3u);
@@ -89,12 +96,8 @@ TEST(LegendFacts, CountsFromTheShadingAsFromTheNames)
     state.ApplyShading();
     ASSERT_NE(state.ShadingFacts(), nullptr);
     CMapLayer shaded;
-    for (const char* name : {"a", "b", "c", "d", "e"})
-        AddPoint(shaded, name);
-    shaded.AddFeature(nullptr, "f");
     CMapLayer unshaded;
-    unshaded.shadable = FALSE;
-    AddPoint(unshaded, "B");
+    FillLayersOfTheCases(shaded, unshaded);
     const tintara::cli::BinFacts facts = tintara::cli::ComputeBinFacts(state, {&shaded, &unshaded});
     ASSERT_EQ(facts.bins.size(), 3u);
     EXPECT_EQ(facts.bins[0].rows, 4);

@@ -151,6 +151,30 @@ void BM_DecodeObjectsOnly(benchmark::State& state)
                            benchmark::Counter::kIsRate);
 }
 
+// One decoding of map on threads (in runs whatever its size), the objects kept until the
+// end as a layer keeps them (with room for reserve made first) and freed outside the
+// timing. Returns how many were read.
+std::size_t DecodeKept(benchmark::State& state, const Bytes& map, unsigned threads, std::size_t reserve)
+{
+    CMapFile::DecodePlan plan;
+    plan.threads = threads;
+    plan.minFileBytes = 0;
+    std::vector<CFeatureEntry> kept;
+    kept.reserve(reserve);
+    CMapFile file;
+    file.SetDecodePlan(plan);
+    file.ReadHeader(map);
+    CFeatureEntry entry;
+    std::int32_t row = 0;
+    while (file.ReadNextObject(entry, row))
+        kept.push_back(std::move(entry));
+    const std::size_t objects = kept.size();
+    state.PauseTiming();
+    kept.clear();
+    state.ResumeTiming();
+    return objects;
+}
+
 // The decoder on threads: range(0) compressed or not, range(1) the threads (the file
 // decoded in runs whatever its size). The objects are kept until the end, as a layer
 // keeps them, so that their allocation is part of the figure.
@@ -160,25 +184,9 @@ void BM_DecodeOnThreads(benchmark::State& state)
     std::filesystem::path base = table.tab;
     Bytes map;
     LoadTableFile(base.replace_extension(".map").string(), map);
-    CMapFile::DecodePlan plan;
-    plan.threads = static_cast<unsigned>(state.range(1));
-    plan.minFileBytes = 0;
     std::size_t objects = 0;
-    for (auto _ : state) {
-        std::vector<CFeatureEntry> kept;
-        kept.reserve(kRegions);
-        CMapFile file;
-        file.SetDecodePlan(plan);
-        file.ReadHeader(map);
-        CFeatureEntry entry;
-        std::int32_t row = 0;
-        while (file.ReadNextObject(entry, row))
-            kept.push_back(std::move(entry));
-        objects = kept.size();
-        state.PauseTiming();
-        kept.clear();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        objects = DecodeKept(state, map, static_cast<unsigned>(state.range(1)), kRegions);
     if (objects != static_cast<std::size_t>(kRegions))
         state.SkipWithError("the map file did not read whole");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(map.size()));
@@ -189,22 +197,8 @@ void BM_DecodeOnThreads(benchmark::State& state)
 void BM_DecodeSizeOnThreads(benchmark::State& state)
 {
     const Bytes map = MapOf(false, static_cast<int>(state.range(0)));
-    CMapFile::DecodePlan plan;
-    plan.threads = static_cast<unsigned>(state.range(1));
-    plan.minFileBytes = 0;
-    for (auto _ : state) {
-        std::vector<CFeatureEntry> kept;
-        CMapFile file;
-        file.SetDecodePlan(plan);
-        file.ReadHeader(map);
-        CFeatureEntry entry;
-        std::int32_t row = 0;
-        while (file.ReadNextObject(entry, row))
-            kept.push_back(std::move(entry));
-        state.PauseTiming();
-        kept.clear();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        DecodeKept(state, map, static_cast<unsigned>(state.range(1)), 0);
     state.counters["map bytes"] = static_cast<double>(map.size());
 }
 

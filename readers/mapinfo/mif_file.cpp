@@ -535,9 +535,11 @@ void CMifFile::SetScale()
             lo -= 1.0;
             hi += 1.0;
         }
-        scale_[axis] = 2.0 * kIntRange / (hi - lo);
+        // Bounds so large that the widening above is lost leave no span to divide by.
+        const double span = hi - lo;
+        scale_[axis] = span != 0.0 ? 2.0 * kIntRange / span : 0.0;
         displacement_[axis] = -1.0 * scale_[axis] * (hi + lo) / 2;
-        if (!std::isfinite(scale_[axis]) || !std::isfinite(displacement_[axis])) {
+        if (span == 0.0 || !std::isfinite(scale_[axis]) || !std::isfinite(displacement_[axis])) {
             scale_[axis] = 1.0;
             displacement_[axis] = 0.0;
         }
